@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tarrow {
+
+// The composition root: creates the shared services in start-up order.
+class AppStartup
+{
+public:
+    static void createSharedServices();
+};
+
+} // namespace tarrow

@@ -1,0 +1,178 @@
+#include "platform/foundation/Json.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tarrow::json {
+
+namespace {
+
+void appendString(std::string& out, const std::string& s)
+{
+    out.push_back('"');
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '/': out += "\\/"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out.push_back(char(c));
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+void appendValue(std::string& out, const Json& v)
+{
+    switch (v.type()) {
+    case Json::value_t::null: out += "null"; break;
+    case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
+    case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); break;
+    case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); break;
+    case Json::value_t::number_float: out += formatDouble(v.get<double>()); break;
+    case Json::value_t::string: appendString(out, v.get_ref<const std::string&>()); break;
+    case Json::value_t::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& e : v) {
+            if (!first) out.push_back(',');
+            first = false;
+            appendValue(out, e);
+        }
+        out.push_back(']');
+        break;
+    }
+    case Json::value_t::object: {
+        out.push_back('{');
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out.push_back(',');
+            first = false;
+            appendString(out, it.key());
+            out.push_back(':');
+            appendValue(out, it.value());
+        }
+        out.push_back('}');
+        break;
+    }
+    case Json::value_t::binary:
+    case Json::value_t::discarded: out += "null"; break;
+    }
+}
+
+} // namespace
+
+std::string formatDouble(double value)
+{
+    if (!std::isfinite(value)) return "null";
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        return std::to_string(static_cast<long long>(value));
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+QByteArray encode(const Json& value)
+{
+    std::string out;
+    out.reserve(256);
+    appendValue(out, value);
+    return QByteArray::fromStdString(out);
+}
+
+Json decode(const QByteArray& bytes) { return Json::parse(bytes.constData(), bytes.constData() + bytes.size()); }
+
+std::optional<Json> tryDecode(const QByteArray& bytes)
+{
+    try {
+        return decode(bytes);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+QString uuidString(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
+
+QString newUuidString() { return uuidString(QUuid::createUuid()); }
+
+QUuid parseUuid(const QString& text)
+{
+    if (text.size() != 36) return {};
+    return QUuid::fromString(text);
+}
+
+static const QDateTime& referenceDate()
+{
+    static const QDateTime ref(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return ref;
+}
+
+double toReferenceSeconds(const QDateTime& date)
+{
+    return double(referenceDate().msecsTo(date)) / 1000.0;
+}
+
+QDateTime fromReferenceSeconds(double seconds)
+{
+    return referenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
+}
+
+QString isoDateTime(const QDateTime& date) { return date.toUTC().toString(Qt::ISODateWithMs); }
+
+QDateTime parseIsoDateTime(const QString& text)
+{
+    QDateTime d = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!d.isValid()) d = QDateTime::fromString(text, Qt::ISODate);
+    return d.toUTC();
+}
+
+std::optional<QString> stringAt(const Json& object, const char* key)
+{
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<bool> boolAt(const Json& object, const char* key)
+{
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+std::optional<double> doubleAt(const Json& object, const char* key)
+{
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+std::optional<qint64> intAt(const Json& object, const char* key)
+{
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    if (it->is_number_integer()) return it->get<qint64>();
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (d == std::trunc(d)) return qint64(d);
+    }
+    return std::nullopt;
+}
+
+} // namespace tarrow::json

@@ -1,0 +1,90 @@
+#include "platform/foundation/Logger.h"
+
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace tarrow {
+
+Logger& Logger::shared()
+{
+    static Logger logger;
+    return logger;
+}
+
+void Logger::log(const QString& line)
+{
+    const QString clean = scrub(line);
+    QMutexLocker lock(&m_mutex);
+    if (m_sink) {
+        m_sink(clean);
+        return;
+    }
+    const QByteArray bytes = clean.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void Logger::setSink(Sink sink)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sink = std::move(sink);
+}
+
+QString Logger::scrub(const QString& line)
+{
+    // JSON web tokens (three base64url parts, the first the encoded '{"'), then credential headers,
+    // then credential fields in JSON bodies or query strings.
+    static const char* const jwt = "eyJ[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]*";
+    static const char* const header = "(?i)(bearer|api-key|apikey)(\\s*[:=]?\\s*)[^\\s,;\"']+";
+    static const char* const field = "(?i)(\"?(?:access_token|refresh_token|password|token|secret|api_key|"
+                                     "code_verifier)\"?\\s*[:=]\\s*\"?)[^\"\\s,&}]+";
+    static const QRegularExpression patterns[] = {
+        QRegularExpression(QString::fromLatin1(jwt)),
+        QRegularExpression(QString::fromLatin1(header)),
+        QRegularExpression(QString::fromLatin1(field)),
+    };
+    QString out = line;
+    out.replace(patterns[0], QStringLiteral("<redacted>"));
+    out.replace(patterns[1], QStringLiteral("\\1\\2<redacted>"));
+    out.replace(patterns[2], QStringLiteral("\\1<redacted>"));
+    return out;
+}
+
+QString Logger::redacted(const QString& text)
+{
+    return QStringLiteral("<%1 chars>").arg(text.size());
+}
+
+LogCapture::LogCapture()
+{
+    Logger::shared().setSink([this](const QString& line) {
+        QMutexLocker lock(&m_mutex);
+        m_lines << line;
+    });
+}
+
+LogCapture::~LogCapture() { Logger::shared().setSink({}); }
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
+bool LogCapture::contains(const QString& fragment) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const auto& l : m_lines)
+        if (l.contains(fragment)) return true;
+    return false;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_lines.clear();
+}
+
+} // namespace tarrow

@@ -1,0 +1,188 @@
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Errors.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "support/TestHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tarrow;
+
+TEST(VirtualClock, FiresTimersInDueOrderWithNowAtTheDueTime)
+{
+    VirtualClock clock;
+    const QDateTime start = clock.now();
+    QStringList fired;
+    QObject ctx;
+    clock.singleShot(300, &ctx, [&] { fired << QStringLiteral("b@%1").arg(start.msecsTo(clock.now())); });
+    clock.singleShot(100, &ctx, [&] { fired << QStringLiteral("a@%1").arg(start.msecsTo(clock.now())); });
+    clock.singleShot(100, &ctx, [&] { fired << QStringLiteral("a2@%1").arg(start.msecsTo(clock.now())); });
+    clock.advance(99);
+    EXPECT_TRUE(fired.isEmpty());
+    clock.advance(1000);
+    EXPECT_EQ(fired, (QStringList{"a@100", "a2@100", "b@300"}));
+    EXPECT_EQ(start.msecsTo(clock.now()), 1099);
+}
+
+TEST(VirtualClock, RepeatingTimerAndTimersStartedByTimers)
+{
+    VirtualClock clock;
+    QObject ctx;
+    int ticks = 0, chained = 0;
+    auto* rep = clock.repeating(600, &ctx, [&] { ++ticks; });
+    clock.singleShot(50, &ctx, [&] { clock.singleShot(50, &ctx, [&] { ++chained; }); });
+    clock.advance(1800);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(chained, 1);
+    rep->stop();
+    clock.advance(6000);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST(VirtualClock, TimerDestroyedWithItsContextNeverFires)
+{
+    VirtualClock clock;
+    bool fired = false;
+    {
+        QObject ctx;
+        clock.singleShot(10, &ctx, [&] { fired = true; });
+    }
+    clock.advance(100);
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST(VirtualClock, SleepResumesOnlyWhenTimeAdvances)
+{
+    VirtualClock clock;
+    bool done = false;
+    auto task = [&]() -> QCoro::Task<> {
+        co_await clock.sleep(2000);
+        done = true;
+    }();
+    clock.advance(1999);
+    EXPECT_FALSE(done);
+    clock.advance(1);
+    EXPECT_TRUE(done);
+}
+
+TEST(JsonEncode, WritesTheOriginalCompactForm)
+{
+    struct Case
+    {
+        Json value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Json{{"b", 1}, {"a", "x"}}, R"({"b":1,"a":"x"})"},
+        {Json(10.0), "10"},
+        {Json(0.1), "0.1"},
+        {Json(-2.5), "-2.5"},
+        {Json(1.0 / 3.0), "0.3333333333333333"},
+        {Json("a/b"), R"("a\/b")"},
+        {Json("héllo \"q\"\n"), "\"héllo \\\"q\\\"\\n\""},
+        {Json(std::string("\x01", 1)), R"("\u0001")"},
+        {Json::array({true, nullptr, Json::object()}), "[true,null,{}]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(json::encode(c.value).toStdString(), c.expected) << c.value.dump();
+}
+
+TEST(JsonDecode, RejectsMalformedInput)
+{
+    for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "\xff\xfe", "nul"})
+        EXPECT_FALSE(json::tryDecode(QByteArray(bad)).has_value()) << bad;
+    EXPECT_TRUE(json::tryDecode("{\"a\":[1,2]}").has_value());
+}
+
+TEST(JsonHelpers, DatesAreSecondsSince2001)
+{
+    const QDateTime ref(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    EXPECT_DOUBLE_EQ(json::toReferenceSeconds(ref), 0.0);
+    EXPECT_DOUBLE_EQ(json::toReferenceSeconds(ref.addSecs(86400).addMSecs(500)), 86400.5);
+    EXPECT_EQ(json::fromReferenceSeconds(-1.0), ref.addSecs(-1));
+    const QDateTime d(QDate(2026, 12, 13), QTime(13, 5, 7, 250), Qt::UTC);
+    EXPECT_EQ(json::fromReferenceSeconds(json::toReferenceSeconds(d)), d);
+}
+
+TEST(JsonHelpers, UuidsAreUpperCase)
+{
+    const QString s = json::newUuidString();
+    EXPECT_EQ(s, s.toUpper());
+    EXPECT_EQ(s.size(), 36);
+    EXPECT_EQ(json::uuidString(json::parseUuid(s.toLower())), s);
+    EXPECT_TRUE(json::parseUuid(QStringLiteral("not-a-uuid")).isNull());
+}
+
+TEST(NotificationCenter, DeliversByNameAndDropsDeadContexts)
+{
+    NotificationCenter center;
+    QVariantMap got;
+    int calls = 0;
+    auto ctx = std::make_unique<QObject>();
+    center.addObserver(Notifications::AppLanguageDidChange, ctx.get(), [&](const QVariantMap& info) {
+        got = info;
+        ++calls;
+    });
+    center.post(Notifications::HotkeyDidChange);
+    center.post(Notifications::AppLanguageDidChange, {{"language", "fr"}});
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(got.value("language").toString(), "fr");
+    ctx.reset();
+    center.post(Notifications::AppLanguageDidChange);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Logger, ScrubsCredentials)
+{
+    const struct
+    {
+        QString line, leaked;
+    } cases[] = {
+        {"Authorization: Bearer abc.def-123", "abc.def-123"},
+        {"token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig_part-1 failed", "eyJhbGciOiJIUzI1NiJ9"},
+        {R"({"refresh_token":"r3fr3sh","x":1})", "r3fr3sh"},
+        {"password=hunter2&user=a", "hunter2"},
+        {"Api-Key: k-123", "k-123"},
+    };
+    for (const auto& c : cases) {
+        const QString out = Logger::scrub(c.line);
+        EXPECT_FALSE(out.contains(c.leaked)) << out.toStdString();
+    }
+    EXPECT_EQ(Logger::scrub("[Microphone Manager] Selected device: USB"), "[Microphone Manager] Selected device: USB");
+    LogCapture capture;
+    tlog("Bearer secretvalue");
+    EXPECT_EQ(capture.lines(), QStringList{"Bearer <redacted>"});
+}
+
+TEST(Errors, DescriptionsFollowTheirKind)
+{
+    EXPECT_EQ(NetworkError::networkFailed().localizedDescription(), "Network connection failed");
+    EXPECT_EQ(NetworkError::decodingFailed().localizedDescription(), "Invalid response format");
+    EXPECT_EQ(NetworkError::badURL().localizedDescription(), "Invalid URL");
+    EXPECT_EQ(NetworkError::authError("Session expired").localizedDescription(), "Session expired");
+    EXPECT_EQ(RuntimeError("No valid email found.").localizedDescription(), "No valid email found.");
+    EXPECT_EQ(TimeoutError("transcription").operation(), "transcription");
+}
+
+TEST(FileIO, AtomicWriteAndMoveAside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs/a.json");
+    EXPECT_TRUE(fileio::makePrivateDirectory(dir.filePath("prefs")));
+    EXPECT_EQ(QFile::permissions(dir.filePath("prefs")) & 0x00FF, 0) << "group and others must have no access";
+    EXPECT_TRUE(fileio::writeAtomically(path, "{}").isEmpty());
+    EXPECT_EQ(fileio::readAll(path).value(), "{}");
+    const QString aside = fileio::moveAside(path);
+    EXPECT_TRUE(aside.contains(".corrupt-"));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(fileio::readAll(aside).value(), "{}");
+    EXPECT_FALSE(fileio::readAll(path).has_value());
+    EXPECT_FALSE(fileio::writeAtomically(dir.filePath("missing/x.json"), "x").isEmpty());
+    EXPECT_TRUE(fileio::isInside(dir.filePath("prefs/x"), dir.path()));
+    EXPECT_FALSE(fileio::isInside(dir.filePath("prefs/../../etc"), dir.path()));
+}

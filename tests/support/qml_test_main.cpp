@@ -1,0 +1,3 @@
+#include <QtQuickTest>
+
+QUICK_TEST_MAIN_WITH_SETUP(tarrow_qml, QObject)
