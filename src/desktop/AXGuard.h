@@ -81,7 +81,8 @@ QCoro::Task<std::optional<T>> AXGuard::withTimeout(std::function<std::optional<T
     auto box = std::make_shared<std::optional<T>>();
     auto call = std::make_shared<Call>();
     call->work = [op = std::move(op), box] { *box = op(); };
-    const bool inTime = co_await Await{this, call, std::max<qint64>(timeoutMs, 0)};
+    Await wait{this, call, std::max<qint64>(timeoutMs, 0)};
+    const bool inTime = co_await wait;
     if (!inTime) {
         tlog(QStringLiteral("⚠️ AX operation timed out after 500ms"));
         co_return std::nullopt;
@@ -99,7 +100,8 @@ QCoro::Task<T> AXGuard::direct(std::function<T()> op)
     auto box = std::make_shared<T>();
     auto call = std::make_shared<Call>();
     call->work = [op = std::move(op), box] { *box = op(); };
-    co_await Await{this, call, -1};
+    Await wait{this, call, -1};
+    co_await wait;
     co_return *box;
 }
 

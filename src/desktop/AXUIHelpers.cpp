@@ -65,34 +65,38 @@ std::optional<AXValue> AXUIHelpers::readLogged(const AXElement& element, const Q
 QCoro::Task<std::optional<AXValue>> AXUIHelpers::safeGetAttribute(AXElement element, QString attribute)
 {
     const qint64 started = m_guard.clock().elapsedMs();
-    const auto valid = co_await m_guard.withTimeout<bool>([element] { return isValidElement(element); });
+    auto probe = m_guard.withTimeout<bool>([element] { return isValidElement(element); });
+    const auto valid = co_await std::move(probe);
     if (!valid || !*valid) {
         tlog(QStringLiteral("⚠️ Skipping getAttribute - element is invalid"));
         co_return std::nullopt;
     }
     // The probe and the read share one budget, so the caller never waits much more than 0.5 s.
     const qint64 left = AXGuard::kTimeoutMs - (m_guard.clock().elapsedMs() - started);
-    co_return co_await m_guard.withTimeout<AXValue>([element, attribute] { return readLogged(element, attribute); },
-                                                    left);
+    auto read = m_guard.withTimeout<AXValue>([element, attribute] { return readLogged(element, attribute); }, left);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<std::optional<QString>> AXUIHelpers::safeGetString(AXElement element, QString attribute)
 {
-    const auto value = co_await safeGetAttribute(element, attribute);
+    auto read = safeGetAttribute(element, attribute);
+    const auto value = co_await std::move(read);
     if (const auto* s = value ? std::get_if<QString>(&*value) : nullptr) co_return *s;
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AXElement>> AXUIHelpers::safeGetElement(AXElement element, QString attribute)
 {
-    const auto value = co_await safeGetAttribute(element, attribute);
+    auto read = safeGetAttribute(element, attribute);
+    const auto value = co_await std::move(read);
     if (const auto* e = value ? std::get_if<AXElement>(&*value) : nullptr; e && !e->isNull()) co_return *e;
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QList<AXElement>>> AXUIHelpers::safeGetElements(AXElement element, QString attribute)
 {
-    const auto value = co_await safeGetAttribute(element, attribute);
+    auto read = safeGetAttribute(element, attribute);
+    const auto value = co_await std::move(read);
     if (const auto* list = value ? std::get_if<QList<AXElement>>(&*value) : nullptr) co_return *list;
     co_return std::nullopt;
 }
@@ -100,12 +104,14 @@ QCoro::Task<std::optional<QList<AXElement>>> AXUIHelpers::safeGetElements(AXElem
 QCoro::Task<AXResult> AXUIHelpers::directAttribute(AXElement element, QString attribute)
 {
     if (element.isNull()) co_return AXResult{AXError::invalidUIElement, {}};
-    co_return co_await m_guard.direct<AXResult>([element, attribute] { return element.node()->attribute(attribute); });
+    auto read = m_guard.direct<AXResult>([element, attribute] { return element.node()->attribute(attribute); });
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<std::optional<AXElement>> AXUIHelpers::focusedElement()
 {
-    const AXResult result = co_await directAttribute(m_ax.systemWide(), QStringLiteral("AXFocusedUIElement"));
+    auto read = directAttribute(m_ax.systemWide(), QStringLiteral("AXFocusedUIElement"));
+    const AXResult result = co_await std::move(read);
     const auto* e = std::get_if<AXElement>(&result.value);
     if (result.error != AXError::success || !e || e->isNull()) co_return std::nullopt;
     co_return *e;
@@ -113,14 +119,16 @@ QCoro::Task<std::optional<AXElement>> AXUIHelpers::focusedElement()
 
 QCoro::Task<std::optional<QString>> AXUIHelpers::textElementRole(AXElement element)
 {
-    const auto role = co_await safeGetString(element, QStringLiteral("AXRole"));
+    auto read = safeGetString(element, QStringLiteral("AXRole"));
+    const auto role = co_await std::move(read);
     if (role && textRoles().contains(*role)) co_return role;
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> AXUIHelpers::elementValue(AXElement element)
 {
-    const auto value = co_await safeGetAttribute(element, QStringLiteral("AXValue"));
+    auto read = safeGetAttribute(element, QStringLiteral("AXValue"));
+    const auto value = co_await std::move(read);
     if (!value) co_return std::nullopt;
     co_return describeAXValue(*value);
 }
@@ -129,8 +137,9 @@ QCoro::Task<std::optional<QString>> AXUIHelpers::stringForRange(AXElement elemen
 {
     if (element.isNull()) co_return std::nullopt;
     const AXRange range{location, length};
-    const AXResult result = co_await m_guard.direct<AXResult>(
+    auto read = m_guard.direct<AXResult>(
         [element, range] { return element.node()->parameterizedAttribute(QStringLiteral("AXStringForRange"), range); });
+    const AXResult result = co_await std::move(read);
     if (const auto* s = std::get_if<QString>(&result.value); s && result.error == AXError::success) co_return *s;
     co_return std::nullopt;
 }

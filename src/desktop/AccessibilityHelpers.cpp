@@ -42,16 +42,19 @@ QCoro::Task<std::optional<AppInfo>> AccessibilityHelpers::getFrontmostAppInfo()
     info.pid = app->pid;
     info.bundleId = app->bundleIdentifier.value_or(QStringLiteral("Unknown"));
     if (!app->icon.isNull()) info.appLogo = app->icon;
-    co_return co_await withFocusedWindowTitle(std::move(info));
+    auto titled = withFocusedWindowTitle(std::move(info));
+    co_return co_await std::move(titled);
 }
 
 QCoro::Task<AppInfo> AccessibilityHelpers::withFocusedWindowTitle(AppInfo info)
 {
     const AXElement app = m_ax.accessibility().application(info.pid);
-    const AXResult window = co_await m_ax.directAttribute(app, QStringLiteral("AXFocusedWindow"));
+    auto windowRead = m_ax.directAttribute(app, QStringLiteral("AXFocusedWindow"));
+    const AXResult window = co_await std::move(windowRead);
     const auto* element = std::get_if<AXElement>(&window.value);
     if (window.error != AXError::success || !element || element->isNull()) co_return info;
-    const AXResult title = co_await m_ax.directAttribute(*element, QStringLiteral("AXTitle"));
+    auto titleRead = m_ax.directAttribute(*element, QStringLiteral("AXTitle"));
+    const AXResult title = co_await std::move(titleRead);
     if (title.error != AXError::success) co_return info;
     if (const auto* text = std::get_if<QString>(&title.value))
         info.windowTitle = *text;
@@ -62,16 +65,19 @@ QCoro::Task<AppInfo> AccessibilityHelpers::withFocusedWindowTitle(AppInfo info)
 
 QCoro::Task<std::optional<QString>> AccessibilityHelpers::getSelectedText()
 {
-    const auto element = co_await m_ax.focusedElement();
+    auto focusRead = m_ax.focusedElement();
+    const auto element = co_await std::move(focusRead);
     if (!element) {
         tlog(QStringLiteral("[UTILITY] No focused element found"));
         co_return std::nullopt;
     }
-    if (!co_await m_ax.textElementRole(*element)) {
+    auto roleRead = m_ax.textElementRole(*element);
+    if (!co_await std::move(roleRead)) {
         tlog(QStringLiteral("[UTILITY] Focused element is not a valid text element"));
         co_return std::nullopt;
     }
-    const auto selected = co_await m_ax.safeGetString(*element, QStringLiteral("AXSelectedText"));
+    auto selectedRead = m_ax.safeGetString(*element, QStringLiteral("AXSelectedText"));
+    const auto selected = co_await std::move(selectedRead);
     if (selected && !selected->isEmpty()) {
         tlog(QStringLiteral("Got selected text via accessibility API: ") + Logger::redacted(*selected));
         co_return selected;

@@ -119,7 +119,8 @@ QCoro::Task<bool> PasteCoordinator::simulateCommandV()
         tlog(QStringLiteral("[UTILITY] Failed to create Command+V events"));
         co_return false;
     }
-    co_await m_clock.sleep(kKeyHoldMs);
+    auto pause = m_clock.sleep(kKeyHoldMs);
+    co_await std::move(pause);
     co_return m_keys.postShortcutKey(QLatin1Char('v'), false);
 }
 
@@ -129,7 +130,8 @@ QCoro::Task<bool> PasteCoordinator::writeWithRetry(std::function<bool()> write)
     bool ok = write();
     noteOurWrite();
     if (ok) co_return true;
-    co_await m_clock.sleep(kRetryDelayMs);
+    auto pause = m_clock.sleep(kRetryDelayMs);
+    co_await std::move(pause);
     captureUserContent();
     ok = write();
     noteOurWrite();
@@ -138,9 +140,11 @@ QCoro::Task<bool> PasteCoordinator::writeWithRetry(std::function<bool()> write)
 
 QCoro::Task<bool> PasteCoordinator::pasteText(QString text)
 {
-    co_await Turn{this};
+    Turn turn{this};
+    co_await turn;
     TurnRelease release{this};
-    if (!co_await writeWithRetry([this, text] { return writePlainText(text); })) {
+    auto write = writeWithRetry([this, text] { return writePlainText(text); });
+    if (!co_await std::move(write)) {
         restoreNow();
         runOnMain([toast = m_toast] {
             if (toast)
@@ -150,7 +154,8 @@ QCoro::Task<bool> PasteCoordinator::pasteText(QString text)
         }, this);
         co_return false;
     }
-    if (!co_await simulateCommandV()) {
+    auto keystroke = simulateCommandV();
+    if (!co_await std::move(keystroke)) {
         tlog(QStringLiteral("[UTILITY] Failed to simulate Command+V"));
         restoreNow();
         co_return false;
@@ -161,29 +166,35 @@ QCoro::Task<bool> PasteCoordinator::pasteText(QString text)
 
 QCoro::Task<bool> PasteCoordinator::pasteRichText(QString plain, AttributedText attributed)
 {
-    co_await Turn{this};
+    Turn turn{this};
+    co_await turn;
     TurnRelease release{this};
-    if (!co_await writeWithRetry([this, plain, attributed] { return writeRichText(plain, attributed); })) {
+    auto write = writeWithRetry([this, plain, attributed] { return writeRichText(plain, attributed); });
+    if (!co_await std::move(write)) {
         restoreNow();
         co_return false;
     }
-    const bool sent = co_await simulateCommandV();
+    auto keystroke = simulateCommandV();
+    const bool sent = co_await std::move(keystroke);
     scheduleRestore(kRichRestoreMs);
     co_return sent;
 }
 
 QCoro::Task<bool> PasteCoordinator::pasteHTMLWithSignature(QString text)
 {
-    co_await Turn{this};
+    Turn turn{this};
+    co_await turn;
     TurnRelease release{this};
     const QString address = RichText::referralAddress(websiteRoot, m_referralCode ? m_referralCode() : QString());
     const PasteboardContent content{{PasteboardType::html, RichText::htmlWithSignature(text, address).toUtf8()},
                                     {PasteboardType::plainText, RichText::plainWithSignature(text).toUtf8()}};
-    co_await writeWithRetry([this, content] {
+    auto write = writeWithRetry([this, content] {
         m_board.setContent(content);
         return true;
     });
-    const bool sent = co_await simulateCommandV();
+    co_await std::move(write);
+    auto keystroke = simulateCommandV();
+    const bool sent = co_await std::move(keystroke);
     scheduleRestore(kRichRestoreMs);
     co_return sent;
 }

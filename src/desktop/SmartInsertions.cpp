@@ -134,7 +134,8 @@ QCoro::Task<bool> SmartInsertions::caretCharacterMismatch(AXUIHelpers& ax, AXEle
 {
     const QStringList chars = characters(value);
     if (!value.contains(QLatin1Char('\n')) || start <= 0 || chars.size() < start) co_return false;
-    const auto own = co_await ax.stringForRange(element, start - 1, 1);
+    auto ownRead = ax.stringForRange(element, start - 1, 1);
+    const auto own = co_await std::move(ownRead);
     if (!own || own->isEmpty()) co_return false;
     co_return firstCharacter(*own) != chars[start - 1];
 }
@@ -142,14 +143,18 @@ QCoro::Task<bool> SmartInsertions::caretCharacterMismatch(AXUIHelpers& ax, AXEle
 QCoro::Task<SmartInsertions::Around> SmartInsertions::textBeforeCaret(AXUIHelpers& ax)
 {
     tlog(QStringLiteral("Getting cursor before and after."));
-    const auto element = co_await ax.focusedElement();
+    auto focusRead = ax.focusedElement();
+    const auto element = co_await std::move(focusRead);
     if (!element) co_return Around{};
-    if (!co_await ax.textElementRole(*element)) co_return Around{};
-    const auto raw = co_await ax.elementValue(*element);
+    auto roleRead = ax.textElementRole(*element);
+    if (!co_await std::move(roleRead)) co_return Around{};
+    auto valueRead = ax.elementValue(*element);
+    const auto raw = co_await std::move(valueRead);
     if (!raw) co_return Around{};
     const QString value = cleanText(*raw);
 
-    const AXResult selection = co_await ax.directAttribute(*element, QStringLiteral("AXSelectedTextRange"));
+    auto selectionRead = ax.directAttribute(*element, QStringLiteral("AXSelectedTextRange"));
+    const AXResult selection = co_await std::move(selectionRead);
     const auto* range = std::get_if<AXRange>(&selection.value);
     if (selection.error != AXError::success || !range) {
         tlog(QStringLiteral("Could not get cursor position!"));
@@ -162,7 +167,8 @@ QCoro::Task<SmartInsertions::Around> SmartInsertions::textBeforeCaret(AXUIHelper
     QString before = chars.mid(0, std::min(start, n)).join(QString());
     QStringList afterChars = chars.mid(std::min(end, n));
 
-    if (co_await caretCharacterMismatch(ax, *element, value, start)) {
+    auto mismatch = caretCharacterMismatch(ax, *element, value, start);
+    if (co_await std::move(mismatch)) {
         const int k = lineBreakCount(before);
         if (k > 0 && !afterChars.isEmpty()) {
             const qsizetype moved = std::min<qsizetype>(k, afterChars.size());
