@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <algorithm>
 
 namespace tarrow {
 
@@ -26,12 +27,36 @@ XTestShortcutSender::XTestShortcutSender(const QByteArray& displayName)
 
 XTestShortcutSender::~XTestShortcutSender() = default;
 
+namespace {
+// Looks the keysym up in the server's current mapping (not Xlib's cached copy, which only
+// refreshes when this connection processes the mapping events of a layout switch). Unshifted
+// positions win over shifted ones.
+KeyCode findKeycode(Display* dpy, KeySym sym)
+{
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    KeySym* map = XGetKeyboardMapping(dpy, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    if (!map) return 0;
+    KeyCode found = 0;
+    for (int column = 0; column < std::min(perCode, 2) && !found; ++column) {
+        for (int code = minCode; code <= maxCode; ++code) {
+            if (map[(code - minCode) * perCode + column] == sym) {
+                found = KeyCode(code);
+                break;
+            }
+        }
+    }
+    XFree(map);
+    return found;
+}
+} // namespace
+
 unsigned XTestShortcutSender::keycodeFor(QChar character)
 {
     if (!m_display) return 0;
     const char32_t c = character.toLower().unicode();
     const KeySym sym = c < 0x100 ? KeySym(c) : KeySym(0x01000000 | c);
-    return XKeysymToKeycode(m_display.get(), sym);
+    return findKeycode(m_display.get(), sym);
 }
 
 void XTestShortcutSender::releaseHeldModifiers()
@@ -41,7 +66,7 @@ void XTestShortcutSender::releaseHeldModifiers()
     char keys[32] = {};
     XQueryKeymap(m_display.get(), keys);
     for (KeySym sym : others) {
-        const KeyCode code = XKeysymToKeycode(m_display.get(), sym);
+        const KeyCode code = findKeycode(m_display.get(), sym);
         if (code && (keys[code / 8] & (1 << (code % 8)))) XTestFakeKeyEvent(m_display.get(), code, False, CurrentTime);
     }
 }
@@ -56,7 +81,7 @@ bool XTestShortcutSender::postShortcutKey(QChar character, bool down)
         tlog(QStringLiteral("[UTILITY] No key types '%1' in the current layout").arg(character));
         return false;
     }
-    const KeyCode control = XKeysymToKeycode(dpy, XK_Control_L);
+    const KeyCode control = findKeycode(dpy, XK_Control_L);
     if (control == 0) return false;
     if (down) {
         releaseHeldModifiers();
