@@ -53,7 +53,7 @@ public:
             stop();
             return false;
         }
-        m_display = QByteArray(":") + QByteArray::fromStdString(number);
+        m_display = QByteArray(":").append(number.c_str());
         return true;
     }
 
