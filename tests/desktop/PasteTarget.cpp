@@ -1,5 +1,6 @@
-// A small text field for the X11 paste test. It owns the clipboard at start (a text and a PNG
-// image, the "user's" content) and answers on stdin/stdout:
+// A small text field for the X11 tests. It owns the clipboard at start (a text and a PNG image,
+// the "user's" content); "--text T --select A B" fills the field and selects A..B (caret at B).
+// It prints "ready <window id>" once focused and answers on stdin/stdout:
 //   "text"      -> "text:<base64 of the field's text>"
 //   "clipboard" -> "clipboard:<comma-separated formats>|<base64 of text/plain>|<base64 of image/png>"
 #include <QClipboard>
@@ -41,12 +42,19 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\n"
-                    "Window { x: 0; y: 0; width: 400; height: 80; visible: true\n"
-                    "  TextInput { objectName: \"field\"; anchors.fill: parent; focus: true; font.pixelSize: 20 } }");
+                    "Window { x: 0; y: 0; width: 400; height: 80; visible: true; title: \"Paste target\"\n"
+                    "  TextInput { objectName: \"field\"; anchors.fill: parent; focus: true; font.pixelSize: 20\n"
+                    "    Accessible.role: Accessible.EditableText; Accessible.name: \"field\" } }");
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) return 2;
     auto* field = window->findChild<QQuickItem*>(QStringLiteral("field"));
     if (!field) return 3;
+
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--text")); at > 0 && at + 1 < args.size())
+        field->setProperty("text", args[at + 1]);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--select")); at > 0 && at + 2 < args.size())
+        QMetaObject::invokeMethod(field, "select", Q_ARG(int, args[at + 1].toInt()), Q_ARG(int, args[at + 2].toInt()));
 
     auto* mime = new QMimeData;
     mime->setText(QStringLiteral("earlier"));
@@ -60,7 +68,7 @@ int main(int argc, char** argv)
         field->forceActiveFocus();
         if (!window->isActive()) return;
         readiness.stop();
-        reply("ready");
+        reply("ready " + QByteArray::number(quint64(window->winId())));
     });
     readiness.start(20);
 
