@@ -1,6 +1,7 @@
 #include "platform/input/InputPlatform.h"
 
 #include "platform/foundation/Platform.h"
+#include "platform/input/linux/X11InputPlatform.h"
 #include "platform/input/sim/SimInputPlatform.h"
 
 #include <atomic>
@@ -21,7 +22,9 @@ std::unique_ptr<EventTap> SimInputPlatform::createEventTap()
 InputPlatform& InputPlatform::shared()
 {
     if (InputPlatform* p = g_override.load()) return *p;
-    static InputPlatform* instance = new SimInputPlatform();
+    static InputPlatform* instance = platformKind() == PlatformKind::Linux
+                                         ? static_cast<InputPlatform*>(new X11InputPlatform())
+                                         : static_cast<InputPlatform*>(new SimInputPlatform());
     return *instance;
 }
 

@@ -36,9 +36,18 @@ inline constexpr quint16 Globe = 179;
 constexpr bool isModifierKey(quint16 code)
 {
     switch (code) {
-    case SpecialF5: case SpecialF4: case SpecialF6:
-    case Control: case RightControl: case Option: case RightOption:
-    case Shift: case RightShift: case Command: case RightCommand: case Function:
+    case SpecialF5:
+    case SpecialF4:
+    case SpecialF6:
+    case Control:
+    case RightControl:
+    case Option:
+    case RightOption:
+    case Shift:
+    case RightShift:
+    case Command:
+    case RightCommand:
+    case Function:
         return true;
     default:
         return false;
@@ -59,12 +68,22 @@ inline constexpr quint64 All = Shift | Control | Option | Command | Function;
 constexpr quint64 forKey(quint16 code)
 {
     switch (code) {
-    case VirtualKey::Command: case VirtualKey::RightCommand: return Command;
-    case VirtualKey::Shift: case VirtualKey::RightShift: return Shift;
-    case VirtualKey::Option: case VirtualKey::RightOption: return Option;
-    case VirtualKey::Control: case VirtualKey::RightControl: return Control;
-    case VirtualKey::Function: return Function;
-    default: return 0;
+    case VirtualKey::Command:
+    case VirtualKey::RightCommand:
+        return Command;
+    case VirtualKey::Shift:
+    case VirtualKey::RightShift:
+        return Shift;
+    case VirtualKey::Option:
+    case VirtualKey::RightOption:
+        return Option;
+    case VirtualKey::Control:
+    case VirtualKey::RightControl:
+        return Control;
+    case VirtualKey::Function:
+        return Function;
+    default:
+        return 0;
     }
 }
 } // namespace ModifierFlag

@@ -34,7 +34,8 @@ void SimEventTap::disableBySystem()
 quint64 SimEventTap::currentFlags() const
 {
     quint64 flags = 0;
-    for (quint16 key : m_heldModifiers) flags |= ModifierFlag::forKey(key);
+    for (quint16 key : m_heldModifiers)
+        flags |= ModifierFlag::forKey(key);
     return flags;
 }
 

@@ -6,8 +6,8 @@ namespace tarrow {
 
 namespace {
 // US positions of a..z and 0..9.
-constexpr std::array<quint16, 26> kUsLetters = {0,  11, 8,  2,  14, 3,  5,  4,  34, 38, 40, 37, 46,
-                                                45, 31, 35, 12, 15, 1,  17, 32, 9,  13, 7,  16, 6};
+constexpr std::array<quint16, 26> kUsLetters = {0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
+                                                45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
 constexpr std::array<quint16, 10> kUsDigits = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
 } // namespace
 
@@ -37,7 +37,8 @@ SimKeyboardLayout::KeyMap SimKeyboardLayout::lettersAt(const std::array<quint16,
         map.insert(QString(QChar('a' + i)), KeyStroke{codes[size_t(i)], 0});
         map.insert(QString(QChar('A' + i)), KeyStroke{codes[size_t(i)], ModifierFlag::Shift});
     }
-    for (int i = 0; i < 10; ++i) map.insert(QString(QChar('0' + i)), KeyStroke{kUsDigits[size_t(i)], 0});
+    for (int i = 0; i < 10; ++i)
+        map.insert(QString(QChar('0' + i)), KeyStroke{kUsDigits[size_t(i)], 0});
     return map;
 }
 
