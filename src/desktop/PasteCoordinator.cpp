@@ -2,13 +2,16 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/input/InputPlatform.h"
+#include "platform/input/KeyCodes.h"
 
 #include <QCoreApplication>
 
 namespace tarrow {
 
-PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, ShortcutSender& keys, Clock& clock, QObject* parent)
-    : QObject(parent), m_board(pasteboard), m_keys(keys), m_clock(clock)
+PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys, KeyboardLayoutDetector& layout,
+                                   Clock& clock, QObject* parent)
+    : QObject(parent), m_board(pasteboard), m_keys(keys), m_layout(layout), m_clock(clock)
 {
     m_restoreTimer = m_clock.createTimer(this);
     m_restoreTimer->setSingleShot(true);
@@ -18,7 +21,8 @@ PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, ShortcutSender& keys,
 PasteCoordinator& PasteCoordinator::shared()
 {
     static auto* coordinator =
-        new PasteCoordinator(Pasteboard::general(), ShortcutSender::shared(), Clock::shared(), QCoreApplication::instance());
+        new PasteCoordinator(Pasteboard::general(), InputPlatform::shared().keySynthesizer(),
+                             KeyboardLayoutDetector::shared(), Clock::shared(), QCoreApplication::instance());
     return *coordinator;
 }
 
@@ -115,13 +119,15 @@ bool PasteCoordinator::writeRichText(const QString& plain, const AttributedText&
 
 QCoro::Task<bool> PasteCoordinator::simulateCommandV()
 {
-    if (!m_keys.postShortcutKey(QLatin1Char('v'), true)) {
+    // Control alone is the paste modifier here; the key follows the layout (Dvorak types V elsewhere).
+    const quint16 key = m_layout.keyCode(QStringLiteral("V"));
+    if (!m_keys.postKey(key, true, ModifierFlag::Control)) {
         tlog(QStringLiteral("[UTILITY] Failed to create Command+V events"));
         co_return false;
     }
     auto pause = m_clock.sleep(kKeyHoldMs);
     co_await std::move(pause);
-    co_return m_keys.postShortcutKey(QLatin1Char('v'), false);
+    co_return m_keys.postKey(key, false, ModifierFlag::Control);
 }
 
 QCoro::Task<bool> PasteCoordinator::writeWithRetry(std::function<bool()> write)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "desktop/RichText.h"
-#include "desktop/ShortcutSender.h"
+#include "desktop/hotkeys/KeyboardLayoutDetector.h"
 #include "platform/foundation/Clock.h"
+#include "platform/input/KeySynthesizer.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QCoroTask>
@@ -39,8 +40,9 @@ public:
     // The signed-in user's referral code, empty without one.
     using ReferralCode = std::function<QString()>;
 
-    PasteCoordinator(Pasteboard& pasteboard, ShortcutSender& keys, Clock& clock = Clock::shared(),
-                     QObject* parent = nullptr);
+    // The paste key is the one that types "V" in the current layout (layout.keyCode), with Control.
+    PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys, KeyboardLayoutDetector& layout,
+                     Clock& clock = Clock::shared(), QObject* parent = nullptr);
     static PasteCoordinator& shared();
 
     void setToastPresenter(ToastPresenter presenter) { m_toast = std::move(presenter); }
@@ -83,7 +85,8 @@ private:
     QCoro::Task<bool> writeWithRetry(std::function<bool()> write);
 
     Pasteboard& m_board;
-    ShortcutSender& m_keys;
+    KeySynthesizer& m_keys;
+    KeyboardLayoutDetector& m_layout;
     Clock& m_clock;
     ToastPresenter m_toast;
     ReferralCode m_referralCode;

@@ -2,7 +2,9 @@
 // pasteboard content back in every case (overlapping pastes, failures, copies made meanwhile).
 #include "DesktopTestSupport.h"
 #include "desktop/PasteCoordinator.h"
-#include "desktop/sim/SimShortcutSender.h"
+#include "platform/input/KeyCodes.h"
+#include "platform/input/sim/SimKeySynthesizer.h"
+#include "platform/input/sim/SimKeyboardLayout.h"
 #include "platform/foundation/Logger.h"
 #include "platform/pasteboard/sim/SimPasteboard.h"
 
@@ -23,8 +25,10 @@ protected:
     VirtualClock clock;
     ScopedClock scoped{clock};
     SimPasteboard board;
-    SimShortcutSender keys{clock};
-    PasteCoordinator paste{board, keys, clock};
+    SimKeySynthesizer keys;
+    SimKeyboardLayout keyboard;
+    KeyboardLayoutDetector layout{keyboard};
+    PasteCoordinator paste{board, keys, layout, clock};
     LogCapture log;
     QStringList toasts;
 
@@ -53,18 +57,35 @@ TEST_F(PasteCoordinatorTest, PlainPasteWritesMarkedTextSendsKeystrokeAndRestores
     EXPECT_EQ(board.data(PasteboardType::transient), QByteArray(1, '\x01'));
     EXPECT_EQ(board.data(PasteboardType::concealed), QByteArray());
 
-    ASSERT_TRUE(completeKeystroke(task));
-    ASSERT_EQ(keys.events().size(), 2);
-    EXPECT_EQ(keys.events()[0].character, QLatin1Char('v'));
-    EXPECT_TRUE(keys.events()[0].down);
-    EXPECT_FALSE(keys.events()[1].down);
-    EXPECT_EQ(keys.events()[1].atMs - keys.events()[0].atMs, PasteCoordinator::kKeyHoldMs);
+    // Ctrl+V: the V key of the US layout with Control alone, held for 50 ms.
+    using Posted = SimKeySynthesizer::Posted;
+    ASSERT_EQ(keys.posted(), QList<Posted>({{Posted::Kind::Key, VirtualKey::V, true, ModifierFlag::Control, {}}}));
+    clock.advance(PasteCoordinator::kKeyHoldMs - 1);
+    EXPECT_EQ(keys.posted().size(), 1);
+    clock.advance(1);
+    ASSERT_TRUE(task->has_value() && task->value());
+    ASSERT_EQ(keys.posted().size(), 2);
+    EXPECT_EQ(keys.posted()[1], (Posted{Posted::Kind::Key, VirtualKey::V, false, ModifierFlag::Control, {}}));
 
     clock.advance(PasteCoordinator::kPlainRestoreMs - 1);
     EXPECT_EQ(board.string(), QStringLiteral("héllo <b>"));
     clock.advance(1);
     EXPECT_EQ(board.content(), kUserContent);
     EXPECT_FALSE(paste.restorePending());
+}
+
+TEST_F(PasteCoordinatorTest, PasteKeyFollowsTheKeyboardLayout)
+{
+    // Dvorak: "v" sits on the key US layouts call "." (virtual key 47).
+    const std::array<quint16, 26> dvorak{0,  45, 34, 4,  2, 16, 32, 38, 5,  8,  9,  35, 46,
+                                         37, 1,  15, 7,  31, 41, 40, 3,  47, 43, 11, 17, 6};
+    keyboard.setLayout(KeyboardInputSource{QStringLiteral("us(dvorak)"), QStringLiteral("English (Dvorak)")},
+                       SimKeyboardLayout::lettersAt(dvorak));
+    auto task = start(paste.pasteText(QStringLiteral("x")));
+    ASSERT_TRUE(completeKeystroke(task));
+    ASSERT_EQ(keys.posted().size(), 2);
+    EXPECT_EQ(keys.posted()[0].keyCode, 47);
+    EXPECT_EQ(keys.posted()[1].keyCode, 47);
 }
 
 TEST_F(PasteCoordinatorTest, EmptyPasteboardKeepsDictatedText)
@@ -97,8 +118,8 @@ TEST_F(PasteCoordinatorTest, OverlappingPastesRestoreTheUsersContentNotOurText)
     ASSERT_TRUE(completeKeystroke(first));
     EXPECT_EQ(board.string(), QStringLiteral("two"));
     ASSERT_TRUE(completeKeystroke(second));
-    ASSERT_EQ(keys.events().size(), 4);
-    EXPECT_FALSE(keys.events()[1].down) << "keystrokes do not interleave";
+    ASSERT_EQ(keys.posted().size(), 4);
+    EXPECT_FALSE(keys.posted()[1].down) << "keystrokes do not interleave";
 
     // A third paste after the first restore delay would have run out, while the second's text
     // is still up, must not treat that text as the user's.
@@ -113,7 +134,7 @@ TEST_F(PasteCoordinatorTest, WriteIsRetriedOnceAfterAPause)
 {
     board.failNextWrites(1);
     auto task = start(paste.pasteText(QStringLiteral("retry me")));
-    EXPECT_TRUE(keys.events().isEmpty());
+    EXPECT_TRUE(keys.posted().isEmpty());
     clock.advance(PasteCoordinator::kRetryDelayMs);
     EXPECT_EQ(board.string(), QStringLiteral("retry me"));
     ASSERT_TRUE(completeKeystroke(task));
@@ -129,7 +150,7 @@ TEST_F(PasteCoordinatorTest, TwoFailedWritesShowToastAndGiveTheUsersContentBack)
     QCoreApplication::processEvents();
     ASSERT_TRUE(task->has_value());
     EXPECT_FALSE(task->value());
-    EXPECT_TRUE(keys.events().isEmpty());
+    EXPECT_TRUE(keys.posted().isEmpty());
     EXPECT_EQ(board.content(), kUserContent);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first(),
@@ -140,7 +161,7 @@ TEST_F(PasteCoordinatorTest, TwoFailedWritesShowToastAndGiveTheUsersContentBack)
 
 TEST_F(PasteCoordinatorTest, FailedKeystrokeGivesTheUsersContentBack)
 {
-    keys.setFailing(true);
+    keys.setFails(true);
     auto task = start(paste.pasteText(QStringLiteral("lost")));
     ASSERT_TRUE(task->has_value());
     EXPECT_FALSE(task->value());

@@ -4,7 +4,7 @@
 #include "DesktopTestSupport.h"
 #include "X11TestEnvironment.h"
 #include "desktop/PasteCoordinator.h"
-#include "desktop/linux/XTestShortcutSender.h"
+#include "platform/input/linux/X11InputPlatform.h"
 #include "platform/pasteboard/linux/QtPasteboard.h"
 
 #include <QProcess>
@@ -34,13 +34,13 @@ TEST_P(X11PasteTest, DictatedTextArrivesAndEarlierClipboardComesBack)
 {
     VirtualClock clock;
     QtPasteboard board;
-    XTestShortcutSender keys;
-    PasteCoordinator paste(board, keys, clock);
+    X11InputPlatform input(X11TestEnvironment::xserver->display());
+    KeyboardLayoutDetector layout(input.keyboardLayout());
+    PasteCoordinator paste(board, input.keySynthesizer(), layout, clock);
 
-    // The layout decides the key: Dvorak types "v" on the key US layouts call ".".
-    const unsigned vKey = keys.keycodeFor(QLatin1Char('v'));
-    ASSERT_NE(vKey, 0u);
-    EXPECT_EQ(vKey == 60, QByteArray(GetParam()) == "dvorak") << "keycode " << vKey;
+    // The layout decides the key: Dvorak types "v" on the key US layouts call "." (47).
+    const quint16 vKey = layout.keyCode(QStringLiteral("V"));
+    EXPECT_EQ(vKey == 47, QByteArray(GetParam()) == "dvorak") << "virtual key " << vKey;
 
     PasteTargetProcess target;
     ASSERT_TRUE(target.start());
