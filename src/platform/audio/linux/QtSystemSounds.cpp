@@ -20,7 +20,8 @@ std::optional<quint32> QtSystemSounds::create(const QString& path)
     runOnMainNow(
         [this, id, path] {
             auto* effect = new QSoundEffect(this);
-            effect->setSource(QUrl::fromLocalFile(path));
+            // Sounds compiled into the binary (":/...") are qrc URLs for QSoundEffect.
+            effect->setSource(path.startsWith(u':') ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path));
             m_effects[id] = effect;
         },
         this);
