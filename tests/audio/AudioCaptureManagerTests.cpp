@@ -24,18 +24,25 @@ protected:
     QStringList toasts;
     LogCapture log;
     AudioDeviceID builtIn = 0, usb = 0;
-    OpusRecorder2 recorder{{sim, [this] { return input; }, [] { return false; }, {}}, std::make_unique<OpusRecorder>(),
-                           clock};
+    OpusRecorder2 recorder{
+        {sim, [this] { return input; }, [] { return false; }, {}}, std::make_unique<OpusRecorder>(), clock};
     AudioLevelMonitor meter{8, &clock};
     AudioCaptureManager manager{
-        {recorder, meter, sim, [this] { return input; }, [this] { return dir.path(); }, [this] { return lidClosed; },
+        {recorder,
+         meter,
+         sim,
+         [this] { return input; },
+         [this] { return dir.path(); },
+         [this] { return lidClosed; },
          [this](const QString& title, const QString& text) { toasts << title + u'|' + text; },
-         {[this] { return initializing; }, [this] { ++setRecordingCalls; }, [] { return QStringLiteral("idle"); }}},
+         {[this] { return initializing; }, [this] { ++setRecordingCalls; },
+          [] { return QStringLiteral("idle"); }}},
         clock};
 
     void SetUp() override
     {
-        builtIn = sim.addDevice({"builtin", "MacBook Pro Microphone", 1, 0, 48000, false, SimSignal::sine(440, 0.1f)});
+        builtIn = sim.addDevice(
+            {"builtin", "MacBook Pro Microphone", 1, 0, 48000, false, SimSignal::sine(440, 0.1f)});
         usb = sim.addDevice({"usb", "USB Mic", 1, 0, 48000, false, SimSignal::sine(440, 0.1f)});
         sim.setDefaultInput(builtIn);
     }
@@ -43,8 +50,10 @@ protected:
     std::optional<AudioCaptureManager::CaptureResult> record(AudioDeviceID device)
     {
         manager.startRecording();
-        test::waitUntil([&] { return setRecordingCalls > 0 || log.contains(QStringLiteral("preflight failed")); }, 2000);
-        for (int i = 0; i < 4; ++i) sim.pump(device, 2400), clock.advance(50);
+        test::waitUntil(
+            [&] { return setRecordingCalls > 0 || log.contains(QStringLiteral("preflight failed")); }, 2000);
+        for (int i = 0; i < 4; ++i)
+            sim.pump(device, 2400), clock.advance(50);
         return test::runTask(manager.stopRecording(false));
     }
 };
@@ -77,8 +86,9 @@ TEST_F(CaptureManagerTest, PreflightRefusesTheBuiltInMicrophoneOfAClosedLaptop)
         EXPECT_EQ(result.has_value(), c.records) << c.input->id().toStdString() << " lid " << c.lidClosed;
         EXPECT_EQ(toasts.size(), c.records ? 0 : 1);
         if (!c.records) {
-            EXPECT_EQ(toasts.value(0),
-                      QStringLiteral("Laptop Closed|The built-in microphone is muted when your laptop is closed"));
+            EXPECT_EQ(
+                toasts.value(0),
+                QStringLiteral("Laptop Closed|The built-in microphone is muted when your laptop is closed"));
             EXPECT_TRUE(log.contains(QStringLiteral("warning - recording from built-in in clamshell mode!")));
         }
     }
@@ -111,7 +121,8 @@ TEST_F(CaptureManagerTest, StatusMovesToRecordingOnlyWhenCaptureReallyStarted)
     input = IdentifiableAudioDevice::fromUID("usb");
     initializing = false; // the user cancelled meanwhile
     manager.startRecording();
-    ASSERT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Recording was cancelled before completion")); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return log.contains(QStringLiteral("Recording was cancelled before completion")); }));
     EXPECT_EQ(setRecordingCalls, 0);
     test::runTask(manager.stopRecording(false));
 

@@ -1,8 +1,8 @@
 #include "audio/capture/ByteRingBuffer.h"
 
-#include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tarrow;
@@ -18,7 +18,8 @@ void write(ByteRingBuffer& ring, const std::vector<std::byte>& bytes)
 std::vector<std::byte> pattern(size_t n, int seed)
 {
     std::vector<std::byte> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = std::byte((i * 7 + size_t(seed)) & 0xff);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = std::byte((i * 7 + size_t(seed)) & 0xff);
     return v;
 }
 } // namespace

@@ -5,8 +5,8 @@
 #include "platform/foundation/Logger.h"
 #include "support/TestHelpers.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 using namespace tarrow;
@@ -35,8 +35,8 @@ protected:
 
     AudioDeviceID addMic(QString uid, double rate = 48000, quint32 channels = 1, double frequency = 1000)
     {
-        return sim.addDevice({uid, uid + QStringLiteral(" Mic"), channels, 0, rate, false,
-                              SimSignal::sine(frequency, 0.5f)});
+        return sim.addDevice(
+            {uid, uid + QStringLiteral(" Mic"), channels, 0, rate, false, SimSignal::sine(frequency, 0.5f)});
     }
     static void drain() { QCoreApplication::processEvents(); }
 };
@@ -61,7 +61,8 @@ TEST_F(CaptureTest, HandsOutChannelZeroAtTheDeviceRate)
         EXPECT_EQ(buffer->sampleRate, 44100);
         ASSERT_EQ(buffer->samples.size(), 4410u);
         for (size_t i = 0; i < buffer->samples.size(); i += 97)
-            ASSERT_NEAR(buffer->samples[i], 0.5 * std::sin(2 * std::numbers::pi * 441 * double(i) / 44100), 1e-4)
+            ASSERT_NEAR(buffer->samples[i], 0.5 * std::sin(2 * std::numbers::pi * 441 * double(i) / 44100),
+                        1e-4)
                 << "channels " << channels << " sample " << i;
         EXPECT_FALSE(capturer.dequeueAudioBuffer()) << "audio is handed out once";
     }
@@ -82,7 +83,8 @@ TEST_F(CaptureTest, StalledConsumerKeepsTheFirstMinute)
     EXPECT_LT(buffer->samples.size(), 8000u * 60 + 80 + 1024);
     EXPECT_EQ(buffer->samples.size() % 80, 0u) << "whole cycles only";
     const size_t last = buffer->samples.size() - 1;
-    EXPECT_NEAR(buffer->samples[last], 0.5 * std::sin(2 * std::numbers::pi * 100 * double(last) / 8000), 1e-3);
+    EXPECT_NEAR(buffer->samples[last], 0.5 * std::sin(2 * std::numbers::pi * 100 * double(last) / 8000),
+                1e-3);
     sim.pump(mic, 800);
     EXPECT_EQ(capturer.dequeueAudioBuffer()->samples.size(), 800u) << "capture resumes once drained";
 }
@@ -151,7 +153,8 @@ TEST_F(CaptureTest, DefaultInputFollowsDeviceAndFormatChanges)
     sim.setDefaultInput(second);
     ASSERT_TRUE(waitUntil([&] {
         auto* c = capturer.currentCapturer();
-        return c && c->deviceID() == second && c->captureState() == AudioDeviceCapturer::CaptureState::Capturing;
+        return c && c->deviceID() == second &&
+               c->captureState() == AudioDeviceCapturer::CaptureState::Capturing;
     }));
     sim.pump(second, 160);
     EXPECT_EQ(capturer.dequeueAudioBuffer()->sampleRate, 16000);

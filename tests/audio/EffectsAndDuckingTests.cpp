@@ -85,7 +85,8 @@ TEST_F(DuckerTest, PassesOutputDevicesAndStopsWithSigtermAfterTheObjectIsGone)
         ducker.start();
         ASSERT_TRUE(ducker.isRunning());
         ASSERT_TRUE(test::waitUntil([&] { return !read(QStringLiteral("args")).isEmpty(); }));
-        EXPECT_EQ(read(QStringLiteral("args")), QStringLiteral("-volume 0.05 -devices %1,%2,%3").arg(a).arg(b).arg(c));
+        EXPECT_EQ(read(QStringLiteral("args")),
+                  QStringLiteral("-volume 0.05 -devices %1,%2,%3").arg(a).arg(b).arg(c));
         EXPECT_TRUE(log.contains(QStringLiteral("Launched . with pid ")));
         ducker.launch(tool, {});
         EXPECT_TRUE(log.contains(QStringLiteral("Process already running")));
@@ -101,7 +102,8 @@ TEST_F(DuckerTest, MissingToolAndFailedLaunchLeaveNothingRunning)
         PrivateDucker missing(sim, dir.filePath(QStringLiteral("nope")));
         missing.start();
         EXPECT_FALSE(missing.isRunning());
-        EXPECT_TRUE(log.lines().filter(QStringLiteral("Launch")).isEmpty()) << "nothing printed about ducking";
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("Launch")).isEmpty())
+            << "nothing printed about ducking";
     }
     PrivateDucker failing(sim, tool);
     failing.launch(dir.filePath(QStringLiteral("nope")), {});

@@ -26,8 +26,8 @@ protected:
 
     void SetUp() override
     {
-        NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::ActiveInputChanged), &context,
-                                                 [this](const QVariantMap&) { ++notifications; });
+        NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::ActiveInputChanged),
+                                                 &context, [this](const QVariantMap&) { ++notifications; });
         loadPreferences();
     }
     void loadPreferences()
@@ -41,7 +41,8 @@ protected:
         prefs->update([&](Preferences& p) { p.selectedMicrophoneUID = stored; });
         prefs->savePreferences();
     }
-    AudioDeviceID add(const QString& uid, const QString& name, quint32 in = 1, quint32 out = 0, bool aggregate = false)
+    AudioDeviceID add(const QString& uid, const QString& name, quint32 in = 1, quint32 out = 0,
+                      bool aggregate = false)
     {
         return sim.addDevice({uid, name, in, out, 48000, aggregate, {}});
     }
@@ -52,8 +53,11 @@ protected:
 TEST_F(MicrophoneManagerTest, MigratesOldStoredChoices)
 {
     const std::pair<QString, QString> cases[] = {
-        {"", "meta:defaultInput"}, {"default", "meta:defaultInput"}, {"BuiltInMic", "uid:BuiltInMic"},
-        {"uid:usb", "uid:usb"},    {"meta:defaultInput", "meta:defaultInput"},
+        {"", "meta:defaultInput"},
+        {"default", "meta:defaultInput"},
+        {"BuiltInMic", "uid:BuiltInMic"},
+        {"uid:usb", "uid:usb"},
+        {"meta:defaultInput", "meta:defaultInput"},
     };
     for (const auto& [stored, expected] : cases) {
         storeChoice(stored);
@@ -61,7 +65,8 @@ TEST_F(MicrophoneManagerTest, MigratesOldStoredChoices)
         loadPreferences(); // what reached the file
         EXPECT_EQ(prefs->preferences().selectedMicrophoneUID, expected) << stored.toStdString();
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("MicrophoneManager: Migrated old UID preference 'BuiltInMic' to new format")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("MicrophoneManager: Migrated old UID preference 'BuiltInMic' to new format")));
 }
 
 // Only real inputs are offered; an unplugged choice falls back to the default and comes back by itself.
@@ -108,7 +113,8 @@ TEST_F(MicrophoneManagerTest, WarnsOnlyWhenSwitchingToAirPods)
     manager.setShouldWarnAboutAirPods(false);
     manager.setInput(IdentifiableAudioDevice::fromUID(QStringLiteral("pods2")), false);
     EXPECT_FALSE(manager.shouldWarnAboutAirPods()) << "AirPods to AirPods";
-    EXPECT_EQ(prefs->preferences().selectedMicrophoneUID, QStringLiteral("meta:defaultInput")) << "not persisted";
+    EXPECT_EQ(prefs->preferences().selectedMicrophoneUID, QStringLiteral("meta:defaultInput"))
+        << "not persisted";
 }
 
 TEST(IdentifiableAudioDevice, IdsNamesAndBuiltInTest)
@@ -124,9 +130,12 @@ TEST(IdentifiableAudioDevice, IdsNamesAndBuiltInTest)
     sim.addDevice({QStringLiteral("named"), QStringLiteral("Studio"), 1, 0, 48000, false, {}});
     sim.addDevice({QStringLiteral("nameless"), QString(), 1, 0, 48000, false, {}});
     EXPECT_EQ(IdentifiableAudioDevice::defaultInput().displayName(sim), QStringLiteral("Auto Detect"));
-    EXPECT_EQ(IdentifiableAudioDevice::fromUID(QStringLiteral("named")).displayName(sim), QStringLiteral("Studio"));
-    EXPECT_EQ(IdentifiableAudioDevice::fromUID(QStringLiteral("nameless")).displayName(sim), QStringLiteral("nameless"));
-    EXPECT_EQ(IdentifiableAudioDevice::fromUID(QStringLiteral("gone")).displayName(sim), QStringLiteral("gone"));
+    EXPECT_EQ(IdentifiableAudioDevice::fromUID(QStringLiteral("named")).displayName(sim),
+              QStringLiteral("Studio"));
+    EXPECT_EQ(IdentifiableAudioDevice::fromUID(QStringLiteral("nameless")).displayName(sim),
+              QStringLiteral("nameless"));
+    EXPECT_EQ(IdentifiableAudioDevice::fromUID(QStringLiteral("gone")).displayName(sim),
+              QStringLiteral("gone"));
 
     for (const char* name : {"MacBook Air Microphone", "Built-in Audio", "Internal Mic"})
         EXPECT_TRUE(IdentifiableAudioDevice::isBuiltInName(QString::fromUtf8(name))) << name;

@@ -1,9 +1,9 @@
 #include "audio/capture/IOProc.h"
 #include "platform/audio/sim/SimAudioHardware.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <new>
 
 // Counts heap allocations made by this thread while armed, to prove the I/O callback makes none
@@ -19,8 +19,14 @@ void* operator new(std::size_t size)
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 using namespace tarrow;
 
@@ -35,7 +41,8 @@ TEST(RealtimeCallback, CopiesWithoutAllocatingAndDropsWholeCyclesWhenFull)
     const AudioInputBuffer buffer{stereo.data(), quint32(stereo.size() * 4), 2};
 
     t_armed = true;
-    for (int cycle = 0; cycle < 10; ++cycle) IOProc::ioProcFunction(&buffer, 1, state);
+    for (int cycle = 0; cycle < 10; ++cycle)
+        IOProc::ioProcFunction(&buffer, 1, state);
     IOProc::ioProcFunction(nullptr, 0, state);
     t_armed = false;
 

@@ -32,9 +32,10 @@ protected:
     }
     std::unique_ptr<OpusRecorder2> makeRecorder(QString duckerPath = {})
     {
-        return std::make_unique<OpusRecorder2>(
-            OpusRecorder2::Dependencies{sim, [this] { return input; }, [this] { return autoMute; }, duckerPath},
-            std::make_unique<OpusRecorder>(), clock);
+        return std::make_unique<OpusRecorder2>(OpusRecorder2::Dependencies{sim, [this] { return input; },
+                                                                           [this] { return autoMute; },
+                                                                           duckerPath},
+                                               std::make_unique<OpusRecorder>(), clock);
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     // Starts and waits for the capture's real outcome.
@@ -78,11 +79,13 @@ TEST_F(RecordingTest, ToneThroughARateSwitchBecomesAValidOpusFile)
     EXPECT_FALSE(info->output.contains(QStringLiteral("WARNING"))) << info->output.toStdString();
     EXPECT_TRUE(info->output.contains(QStringLiteral("Original sample rate: 24000 Hz")));
     EXPECT_TRUE(info->output.contains(QStringLiteral("Channels: 1")));
-    EXPECT_TRUE(info->output.contains(QStringLiteral("Packet duration:   20.0ms (max),   20.0ms (avg),   20.0ms (min)")))
+    EXPECT_TRUE(info->output.contains(
+        QStringLiteral("Packet duration:   20.0ms (max),   20.0ms (avg),   20.0ms (min)")))
         << info->output.toStdString();
 
     const QString wav = path(QStringLiteral("tone.wav"));
-    const auto dec = test::runTool(QStringLiteral("opusdec"), {QStringLiteral("--rate"), QStringLiteral("24000"), file, wav});
+    const auto dec = test::runTool(QStringLiteral("opusdec"),
+                                   {QStringLiteral("--rate"), QStringLiteral("24000"), file, wav});
     ASSERT_TRUE(dec && dec->exitCode == 0);
     const std::vector<int16_t> pcm = test::readWav16(wav);
     EXPECT_NEAR(double(pcm.size()) / 24000, 2.0, 0.05);

@@ -12,13 +12,16 @@ namespace tarrow {
 
 AudioDeviceCapturer::AudioDeviceCapturer(AudioHardware& hardware, AudioDeviceID device,
                                          const StreamFormat& deviceFormat, QObject* parent)
-    : QObject(parent), m_hardware(hardware), m_bytesPerSample(deviceFormat.bitsPerChannel / 8), m_deviceID(device),
-      m_outputFormat(deviceFormat)
+    : QObject(parent), m_hardware(hardware), m_bytesPerSample(deviceFormat.bitsPerChannel / 8),
+      m_deviceID(device), m_outputFormat(deviceFormat)
 {
     m_outputFormat.channels = 1;
 }
 
-AudioDeviceCapturer::~AudioDeviceCapturer() { stopCapture(); }
+AudioDeviceCapturer::~AudioDeviceCapturer()
+{
+    stopCapture();
+}
 
 bool AudioDeviceCapturer::startCapture(Completion completion)
 {
@@ -39,7 +42,9 @@ bool AudioDeviceCapturer::startCapture(Completion completion)
         std::shared_ptr<IOProc> proc = IOProc::create(*hardware, device, bytesPerSample, frames);
         const QString name = proc ? QStringLiteral("IOProc(device %1)").arg(device) : QStringLiteral("nil");
         tlog(QStringLiteral("IOProc: %1").arg(name));
-        tlog(QStringLiteral("createAndStartIOProc took %1s, %2").arg(timer.elapsed() / 1000.0, 0, 'f', 6).arg(name));
+        tlog(QStringLiteral("createAndStartIOProc took %1s, %2")
+                 .arg(timer.elapsed() / 1000.0, 0, 'f', 6)
+                 .arg(name));
         runOnMain([self, proc = std::move(proc), completion]() mutable {
             if (!self) {
                 tlog(QStringLiteral("capturer went away while creating IOProc"));

@@ -5,12 +5,12 @@
 
 namespace tarrow {
 
-std::unique_ptr<AudioObjectPropertyListener> AudioObjectPropertyListener::create(AudioHardware& hardware,
-                                                                                 AudioObjectID object,
-                                                                                 AudioProperty property,
-                                                                                 std::function<void()> callback)
+std::unique_ptr<AudioObjectPropertyListener>
+AudioObjectPropertyListener::create(AudioHardware& hardware, AudioObjectID object, AudioProperty property,
+                                    std::function<void()> callback)
 {
-    std::unique_ptr<AudioObjectPropertyListener> listener(new AudioObjectPropertyListener(hardware, object, property));
+    std::unique_ptr<AudioObjectPropertyListener> listener(
+        new AudioObjectPropertyListener(hardware, object, property));
     auto shared = std::make_shared<std::function<void()>>(std::move(callback));
     listener->m_token = hardware.addPropertyListener(object, property, [shared] {
         // Queued, never run on the backend's thread; the callback stays alive until it has run.

@@ -19,7 +19,8 @@ std::unique_ptr<ByteRingBuffer> ByteRingBuffer::create(size_t requestedBytes)
     if (mapped) {
         auto* base = static_cast<std::byte*>(region);
         mapped = mmap(base, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED &&
-                 mmap(base + capacity, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+                 mmap(base + capacity, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) !=
+                     MAP_FAILED;
         if (!mapped) munmap(region, capacity * 2);
     }
     close(fd);
@@ -27,7 +28,10 @@ std::unique_ptr<ByteRingBuffer> ByteRingBuffer::create(size_t requestedBytes)
     return std::unique_ptr<ByteRingBuffer>(new ByteRingBuffer(static_cast<std::byte*>(region), capacity));
 }
 
-ByteRingBuffer::~ByteRingBuffer() { munmap(m_memory, m_capacity * 2); }
+ByteRingBuffer::~ByteRingBuffer()
+{
+    munmap(m_memory, m_capacity * 2);
+}
 
 std::span<std::byte> ByteRingBuffer::writableSpan()
 {

@@ -56,7 +56,8 @@ void IOProc::ioProcFunction(const AudioInputBuffer* buffers, quint32 bufferCount
         const auto* src = static_cast<const float*>(input.data);
         auto* dst = reinterpret_cast<float*>(free.data());
         const size_t samples = bytes / 4;
-        for (size_t i = 0; i < samples; ++i) dst[i] = src[i * channels];
+        for (size_t i = 0; i < samples; ++i)
+            dst[i] = src[i * channels];
     }
     state->ring->produce(bytes);
 }

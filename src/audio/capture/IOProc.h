@@ -21,8 +21,8 @@ public:
     };
 
     // nullptr on any failure (logged).
-    static std::unique_ptr<IOProc> create(AudioHardware& hardware, AudioDeviceID device, quint32 bytesPerSample,
-                                          quint32 bufferSizeInFrames);
+    static std::unique_ptr<IOProc> create(AudioHardware& hardware, AudioDeviceID device,
+                                          quint32 bytesPerSample, quint32 bufferSizeInFrames);
     ~IOProc();
     IOProc(const IOProc&) = delete;
     IOProc& operator=(const IOProc&) = delete;

@@ -9,9 +9,15 @@ UIDAudioDeviceCapturer::UIDAudioDeviceCapturer(QString uid, AudioHardware& hardw
 {
 }
 
-UIDAudioDeviceCapturer::~UIDAudioDeviceCapturer() { stopCapture(); }
+UIDAudioDeviceCapturer::~UIDAudioDeviceCapturer()
+{
+    stopCapture();
+}
 
-std::optional<AudioDeviceID> UIDAudioDeviceCapturer::resolveDevice() { return audioDeviceIDForUID(m_hardware, m_uid); }
+std::optional<AudioDeviceID> UIDAudioDeviceCapturer::resolveDevice()
+{
+    return audioDeviceIDForUID(m_hardware, m_uid);
+}
 
 bool UIDAudioDeviceCapturer::startCapture(std::function<void(bool)> completion)
 {
@@ -22,6 +28,9 @@ bool UIDAudioDeviceCapturer::startCapture(std::function<void(bool)> completion)
     return beginCapture(std::move(completion));
 }
 
-void UIDAudioDeviceCapturer::stopCapture() { dropCapture(); }
+void UIDAudioDeviceCapturer::stopCapture()
+{
+    dropCapture();
+}
 
 } // namespace tarrow

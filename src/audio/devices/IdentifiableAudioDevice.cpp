@@ -40,8 +40,9 @@ QString IdentifiableAudioDevice::displayName(AudioHardware& hardware) const
 
 QString IdentifiableAudioDevice::debugDescription() const
 {
-    return m_type == DeviceReferenceType::defaultInput ? QStringLiteral("IdentifiableAudioDevice(defaultInput)")
-                                                       : QStringLiteral("IdentifiableAudioDevice(uid: %1)").arg(m_uid);
+    return m_type == DeviceReferenceType::defaultInput
+               ? QStringLiteral("IdentifiableAudioDevice(defaultInput)")
+               : QStringLiteral("IdentifiableAudioDevice(uid: %1)").arg(m_uid);
 }
 
 } // namespace tarrow

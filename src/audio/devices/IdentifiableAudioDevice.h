@@ -13,7 +13,10 @@ class IdentifiableAudioDevice
 public:
     enum class DeviceReferenceType { uid, defaultInput };
 
-    static IdentifiableAudioDevice defaultInput() { return IdentifiableAudioDevice(DeviceReferenceType::defaultInput, {}); }
+    static IdentifiableAudioDevice defaultInput()
+    {
+        return IdentifiableAudioDevice(DeviceReferenceType::defaultInput, {});
+    }
     static IdentifiableAudioDevice fromUID(QString uid) { return {DeviceReferenceType::uid, std::move(uid)}; }
     // "meta:defaultInput" or "uid:" + a UID; anything else gives nullopt.
     static std::optional<IdentifiableAudioDevice> deserialize(const QString& id);
@@ -30,7 +33,8 @@ public:
 
     bool operator==(const IdentifiableAudioDevice& other) const
     {
-        return m_type == other.m_type && (m_type == DeviceReferenceType::defaultInput || m_uid == other.m_uid);
+        return m_type == other.m_type &&
+               (m_type == DeviceReferenceType::defaultInput || m_uid == other.m_uid);
     }
 
 private:

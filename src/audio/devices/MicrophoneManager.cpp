@@ -10,7 +10,8 @@ namespace tarrow {
 
 MicrophoneManager& MicrophoneManager::shared()
 {
-    static MicrophoneManager* manager = new MicrophoneManager(UserPreferences::shared(), AudioHardware::shared());
+    static MicrophoneManager* manager =
+        new MicrophoneManager(UserPreferences::shared(), AudioHardware::shared());
     return *manager;
 }
 
@@ -20,9 +21,10 @@ MicrophoneManager::MicrophoneManager(UserPreferences& preferences, AudioHardware
     migrateSelectedMicrophonePreference();
     refreshInputs();
     QPointer<MicrophoneManager> self(this);
-    m_observer = AudioObjectPropertyListener::create(m_hardware, kAudioSystemObject, AudioProperty::Devices, [self] {
-        if (self) self->refreshInputs();
-    });
+    m_observer =
+        AudioObjectPropertyListener::create(m_hardware, kAudioSystemObject, AudioProperty::Devices, [self] {
+            if (self) self->refreshInputs();
+        });
 }
 
 void MicrophoneManager::storeChoice(const QString& id)

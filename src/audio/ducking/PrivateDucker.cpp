@@ -18,7 +18,10 @@ PrivateDucker::PrivateDucker(AudioHardware& hardware, QString toolPath, QObject*
 {
 }
 
-PrivateDucker::~PrivateDucker() { stop(); }
+PrivateDucker::~PrivateDucker()
+{
+    stop();
+}
 
 void PrivateDucker::start()
 {

@@ -20,7 +20,8 @@ public:
     // The tool ships next to the application binary.
     static QString defaultToolPath();
 
-    explicit PrivateDucker(AudioHardware& hardware, QString toolPath = defaultToolPath(), QObject* parent = nullptr);
+    explicit PrivateDucker(AudioHardware& hardware, QString toolPath = defaultToolPath(),
+                           QObject* parent = nullptr);
     ~PrivateDucker() override;
 
     // Without the tool nothing happens and nothing is printed.

@@ -18,7 +18,10 @@ public:
 
     std::optional<quint32> startSound() { return load(m_startSound, QStringLiteral("start-4")); }
     std::optional<quint32> endSound() { return load(m_endSound, QStringLiteral("end-4")); }
-    std::optional<quint32> premiumSound() { return load(m_premiumSound, QStringLiteral("premium-reached-4")); }
+    std::optional<quint32> premiumSound()
+    {
+        return load(m_premiumSound, QStringLiteral("premium-reached-4"));
+    }
 
     // An empty id plays nothing.
     void play(std::optional<quint32> soundId);

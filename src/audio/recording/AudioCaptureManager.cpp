@@ -33,7 +33,8 @@ AudioCaptureManager::AudioCaptureManager(Dependencies dependencies, Clock& clock
         self->m_audioLevels = self->m_deps.levelMonitor.audioLevels();
         Q_EMIT self->audioLevelsChanged();
     };
-    connect(&m_deps.levelMonitor, &AudioLevelMonitor::audioLevelsChanged, this, copyLevels, Qt::QueuedConnection);
+    connect(&m_deps.levelMonitor, &AudioLevelMonitor::audioLevelsChanged, this, copyLevels,
+            Qt::QueuedConnection);
     runOnMain(copyLevels, this); // the meter's current bars, one turn later
 }
 
@@ -59,7 +60,8 @@ bool AudioCaptureManager::preflight()
     auto show = m_deps.showErrorToast;
     runOnMain([show] {
         if (show)
-            show(QStringLiteral("Laptop Closed"), QStringLiteral("The built-in microphone is muted when your laptop is closed"));
+            show(QStringLiteral("Laptop Closed"),
+                 QStringLiteral("The built-in microphone is muted when your laptop is closed"));
     });
     return false;
 }
@@ -89,7 +91,8 @@ void AudioCaptureManager::startRecording()
 
 void AudioCaptureManager::onCaptureStarted(bool started)
 {
-    tlog(QStringLiteral("Completion has completed in AudioCaptureManager: checking if we should set to .recording"));
+    tlog(QStringLiteral(
+        "Completion has completed in AudioCaptureManager: checking if we should set to .recording"));
     if (!started) {
         // Not a recording: the status stays, and the stop reports no result.
         tlog(QStringLiteral("Capture did not start; the status is not set to .recording"));
@@ -105,7 +108,8 @@ void AudioCaptureManager::onCaptureStarted(bool started)
          (status.describe ? status.describe() : QString()));
 }
 
-QCoro::Task<std::optional<AudioCaptureManager::CaptureResult>> AudioCaptureManager::stopRecording(bool waitForWhisper)
+QCoro::Task<std::optional<AudioCaptureManager::CaptureResult>>
+AudioCaptureManager::stopRecording(bool waitForWhisper)
 {
     Q_UNUSED(waitForWhisper); // no streaming recogniser runs beside this recorder
     m_deps.levelMonitor.stopMonitoring();

@@ -46,7 +46,8 @@ public:
 
     // The composition root installs the pipeline's status and the toast presenter.
     static AudioCaptureManager& shared();
-    explicit AudioCaptureManager(Dependencies dependencies, Clock& clock = Clock::shared(), QObject* parent = nullptr);
+    explicit AudioCaptureManager(Dependencies dependencies, Clock& clock = Clock::shared(),
+                                 QObject* parent = nullptr);
 
     void setStatusHooks(StatusHooks hooks) { m_deps.status = std::move(hooks); }
     void setToastPresenter(std::function<void(const QString&, const QString&)> show)

@@ -12,9 +12,9 @@ namespace tarrow {
 
 OpusRecorder2& OpusRecorder2::shared()
 {
-    static OpusRecorder2* recorder = new OpusRecorder2(Dependencies{
-        AudioHardware::shared(), [] { return MicrophoneManager::shared().activeInput(); },
-        [] { return UserPreferences::shared().preferences().autoMuteAudio; }});
+    static OpusRecorder2* recorder = new OpusRecorder2(
+        Dependencies{AudioHardware::shared(), [] { return MicrophoneManager::shared().activeInput(); },
+                     [] { return UserPreferences::shared().preferences().autoMuteAudio; }});
     return *recorder;
 }
 
@@ -36,8 +36,10 @@ std::unique_ptr<AudioDeviceCapturerProtocol> OpusRecorder2::makeCapturer(const I
     return std::make_unique<UIDAudioDeviceCapturer>(input.uid(), m_deps.hardware);
 }
 
-bool OpusRecorder2::startRecording(const QString& destination, std::shared_ptr<PCMBufferLevelMonitor> levelMonitor,
-                                   std::function<void(bool)> completion, OpusRecorder::RawAudioTap rawAudioTap)
+bool OpusRecorder2::startRecording(const QString& destination,
+                                   std::shared_ptr<PCMBufferLevelMonitor> levelMonitor,
+                                   std::function<void(bool)> completion,
+                                   OpusRecorder::RawAudioTap rawAudioTap)
 {
     auto done = [&completion](bool ok) {
         if (completion) completion(ok);
@@ -49,7 +51,8 @@ bool OpusRecorder2::startRecording(const QString& destination, std::shared_ptr<P
         tlog(QStringLiteral("No available input!"));
         return done(false);
     }
-    if (!m_encoder->startRecording(destination, std::move(levelMonitor), std::move(rawAudioTap))) return done(false);
+    if (!m_encoder->startRecording(destination, std::move(levelMonitor), std::move(rawAudioTap)))
+        return done(false);
     m_capturer = makeCapturer(*input);
     m_destination = destination;
     m_captureStarted = false;

@@ -32,7 +32,8 @@ public:
     using StopResult = OpusRecorder::StopResult;
 
     static OpusRecorder2& shared();
-    OpusRecorder2(Dependencies dependencies, std::unique_ptr<OpusRecorder> encoder = std::make_unique<OpusRecorder>(),
+    OpusRecorder2(Dependencies dependencies,
+                  std::unique_ptr<OpusRecorder> encoder = std::make_unique<OpusRecorder>(),
                   Clock& clock = Clock::shared(), QObject* parent = nullptr);
     ~OpusRecorder2() override;
 

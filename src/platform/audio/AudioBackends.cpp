@@ -13,8 +13,9 @@ namespace {
 AudioHardware* makeSimHardware()
 {
     auto* sim = new SimAudioHardware(SimAudioHardware::Mode::Realtime);
-    const AudioDeviceID mic = sim->addDevice({QStringLiteral("sim-microphone"), QStringLiteral("Sim Microphone"), 1, 0,
-                                              48000, false, SimSignal::sine(440, 0.2f)});
+    const AudioDeviceID mic =
+        sim->addDevice({QStringLiteral("sim-microphone"), QStringLiteral("Sim Microphone"), 1, 0, 48000,
+                        false, SimSignal::sine(440, 0.2f)});
     sim->addDevice({QStringLiteral("sim-speakers"), QStringLiteral("Sim Speakers"), 0, 2, 48000, false, {}});
     sim->setDefaultInput(mic);
     return sim;
@@ -23,15 +24,17 @@ AudioHardware* makeSimHardware()
 
 AudioHardware& AudioHardware::shared()
 {
-    static AudioHardware* hardware =
-        platformKind() == PlatformKind::Linux ? static_cast<AudioHardware*>(new PulseAudioHardware) : makeSimHardware();
+    static AudioHardware* hardware = platformKind() == PlatformKind::Linux
+                                         ? static_cast<AudioHardware*>(new PulseAudioHardware)
+                                         : makeSimHardware();
     return *hardware;
 }
 
 SystemSounds& SystemSounds::shared()
 {
-    static SystemSounds* sounds =
-        platformKind() == PlatformKind::Linux ? static_cast<SystemSounds*>(new QtSystemSounds) : new SimSystemSounds;
+    static SystemSounds* sounds = platformKind() == PlatformKind::Linux
+                                      ? static_cast<SystemSounds*>(new QtSystemSounds)
+                                      : new SimSystemSounds;
     return *sounds;
 }
 

@@ -5,8 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tarrow;
@@ -29,12 +29,13 @@ protected:
         s_socket = root + QStringLiteral("/native");
         QFile script(root + QStringLiteral("/server.pa"));
         if (!script.open(QIODevice::WriteOnly)) return;
-        script.write(QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                                    "load-module module-null-sink sink_name=quiet\n"
-                                    "load-module module-sine-source source_name=tone rate=48000 frequency=440\n"
-                                    "set-default-source tone\n")
-                         .arg(s_socket)
-                         .toUtf8());
+        script.write(
+            QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                           "load-module module-null-sink sink_name=quiet\n"
+                           "load-module module-sine-source source_name=tone rate=48000 frequency=440\n"
+                           "set-default-source tone\n")
+                .arg(s_socket)
+                .toUtf8());
         script.close();
         const QString binary = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
         if (binary.isEmpty()) return;
@@ -48,13 +49,15 @@ protected:
         s_server->setProcessEnvironment(env);
         s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // As root PulseAudio refuses a per-user server unless told --system=false.
-        s_server->start(binary, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                 QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-                                 QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=false"),
-                                 QStringLiteral("--disable-shm=true"), QStringLiteral("--log-target=stderr"),
-                                 QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
+        s_server->start(binary,
+                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+                         QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=false"),
+                         QStringLiteral("--disable-shm=true"), QStringLiteral("--log-target=stderr"),
+                         QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
         qputenv("PULSE_SERVER", "unix:" + s_socket.toUtf8());
-        s_ready = s_server->waitForStarted() && test::waitUntil([] { return QFile::exists(s_socket); }, 10000);
+        s_ready =
+            s_server->waitForStarted() && test::waitUntil([] { return QFile::exists(s_socket); }, 10000);
     }
     static void TearDownTestSuite()
     {
@@ -69,7 +72,8 @@ protected:
     }
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) GTEST_SKIP() << "no pulseaudio";
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+            GTEST_SKIP() << "no pulseaudio";
         ASSERT_TRUE(s_ready) << "private PulseAudio did not start";
         ASSERT_TRUE(test::waitUntil([&] {
             hardware = std::make_unique<PulseAudioHardware>();
@@ -101,7 +105,8 @@ struct Recorder
         const auto* data = static_cast<const float*>(buffers[0].data);
         const size_t n = buffers[0].byteSize / 4 / buffers[0].channels;
         const size_t at = self->frames.load();
-        for (size_t i = 0; i < n && at + i < self->samples.size(); ++i) self->samples[at + i] = data[i * buffers[0].channels];
+        for (size_t i = 0; i < n && at + i < self->samples.size(); ++i)
+            self->samples[at + i] = data[i * buffers[0].channels];
         self->frames += n;
     }
 };
@@ -156,7 +161,8 @@ TEST_F(PulseServer, ReportsDeviceAndDefaultInputChanges)
 {
     std::atomic<int> deviceChanges{0}, defaultChanges{0};
     hardware->addPropertyListener(kAudioSystemObject, AudioProperty::Devices, [&] { ++deviceChanges; });
-    hardware->addPropertyListener(kAudioSystemObject, AudioProperty::DefaultInputDevice, [&] { ++defaultChanges; });
+    hardware->addPropertyListener(kAudioSystemObject, AudioProperty::DefaultInputDevice,
+                                  [&] { ++defaultChanges; });
     ASSERT_EQ(pactl({QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
                      QStringLiteral("source_name=second"), QStringLiteral("frequency=880")}),
               0);

@@ -3,8 +3,8 @@
 
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tarrow;
@@ -41,7 +41,8 @@ struct Sink
 TEST(SimAudioHardware, RealtimeDevicePlaysOnItsOwnThreadAndChangesFormat)
 {
     SimAudioHardware sim(SimAudioHardware::Mode::Realtime);
-    const AudioDeviceID mic = sim.addDevice({QStringLiteral("m"), QStringLiteral("Mic"), 1, 0, 48000, false, {}});
+    const AudioDeviceID mic =
+        sim.addDevice({QStringLiteral("m"), QStringLiteral("Mic"), 1, 0, 48000, false, {}});
     int formatChanges = 0;
     sim.addPropertyListener(mic, AudioProperty::InputStreamFormat, [&] { ++formatChanges; });
     Sink sink;
@@ -69,8 +70,10 @@ TEST(SimAudioHardware, ScriptedDevicesListenersAndFailures)
     int deviceChanges = 0, defaultChanges = 0;
     sim.addPropertyListener(kAudioSystemObject, AudioProperty::Devices, [&] { ++deviceChanges; });
     sim.addPropertyListener(kAudioSystemObject, AudioProperty::DefaultInputDevice, [&] { ++defaultChanges; });
-    const AudioDeviceID mic = sim.addDevice({QStringLiteral("usb"), QStringLiteral("USB"), 1, 0, 48000, false, {}});
-    const AudioDeviceID out = sim.addDevice({QStringLiteral("spk"), QStringLiteral("Speakers"), 0, 2, 48000, false, {}});
+    const AudioDeviceID mic =
+        sim.addDevice({QStringLiteral("usb"), QStringLiteral("USB"), 1, 0, 48000, false, {}});
+    const AudioDeviceID out =
+        sim.addDevice({QStringLiteral("spk"), QStringLiteral("Speakers"), 0, 2, 48000, false, {}});
     sim.setDefaultInput(mic);
     EXPECT_EQ(deviceChanges, 2);
     EXPECT_EQ(sim.deviceForUID(QStringLiteral("usb")), mic);
@@ -102,7 +105,8 @@ TEST(SimAudioHardware, PlaysWavFiles)
     le32(16), le16(1), le16(2), le32(16000), le32(64000), le16(4), le16(16);
     wav.append("data", 4);
     le32(4 * 100);
-    for (int i = 0; i < 100; ++i) le16(quint16(qint16(i * 100))), le16(quint16(qint16(-1)));
+    for (int i = 0; i < 100; ++i)
+        le16(quint16(qint16(i * 100))), le16(quint16(qint16(-1)));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(wav);
@@ -115,7 +119,8 @@ TEST(SimAudioHardware, PlaysWavFiles)
     EXPECT_FALSE(SimSignal::fromWavFile(dir.filePath(QStringLiteral("missing.wav"))));
 
     SimAudioHardware sim;
-    const AudioDeviceID mic = sim.addDevice({QStringLiteral("f"), QStringLiteral("File"), 1, 0, 16000, false, *signal});
+    const AudioDeviceID mic =
+        sim.addDevice({QStringLiteral("f"), QStringLiteral("File"), 1, 0, 16000, false, *signal});
     Sink sink;
     AudioIOProcID id = 0;
     sim.createIOProc(mic, Sink::callback, &sink, &id);

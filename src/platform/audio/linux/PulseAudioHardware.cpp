@@ -25,7 +25,8 @@ private:
 void await(pa_threaded_mainloop* loop, pa_operation* op)
 {
     if (!op) return;
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop);
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(loop);
     pa_operation_unref(op);
 }
 
@@ -43,8 +44,9 @@ void collectSource(pa_context*, const pa_source_info* info, int eol, void* userd
         return;
     }
     q->found.push_back({info->index, QString::fromUtf8(info->name),
-                        QString::fromUtf8(info->description ? info->description : ""), info->sample_spec.channels,
-                        info->sample_spec.rate, info->monitor_of_sink != PA_INVALID_INDEX});
+                        QString::fromUtf8(info->description ? info->description : ""),
+                        info->sample_spec.channels, info->sample_spec.rate,
+                        info->monitor_of_sink != PA_INVALID_INDEX});
 }
 
 struct SinkQuery
@@ -83,8 +85,14 @@ void dropOperation(pa_operation* op)
     if (op) pa_operation_unref(op);
 }
 
-void signalLoop(pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
-void signalLoopStream(pa_stream*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+void signalLoop(pa_context*, void* loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+void signalLoopStream(pa_stream*, void* loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
 
 } // namespace
 
@@ -109,17 +117,22 @@ PulseAudioHardware::PulseAudioHardware()
     m_defaultSource = server.defaultSource;
     SourceQuery q{m_loop, {}};
     await(m_loop, pa_context_get_source_info_list(m_context, collectSource, &q));
-    for (auto& s : q.found) m_formats[s.index] = {s.rate, s.channels};
+    for (auto& s : q.found)
+        m_formats[s.index] = {s.rate, s.channels};
     pa_context_set_subscribe_callback(
-        m_context, [](pa_context* c, pa_subscription_event_type_t t, uint32_t i, void* self) {
+        m_context,
+        [](pa_context* c, pa_subscription_event_type_t t, uint32_t i, void* self) {
             onSubscription(c, int(t), i, self);
         },
         this);
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE |
                                              PA_SUBSCRIPTION_MASK_SINK);
-    await(m_loop, pa_context_subscribe(m_context, mask, [](pa_context*, int, void* loop) {
-        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-    }, m_loop));
+    await(m_loop, pa_context_subscribe(
+                      m_context, mask,
+                      [](pa_context*, int, void* loop) {
+                          pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+                      },
+                      m_loop));
 }
 
 PulseAudioHardware::~PulseAudioHardware()
@@ -306,28 +319,12 @@ AudioStatus PulseAudioHardware::destroyIOProc(AudioDeviceID device, AudioIOProcI
 AudioListenerToken PulseAudioHardware::addPropertyListener(AudioObjectID object, AudioProperty property,
                                                            std::function<void()> callback)
 {
-    if (!m_connected) return 0;
-    std::lock_guard lock(m_listenerMutex);
-    const AudioListenerToken token = m_nextListener++;
-    m_listeners[token] = Listener{object, property, std::move(callback)};
-    return token;
+    return m_connected ? m_listeners.add(object, property, std::move(callback)) : 0;
 }
 
 AudioStatus PulseAudioHardware::removePropertyListener(AudioListenerToken token)
 {
-    std::lock_guard lock(m_listenerMutex);
-    return m_listeners.erase(token) ? kAudioOK : kNoSuchProc;
-}
-
-void PulseAudioHardware::fire(AudioObjectID object, AudioProperty property)
-{
-    std::vector<std::function<void()>> callbacks;
-    {
-        std::lock_guard lock(m_listenerMutex);
-        for (auto& [token, l] : m_listeners)
-            if (l.object == object && l.property == property) callbacks.push_back(l.callback);
-    }
-    for (auto& cb : callbacks) cb();
+    return m_listeners.remove(token) ? kAudioOK : kNoSuchProc;
 }
 
 // Runs on the loop thread with the lock held: only asynchronous operations here.
@@ -338,13 +335,15 @@ void PulseAudioHardware::onSubscription(pa_context* c, int type, quint32 index, 
     const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
         dropOperation(pa_context_get_server_info(
-            c, [](pa_context*, const pa_server_info* info, void* ud) {
+            c,
+            [](pa_context*, const pa_server_info* info, void* ud) {
                 auto* hw = static_cast<PulseAudioHardware*>(ud);
-                const QString name = info && info->default_source_name ? QString::fromUtf8(info->default_source_name)
-                                                                        : QString();
+                const QString name = info && info->default_source_name
+                                         ? QString::fromUtf8(info->default_source_name)
+                                         : QString();
                 if (name == hw->m_defaultSource) return;
                 hw->m_defaultSource = name;
-                hw->fire(kAudioSystemObject, AudioProperty::DefaultInputDevice);
+                hw->m_listeners.fire(kAudioSystemObject, AudioProperty::DefaultInputDevice);
             },
             self));
         return;
@@ -352,7 +351,7 @@ void PulseAudioHardware::onSubscription(pa_context* c, int type, quint32 index, 
     if (kind != PA_SUBSCRIPTION_EVENT_CHANGE) {
         if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE)
             self->m_formats.erase(index);
-        self->fire(kAudioSystemObject, AudioProperty::Devices);
+        self->m_listeners.fire(kAudioSystemObject, AudioProperty::Devices);
         if (facility == PA_SUBSCRIPTION_EVENT_SINK) return;
     }
     if (facility != PA_SUBSCRIPTION_EVENT_SOURCE || kind == PA_SUBSCRIPTION_EVENT_REMOVE) return;
@@ -365,7 +364,7 @@ void PulseAudioHardware::onSubscription(pa_context* c, int type, quint32 index, 
             auto [it, inserted] = hw->m_formats.try_emplace(info->index, format);
             if (inserted || it->second == format) return;
             it->second = format;
-            hw->fire(info->index, AudioProperty::InputStreamFormat);
+            hw->m_listeners.fire(info->index, AudioProperty::InputStreamFormat);
         },
         self));
 }

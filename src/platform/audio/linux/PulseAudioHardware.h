@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioHardware.h"
+#include "platform/audio/PropertyListenerRegistry.h"
 
 #include <map>
 #include <memory>
@@ -62,7 +63,6 @@ private:
     std::vector<SourceInfo> sources();
     std::optional<SourceInfo> inputSource(AudioDeviceID device);
     QString defaultSourceName();
-    void fire(AudioObjectID object, AudioProperty property);
     static void onSubscription(pa_context* c, int type, quint32 index, void* self);
     static void onRead(pa_stream* stream, size_t bytes, void* proc);
 
@@ -75,15 +75,7 @@ private:
     QString m_defaultSource;
     std::map<quint32, std::pair<quint32, quint32>> m_formats;
 
-    std::mutex m_listenerMutex;
-    struct Listener
-    {
-        AudioObjectID object;
-        AudioProperty property;
-        std::function<void()> callback;
-    };
-    std::map<AudioListenerToken, Listener> m_listeners;
-    AudioListenerToken m_nextListener = 1;
+    PropertyListenerRegistry m_listeners;
 };
 
 } // namespace tarrow

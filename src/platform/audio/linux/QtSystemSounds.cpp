@@ -15,13 +15,15 @@ QtSystemSounds::QtSystemSounds()
 
 std::optional<quint32> QtSystemSounds::create(const QString& path)
 {
-    if (!QFileInfo(path).isFile() || !path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) return std::nullopt;
+    if (!QFileInfo(path).isFile() || !path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+        return std::nullopt;
     const quint32 id = m_next++;
     runOnMainNow(
         [this, id, path] {
             auto* effect = new QSoundEffect(this);
             // Sounds compiled into the binary (":/...") are qrc URLs for QSoundEffect.
-            effect->setSource(path.startsWith(u':') ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path));
+            effect->setSource(path.startsWith(u':') ? QUrl(QStringLiteral("qrc") + path)
+                                                    : QUrl::fromLocalFile(path));
             m_effects[id] = effect;
         },
         this);

@@ -10,9 +10,9 @@ namespace tarrow {
 
 namespace {
 constexpr quint32 kMaxChannels = 8;
-constexpr quint32 kMaxChunkFrames = 1920; // 10 ms at 192 kHz
-constexpr AudioStatus kBadDevice = 0x21646576;  // '!dev'
-constexpr AudioStatus kBadProc = 0x21707263;    // '!prc'
+constexpr quint32 kMaxChunkFrames = 1920;         // 10 ms at 192 kHz
+constexpr AudioStatus kBadDevice = 0x21646576;    // '!dev'
+constexpr AudioStatus kBadProc = 0x21707263;      // '!prc'
 constexpr AudioStatus kStartRefused = 0x73746f70; // 'stop'
 } // namespace
 
@@ -75,9 +75,11 @@ SimAudioHardware::~SimAudioHardware()
     std::vector<AudioIOProcID> ids;
     {
         std::lock_guard lock(m_mutex);
-        for (auto& [id, proc] : m_procs) ids.push_back(id);
+        for (auto& [id, proc] : m_procs)
+            ids.push_back(id);
     }
-    for (auto id : ids) stopDevice(0, id);
+    for (auto id : ids)
+        stopDevice(0, id);
 }
 
 AudioDeviceID SimAudioHardware::addDevice(const SimDeviceSpec& spec)
@@ -88,7 +90,7 @@ AudioDeviceID SimAudioHardware::addDevice(const SimDeviceSpec& spec)
         id = m_nextDevice++;
         m_devices[id] = Device{spec, false};
     }
-    notify(kAudioSystemObject, AudioProperty::Devices);
+    m_listeners.fire(kAudioSystemObject, AudioProperty::Devices);
     return id;
 }
 
@@ -101,8 +103,8 @@ void SimAudioHardware::removeDevice(AudioDeviceID device)
         wasDefault = m_defaultInput == device;
         if (wasDefault) m_defaultInput.reset();
     }
-    notify(kAudioSystemObject, AudioProperty::Devices);
-    if (wasDefault) notify(kAudioSystemObject, AudioProperty::DefaultInputDevice);
+    m_listeners.fire(kAudioSystemObject, AudioProperty::Devices);
+    if (wasDefault) m_listeners.fire(kAudioSystemObject, AudioProperty::DefaultInputDevice);
 }
 
 void SimAudioHardware::setDefaultInput(std::optional<AudioDeviceID> device)
@@ -111,7 +113,7 @@ void SimAudioHardware::setDefaultInput(std::optional<AudioDeviceID> device)
         std::lock_guard lock(m_mutex);
         m_defaultInput = device;
     }
-    notify(kAudioSystemObject, AudioProperty::DefaultInputDevice);
+    m_listeners.fire(kAudioSystemObject, AudioProperty::DefaultInputDevice);
 }
 
 void SimAudioHardware::setFormat(AudioDeviceID device, double sampleRate, quint32 inputChannels)
@@ -123,7 +125,7 @@ void SimAudioHardware::setFormat(AudioDeviceID device, double sampleRate, quint3
         it->second.spec.sampleRate = sampleRate;
         it->second.spec.inputChannels = std::min(inputChannels, kMaxChannels);
     }
-    notify(device, AudioProperty::InputStreamFormat);
+    m_listeners.fire(device, AudioProperty::InputStreamFormat);
 }
 
 void SimAudioHardware::setSignal(AudioDeviceID device, const SimSignal& signal)
@@ -148,7 +150,8 @@ int SimAudioHardware::runningIOProcCount() const
 {
     std::lock_guard lock(m_mutex);
     int n = 0;
-    for (auto& [id, proc] : m_procs) n += proc->running ? 1 : 0;
+    for (auto& [id, proc] : m_procs)
+        n += proc->running ? 1 : 0;
     return n;
 }
 
@@ -169,7 +172,8 @@ bool SimAudioHardware::renderChunk(Proc& proc, quint32 maxFrames, quint32* frame
             value = spec.signal.amplitude * float(std::sin(proc.phase));
             proc.phase = std::fmod(proc.phase + step, 2 * std::numbers::pi);
         }
-        for (quint32 c = 0; c < *channels; ++c) proc.buffer[f * *channels + c] = c == 0 ? value : -value;
+        for (quint32 c = 0; c < *channels; ++c)
+            proc.buffer[f * *channels + c] = c == 0 ? value : -value;
     }
     return true;
 }
@@ -209,7 +213,8 @@ void SimAudioHardware::runRealtime(Proc* proc)
             const AudioInputBuffer buffer{proc->buffer.data(), frames * channels * 4, channels};
             proc->fn(&buffer, 1, proc->clientData);
         }
-        next += rate > 0 ? duration_cast<steady_clock::duration>(duration<double>(frames / rate)) : milliseconds(10);
+        next += rate > 0 ? duration_cast<steady_clock::duration>(duration<double>(frames / rate))
+                         : milliseconds(10);
         std::this_thread::sleep_until(next);
     }
 }
@@ -219,7 +224,8 @@ std::vector<AudioDeviceInfo> SimAudioHardware::devices()
     std::lock_guard lock(m_mutex);
     std::vector<AudioDeviceInfo> list;
     for (auto& [id, d] : m_devices)
-        list.push_back({id, d.spec.uid, d.spec.name, d.spec.inputChannels, d.spec.outputChannels, d.spec.isAggregate});
+        list.push_back(
+            {id, d.spec.uid, d.spec.name, d.spec.inputChannels, d.spec.outputChannels, d.spec.isAggregate});
     return list;
 }
 
@@ -305,28 +311,16 @@ AudioStatus SimAudioHardware::destroyIOProc(AudioDeviceID device, AudioIOProcID 
 AudioListenerToken SimAudioHardware::addPropertyListener(AudioObjectID object, AudioProperty property,
                                                          std::function<void()> callback)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_refuseListeners) return 0;
-    const AudioListenerToken token = m_nextListener++;
-    m_listeners[token] = Listener{object, property, std::move(callback)};
-    return token;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_refuseListeners) return 0;
+    }
+    return m_listeners.add(object, property, std::move(callback));
 }
 
 AudioStatus SimAudioHardware::removePropertyListener(AudioListenerToken token)
 {
-    std::lock_guard lock(m_mutex);
-    return m_listeners.erase(token) ? kAudioOK : kBadProc;
-}
-
-void SimAudioHardware::notify(AudioObjectID object, AudioProperty property)
-{
-    std::vector<std::function<void()>> callbacks;
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto& [token, l] : m_listeners)
-            if (l.object == object && l.property == property) callbacks.push_back(l.callback);
-    }
-    for (auto& cb : callbacks) cb();
+    return m_listeners.remove(token) ? kAudioOK : kBadProc;
 }
 
 } // namespace tarrow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioHardware.h"
+#include "platform/audio/PropertyListenerRegistry.h"
 
 #include <atomic>
 #include <map>
@@ -73,13 +74,6 @@ public:
 private:
     struct Device;
     struct Proc;
-    struct Listener
-    {
-        AudioObjectID object;
-        AudioProperty property;
-        std::function<void()> callback;
-    };
-    void notify(AudioObjectID object, AudioProperty property);
     void runRealtime(Proc* proc);
     bool renderChunk(Proc& proc, quint32 maxFrames, quint32* frames, quint32* channels);
 
@@ -87,11 +81,10 @@ private:
     mutable std::mutex m_mutex;
     std::map<AudioDeviceID, Device> m_devices;
     std::map<AudioIOProcID, std::unique_ptr<Proc>> m_procs;
-    std::map<AudioListenerToken, Listener> m_listeners;
+    PropertyListenerRegistry m_listeners;
     std::optional<AudioDeviceID> m_defaultInput;
     AudioDeviceID m_nextDevice = 40;
     AudioIOProcID m_nextProc = 1;
-    AudioListenerToken m_nextListener = 1;
     bool m_refuseListeners = false;
 };
 
