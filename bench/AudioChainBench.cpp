@@ -34,12 +34,14 @@ AudioBuffer voiceLike(int rate, int channels, double seconds)
         const double t = double(i) / rate;
         const double f0 = 140 + 30 * std::sin(2 * kPi * 0.7 * t);
         double v = 0;
-        for (int h = 1; h <= 6; ++h) v += std::sin(2 * kPi * f0 * h * t) / h;
+        for (int h = 1; h <= 6; ++h)
+            v += std::sin(2 * kPi * f0 * h * t) / h;
         const double envelope = 0.5 + 0.5 * std::sin(2 * kPi * 3.0 * t);
         noise = noise * 1664525u + 1013904223u;
         const double n = (double(noise >> 8) / double(1u << 24) - 0.5) * 0.01;
         const float s = float(0.05 * envelope * v + n);
-        for (int c = 0; c < channels; ++c) b.samples.push_back(s);
+        for (int c = 0; c < channels; ++c)
+            b.samples.push_back(s);
     }
     return b;
 }
@@ -50,8 +52,9 @@ std::vector<AudioBuffer> polls(const AudioBuffer& whole)
     const auto ch = std::size_t(whole.format.channels);
     const std::size_t step = kPollFrames * std::size_t(whole.format.sampleRate) / 48000;
     for (std::size_t at = 0; at + step <= whole.frames(); at += step)
-        out.push_back({whole.format, {whole.samples.begin() + std::ptrdiff_t(at * ch),
-                                      whole.samples.begin() + std::ptrdiff_t((at + step) * ch)}});
+        out.push_back({whole.format,
+                       {whole.samples.begin() + std::ptrdiff_t(at * ch),
+                        whole.samples.begin() + std::ptrdiff_t((at + step) * ch)}});
     return out;
 }
 
@@ -86,7 +89,8 @@ void BM_ConvertOnly(benchmark::State& state)
     const auto input = polls(voiceLike(int(state.range(0)), int(state.range(1)), seconds));
     for (auto _ : state) {
         AudioConverter converter(24000);
-        for (const AudioBuffer& poll : input) benchmark::DoNotOptimize(converter.convert(poll));
+        for (const AudioBuffer& poll : input)
+            benchmark::DoNotOptimize(converter.convert(poll));
     }
     reportRate(state, seconds);
 }

@@ -34,7 +34,8 @@ TEST(DuckerArguments, ErrorsPrintTheirLineAndExitWithOne)
         QStringList args;
         QString line;
     };
-    const QString usage = QStringLiteral("Usage: " TARROW_DUCKER_PATH " -volume <float> -devices <comma-separated-integers>\n");
+    const QString usage =
+        QStringLiteral("Usage: " TARROW_DUCKER_PATH " -volume <float> -devices <comma-separated-integers>\n");
     const QList<Case> cases = {
         {{"-volume", "0.5", "-devices"}, usage},
         {{}, usage},

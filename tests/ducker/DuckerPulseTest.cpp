@@ -44,7 +44,11 @@ protected:
         return sink ? sink->volume : pa_cvolume{};
     }
 
-    static double linear() { const pa_cvolume v = volume(); return pa_sw_volume_to_linear(pa_cvolume_max(&v)); }
+    static double linear()
+    {
+        const pa_cvolume v = volume();
+        return pa_sw_volume_to_linear(pa_cvolume_max(&v));
+    }
 
     void startDucker(QProcess& process, double level, const QString& devices)
     {
@@ -91,7 +95,8 @@ TEST_F(DuckerWithPulse, LowersTheSinkAndRestoresItOnSigterm)
     output.clear();
     startDucker(ducker, 0.25, QStringLiteral("4242,%1").arg(index));
     EXPECT_NEAR(linear(), 0.25, 0.01);
-    EXPECT_TRUE(output.contains(QStringLiteral("Result duck(%1): 0").arg(index).toUtf8())) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Result duck(%1): 0").arg(index).toUtf8()))
+        << output.toStdString();
     EXPECT_TRUE(output.contains("Result duck(4242): 5")) << output.toStdString(); // no such entity
     EXPECT_TRUE(output.contains("Volume: 0.250000"));
     EXPECT_TRUE(output.contains(QStringLiteral("Child process started with pid %1, parent pid %2")
@@ -132,7 +137,8 @@ TEST_F(DuckerWithPulse, RestoresWhenItsParentDies)
     // The parent is a process of its own (forked here) that starts the tool and then only waits.
     const QByteArray log = server.path("ducker.log").toUtf8();
     const QByteArray level = "0.1", devices = QByteArray::number(index);
-    const char* const argv[] = {TARROW_DUCKER_PATH, "-volume", level.constData(), "-devices", devices.constData(), nullptr};
+    const char* const argv[] = {TARROW_DUCKER_PATH, "-volume",           level.constData(),
+                                "-devices",         devices.constData(), nullptr};
     const pid_t parent = fork();
     ASSERT_GE(parent, 0);
     if (parent == 0) {
@@ -151,11 +157,14 @@ TEST_F(DuckerWithPulse, RestoresWhenItsParentDies)
     ASSERT_TRUE(ducked);
     ASSERT_TRUE(waitForVolume(1.0));
     QFile file(QString::fromUtf8(log));
-    EXPECT_TRUE(tarrow::test::waitUntil([&] {
-        file.close();
-        return file.open(QIODevice::ReadOnly)
-               && file.readAll().contains(QStringLiteral("Parent process %1 died, exiting child").arg(parent).toUtf8());
-    }, 3000));
+    EXPECT_TRUE(tarrow::test::waitUntil(
+        [&] {
+            file.close();
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().contains(
+                       QStringLiteral("Parent process %1 died, exiting child").arg(parent).toUtf8());
+        },
+        3000));
 }
 
 // After a kill -9 the next start finds the record and puts the volume back before ducking again.
@@ -172,7 +181,8 @@ TEST_F(DuckerWithPulse, LaterStartRestoresAfterKill)
     startDucker(second, 0.5, QStringLiteral("4242"));
     const pa_cvolume now = volume();
     EXPECT_TRUE(pa_cvolume_equal(&now, &original));
-    EXPECT_FALSE(QFile::exists(server.recordFolder() + QLatin1Char('/') + QString::number(first.processId())));
+    EXPECT_FALSE(
+        QFile::exists(server.recordFolder() + QLatin1Char('/') + QString::number(first.processId())));
     second.terminate();
     second.waitForFinished(5000);
 }

@@ -20,18 +20,22 @@ namespace tarrow::ducker::test {
 class PrivatePulseServer
 {
 public:
-    static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty(); }
+    static bool available()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
+    }
 
     bool start()
     {
         if (!m_dir.isValid()) return false;
-        for (const char* sub : {"home", "runtime", "pulse"}) QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
+        for (const char* sub : {"home", "runtime", "pulse"})
+            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
         QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile script(path("server.pa"));
         if (!script.open(QIODevice::WriteOnly)) return false;
         script.write("load-module module-null-sink sink_name=tarrow_test_sink\n"
-                     "load-module module-native-protocol-unix auth-anonymous=1 socket="
-                     + socket().toUtf8() + "\n");
+                     "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+                     socket().toUtf8() + "\n");
         script.close();
 
         m_env = QProcessEnvironment::systemEnvironment();

@@ -16,7 +16,8 @@ namespace {
 std::string joinVolume(const pa_cvolume& v)
 {
     std::string text;
-    for (unsigned c = 0; c < v.channels; ++c) text += (c ? "," : "") + std::to_string(v.values[c]);
+    for (unsigned c = 0; c < v.channels; ++c)
+        text += (c ? "," : "") + std::to_string(v.values[c]);
     return text;
 }
 
@@ -77,8 +78,8 @@ std::vector<DuckEntry> read(const std::string& path)
         std::istringstream fields(line);
         DuckEntry e;
         std::string channels, original, set;
-        if (!std::getline(fields, e.sink, '\t') || !std::getline(fields, channels, '\t')
-            || !std::getline(fields, original, '\t') || !std::getline(fields, set, '\t'))
+        if (!std::getline(fields, e.sink, '\t') || !std::getline(fields, channels, '\t') ||
+            !std::getline(fields, original, '\t') || !std::getline(fields, set, '\t'))
             continue;
         const unsigned n = unsigned(std::strtoul(channels.c_str(), nullptr, 10));
         if (splitVolume(original, n, e.original) && splitVolume(set, n, e.set)) entries.push_back(e);

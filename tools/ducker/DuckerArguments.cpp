@@ -35,8 +35,8 @@ ParseResult parseArguments(int argc, const char* const* argv)
 {
     ParseResult result;
     if (argc < 5) {
-        result.error = std::string("Usage: ") + (argc > 0 ? argv[0] : "ducker")
-                       + " -volume <float> -devices <comma-separated-integers>";
+        result.error = std::string("Usage: ") + (argc > 0 ? argv[0] : "ducker") +
+                       " -volume <float> -devices <comma-separated-integers>";
         return result;
     }
     DuckerArguments& args = result.arguments;

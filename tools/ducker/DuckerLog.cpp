@@ -22,8 +22,8 @@ void writeLine(const std::string& message)
     localtime_r(&now.tv_sec, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(stderr, "%s.%03ld %s[%d:%ld] %s\n", stamp, long(now.tv_usec / 1000), g_name.c_str(), int(getpid()),
-                 long(syscall(SYS_gettid)), message.c_str());
+    std::fprintf(stderr, "%s.%03ld %s[%d:%ld] %s\n", stamp, long(now.tv_usec / 1000), g_name.c_str(),
+                 int(getpid()), long(syscall(SYS_gettid)), message.c_str());
     std::fflush(stderr);
 }
 } // namespace

@@ -74,10 +74,11 @@ bool PulseConnection::iterateUntil(bool (*done)(void*), void* data)
 {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     while (!done(data)) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        if (pa_mainloop_prepare(m_loop, int(left.count())) < 0 || pa_mainloop_poll(m_loop) < 0
-            || pa_mainloop_dispatch(m_loop) < 0)
+        if (pa_mainloop_prepare(m_loop, int(left.count())) < 0 || pa_mainloop_poll(m_loop) < 0 ||
+            pa_mainloop_dispatch(m_loop) < 0)
             return false;
     }
     return true;
@@ -90,7 +91,9 @@ bool PulseConnection::waitFor(pa_operation* operation)
         return false;
     }
     const bool finished = iterateUntil(
-        [](void* op) { return pa_operation_get_state(static_cast<pa_operation*>(op)) != PA_OPERATION_RUNNING; },
+        [](void* op) {
+            return pa_operation_get_state(static_cast<pa_operation*>(op)) != PA_OPERATION_RUNNING;
+        },
         operation);
     if (!finished) {
         pa_operation_cancel(operation);
@@ -104,7 +107,8 @@ std::optional<SinkVolume> PulseConnection::sinkByIndex(std::uint32_t index)
 {
     if (!m_connected) return std::nullopt;
     SinkQuery query;
-    if (!waitFor(pa_context_get_sink_info_by_index(m_context, index, onSinkInfo, &query))) return std::nullopt;
+    if (!waitFor(pa_context_get_sink_info_by_index(m_context, index, onSinkInfo, &query)))
+        return std::nullopt;
     if (!query.sink) m_error = pa_context_errno(m_context) ? pa_context_errno(m_context) : PA_ERR_NOENTITY;
     return query.sink;
 }
@@ -113,7 +117,8 @@ std::optional<SinkVolume> PulseConnection::sinkByName(const std::string& name)
 {
     if (!m_connected) return std::nullopt;
     SinkQuery query;
-    if (!waitFor(pa_context_get_sink_info_by_name(m_context, name.c_str(), onSinkInfo, &query))) return std::nullopt;
+    if (!waitFor(pa_context_get_sink_info_by_name(m_context, name.c_str(), onSinkInfo, &query)))
+        return std::nullopt;
     if (!query.sink) m_error = pa_context_errno(m_context) ? pa_context_errno(m_context) : PA_ERR_NOENTITY;
     return query.sink;
 }

@@ -12,15 +12,18 @@ int SinkDucker::duck(PulseConnection& pulse, std::uint32_t index, float level)
 {
     const auto sink = pulse.sinkByIndex(index);
     if (!sink) return pulse.lastError() ? pulse.lastError() : PA_ERR_NOENTITY;
-    auto known = std::find_if(m_entries.begin(), m_entries.end(), [&](const DuckEntry& e) { return e.sink == sink->name; });
+    auto known = std::find_if(m_entries.begin(), m_entries.end(),
+                              [&](const DuckEntry& e) { return e.sink == sink->name; });
     DuckEntry entry{sink->name, known != m_entries.end() ? known->original : sink->volume, {}};
     pa_sw_cvolume_multiply_scalar(&entry.set, &entry.original, pa_sw_volume_from_linear(double(level)));
     // Never above where it was, whatever the rounding of the volume scale.
     for (unsigned c = 0; c < entry.set.channels; ++c)
         entry.set.values[c] = std::min(entry.set.values[c], entry.original.values[c]);
     if (const int status = pulse.setSinkVolume(entry.sink, entry.set); status != 0) return status;
-    if (known != m_entries.end()) *known = entry;
-    else m_entries.push_back(entry);
+    if (known != m_entries.end())
+        *known = entry;
+    else
+        m_entries.push_back(entry);
     return 0;
 }
 

@@ -63,7 +63,8 @@ int main(int argc, char** argv)
     // Stop requests wait until the sinks are lowered and recorded, then are taken one at a time below.
     sigset_t stops;
     sigemptyset(&stops);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, sig);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&stops, sig);
     sigprocmask(SIG_BLOCK, &stops, nullptr);
 
     logLine("Volume: %f", double(parsed.arguments.level));
