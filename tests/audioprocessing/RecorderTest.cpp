@@ -32,6 +32,17 @@ protected:
         feeder.join();
     }
 
+    // Records a 48 kHz tone into name; the final granule position of the file, or -1.
+    std::int64_t recordTone(OpusRecorder& recorder, const QString& name, double seconds,
+                            std::shared_ptr<PCMBufferLevelMonitor> level = {})
+    {
+        if (!recorder.startRecording(path(name), std::move(level))) return -1;
+        record(recorder, test::tone(48000, 1, 440, seconds, 0.1));
+        if (!recorder.stopRecording().success) return -1;
+        const auto pages = test::readOggPages(path(name));
+        return pages && !pages->empty() ? pages->back().granule : -1;
+    }
+
     QTemporaryDir dir;
 };
 
@@ -143,26 +154,17 @@ TEST_F(Recorder, FailedFinishIsReportedAndTheRecorderRecovers)
     EXPECT_FALSE(failed.error.isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to finish stream: ")));
 
-    const QString good = path(QStringLiteral("next.opus"));
-    ASSERT_TRUE(recorder.startRecording(good));
-    record(recorder, test::tone(48000, 1, 440, 0.3, 0.1));
-    EXPECT_TRUE(recorder.stopRecording().success);
-    const auto pages = test::readOggPages(good);
-    ASSERT_TRUE(pages);
-    EXPECT_GE(pages->back().granule, 960 * 13); // its own 0.3 s only, nothing of the failed one
-    EXPECT_LE(pages->back().granule, 960 * 15);
+    const std::int64_t granule = recordTone(recorder, QStringLiteral("next.opus"), 0.3);
+    EXPECT_GE(granule, 960 * 13); // its own 0.3 s only, nothing of the failed one
+    EXPECT_LE(granule, 960 * 15);
 }
 
 TEST_F(Recorder, RecordsUnprocessedWhenTheModuleIsMissing)
 {
     OpusRecorder recorder(nullptr);
-    const QString file = path(QStringLiteral("raw.opus"));
-    ASSERT_TRUE(recorder.startRecording(file));
-    record(recorder, test::tone(48000, 1, 440, 1.0, 0.1));
-    ASSERT_TRUE(recorder.stopRecording().success);
-    const auto pages = test::readOggPages(file);
-    ASSERT_TRUE(pages);
-    EXPECT_GE(pages->back().granule, 960 * 48);
+    auto level = std::make_shared<PCMBufferLevelMonitor>();
+    EXPECT_GE(recordTone(recorder, QStringLiteral("raw.opus"), 1.0, level), 960 * 48);
+    EXPECT_NEAR(level->currentLevel(), 20 * std::log10(0.1 / std::sqrt(2.0)), 0.2); // no gain applied
 }
 
 TEST(RecordingFileNameTest, IsoDateWithMillisecondsInTheRecordingsFolder)
