@@ -32,7 +32,8 @@ TEST_P(ConversionTone, KeepsPitchLevelAndLength)
     const double hz = 440.0, seconds = 2.0, amplitude = 0.5;
     AudioConverter converter(c.outputRate);
     std::vector<int16_t> out;
-    for (const AudioBuffer& piece : chunks(tone(c.inputRate, c.channels, hz, seconds, amplitude), c.chunkFrames)) {
+    for (const AudioBuffer& piece :
+         chunks(tone(c.inputRate, c.channels, hz, seconds, amplitude), c.chunkFrames)) {
         auto converted = converter.convert(piece);
         ASSERT_TRUE(converted);
         EXPECT_EQ(converted->sampleRate, c.outputRate);
@@ -52,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, ConversionTone,
                                            ToneCase{44056, 1, 24000, 1000}, ToneCase{16000, 1, 24000, 160}),
                          [](const auto& info) {
                              const ToneCase& c = info.param;
-                             return std::to_string(c.inputRate) + "Hz" + std::to_string(c.channels) + "ch_to_"
-                                    + std::to_string(c.outputRate);
+                             return std::to_string(c.inputRate) + "Hz" + std::to_string(c.channels) +
+                                    "ch_to_" + std::to_string(c.outputRate);
                          });
 
 // Content above the output's Nyquist frequency must not fold back into the speech band.
@@ -76,10 +77,12 @@ TEST(Conversion, AveragesChannels)
     AudioConverter converter(24000);
     auto cancelled = converter.convert(stereo);
     ASSERT_TRUE(cancelled);
-    for (int16_t s : cancelled->samples) EXPECT_EQ(s, 0);
+    for (int16_t s : cancelled->samples)
+        EXPECT_EQ(s, 0);
 
     AudioBuffer left = stereo;
-    for (std::size_t i = 1; i < left.samples.size(); i += 2) left.samples[i] = 0;
+    for (std::size_t i = 1; i < left.samples.size(); i += 2)
+        left.samples[i] = 0;
     auto half = converter.convert(left);
     ASSERT_TRUE(half);
     EXPECT_NEAR(rmsDb(half->samples, 0, half->samples.size()), 20 * std::log10(0.25 / std::sqrt(2.0)), 0.1);
@@ -97,7 +100,8 @@ TEST(Conversion, RebuildsOnceWhenTheInputFormatChanges)
         total += out->samples.size();
     }
     int rebuilds = 0;
-    for (const QString& line : log.lines()) rebuilds += line.startsWith(QStringLiteral("[re]creating AudioConverter"));
+    for (const QString& line : log.lines())
+        rebuilds += line.startsWith(QStringLiteral("[re]creating AudioConverter"));
     EXPECT_EQ(rebuilds, 2);
     EXPECT_GT(total, std::size_t(24000 * 2 - 240));
 }

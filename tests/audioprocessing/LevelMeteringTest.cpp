@@ -17,7 +17,8 @@ Pcm16Buffer filled(std::vector<int16_t> samples)
 TEST(LevelMetering, MeasuresKnownSignals)
 {
     std::vector<int16_t> square(1200), sine(2400);
-    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 20) % 2 ? -32768 : 32767;
+    for (std::size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 20) % 2 ? -32768 : 32767;
     for (std::size_t i = 0; i < sine.size(); ++i)
         sine[i] = int16_t(std::lround(3277 * std::sin(2 * 3.14159265358979 * 1000 * double(i) / 24000)));
     struct Case
@@ -25,8 +26,9 @@ TEST(LevelMetering, MeasuresKnownSignals)
         std::vector<int16_t> samples;
         float expectedDb;
     };
-    for (const Case& c : {Case{std::vector<int16_t>(1200, 0), -200.0f}, Case{square, 0.0f},
-                          Case{std::vector<int16_t>(1200, 16384), -6.02f}, Case{sine, -23.01f}, Case{{}, -200.0f}}) {
+    for (const Case& c :
+         {Case{std::vector<int16_t>(1200, 0), -200.0f}, Case{square, 0.0f},
+          Case{std::vector<int16_t>(1200, 16384), -6.02f}, Case{sine, -23.01f}, Case{{}, -200.0f}}) {
         PCMBufferLevelMonitor monitor;
         monitor.store(filled(c.samples));
         EXPECT_NEAR(monitor.currentLevel(), c.expectedDb, 0.02) << "size " << c.samples.size();

@@ -24,7 +24,8 @@ struct OggPage
 inline std::uint64_t readLE(const char* p, int bytes)
 {
     std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | std::uint8_t(p[i]);
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | std::uint8_t(p[i]);
     return v;
 }
 

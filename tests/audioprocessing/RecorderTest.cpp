@@ -32,6 +32,17 @@ protected:
         feeder.join();
     }
 
+    // Records a 48 kHz tone into name; the final granule position of the file, or -1.
+    std::int64_t recordTone(OpusRecorder& recorder, const QString& name, double seconds,
+                            std::shared_ptr<PCMBufferLevelMonitor> level = {})
+    {
+        if (!recorder.startRecording(path(name), std::move(level))) return -1;
+        record(recorder, test::tone(48000, 1, 440, seconds, 0.1));
+        if (!recorder.stopRecording().success) return -1;
+        const auto pages = test::readOggPages(path(name));
+        return pages && !pages->empty() ? pages->back().granule : -1;
+    }
+
     QTemporaryDir dir;
 };
 
@@ -59,13 +70,14 @@ TEST_F(Recorder, WritesAFileTheOpusToolsAccept)
     const QByteArray head = pages->at(0).packets.at(0);
     ASSERT_EQ(head.size(), 19);
     EXPECT_EQ(head.left(8), "OpusHead");
-    EXPECT_EQ(head[9], 1);                                        // channels
-    EXPECT_EQ(test::readLE(head.constData() + 10, 2), 312u);      // pre-skip: 156 samples at 24 kHz
-    EXPECT_EQ(test::readLE(head.constData() + 12, 4), 24000u);    // input rate
+    EXPECT_EQ(head[9], 1);                                     // channels
+    EXPECT_EQ(test::readLE(head.constData() + 10, 2), 312u);   // pre-skip: 156 samples at 24 kHz
+    EXPECT_EQ(test::readLE(head.constData() + 12, 4), 24000u); // input rate
     EXPECT_EQ(pages->at(0).headerType, 2);
     EXPECT_EQ(pages->at(1).packets.at(0).left(8), "OpusTags");
     EXPECT_EQ(pages->back().headerType & 4, 4);
-    for (std::size_t i = 0; i + 1 < pages->size(); ++i) EXPECT_EQ(pages->at(i).headerType & 4, 0) << i;
+    for (std::size_t i = 0; i + 1 < pages->size(); ++i)
+        EXPECT_EQ(pages->at(i).headerType & 4, 0) << i;
     const std::int64_t frames = std::int64_t(seconds * 24000) / 480;
     EXPECT_LE(pages->back().granule, frames * 960);
     EXPECT_GE(pages->back().granule, (frames - 1) * 960); // at most one frame held in the filter
@@ -74,13 +86,16 @@ TEST_F(Recorder, WritesAFileTheOpusToolsAccept)
     if (!info) GTEST_SKIP() << "opus-tools not installed";
     EXPECT_EQ(info->exitCode, 0) << info->output.toStdString();
     EXPECT_FALSE(info->output.contains(QStringLiteral("WARNING"))) << info->output.toStdString();
-    EXPECT_TRUE(info->output.contains(QStringLiteral("Original sample rate: 24000 Hz"))) << info->output.toStdString();
+    EXPECT_TRUE(info->output.contains(QStringLiteral("Original sample rate: 24000 Hz")))
+        << info->output.toStdString();
     EXPECT_TRUE(info->output.contains(QStringLiteral("Channels: 1"))) << info->output.toStdString();
-    EXPECT_TRUE(info->output.contains(QStringLiteral("Packet duration:   20.0ms (max),   20.0ms (avg),   20.0ms (min)")))
+    EXPECT_TRUE(info->output.contains(
+        QStringLiteral("Packet duration:   20.0ms (max),   20.0ms (avg),   20.0ms (min)")))
         << info->output.toStdString();
 
     const QString wav = path(QStringLiteral("rec.wav"));
-    const auto dec = test::runTool(QStringLiteral("opusdec"), {QStringLiteral("--rate"), QStringLiteral("24000"), file, wav});
+    const auto dec = test::runTool(QStringLiteral("opusdec"),
+                                   {QStringLiteral("--rate"), QStringLiteral("24000"), file, wav});
     ASSERT_TRUE(dec);
     ASSERT_EQ(dec->exitCode, 0) << dec->output.toStdString();
     const std::vector<int16_t> pcm = test::readWav16(wav);
@@ -108,7 +123,8 @@ TEST_F(Recorder, EmptyRecordingIsAValidStreamAndSerialsDiffer)
     EXPECT_EQ(pagesA->back().granule, 960);
     EXPECT_EQ(pagesA->back().headerType & 4, 4);
     EXPECT_NE(pagesA->front().serial, pagesB->front().serial);
-    if (const auto info = test::runTool(QStringLiteral("opusinfo"), {a})) EXPECT_EQ(info->exitCode, 0) << info->output.toStdString();
+    if (const auto info = test::runTool(QStringLiteral("opusinfo"), {a}))
+        EXPECT_EQ(info->exitCode, 0) << info->output.toStdString();
 }
 
 TEST_F(Recorder, RefusesSecondStartAndStopWithoutRecording)
@@ -138,26 +154,17 @@ TEST_F(Recorder, FailedFinishIsReportedAndTheRecorderRecovers)
     EXPECT_FALSE(failed.error.isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to finish stream: ")));
 
-    const QString good = path(QStringLiteral("next.opus"));
-    ASSERT_TRUE(recorder.startRecording(good));
-    record(recorder, test::tone(48000, 1, 440, 0.3, 0.1));
-    EXPECT_TRUE(recorder.stopRecording().success);
-    const auto pages = test::readOggPages(good);
-    ASSERT_TRUE(pages);
-    EXPECT_GE(pages->back().granule, 960 * 13); // its own 0.3 s only, nothing of the failed one
-    EXPECT_LE(pages->back().granule, 960 * 15);
+    const std::int64_t granule = recordTone(recorder, QStringLiteral("next.opus"), 0.3);
+    EXPECT_GE(granule, 960 * 13); // its own 0.3 s only, nothing of the failed one
+    EXPECT_LE(granule, 960 * 15);
 }
 
 TEST_F(Recorder, RecordsUnprocessedWhenTheModuleIsMissing)
 {
     OpusRecorder recorder(nullptr);
-    const QString file = path(QStringLiteral("raw.opus"));
-    ASSERT_TRUE(recorder.startRecording(file));
-    record(recorder, test::tone(48000, 1, 440, 1.0, 0.1));
-    ASSERT_TRUE(recorder.stopRecording().success);
-    const auto pages = test::readOggPages(file);
-    ASSERT_TRUE(pages);
-    EXPECT_GE(pages->back().granule, 960 * 48);
+    auto level = std::make_shared<PCMBufferLevelMonitor>();
+    EXPECT_GE(recordTone(recorder, QStringLiteral("raw.opus"), 1.0, level), 960 * 48);
+    EXPECT_NEAR(level->currentLevel(), 20 * std::log10(0.1 / std::sqrt(2.0)), 0.2); // no gain applied
 }
 
 TEST(RecordingFileNameTest, IsoDateWithMillisecondsInTheRecordingsFolder)

@@ -19,7 +19,8 @@ Pcm16Buffer tone16(double amplitude, double seconds, double hz = 440.0)
 {
     const AudioBuffer t = test::tone(24000, 1, hz, seconds, amplitude);
     Pcm16Buffer out{24000, {}};
-    for (float v : t.samples) out.samples.push_back(AudioConverter::toInt16(v));
+    for (float v : t.samples)
+        out.samples.push_back(AudioConverter::toInt16(v));
     return out;
 }
 
@@ -76,7 +77,8 @@ TEST(VoiceProcessing, AppliesFixedGainAndLimiter)
         if (c.maxOutputDb < 0) {
             EXPECT_LT(rmsDb(out->samples, from, to), c.maxOutputDb);
             int16_t peak = 0;
-            for (std::size_t i = from; i < to; ++i) peak = std::max<int16_t>(peak, std::abs(out->samples[i]));
+            for (std::size_t i = from; i < to; ++i)
+                peak = std::max<int16_t>(peak, std::abs(out->samples[i]));
             EXPECT_LT(peak, 32767);
         }
     }
@@ -90,7 +92,8 @@ TEST(VoiceProcessing, PassesThroughWithoutProcessor)
     std::vector<int16_t> out;
     for (std::size_t at = 0; at < in.samples.size(); at += 333) {
         const auto end = std::min(at + 333, in.samples.size());
-        auto part = processor.process(Pcm16Buffer{24000, {in.samples.begin() + at, in.samples.begin() + end}});
+        auto part =
+            processor.process(Pcm16Buffer{24000, {in.samples.begin() + at, in.samples.begin() + end}});
         ASSERT_TRUE(part);
         out.insert(out.end(), part->samples.begin(), part->samples.end());
     }

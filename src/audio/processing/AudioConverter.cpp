@@ -31,12 +31,13 @@ int16_t AudioConverter::toInt16(float sample)
 std::optional<Pcm16Buffer> AudioConverter::convert(const AudioBuffer& input)
 {
     if (!m_resampler || input.format != m_inputFormat) {
-        tlog(QStringLiteral("[re]creating AudioConverter for ") + describe(input.format) + QStringLiteral(" to ")
-             + QStringLiteral("%1 Hz, 1 ch, int16").arg(m_outputRate));
+        tlog(QStringLiteral("[re]creating AudioConverter for ") + describe(input.format) +
+             QStringLiteral(" to ") + QStringLiteral("%1 Hz, 1 ch, int16").arg(m_outputRate));
         m_resampler.reset();
         m_inputFormat = input.format;
         if (input.format.isValid() && m_outputRate > 0)
-            m_resampler = std::make_unique<internal::PolyphaseResampler>(input.format.sampleRate, m_outputRate);
+            m_resampler =
+                std::make_unique<internal::PolyphaseResampler>(input.format.sampleRate, m_outputRate);
     }
     if (!m_resampler) {
         tlog(QStringLiteral("unable to create AudioConverter"));
@@ -52,7 +53,8 @@ std::optional<Pcm16Buffer> AudioConverter::convert(const AudioBuffer& input)
         for (std::size_t i = 0; i < frames; ++i) {
             const float* frame = &input.samples[i * channels];
             float sum = 0;
-            for (int c = 0; c < channels; ++c) sum += frame[c];
+            for (int c = 0; c < channels; ++c)
+                sum += frame[c];
             m_mono[i] = sum * scale;
         }
         mono = m_mono.data();
@@ -63,7 +65,8 @@ std::optional<Pcm16Buffer> AudioConverter::convert(const AudioBuffer& input)
     Pcm16Buffer out;
     out.sampleRate = m_outputRate;
     out.samples.resize(m_resampled.size());
-    for (std::size_t i = 0; i < m_resampled.size(); ++i) out.samples[i] = toInt16(m_resampled[i]);
+    for (std::size_t i = 0; i < m_resampled.size(); ++i)
+        out.samples[i] = toInt16(m_resampled[i]);
     return out;
 }
 

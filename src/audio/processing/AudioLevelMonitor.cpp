@@ -41,7 +41,8 @@ void AudioLevelMonitor::stopMonitoring()
     }
     m_pcmLevelMonitor.reset();
     QList<float> rest(m_barCount);
-    for (float& bar : rest) bar = float(0.05 + QRandomGenerator::global()->generateDouble() * 0.1);
+    for (float& bar : rest)
+        bar = float(0.05 + QRandomGenerator::global()->generateDouble() * 0.1);
     setLevels(std::move(rest));
 }
 

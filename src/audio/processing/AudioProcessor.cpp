@@ -7,7 +7,8 @@
 
 namespace tarrow {
 
-AudioProcessor::AudioProcessor(std::unique_ptr<TarrowAudioProcessor> processor) : m_processor(std::move(processor))
+AudioProcessor::AudioProcessor(std::unique_ptr<TarrowAudioProcessor> processor)
+    : m_processor(std::move(processor))
 {
     if (m_processor && m_processor->blockSize() != kBlockSize) m_processor.reset();
 }

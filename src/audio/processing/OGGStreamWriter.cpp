@@ -13,7 +13,8 @@ namespace tarrow {
 namespace {
 void putLE(std::vector<unsigned char>& out, std::uint32_t value, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
 void putText(std::vector<unsigned char>& out, const std::string& text)
@@ -29,8 +30,9 @@ std::uint32_t randomSerial()
 } // namespace
 
 OGGStreamWriter::OGGStreamWriter(QString destination, int sampleRate)
-    : m_destination(std::move(destination)), m_sampleRate(sampleRate), m_frameSize(960 / (48000 / sampleRate)),
-      m_serial(randomSerial()), m_encoder(sampleRate, 1, OPUS_APPLICATION_VOIP), m_stream(int(m_serial))
+    : m_destination(std::move(destination)), m_sampleRate(sampleRate),
+      m_frameSize(960 / (48000 / sampleRate)), m_serial(randomSerial()),
+      m_encoder(sampleRate, 1, OPUS_APPLICATION_VOIP), m_stream(int(m_serial))
 {
     if (!m_encoder.valid())
         throw RuntimeError(QStringLiteral("Opus encoder error %1").arg(m_encoder.error()));

@@ -48,14 +48,14 @@ private:
     std::uint32_t m_serial;
     internal::OpusEncoderHandle m_encoder;
     internal::OggStream m_stream;
-    std::vector<unsigned char> m_data;   // the file so far
-    std::vector<int16_t> m_pcmCache;     // less than one frame
-    std::vector<unsigned char> m_held;   // newest packet, kept back so the last one can end the stream
+    std::vector<unsigned char> m_data; // the file so far
+    std::vector<int16_t> m_pcmCache;   // less than one frame
+    std::vector<unsigned char> m_held; // newest packet, kept back so the last one can end the stream
     std::vector<unsigned char> m_scratch;
     bool m_hasHeld = false;
     bool m_finished = false;
-    std::int64_t m_granule = 0;          // 48 kHz units after the held packet
-    std::int64_t m_packetNo = 2;         // of the held packet
+    std::int64_t m_granule = 0;  // 48 kHz units after the held packet
+    std::int64_t m_packetNo = 2; // of the held packet
 };
 
 } // namespace tarrow

@@ -10,7 +10,8 @@ std::unique_ptr<TarrowAudioProcessor> OpusRecorder::makeDefaultProcessor()
     return TarrowAudioProcessor::create(AudioProcessingConfig{});
 }
 
-OpusRecorder::OpusRecorder(std::unique_ptr<TarrowAudioProcessor> processor) : m_audioProcessor(std::move(processor))
+OpusRecorder::OpusRecorder(std::unique_ptr<TarrowAudioProcessor> processor)
+    : m_audioProcessor(std::move(processor))
 {
 }
 
@@ -32,7 +33,8 @@ bool OpusRecorder::isRecording() const
     return m_recording;
 }
 
-bool OpusRecorder::startRecording(const QString& destination, std::shared_ptr<PCMBufferLevelMonitor> levelMonitor,
+bool OpusRecorder::startRecording(const QString& destination,
+                                  std::shared_ptr<PCMBufferLevelMonitor> levelMonitor,
                                   RawAudioTap rawAudioTap)
 {
     if (isRecording()) return false;
@@ -107,7 +109,8 @@ OpusRecorder::StopResult OpusRecorder::stopRecording()
 
     StopResult result;
     m_encodingQueue.sync([&] {
-        for (const AudioBuffer& buffer : waiting) processBuffer(buffer);
+        for (const AudioBuffer& buffer : waiting)
+            processBuffer(buffer);
         if (!m_streamWriter) {
             result = {false, m_writerError};
         } else {

@@ -44,7 +44,8 @@ float PCMBufferLevelMonitor::levelDb(const float* samples, std::size_t count)
 {
     if (count == 0) return kSilenceDb;
     double sum = 0;
-    for (std::size_t i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
+    for (std::size_t i = 0; i < count; ++i)
+        sum += double(samples[i]) * samples[i];
     return toDb(sum / double(count));
 }
 

@@ -6,8 +6,8 @@ namespace tarrow {
 
 QString RecordingFileName::fileName(const QDateTime& now)
 {
-    return QStringLiteral("recording_") + now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
-           + QStringLiteral(".opus");
+    return QStringLiteral("recording_") + now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) +
+           QStringLiteral(".opus");
 }
 
 QString RecordingFileName::path(const QString& recordingsFolder, const QDateTime& now)

@@ -13,10 +13,14 @@ namespace {
 webrtc::NoiseSuppression::Level nsLevel(int level)
 {
     switch (std::clamp(level, 0, 3)) {
-    case 0: return webrtc::NoiseSuppression::kLow;
-    case 1: return webrtc::NoiseSuppression::kModerate;
-    case 2: return webrtc::NoiseSuppression::kHigh;
-    default: return webrtc::NoiseSuppression::kVeryHigh;
+    case 0:
+        return webrtc::NoiseSuppression::kLow;
+    case 1:
+        return webrtc::NoiseSuppression::kModerate;
+    case 2:
+        return webrtc::NoiseSuppression::kHigh;
+    default:
+        return webrtc::NoiseSuppression::kVeryHigh;
     }
 }
 
@@ -60,7 +64,8 @@ std::unique_ptr<TarrowAudioProcessor> TarrowAudioProcessor::create(const AudioPr
         tlog(QStringLiteral("Failed to initialize AudioProcessing"));
         return nullptr;
     }
-    tlog(QStringLiteral("config: rate %1 Hz, noise suppression %2 (level %3), fixed digital gain %4 (%5 dB, limiter)")
+    tlog(QStringLiteral(
+             "config: rate %1 Hz, noise suppression %2 (level %3), fixed digital gain %4 (%5 dB, limiter)")
              .arg(config.sampleRate)
              .arg(config.noiseSuppressionEnabled ? QStringLiteral("on") : QStringLiteral("off"))
              .arg(config.noiseSuppressionLevel)
@@ -88,9 +93,11 @@ int TarrowAudioProcessor::processFloat(const float* input, float* output)
 int TarrowAudioProcessor::processInt16(const int16_t* input, int16_t* output)
 {
     // The module's 16-bit interface refuses 24 kHz; go through its float interface.
-    for (std::size_t i = 0; i < m_blockSize; ++i) m_scratch[i] = float(input[i]) / 32768.0f;
+    for (std::size_t i = 0; i < m_blockSize; ++i)
+        m_scratch[i] = float(input[i]) / 32768.0f;
     const int status = processFloat(m_scratch.data(), m_scratch.data());
-    for (std::size_t i = 0; i < m_blockSize; ++i) output[i] = AudioConverter::toInt16(m_scratch[i]);
+    for (std::size_t i = 0; i < m_blockSize; ++i)
+        output[i] = AudioConverter::toInt16(m_scratch[i]);
     return status;
 }
 

@@ -35,8 +35,8 @@ public:
     bool valid() const { return m_state != nullptr; }
 
     // Returns false when libogg refuses the packet.
-    bool put(const unsigned char* data, std::size_t size, std::int64_t granule, std::int64_t packetNo, bool bos,
-             bool eos)
+    bool put(const unsigned char* data, std::size_t size, std::int64_t granule, std::int64_t packetNo,
+             bool bos, bool eos)
     {
         ogg_packet packet{};
         packet.packet = const_cast<unsigned char*>(data);
@@ -52,7 +52,8 @@ public:
     void takePages(std::vector<unsigned char>& out, bool force)
     {
         ogg_page page;
-        while ((force ? ogg_stream_flush(m_state.get(), &page) : ogg_stream_pageout(m_state.get(), &page)) != 0) {
+        while ((force ? ogg_stream_flush(m_state.get(), &page) : ogg_stream_pageout(m_state.get(), &page)) !=
+               0) {
             out.insert(out.end(), page.header, page.header + page.header_len);
             out.insert(out.end(), page.body, page.body + page.body_len);
         }

@@ -46,6 +46,13 @@ public:
         return opus_encoder_ctl(m_encoder, OPUS_GET_LOOKAHEAD(&samples)) == OPUS_OK ? int(samples) : -1;
     }
 
+    // Bits per second the encoder aims at; negative on error.
+    int bitrate() const
+    {
+        opus_int32 bits = 0;
+        return opus_encoder_ctl(m_encoder, OPUS_GET_BITRATE(&bits)) == OPUS_OK ? int(bits) : -1;
+    }
+
     // Encodes one frame into packet (resized to the packet length); returns the libopus status.
     int encode(const int16_t* pcm, int frameSize, std::vector<unsigned char>& packet, int maxBytes)
     {

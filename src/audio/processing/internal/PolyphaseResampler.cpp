@@ -8,9 +8,9 @@ namespace tarrow::internal {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kZeroCrossings = 12;          // each side of the kernel, at the cut-off frequency
-constexpr std::uint64_t kMaxPhases = 1024;   // ratios with more phases round to the nearest of these
-constexpr double kPassband = 0.92;          // cut-off as a fraction of the lower Nyquist frequency
+constexpr int kZeroCrossings = 12;         // each side of the kernel, at the cut-off frequency
+constexpr std::uint64_t kMaxPhases = 1024; // ratios with more phases round to the nearest of these
+constexpr double kPassband = 0.92;         // cut-off as a fraction of the lower Nyquist frequency
 
 double besselI0(double x)
 {
@@ -33,7 +33,8 @@ double kaiser(double x, double halfWidth, double beta)
 PolyphaseResampler::PolyphaseResampler(int inputRate, int outputRate)
     : m_inputRate(inputRate), m_outputRate(outputRate)
 {
-    const std::uint64_t g = std::gcd(static_cast<std::uint64_t>(inputRate), static_cast<std::uint64_t>(outputRate));
+    const std::uint64_t g =
+        std::gcd(static_cast<std::uint64_t>(inputRate), static_cast<std::uint64_t>(outputRate));
     m_up = static_cast<std::uint64_t>(outputRate) / g;
     m_down = static_cast<std::uint64_t>(inputRate) / g;
     if (m_up == 1 && m_down == 1) return; // same rate: plain copy
@@ -57,7 +58,8 @@ PolyphaseResampler::PolyphaseResampler(int inputRate, int outputRate)
             row[j] = static_cast<float>(cutoff * sinc * kaiser(x, halfWidth, beta));
             sum += row[j];
         }
-        for (std::size_t j = 0; j < m_taps; ++j) row[j] = static_cast<float>(row[j] / sum); // unity DC gain
+        for (std::size_t j = 0; j < m_taps; ++j)
+            row[j] = static_cast<float>(row[j] / sum); // unity DC gain
     }
     m_history.assign(m_taps / 2 - 1, 0.0f);
     m_position = m_taps / 2 - 1;
@@ -89,7 +91,8 @@ void PolyphaseResampler::process(const float* input, std::size_t count, std::vec
             a2 += x[j + 2] * h[j + 2];
             a3 += x[j + 3] * h[j + 3];
         }
-        for (; j < m_taps; ++j) a0 += x[j] * h[j];
+        for (; j < m_taps; ++j)
+            a0 += x[j] * h[j];
         out.push_back((a0 + a1) + (a2 + a3));
         m_phase += m_down;
         m_position += m_phase / m_up;

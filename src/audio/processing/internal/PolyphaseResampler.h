@@ -25,7 +25,7 @@ private:
 
     int m_inputRate;
     int m_outputRate;
-    std::uint64_t m_up = 1;   // output steps per `m_down` input steps (reduced ratio)
+    std::uint64_t m_up = 1; // output steps per `m_down` input steps (reduced ratio)
     std::uint64_t m_down = 1;
     std::size_t m_taps = 1;
     std::size_t m_tablePhases = 1; // table rows; equal to m_up unless the ratio needs too many
