@@ -28,7 +28,10 @@ WarningCapture::WarningCapture()
     g_previous = qInstallMessageHandler(collect);
 }
 
-WarningCapture::~WarningCapture() { qInstallMessageHandler(g_previous); }
+WarningCapture::~WarningCapture()
+{
+    qInstallMessageHandler(g_previous);
+}
 
 QStringList WarningCapture::warnings() const
 {

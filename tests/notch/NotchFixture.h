@@ -32,8 +32,14 @@ protected:
     NotchFixture();
     ~NotchFixture() override;
 
-    static ScreenInfo laptop() { return SimScreenService::screenWithHousing("laptop", QRect(0, 0, 1512, 982)); }
-    static ScreenInfo monitor() { return SimScreenService::plainScreen("monitor", QRect(1512, 0, 1920, 1080), 30); }
+    static ScreenInfo laptop()
+    {
+        return SimScreenService::screenWithHousing("laptop", QRect(0, 0, 1512, 982));
+    }
+    static ScreenInfo monitor()
+    {
+        return SimScreenService::plainScreen("monitor", QRect(1512, 0, 1920, 1080), 36);
+    }
 
     DynamicNotch& makeNotch(DynamicNotchStyle style = DynamicNotchStyle::automatic(),
                             DynamicNotchHoverBehavior hover = DynamicNotchHoverBehavior::PlainHover);

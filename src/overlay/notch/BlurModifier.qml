@@ -8,17 +8,22 @@ Item {
 
     property bool isIdentity: false
     property real intensity: 5
-    property bool animated: true
-    default property alias data: holder.data
-    readonly property Item item: holder.children.length > 0 ? holder.children[0] : null
+    property Item item: null
 
     property real blurRadius: isIdentity ? intensity : 0
-    Behavior on blurRadius { enabled: root.animated; NotchNumberAnimation {} }
+    Behavior on blurRadius { NotchNumberAnimation {} }
 
     implicitWidth: item ? item.implicitWidth : 0
     implicitHeight: item ? item.implicitHeight : 0
     opacity: isIdentity ? 0 : 1
-    Behavior on opacity { enabled: root.animated; NotchNumberAnimation {} }
+    Behavior on opacity { NotchNumberAnimation {} }
+
+    onItemChanged: {
+        if (item) {
+            item.parent = holder
+            item.anchors.fill = holder
+        }
+    }
 
     Item {
         id: holder

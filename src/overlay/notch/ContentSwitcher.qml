@@ -26,7 +26,7 @@ Item {
             if (item) {
                 if ("notchStyle" in item)
                     item.notchStyle = Qt.binding(() => root.notchStyle)
-                item.anchors.fill = slot
+                slot.item = item
                 slot.isIdentity = false
                 root.current = slot
             } else {

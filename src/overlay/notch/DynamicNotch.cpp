@@ -51,9 +51,15 @@ DynamicNotch::DynamicNotch(QUuid contentID, DynamicNotchHoverBehavior hoverBehav
     observeScreenChanges();
 }
 
-DynamicNotch::~DynamicNotch() { closePanel(); }
+DynamicNotch::~DynamicNotch()
+{
+    closePanel();
+}
 
-OverlayWindow* DynamicNotch::window() const { return m_window.get(); }
+OverlayWindow* DynamicNotch::window() const
+{
+    return m_window.get();
+}
 
 QRectF DynamicNotch::notchFrame(const ScreenInfo& screen)
 {
@@ -179,7 +185,8 @@ QQmlEngine* DynamicNotch::qmlEngineForPanel()
         if (!m_ownEngine) m_ownEngine = std::make_unique<QQmlEngine>();
         engine = m_ownEngine.get();
     }
-    if (!engine->importPathList().contains(QStringLiteral("qrc:/"))) engine->addImportPath(QStringLiteral("qrc:/"));
+    if (!engine->importPathList().contains(QStringLiteral("qrc:/")))
+        engine->addImportPath(QStringLiteral("qrc:/"));
     return engine;
 }
 
@@ -201,16 +208,19 @@ void DynamicNotch::initializeWindow(const ScreenInfo& screen)
     m_window->placeOn(screen, QRect(g.x() + (g.width() - w) / 2, g.y(), w, h));
 
     QQmlComponent component(qmlEngineForPanel(), kRootViewUrl);
-    QObject* root = !component.isReady() ? nullptr : component.createWithInitialProperties(
-        {{QStringLiteral("notch"), QVariant::fromValue(this)},
-         {QStringLiteral("style"), QVariant::fromValue(m_resolvedStyle)}});
+    QObject* root = !component.isReady()
+                        ? nullptr
+                        : component.createWithInitialProperties(
+                              {{QStringLiteral("notch"), QVariant::fromValue(this)},
+                               {QStringLiteral("style"), QVariant::fromValue(m_resolvedStyle)}});
     m_rootView = qobject_cast<QQuickItem*>(root);
     if (m_rootView) {
         m_rootView->setParent(m_window.get());
         m_rootView->setParentItem(m_window->contentItem());
     } else {
         delete root;
-        tlog(QStringLiteral("[DynamicNotch] Could not build the notch view: %1").arg(component.errorString()));
+        tlog(
+            QStringLiteral("[DynamicNotch] Could not build the notch view: %1").arg(component.errorString()));
     }
     m_window->showWithoutFocus();
     Q_EMIT windowChanged();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QRectF>
 #include <QSizeF>
 #include <QUuid>
@@ -46,7 +47,8 @@ class DynamicNotch : public QObject
     Q_PROPERTY(QSizeF notchSize READ notchSize NOTIFY notchSizeChanged)
     Q_PROPERTY(bool isHovering READ isHovering NOTIFY isHoveringChanged)
     Q_PROPERTY(tarrow::DynamicNotchStyle style READ style CONSTANT)
-    Q_PROPERTY(qint64 hoverBehavior READ hoverBehaviorRaw WRITE setHoverBehaviorRaw NOTIFY hoverBehaviorChanged)
+    Q_PROPERTY(
+        qint64 hoverBehavior READ hoverBehaviorRaw WRITE setHoverBehaviorRaw NOTIFY hoverBehaviorChanged)
 
 public:
     // Hover options for QML (the raw values of DynamicNotchHoverBehavior).

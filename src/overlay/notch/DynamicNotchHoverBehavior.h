@@ -21,12 +21,16 @@ public:
     constexpr DynamicNotchHoverBehavior(Option option) : m_raw(option) {}
     constexpr DynamicNotchHoverBehavior(std::initializer_list<Option> options)
     {
-        for (Option o : options) m_raw |= o;
+        for (Option o : options)
+            m_raw |= o;
     }
 
     constexpr qint64 rawValue() const { return m_raw; }
     constexpr bool isEmpty() const { return m_raw == 0; }
-    constexpr bool contains(DynamicNotchHoverBehavior other) const { return (m_raw & other.m_raw) == other.m_raw; }
+    constexpr bool contains(DynamicNotchHoverBehavior other) const
+    {
+        return (m_raw & other.m_raw) == other.m_raw;
+    }
     constexpr bool isSubset(DynamicNotchHoverBehavior of) const { return of.contains(*this); }
     constexpr bool isSuperset(DynamicNotchHoverBehavior of) const { return contains(of); }
     constexpr bool isDisjoint(DynamicNotchHoverBehavior with) const { return (m_raw & with.m_raw) == 0; }
@@ -34,20 +38,24 @@ public:
     constexpr void insert(DynamicNotchHoverBehavior other) { m_raw |= other.m_raw; }
     constexpr void remove(DynamicNotchHoverBehavior other) { m_raw &= ~other.m_raw; }
 
-    friend constexpr DynamicNotchHoverBehavior operator|(DynamicNotchHoverBehavior a, DynamicNotchHoverBehavior b)
+    friend constexpr DynamicNotchHoverBehavior operator|(DynamicNotchHoverBehavior a,
+                                                         DynamicNotchHoverBehavior b)
     {
         return DynamicNotchHoverBehavior(a.m_raw | b.m_raw);
     }
-    friend constexpr DynamicNotchHoverBehavior operator&(DynamicNotchHoverBehavior a, DynamicNotchHoverBehavior b)
+    friend constexpr DynamicNotchHoverBehavior operator&(DynamicNotchHoverBehavior a,
+                                                         DynamicNotchHoverBehavior b)
     {
         return DynamicNotchHoverBehavior(a.m_raw & b.m_raw);
     }
-    friend constexpr DynamicNotchHoverBehavior operator^(DynamicNotchHoverBehavior a, DynamicNotchHoverBehavior b)
+    friend constexpr DynamicNotchHoverBehavior operator^(DynamicNotchHoverBehavior a,
+                                                         DynamicNotchHoverBehavior b)
     {
         return DynamicNotchHoverBehavior(a.m_raw ^ b.m_raw);
     }
     // Set difference.
-    friend constexpr DynamicNotchHoverBehavior operator-(DynamicNotchHoverBehavior a, DynamicNotchHoverBehavior b)
+    friend constexpr DynamicNotchHoverBehavior operator-(DynamicNotchHoverBehavior a,
+                                                         DynamicNotchHoverBehavior b)
     {
         return DynamicNotchHoverBehavior(a.m_raw & ~b.m_raw);
     }

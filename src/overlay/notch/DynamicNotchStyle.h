@@ -62,15 +62,20 @@ public:
     {
         if (a.m_kind != b.m_kind) return false;
         switch (a.m_kind) {
-        case Kind::Notch: return a.m_first == b.m_first && a.m_second == b.m_second;
-        case Kind::Floating: return a.m_first == b.m_first;
-        case Kind::Auto: return true;
+        case Kind::Notch:
+            return a.m_first == b.m_first && a.m_second == b.m_second;
+        case Kind::Floating:
+            return a.m_first == b.m_first;
+        case Kind::Auto:
+            return true;
         }
         return false;
     }
 
 private:
-    DynamicNotchStyle(Kind kind, double first, double second) : m_kind(kind), m_first(first), m_second(second) {}
+    DynamicNotchStyle(Kind kind, double first, double second) : m_kind(kind), m_first(first), m_second(second)
+    {
+    }
 
     Kind m_kind = Kind::Auto;
     double m_first = 0;

@@ -31,7 +31,8 @@ QPainterPath pill(const QRectF& rect, double topCornerRadius, double bottomCorne
 {
     const double w = rect.width() * widthFactor;
     const double h = rect.height() * heightFactor;
-    return outline(QRectF(rect.center().x() - 0.5 * w, rect.top(), w, h), topCornerRadius, bottomCornerRadius);
+    return outline(QRectF(rect.center().x() - 0.5 * w, rect.top(), w, h), topCornerRadius,
+                   bottomCornerRadius);
 }
 
 } // namespace tarrow::NotchPath

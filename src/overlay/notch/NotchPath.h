@@ -10,7 +10,8 @@ namespace tarrow {
 namespace NotchPath {
 
 // The notch in rect, both radii scaled by heightFactor.
-QPainterPath notch(const QRectF& rect, double topCornerRadius, double bottomCornerRadius, double heightFactor);
+QPainterPath notch(const QRectF& rect, double topCornerRadius, double bottomCornerRadius,
+                   double heightFactor);
 
 // The pill: the notch outline, unscaled radii, on the part of rect that is widthFactor of its width
 // (centred) and heightFactor of its height (from the top).

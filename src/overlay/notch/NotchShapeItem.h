@@ -15,7 +15,8 @@ class NotchShapeItem : public QQuickPaintedItem
     QML_NAMED_ELEMENT(NotchShape)
     Q_PROPERTY(bool pill READ pill WRITE setPill NOTIFY shapeChanged)
     Q_PROPERTY(double topCornerRadius READ topCornerRadius WRITE setTopCornerRadius NOTIFY shapeChanged)
-    Q_PROPERTY(double bottomCornerRadius READ bottomCornerRadius WRITE setBottomCornerRadius NOTIFY shapeChanged)
+    Q_PROPERTY(
+        double bottomCornerRadius READ bottomCornerRadius WRITE setBottomCornerRadius NOTIFY shapeChanged)
     Q_PROPERTY(double heightFactor READ heightFactor WRITE setHeightFactor NOTIFY shapeChanged)
     Q_PROPERTY(double widthFactor READ widthFactor WRITE setWidthFactor NOTIFY shapeChanged)
     Q_PROPERTY(double horizontalInset READ horizontalInset WRITE setHorizontalInset NOTIFY shapeChanged)
@@ -57,8 +58,7 @@ Q_SIGNALS:
     void shapeChanged();
 
 private:
-    template <typename T>
-    void assign(T& field, const T& value)
+    template <typename T> void assign(T& field, const T& value)
     {
         if (field == value) return;
         field = value;
