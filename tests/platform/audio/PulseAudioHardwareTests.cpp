@@ -1,10 +1,7 @@
+#include "platform/audio/PrivatePulseServer.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
 #include "support/TestHelpers.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -13,74 +10,25 @@ using namespace tarrow;
 
 namespace {
 
-// A private headless PulseAudio: a null sink (whose monitor must not count as an input), a 440 Hz
-// sine source as the default input, and its own socket, runtime and home folders.
 class PulseServer : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir(QStringLiteral("/tmp/tpa-XXXXXX"));
-        const QString root = s_dir->path();
-        for (const char* sub : {"home", "runtime", "pulse"}) {
-            QDir().mkpath(root + '/' + sub);
-            QFile::setPermissions(root + '/' + sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        s_socket = root + QStringLiteral("/native");
-        QFile script(root + QStringLiteral("/server.pa"));
-        if (!script.open(QIODevice::WriteOnly)) return;
-        script.write(
-            QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                           "load-module module-null-sink sink_name=quiet\n"
-                           "load-module module-sine-source source_name=tone rate=48000 frequency=440\n"
-                           "set-default-source tone\n")
-                .arg(s_socket)
-                .toUtf8());
-        script.close();
-        const QString binary = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (binary.isEmpty()) return;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), root + QStringLiteral("/pulse"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        s_server = new QProcess;
-        s_server->setProcessEnvironment(env);
-        s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // As root PulseAudio refuses a per-user server unless told --system=false.
-        s_server->start(binary,
-                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-                         QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=false"),
-                         QStringLiteral("--disable-shm=true"), QStringLiteral("--log-target=stderr"),
-                         QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
-        qputenv("PULSE_SERVER", "unix:" + s_socket.toUtf8());
-        s_ready =
-            s_server->waitForStarted() && test::waitUntil([] { return QFile::exists(s_socket); }, 10000);
-    }
+    static void SetUpTestSuite() { s_server = new test::PrivatePulseServer; }
     static void TearDownTestSuite()
     {
-        if (s_server) {
-            s_server->terminate();
-            if (!s_server->waitForFinished(5000)) s_server->kill(), s_server->waitForFinished(2000);
-        }
         delete s_server;
-        delete s_dir;
         s_server = nullptr;
-        s_dir = nullptr;
     }
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-            GTEST_SKIP() << "no pulseaudio";
-        ASSERT_TRUE(s_ready) << "private PulseAudio did not start";
+        if (!test::PrivatePulseServer::available()) GTEST_SKIP() << "no pulseaudio";
+        ASSERT_TRUE(s_server->ready()) << "private PulseAudio did not start";
         ASSERT_TRUE(test::waitUntil([&] {
             hardware = std::make_unique<PulseAudioHardware>();
             return hardware->isConnected();
         }));
     }
-    static int pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args); }
+    static int pactl(const QStringList& args) { return test::PrivatePulseServer::pactl(args); }
     std::optional<AudioDeviceInfo> find(const QString& uid)
     {
         for (const auto& d : hardware->devices())
@@ -89,10 +37,7 @@ protected:
     }
 
     std::unique_ptr<PulseAudioHardware> hardware;
-    static inline QTemporaryDir* s_dir = nullptr;
-    static inline QProcess* s_server = nullptr;
-    static inline QString s_socket;
-    static inline bool s_ready = false;
+    static inline test::PrivatePulseServer* s_server = nullptr;
 };
 
 struct Recorder
