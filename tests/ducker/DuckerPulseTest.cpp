@@ -29,6 +29,16 @@ protected:
         index = sinkIndex();
     }
 
+    // A tool the test started through a forked parent is ended by the id its record carries.
+    void TearDown() override
+    {
+        for (const QString& name : QDir(server.recordFolder()).entryList(QDir::Files)) {
+            bool numeric = false;
+            const int pid = name.toInt(&numeric);
+            if (numeric && pid > 1) kill(pid, SIGKILL);
+        }
+    }
+
     static std::uint32_t sinkIndex()
     {
         PulseConnection pulse;

@@ -55,6 +55,8 @@ SinkDucker duckAll(const DuckerArguments& args)
 int main(int argc, char** argv)
 {
     setProgramName(argv[0]);
+    // Taken before anything slow happens, so a parent that dies while the sinks are lowered is noticed.
+    const pid_t parent = getppid();
     const ParseResult parsed = parseArguments(argc, argv);
     if (!parsed.ok) {
         std::fprintf(stderr, "%s\n", parsed.error.c_str());
@@ -71,8 +73,7 @@ int main(int argc, char** argv)
     logDevices(parsed.arguments.devices);
     const SinkDucker ducker = duckAll(parsed.arguments);
 
-    logLine("Child process started with pid %d, parent pid %d", int(getpid()), int(getppid()));
-    const pid_t parent = getppid();
+    logLine("Child process started with pid %d, parent pid %d", int(getpid()), int(parent));
     for (;;) {
         const timespec second{1, 0};
         const int sig = sigtimedwait(&stops, nullptr, &second);
