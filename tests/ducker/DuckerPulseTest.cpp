@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -35,7 +36,10 @@ protected:
         for (const QString& name : QDir(server.recordFolder()).entryList(QDir::Files)) {
             bool numeric = false;
             const int pid = name.toInt(&numeric);
-            if (numeric && pid > 1) kill(pid, SIGKILL);
+            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+            if (numeric && pid > 1 &&
+                exe == QFileInfo(QStringLiteral(TARROW_DUCKER_PATH)).canonicalFilePath())
+                kill(pid, SIGKILL);
         }
     }
 
