@@ -68,6 +68,9 @@ int main(int argc, char** argv)
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&stops, sig);
     sigprocmask(SIG_BLOCK, &stops, nullptr);
+    // Standard error may be a pipe to the parent; when the parent is gone, a log line must not end the
+    // tool before it has put the volumes back.
+    std::signal(SIGPIPE, SIG_IGN);
 
     logLine("Volume: %f", double(parsed.arguments.level));
     logDevices(parsed.arguments.devices);
