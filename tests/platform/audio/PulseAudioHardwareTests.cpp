@@ -117,3 +117,24 @@ TEST_F(PulseServer, ReportsDeviceAndDefaultInputChanges)
     ASSERT_TRUE(test::waitUntil([&] { return defaultChanges > 0; }));
     EXPECT_EQ(hardware->defaultInputDevice(), hardware->deviceForUID(QStringLiteral("second")));
 }
+
+// A source that goes away mid-capture ends its stream; stopping afterwards is clean.
+TEST_F(PulseServer, SourceThatVanishesWhileCapturingStopsCleanly)
+{
+    const QString module = test::PrivatePulseServer::pactlOutput(
+                               {QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                                QStringLiteral("source_name=brief"), QStringLiteral("frequency=300")})
+                               .trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    const auto brief = hardware->deviceForUID(QStringLiteral("brief"));
+    ASSERT_TRUE(brief);
+    Recorder recorder;
+    AudioIOProcID id = 0;
+    ASSERT_EQ(hardware->createIOProc(*brief, Recorder::callback, &recorder, &id), kAudioOK);
+    ASSERT_EQ(hardware->startDevice(*brief, id), kAudioOK);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.frames > 0; }));
+    ASSERT_EQ(pactl({QStringLiteral("unload-module"), module}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !hardware->deviceForUID(QStringLiteral("brief")); }));
+    EXPECT_EQ(hardware->destroyIOProc(*brief, id), kAudioOK);
+    EXPECT_NE(hardware->startDevice(*brief, id), kAudioOK) << "the registration is gone";
+}
