@@ -59,7 +59,12 @@ TEST_P(X11PasteTest, DictatedTextArrivesAndEarlierClipboardComesBack)
     EXPECT_TRUE(waitUntil([&] { return target.text() == dictated; }, 10000)) << target.text().toStdString();
 
     clock.advance(PasteCoordinator::kPlainRestoreMs);
-    const QList<QByteArray> after = target.ask("clipboard").mid(10).split('|');
+    // The target learns of the new owner asynchronously (it may still hold the old type list).
+    QList<QByteArray> after;
+    waitUntil([&] {
+        after = target.ask("clipboard").mid(10).split('|');
+        return after.size() == 3 && after[2] == earlier[2];
+    });
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(QByteArray::fromBase64(after[1]), "earlier");
     EXPECT_EQ(after[2], earlier[2]) << "the same PNG bytes come back";
