@@ -3,9 +3,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QThreadPool>
-#include <QCoroTask>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -34,11 +34,11 @@ public:
 
     // op's result, or none when it did not finish within timeoutMs (or could not be started).
     template <typename T>
-    QCoro::Task<std::optional<T>> withTimeout(std::function<std::optional<T>()> op, qint64 timeoutMs = kTimeoutMs);
+    QCoro::Task<std::optional<T>> withTimeout(std::function<std::optional<T>()> op,
+                                              qint64 timeoutMs = kTimeoutMs);
 
     // op's result without a deadline (a direct read); it still runs off the caller's thread.
-    template <typename T>
-    QCoro::Task<T> direct(std::function<T()> op);
+    template <typename T> QCoro::Task<T> direct(std::function<T()> op);
 
 private:
     struct Call
@@ -94,8 +94,7 @@ QCoro::Task<std::optional<T>> AXGuard::withTimeout(std::function<std::optional<T
     co_return *box;
 }
 
-template <typename T>
-QCoro::Task<T> AXGuard::direct(std::function<T()> op)
+template <typename T> QCoro::Task<T> AXGuard::direct(std::function<T()> op)
 {
     auto box = std::make_shared<T>();
     auto call = std::make_shared<Call>();

@@ -6,13 +6,15 @@ namespace tarrow {
 
 const QStringList& AXUIHelpers::textRoles()
 {
-    static const QStringList roles{QStringLiteral("AXTextField"),  QStringLiteral("AXTextArea"),
-                                   QStringLiteral("AXWebArea"),    QStringLiteral("AXComboBox"),
+    static const QStringList roles{QStringLiteral("AXTextField"),   QStringLiteral("AXTextArea"),
+                                   QStringLiteral("AXWebArea"),     QStringLiteral("AXComboBox"),
                                    QStringLiteral("AXSearchField"), QStringLiteral("AXSecureTextField")};
     return roles;
 }
 
-AXUIHelpers::AXUIHelpers(Accessibility& accessibility, AXGuard& guard) : m_ax(accessibility), m_guard(guard) {}
+AXUIHelpers::AXUIHelpers(Accessibility& accessibility, AXGuard& guard) : m_ax(accessibility), m_guard(guard)
+{
+}
 
 AXUIHelpers& AXUIHelpers::shared()
 {
@@ -35,7 +37,8 @@ bool AXUIHelpers::isValidElement(const AXValue& reference)
     }
     const AXResult role = element->node()->attribute(QStringLiteral("AXRole"));
     if (role.error != AXError::success || !role.hasValue()) {
-        tlog(QStringLiteral("⚠️ Element failed accessibility check: ") + QString::number(int(role.error)));
+        tlog(QStringLiteral("⚠️ Element failed accessibility check: ") +
+             QString::number(int(role.error)));
         return false;
     }
     if (const auto* o = std::get_if<AXOpaque>(&role.value); o && isSentinelReference(o->address)) {
@@ -73,7 +76,8 @@ QCoro::Task<std::optional<AXValue>> AXUIHelpers::safeGetAttribute(AXElement elem
     }
     // The probe and the read share one budget, so the caller never waits much more than 0.5 s.
     const qint64 left = AXGuard::kTimeoutMs - (m_guard.clock().elapsedMs() - started);
-    auto read = m_guard.withTimeout<AXValue>([element, attribute] { return readLogged(element, attribute); }, left);
+    auto read =
+        m_guard.withTimeout<AXValue>([element, attribute] { return readLogged(element, attribute); }, left);
     co_return co_await std::move(read);
 }
 
@@ -93,7 +97,8 @@ QCoro::Task<std::optional<AXElement>> AXUIHelpers::safeGetElement(AXElement elem
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QList<AXElement>>> AXUIHelpers::safeGetElements(AXElement element, QString attribute)
+QCoro::Task<std::optional<QList<AXElement>>> AXUIHelpers::safeGetElements(AXElement element,
+                                                                          QString attribute)
 {
     auto read = safeGetAttribute(element, attribute);
     const auto value = co_await std::move(read);
@@ -104,7 +109,8 @@ QCoro::Task<std::optional<QList<AXElement>>> AXUIHelpers::safeGetElements(AXElem
 QCoro::Task<AXResult> AXUIHelpers::directAttribute(AXElement element, QString attribute)
 {
     if (element.isNull()) co_return AXResult{AXError::invalidUIElement, {}};
-    auto read = m_guard.direct<AXResult>([element, attribute] { return element.node()->attribute(attribute); });
+    auto read =
+        m_guard.direct<AXResult>([element, attribute] { return element.node()->attribute(attribute); });
     co_return co_await std::move(read);
 }
 
@@ -133,14 +139,17 @@ QCoro::Task<std::optional<QString>> AXUIHelpers::elementValue(AXElement element)
     co_return describeAXValue(*value);
 }
 
-QCoro::Task<std::optional<QString>> AXUIHelpers::stringForRange(AXElement element, qint64 location, qint64 length)
+QCoro::Task<std::optional<QString>> AXUIHelpers::stringForRange(AXElement element, qint64 location,
+                                                                qint64 length)
 {
     if (element.isNull()) co_return std::nullopt;
     const AXRange range{location, length};
-    auto read = m_guard.direct<AXResult>(
-        [element, range] { return element.node()->parameterizedAttribute(QStringLiteral("AXStringForRange"), range); });
+    auto read = m_guard.direct<AXResult>([element, range] {
+        return element.node()->parameterizedAttribute(QStringLiteral("AXStringForRange"), range);
+    });
     const AXResult result = co_await std::move(read);
-    if (const auto* s = std::get_if<QString>(&result.value); s && result.error == AXError::success) co_return *s;
+    if (const auto* s = std::get_if<QString>(&result.value); s && result.error == AXError::success)
+        co_return *s;
     co_return std::nullopt;
 }
 

@@ -5,27 +5,34 @@
 namespace tarrow {
 
 namespace {
-const QStringList kElectronBundleWords{
-    QStringLiteral("electron"), QStringLiteral(".slack"),    QStringLiteral("discord"),
-    QStringLiteral("visual-studio-code"), QStringLiteral("cursor"), QStringLiteral("postman"),
-    QStringLiteral("spotify"),  QStringLiteral("whatsapp"),  QStringLiteral("1password"),
-    QStringLiteral("obsidian"), QStringLiteral("signal"),    QStringLiteral("twitch"),
-    QStringLiteral("bitwarden"), QStringLiteral("com.google.Chrome")};
+const QStringList kElectronBundleWords{QStringLiteral("electron"),  QStringLiteral(".slack"),
+                                       QStringLiteral("discord"),   QStringLiteral("visual-studio-code"),
+                                       QStringLiteral("cursor"),    QStringLiteral("postman"),
+                                       QStringLiteral("spotify"),   QStringLiteral("whatsapp"),
+                                       QStringLiteral("1password"), QStringLiteral("obsidian"),
+                                       QStringLiteral("signal"),    QStringLiteral("twitch"),
+                                       QStringLiteral("bitwarden"), QStringLiteral("com.google.Chrome")};
 
 const QStringList kElectronAppNames{
-    QStringLiteral("Slack"),     QStringLiteral("Discord"),  QStringLiteral("Visual Studio Code"),
-    QStringLiteral("VS Code"),   QStringLiteral("Cursor"),   QStringLiteral("Figma"),
-    QStringLiteral("GitHub Desktop"), QStringLiteral("Notion"), QStringLiteral("Microsoft Teams"),
-    QStringLiteral("Postman"),   QStringLiteral("Spotify"),  QStringLiteral("WhatsApp"),
-    QStringLiteral("1Password"), QStringLiteral("Obsidian"), QStringLiteral("Signal"),
-    QStringLiteral("Twitch"),    QStringLiteral("Bitwarden"), QStringLiteral("Atom"),
-    QStringLiteral("Hyper"),     QStringLiteral("WebStorm"), QStringLiteral("Insomnia"),
-    QStringLiteral("Miro"),      QStringLiteral("Linear"),   QStringLiteral("Google Chrome")};
+    QStringLiteral("Slack"),          QStringLiteral("Discord"),   QStringLiteral("Visual Studio Code"),
+    QStringLiteral("VS Code"),        QStringLiteral("Cursor"),    QStringLiteral("Figma"),
+    QStringLiteral("GitHub Desktop"), QStringLiteral("Notion"),    QStringLiteral("Microsoft Teams"),
+    QStringLiteral("Postman"),        QStringLiteral("Spotify"),   QStringLiteral("WhatsApp"),
+    QStringLiteral("1Password"),      QStringLiteral("Obsidian"),  QStringLiteral("Signal"),
+    QStringLiteral("Twitch"),         QStringLiteral("Bitwarden"), QStringLiteral("Atom"),
+    QStringLiteral("Hyper"),          QStringLiteral("WebStorm"),  QStringLiteral("Insomnia"),
+    QStringLiteral("Miro"),           QStringLiteral("Linear"),    QStringLiteral("Google Chrome")};
 
-QString errorText(AXError error) { return QStringLiteral("AXError(rawValue: %1)").arg(int(error)); }
+QString errorText(AXError error)
+{
+    return QStringLiteral("AXError(rawValue: %1)").arg(int(error));
+}
 } // namespace
 
-AccessibilityHelpers::AccessibilityHelpers(Workspace& workspace, AXUIHelpers& ax) : m_workspace(workspace), m_ax(ax) {}
+AccessibilityHelpers::AccessibilityHelpers(Workspace& workspace, AXUIHelpers& ax)
+    : m_workspace(workspace), m_ax(ax)
+{
+}
 
 AccessibilityHelpers& AccessibilityHelpers::shared()
 {
@@ -86,16 +93,19 @@ QCoro::Task<std::optional<QString>> AccessibilityHelpers::getSelectedText()
     co_return std::nullopt;
 }
 
-bool AccessibilityHelpers::setManualAccessibility(bool enabled, qint32 pid, const std::optional<QString>& appName)
+bool AccessibilityHelpers::setManualAccessibility(bool enabled, qint32 pid,
+                                                  const std::optional<QString>& appName)
 {
     const AXElement app = m_ax.accessibility().application(pid);
-    const AXError error = app.isNull() ? AXError::invalidUIElement
-                                       : app.node()->setAttribute(QStringLiteral("AXManualAccessibility"), enabled);
+    const AXError error = app.isNull()
+                              ? AXError::invalidUIElement
+                              : app.node()->setAttribute(QStringLiteral("AXManualAccessibility"), enabled);
     if (error != AXError::success) {
         tlog(QStringLiteral("Failed to set 'AXManualAccessibility': Error ") + errorText(error));
         return false;
     }
-    QString line = QStringLiteral("Successfully ") + (enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")) +
+    QString line = QStringLiteral("Successfully ") +
+                   (enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")) +
                    QStringLiteral(" accessibility tree");
     if (appName) line += QStringLiteral(" for application: ") + *appName;
     tlog(line);

@@ -22,7 +22,8 @@ public:
     QCoro::Task<std::optional<QString>> getSelectedText();
 
     // Blocking attribute writes: call them off the main thread.
-    bool setManualAccessibility(bool enabled, qint32 pid, const std::optional<QString>& appName = std::nullopt);
+    bool setManualAccessibility(bool enabled, qint32 pid,
+                                const std::optional<QString>& appName = std::nullopt);
     bool enableChromeAccessibility(qint32 pid);
 
     static bool isElectronApp(const QString& bundleId, const QString& appName);

@@ -16,16 +16,22 @@ ElectronAppManager::ElectronAppManager(Workspace& workspace, AccessibilityHelper
     connect(&m_workspace, &Workspace::didWake, this, &ElectronAppManager::enableForRunningApps);
 }
 
-ElectronAppManager::~ElectronAppManager() { m_accessibilityQueue.waitForDone(); }
+ElectronAppManager::~ElectronAppManager()
+{
+    m_accessibilityQueue.waitForDone();
+}
 
 ElectronAppManager& ElectronAppManager::shared()
 {
-    static auto* manager =
-        new ElectronAppManager(Workspace::shared(), AccessibilityHelpers::shared(), QCoreApplication::instance());
+    static auto* manager = new ElectronAppManager(Workspace::shared(), AccessibilityHelpers::shared(),
+                                                  QCoreApplication::instance());
     return *manager;
 }
 
-void ElectronAppManager::waitForIdle() { m_accessibilityQueue.waitForDone(); }
+void ElectronAppManager::waitForIdle()
+{
+    m_accessibilityQueue.waitForDone();
+}
 
 void ElectronAppManager::enqueue(const RunningApplication& app, const QList<RunningApplication>& running)
 {
@@ -35,13 +41,15 @@ void ElectronAppManager::enqueue(const RunningApplication& app, const QList<Runn
 void ElectronAppManager::enableForRunningApps()
 {
     const auto running = m_workspace.runningApplications();
-    for (const auto& app : running) enqueue(app, running);
+    for (const auto& app : running)
+        enqueue(app, running);
 }
 
 void ElectronAppManager::handleLaunchedApp(const QVariantMap& userInfo)
 {
     const QVariant value = userInfo.value(Workspace::applicationKey);
-    if (!value.canConvert<RunningApplication>() || value.metaType() != QMetaType::fromType<RunningApplication>())
+    if (!value.canConvert<RunningApplication>() ||
+        value.metaType() != QMetaType::fromType<RunningApplication>())
         return;
     enqueue(value.value<RunningApplication>(), m_workspace.runningApplications());
 }
@@ -50,7 +58,8 @@ bool ElectronAppManager::switchOn(const RunningApplication& app, const QList<Run
 {
     const QString bundle = app.bundleIdentifier.value_or(QString());
     const QString name = app.localizedName.value_or(QString());
-    const bool chrome = bundle == QLatin1String("com.google.Chrome") || name == QLatin1String("Google Chrome");
+    const bool chrome =
+        bundle == QLatin1String("com.google.Chrome") || name == QLatin1String("Google Chrome");
     if (chrome || name == QLatin1String("Arc")) {
         const RunningApplication* browser = nullptr;
         for (const auto& candidate : running) {
@@ -69,7 +78,8 @@ bool ElectronAppManager::switchOn(const RunningApplication& app, const QList<Run
         if (!m_helpers.enableChromeAccessibility(browser->pid)) return false;
         return m_helpers.setManualAccessibility(true, app.pid, name);
     }
-    if (AccessibilityHelpers::isElectronApp(bundle, name)) return m_helpers.setManualAccessibility(true, app.pid, name);
+    if (AccessibilityHelpers::isElectronApp(bundle, name))
+        return m_helpers.setManualAccessibility(true, app.pid, name);
     return false;
 }
 

@@ -9,8 +9,8 @@
 
 namespace tarrow {
 
-PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys, KeyboardLayoutDetector& layout,
-                                   Clock& clock, QObject* parent)
+PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys,
+                                   KeyboardLayoutDetector& layout, Clock& clock, QObject* parent)
     : QObject(parent), m_board(pasteboard), m_keys(keys), m_layout(layout), m_clock(clock)
 {
     m_restoreTimer = m_clock.createTimer(this);
@@ -42,10 +42,14 @@ void PasteCoordinator::releaseTurn()
     // The turn passes straight to the next paste, resumed from the event loop, not from here.
     auto next = m_waiting.front();
     m_waiting.pop_front();
-    QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
-bool PasteCoordinator::restorePending() const { return m_restoreTimer->isActive(); }
+bool PasteCoordinator::restorePending() const
+{
+    return m_restoreTimer->isActive();
+}
 
 void PasteCoordinator::captureUserContent()
 {
@@ -60,7 +64,10 @@ void PasteCoordinator::noteOurWrite()
     m_ownsWrite = true;
 }
 
-void PasteCoordinator::scheduleRestore(qint64 ms) { m_restoreTimer->start(ms); }
+void PasteCoordinator::scheduleRestore(qint64 ms)
+{
+    m_restoreTimer->start(ms);
+}
 
 void PasteCoordinator::restoreNow()
 {
@@ -111,7 +118,8 @@ bool PasteCoordinator::writeRichText(const QString& plain, const AttributedText&
     if (rtf.isEmpty()) {
         tlog(QStringLiteral("[UTILITY] Failed to generate RTF data, proceeding with plain text only."));
     } else if (!m_board.setContent({{PasteboardType::plainText, plainBytes}, {PasteboardType::rtf, rtf}})) {
-        tlog(QStringLiteral("[UTILITY] Failed to set RTF data on pasteboard, proceeding with plain text only."));
+        tlog(QStringLiteral(
+            "[UTILITY] Failed to set RTF data on pasteboard, proceeding with plain text only."));
     }
     if (m_board.string(PasteboardType::plainText) == plain) return true;
     return m_board.setContent({{PasteboardType::plainText, plainBytes}});
@@ -152,12 +160,15 @@ QCoro::Task<bool> PasteCoordinator::pasteText(QString text)
     auto write = writeWithRetry([this, text] { return writePlainText(text); });
     if (!co_await std::move(write)) {
         restoreNow();
-        runOnMain([toast = m_toast] {
-            if (toast)
-                toast(QStringLiteral("Error Setting Text"),
-                      QStringLiteral("This should not happen! Please contact ") + supportEmail + QStringLiteral("."),
-                      QStringLiteral("error"), 4.0);
-        }, this);
+        runOnMain(
+            [toast = m_toast] {
+                if (toast)
+                    toast(QStringLiteral("Error Setting Text"),
+                          QStringLiteral("This should not happen! Please contact ") + supportEmail +
+                              QStringLiteral("."),
+                          QStringLiteral("error"), 4.0);
+            },
+            this);
         co_return false;
     }
     auto keystroke = simulateCommandV();
@@ -191,9 +202,11 @@ QCoro::Task<bool> PasteCoordinator::pasteHTMLWithSignature(QString text)
     Turn turn{this};
     co_await turn;
     TurnRelease release{this};
-    const QString address = RichText::referralAddress(websiteRoot, m_referralCode ? m_referralCode() : QString());
-    const PasteboardContent content{{PasteboardType::html, RichText::htmlWithSignature(text, address).toUtf8()},
-                                    {PasteboardType::plainText, RichText::plainWithSignature(text).toUtf8()}};
+    const QString address =
+        RichText::referralAddress(websiteRoot, m_referralCode ? m_referralCode() : QString());
+    const PasteboardContent content{
+        {PasteboardType::html, RichText::htmlWithSignature(text, address).toUtf8()},
+        {PasteboardType::plainText, RichText::plainWithSignature(text).toUtf8()}};
     auto write = writeWithRetry([this, content] {
         m_board.setContent(content);
         return true;

@@ -79,6 +79,9 @@ QString RichText::htmlWithSignature(const QString& text, const QString& referral
            QStringLiteral("\">Tarrow Rozaz</a><br/>");
 }
 
-QString RichText::plainWithSignature(const QString& text) { return text + QStringLiteral("\n\n--\nSent with Tarrow Rozaz"); }
+QString RichText::plainWithSignature(const QString& text)
+{
+    return text + QStringLiteral("\n\n--\nSent with Tarrow Rozaz");
+}
 
 } // namespace tarrow

@@ -30,24 +30,47 @@ bool anyScalar(const QString& ch, bool (*test)(char32_t))
     return false;
 }
 
-bool isLineBreakScalar(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-bool isWhiteSpaceScalar(char32_t c) { return c == 0x09 || QChar::category(c) == QChar::Separator_Space; }
-bool isSpaceOrBreakScalar(char32_t c) { return isWhiteSpaceScalar(c) || isLineBreakScalar(c); }
+bool isLineBreakScalar(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+bool isWhiteSpaceScalar(char32_t c)
+{
+    return c == 0x09 || QChar::category(c) == QChar::Separator_Space;
+}
+bool isSpaceOrBreakScalar(char32_t c)
+{
+    return isWhiteSpaceScalar(c) || isLineBreakScalar(c);
+}
 
-bool isLineBreak(const QString& ch) { return anyScalar(ch, isLineBreakScalar); }
-bool isWhiteSpace(const QString& ch) { return anyScalar(ch, isWhiteSpaceScalar); }
-bool isSpaceOrBreak(const QString& ch) { return anyScalar(ch, isSpaceOrBreakScalar); }
+bool isLineBreak(const QString& ch)
+{
+    return anyScalar(ch, isLineBreakScalar);
+}
+bool isWhiteSpace(const QString& ch)
+{
+    return anyScalar(ch, isWhiteSpaceScalar);
+}
+bool isSpaceOrBreak(const QString& ch)
+{
+    return anyScalar(ch, isSpaceOrBreakScalar);
+}
 
 QString trimmed(const QString& text, bool (*drop)(const QString&))
 {
     const QStringList chars = characters(text);
     qsizetype first = 0, last = chars.size();
-    while (first < last && drop(chars[first])) ++first;
-    while (last > first && drop(chars[last - 1])) --last;
+    while (first < last && drop(chars[first]))
+        ++first;
+    while (last > first && drop(chars[last - 1]))
+        --last;
     return chars.mid(first, last - first).join(QString());
 }
 
-QString trimAll(const QString& text) { return trimmed(text, isSpaceOrBreak); }
+QString trimAll(const QString& text)
+{
+    return trimmed(text, isSpaceOrBreak);
+}
 
 QString firstCharacter(const QString& text)
 {

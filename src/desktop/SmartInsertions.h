@@ -20,7 +20,8 @@ public:
     static QCoro::Task<Around> textBeforeCaret(AXUIHelpers& ax);
     static QString adaptToContext(const QString& text, const QString& before, const QString& after);
     static QString cleanText(const QString& value);
-    static QCoro::Task<bool> caretCharacterMismatch(AXUIHelpers& ax, AXElement element, QString value, qint64 start);
+    static QCoro::Task<bool> caretCharacterMismatch(AXUIHelpers& ax, AXElement element, QString value,
+                                                    qint64 start);
     static int lineBreakCount(const QString& text);
 };
 

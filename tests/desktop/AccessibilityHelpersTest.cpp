@@ -1,7 +1,7 @@
 // Frontmost application record, selected text, element checks, guarded reads and the
 // accessibility switches, against sim element trees.
-#include "DesktopTestSupport.h"
 #include "desktop/AccessibilityHelpers.h"
+#include "DesktopTestSupport.h"
 #include "platform/foundation/Logger.h"
 #include "platform/workspace/sim/SimWorkspace.h"
 
@@ -69,7 +69,8 @@ TEST_F(AccessibilityHelpersTest, SelectedTextOnlyFromTextElementsAndNeverEmpty)
     fixture["elements"]["field"]["AXSelectedText"] = "bc";
     ax.load(fixture);
     EXPECT_EQ(finish(helpers.getSelectedText()), "bc");
-    EXPECT_FALSE(log.contains("Got selected text via accessibility API: bc")) << "dictated text stays out of logs";
+    EXPECT_FALSE(log.contains("Got selected text via accessibility API: bc"))
+        << "dictated text stays out of logs";
 
     useTroubled(); // a button has the focus
     log.clear();
@@ -172,7 +173,8 @@ TEST_F(AccessibilityHelpersTest, ElectronDetectionIsCaseSensitiveSubstringMatch)
         {"", "", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AccessibilityHelpers::isElectronApp(c.bundle, c.name), c.electron) << c.bundle << " / " << c.name;
+        EXPECT_EQ(AccessibilityHelpers::isElectronApp(c.bundle, c.name), c.electron)
+            << c.bundle << " / " << c.name;
 }
 
 TEST_F(AccessibilityHelpersTest, AccessibilitySwitchWritesAndReportsFailures)
@@ -187,7 +189,8 @@ TEST_F(AccessibilityHelpersTest, AccessibilitySwitchWritesAndReportsFailures)
     fixture["elements"]["app"]["writeErrors"] = {{"AXEnhancedUserInterface", -25200}};
     ax.load(fixture);
     EXPECT_FALSE(helpers.enableChromeAccessibility(42));
-    EXPECT_TRUE(log.contains("Failed to set 'AXEnhancedUserInterface' for Chrome: Error AXError(rawValue: -25200)"));
+    EXPECT_TRUE(
+        log.contains("Failed to set 'AXEnhancedUserInterface' for Chrome: Error AXError(rawValue: -25200)"));
     ASSERT_FALSE(ax.writes().isEmpty());
     EXPECT_EQ(ax.writes().last().attribute, "AXManualAccessibility") << "the second write still happens";
 }

@@ -32,7 +32,8 @@ void markActive(const QByteArray& display, unsigned long window)
 
 TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
 {
-    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session) GTEST_SKIP() << "no Xvfb or dbus-daemon";
+    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
+        GTEST_SKIP() << "no Xvfb or dbus-daemon";
     if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
 
     PasteTargetProcess target;

@@ -1,7 +1,7 @@
 // Switching on the accessibility tree of Chrome, Arc and Electron applications at start-up, at
 // each launch and after wake.
-#include "DesktopTestSupport.h"
 #include "desktop/ElectronAppManager.h"
+#include "DesktopTestSupport.h"
 #include "platform/foundation/Logger.h"
 #include "platform/workspace/sim/SimWorkspace.h"
 
@@ -37,7 +37,8 @@ protected:
     QStringList writes() const
     {
         QStringList out;
-        for (const auto& w : ax.writes()) out << QStringLiteral("%1:%2").arg(w.pid).arg(w.attribute);
+        for (const auto& w : ax.writes())
+            out << QStringLiteral("%1:%2").arg(w.pid).arg(w.attribute);
         return out;
     }
 };
@@ -52,8 +53,8 @@ TEST_F(ElectronAppManagerTest, SwitchesOnQualifyingRunningAppsAtCreationAndAfter
     });
     ElectronAppManager manager(workspace, helpers);
     manager.waitForIdle();
-    const QStringList once{"10:AXManualAccessibility", "13:AXEnhancedUserInterface", "13:AXManualAccessibility",
-                           "13:AXManualAccessibility"};
+    const QStringList once{"10:AXManualAccessibility", "13:AXEnhancedUserInterface",
+                           "13:AXManualAccessibility", "13:AXManualAccessibility"};
     EXPECT_EQ(writes(), once);
     EXPECT_TRUE(log.contains("Successfully enabled accessibility tree for application: Slack"));
 
@@ -65,16 +66,19 @@ TEST_F(ElectronAppManagerTest, SwitchesOnQualifyingRunningAppsAtCreationAndAfter
 TEST_F(ElectronAppManagerTest, BrowserPairingUsesTheRunningBrowserForTheEnhancedInterface)
 {
     ElectronAppManager manager(workspace, helpers);
-    const QList<RunningApplication> running{app(20, QStringLiteral("Arc"), QStringLiteral("company.thebrowser")),
-                                            app(21, QStringLiteral("Google Chrome"), QStringLiteral("other.id"))};
+    const QList<RunningApplication> running{
+        app(20, QStringLiteral("Arc"), QStringLiteral("company.thebrowser")),
+        app(21, QStringLiteral("Google Chrome"), QStringLiteral("other.id"))};
     // Arc launched as a second process: the enhanced write goes to the one in the running list.
     EXPECT_TRUE(manager.switchOn(app(22, QStringLiteral("Arc"), std::nullopt), running));
-    EXPECT_EQ(writes(), QStringList({"20:AXEnhancedUserInterface", "20:AXManualAccessibility", "22:AXManualAccessibility"}));
+    EXPECT_EQ(writes(), QStringList({"20:AXEnhancedUserInterface", "20:AXManualAccessibility",
+                                     "22:AXManualAccessibility"}));
 
     // A Chrome-suffixed bundle id that is not Chrome's qualifies as Electron: manual switch only.
     ax.load(Json::object());
     const qsizetype before = ax.writes().size();
-    EXPECT_TRUE(manager.switchOn(app(23, QStringLiteral("Canary"), QStringLiteral("com.google.Chrome.canary")), {}));
+    EXPECT_TRUE(
+        manager.switchOn(app(23, QStringLiteral("Canary"), QStringLiteral("com.google.Chrome.canary")), {}));
     EXPECT_EQ(writes().mid(before), QStringList({"23:AXManualAccessibility"}));
 
     // Named Chrome, but the running list knows it under another name and id.
@@ -88,7 +92,8 @@ TEST_F(ElectronAppManagerTest, LaunchNotificationsSwitchOnTheNamedAppOnly)
 {
     ElectronAppManager manager(workspace, helpers);
     Q_EMIT workspace.didLaunchApplication({});
-    Q_EMIT workspace.didLaunchApplication({{Workspace::applicationKey, QStringLiteral("not an application")}});
+    Q_EMIT workspace.didLaunchApplication(
+        {{Workspace::applicationKey, QStringLiteral("not an application")}});
     workspace.launch(app(30, QStringLiteral("Obsidian"), QStringLiteral("md.obsidian")));
     manager.waitForIdle();
     EXPECT_EQ(writes(), QStringList({"30:AXManualAccessibility"}));

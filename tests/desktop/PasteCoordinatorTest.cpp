@@ -1,11 +1,11 @@
 // Pasting through the pasteboard: what is written, the keystroke, and getting the user's own
 // pasteboard content back in every case (overlapping pastes, failures, copies made meanwhile).
-#include "DesktopTestSupport.h"
 #include "desktop/PasteCoordinator.h"
+#include "DesktopTestSupport.h"
+#include "platform/foundation/Logger.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/sim/SimKeySynthesizer.h"
 #include "platform/input/sim/SimKeyboardLayout.h"
-#include "platform/foundation/Logger.h"
 #include "platform/pasteboard/sim/SimPasteboard.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +35,10 @@ protected:
     void SetUp() override
     {
         board.copyFromOtherApp(kUserContent);
-        paste.setToastPresenter([this](const QString& title, const QString& text, const QString& type, double s) {
-            toasts << QStringLiteral("%1|%2|%3|%4").arg(title, text, type).arg(s);
-        });
+        paste.setToastPresenter(
+            [this](const QString& title, const QString& text, const QString& type, double s) {
+                toasts << QStringLiteral("%1|%2|%3|%4").arg(title, text, type).arg(s);
+            });
     }
     // Lets the keystroke finish (key held 50 ms) and returns whether it was sent.
     bool completeKeystroke(const std::shared_ptr<std::optional<bool>>& task)
@@ -59,7 +60,8 @@ TEST_F(PasteCoordinatorTest, PlainPasteWritesMarkedTextSendsKeystrokeAndRestores
 
     // Ctrl+V: the V key of the US layout with Control alone, held for 50 ms.
     using Posted = SimKeySynthesizer::Posted;
-    ASSERT_EQ(keys.posted(), QList<Posted>({{Posted::Kind::Key, VirtualKey::V, true, ModifierFlag::Control, {}}}));
+    ASSERT_EQ(keys.posted(),
+              QList<Posted>({{Posted::Kind::Key, VirtualKey::V, true, ModifierFlag::Control, {}}}));
     clock.advance(PasteCoordinator::kKeyHoldMs - 1);
     EXPECT_EQ(keys.posted().size(), 1);
     clock.advance(1);
@@ -77,8 +79,8 @@ TEST_F(PasteCoordinatorTest, PlainPasteWritesMarkedTextSendsKeystrokeAndRestores
 TEST_F(PasteCoordinatorTest, PasteKeyFollowsTheKeyboardLayout)
 {
     // Dvorak: "v" sits on the key US layouts call "." (virtual key 47).
-    const std::array<quint16, 26> dvorak{0,  45, 34, 4,  2, 16, 32, 38, 5,  8,  9,  35, 46,
-                                         37, 1,  15, 7,  31, 41, 40, 3,  47, 43, 11, 17, 6};
+    const std::array<quint16, 26> dvorak{0,  45, 34, 4, 2,  16, 32, 38, 5,  8,  9,  35, 46,
+                                         37, 1,  15, 7, 31, 41, 40, 3,  47, 43, 11, 17, 6};
     keyboard.setLayout(KeyboardInputSource{QStringLiteral("us(dvorak)"), QStringLiteral("English (Dvorak)")},
                        SimKeyboardLayout::lettersAt(dvorak));
     auto task = start(paste.pasteText(QStringLiteral("x")));
@@ -139,7 +141,8 @@ TEST_F(PasteCoordinatorTest, WriteIsRetriedOnceAfterAPause)
     EXPECT_EQ(board.string(), QStringLiteral("retry me"));
     ASSERT_TRUE(completeKeystroke(task));
     clock.advance(PasteCoordinator::kPlainRestoreMs);
-    EXPECT_EQ(board.content(), kUserContent) << "the failed write's clearing did not replace the saved content";
+    EXPECT_EQ(board.content(), kUserContent)
+        << "the failed write's clearing did not replace the saved content";
 }
 
 TEST_F(PasteCoordinatorTest, TwoFailedWritesShowToastAndGiveTheUsersContentBack)
@@ -153,8 +156,8 @@ TEST_F(PasteCoordinatorTest, TwoFailedWritesShowToastAndGiveTheUsersContentBack)
     EXPECT_TRUE(keys.posted().isEmpty());
     EXPECT_EQ(board.content(), kUserContent);
     ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts.first(),
-              "Error Setting Text|This should not happen! Please contact " + PasteCoordinator::supportEmail + ".|error|4");
+    EXPECT_EQ(toasts.first(), "Error Setting Text|This should not happen! Please contact " +
+                                  PasteCoordinator::supportEmail + ".|error|4");
     EXPECT_TRUE(log.contains("[UTILITY] Failed to set text: "));
     EXPECT_FALSE(log.contains("secret words"));
 }
@@ -175,8 +178,8 @@ TEST_F(PasteCoordinatorTest, HtmlPasteCarriesEscapedTextAndSignature)
     auto task = start(paste.pasteHTMLWithSignature(QStringLiteral("a < b & c\nd")));
     EXPECT_EQ(board.types(), QStringList({PasteboardType::html, PasteboardType::plainText}));
     EXPECT_EQ(board.string(PasteboardType::html),
-              "a &lt; b &amp; c<br/>d<br/><br/>\n--<br/>\nSent with <a href=\"" + PasteCoordinator::websiteRoot +
-                  "/?ref=AB12\">Tarrow Rozaz</a><br/>");
+              "a &lt; b &amp; c<br/>d<br/><br/>\n--<br/>\nSent with <a href=\"" +
+                  PasteCoordinator::websiteRoot + "/?ref=AB12\">Tarrow Rozaz</a><br/>");
     EXPECT_EQ(board.string(), QStringLiteral("a < b & c\nd\n\n--\nSent with Tarrow Rozaz"));
     ASSERT_TRUE(completeKeystroke(task));
     clock.advance(PasteCoordinator::kRichRestoreMs);
@@ -196,7 +199,8 @@ TEST_F(PasteCoordinatorTest, RichPasteCarriesLinksInsideTheText)
     EXPECT_EQ(board.string(), attributed.text);
     const QByteArray rtf = board.data(PasteboardType::rtf).value_or(QByteArray());
     EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
-    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/docs\"}}{\\fldrslt docs}}"));
+    EXPECT_TRUE(
+        rtf.contains("{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/docs\"}}{\\fldrslt docs}}"));
     EXPECT_FALSE(rtf.contains("too-long")) << "a link reaching past the text is skipped";
     EXPECT_TRUE(rtf.contains("\\{here\\}"));
     ASSERT_TRUE(completeKeystroke(task));

@@ -3,11 +3,11 @@
 // It prints "ready <window id>" once focused and answers on stdin/stdout:
 //   "text"      -> "text:<base64 of the field's text>"
 //   "clipboard" -> "clipboard:<comma-separated formats>|<base64 of text/plain>|<base64 of image/png>"
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QBuffer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,10 +41,11 @@ int main(int argc, char** argv)
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\n"
-                    "Window { x: 0; y: 0; width: 400; height: 80; visible: true; title: \"Paste target\"\n"
-                    "  TextInput { objectName: \"field\"; anchors.fill: parent; focus: true; font.pixelSize: 20\n"
-                    "    Accessible.role: Accessible.EditableText; Accessible.name: \"field\" } }");
+    engine.loadData(
+        "import QtQuick\n"
+        "Window { x: 0; y: 0; width: 400; height: 80; visible: true; title: \"Paste target\"\n"
+        "  TextInput { objectName: \"field\"; anchors.fill: parent; focus: true; font.pixelSize: 20\n"
+        "    Accessible.role: Accessible.EditableText; Accessible.name: \"field\" } }");
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) return 2;
     auto* field = window->findChild<QQuickItem*>(QStringLiteral("field"));
@@ -54,7 +55,8 @@ int main(int argc, char** argv)
     if (const qsizetype at = args.indexOf(QStringLiteral("--text")); at > 0 && at + 1 < args.size())
         field->setProperty("text", args[at + 1]);
     if (const qsizetype at = args.indexOf(QStringLiteral("--select")); at > 0 && at + 2 < args.size())
-        QMetaObject::invokeMethod(field, "select", Q_ARG(int, args[at + 1].toInt()), Q_ARG(int, args[at + 2].toInt()));
+        QMetaObject::invokeMethod(field, "select", Q_ARG(int, args[at + 1].toInt()),
+                                  Q_ARG(int, args[at + 2].toInt()));
 
     auto* mime = new QMimeData;
     mime->setText(QStringLiteral("earlier"));
@@ -90,8 +92,8 @@ int main(int argc, char** argv)
                 reply("text:" + field->property("text").toString().toUtf8().toBase64());
             } else if (command == "clipboard") {
                 const QMimeData* now = QGuiApplication::clipboard()->mimeData();
-                reply("clipboard:" + (now ? now->formats().join(QLatin1Char(',')).toUtf8() : QByteArray()) + "|" +
-                      (now ? now->text().toUtf8().toBase64() : QByteArray()) + "|" +
+                reply("clipboard:" + (now ? now->formats().join(QLatin1Char(',')).toUtf8() : QByteArray()) +
+                      "|" + (now ? now->text().toUtf8().toBase64() : QByteArray()) + "|" +
                       (now ? now->data(QStringLiteral("image/png")).toBase64() : QByteArray()));
             }
         }

@@ -1,6 +1,6 @@
 // Adapting dictated text to the text around the caret, and reading that text from the field.
-#include "DesktopTestSupport.h"
 #include "desktop/SmartInsertions.h"
+#include "DesktopTestSupport.h"
 #include "platform/foundation/Logger.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,8 @@ TEST_F(TextAroundCaretTest, SplitsAtCaretAndLeavesSelectionOut)
     EXPECT_EQ(around(field("abc", {1, 1})), Around("a", "c"));
     EXPECT_EQ(around(field("abc", {-3, 1})), Around("", "abc")) << "a negative location counts as 0";
     EXPECT_EQ(around(field("abc", {9, 0})), Around("abc", ""));
-    EXPECT_EQ(around(field("abc\xF0\x9F\x98\x80", {4, 0})), Around("abc", "")) << "the emoji is in neither side";
+    EXPECT_EQ(around(field("abc\xF0\x9F\x98\x80", {4, 0})), Around("abc", ""))
+        << "the emoji is in neither side";
 }
 
 TEST_F(TextAroundCaretTest, UnreadableFieldsGiveEmptyOrWholeValue)

@@ -22,9 +22,11 @@ protected:
     void SetUp() override
     {
         if (!X11TestEnvironment::xserver) GTEST_SKIP() << "Xvfb is not available";
-        if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty()) GTEST_SKIP() << "no setxkbmap";
+        if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+            GTEST_SKIP() << "no setxkbmap";
         const int rc = QProcess::execute(QStringLiteral("setxkbmap"),
-                                         {QStringLiteral("-display"), QString::fromLatin1(X11TestEnvironment::xserver->display()),
+                                         {QStringLiteral("-display"),
+                                          QString::fromLatin1(X11TestEnvironment::xserver->display()),
                                           QString::fromLatin1(GetParam())});
         ASSERT_EQ(rc, 0) << "setxkbmap " << GetParam();
     }

@@ -38,7 +38,8 @@ inline std::string spawnReportingLine(std::vector<std::string> args, pid_t& pid)
     if (rc == 0) {
         pollfd p{fds[0], POLLIN, 0};
         char c;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            line += c;
     } else {
         pid = 0;
     }

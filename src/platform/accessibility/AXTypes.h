@@ -58,7 +58,8 @@ struct AXOpaque
 };
 
 // An attribute value: nothing, text, flag, number, range, element, list of elements, opaque object.
-using AXValue = std::variant<std::monostate, QString, bool, double, AXRange, AXElement, QList<AXElement>, AXOpaque>;
+using AXValue =
+    std::variant<std::monostate, QString, bool, double, AXRange, AXElement, QList<AXElement>, AXOpaque>;
 
 struct AXResult
 {
@@ -89,6 +90,9 @@ public:
     virtual AXError attributeNames(QStringList& names) = 0;
 };
 
-inline quintptr AXElement::reference() const { return m_node ? m_node->reference() : 0; }
+inline quintptr AXElement::reference() const
+{
+    return m_node ? m_node->reference() : 0;
+}
 
 } // namespace tarrow

@@ -36,16 +36,21 @@ TEST(SimAccessibilityTest, FixtureValuesBecomeTypedAttributeValues)
     EXPECT_EQ(nothing.error, AXError::success);
     EXPECT_FALSE(nothing.hasValue());
     EXPECT_EQ(std::get<QList<AXElement>>(ax.application(7).node()->attribute("AXWindows").value).size(), 2);
-    EXPECT_EQ(std::get<QString>(field.node()->parameterizedAttribute("AXStringForRange", AXRange{2, 3}).value), "cde");
-    EXPECT_EQ(field.node()->parameterizedAttribute("AXStringForRange", AXRange{5, 3}).error, AXError::illegalArgument);
+    EXPECT_EQ(
+        std::get<QString>(field.node()->parameterizedAttribute("AXStringForRange", AXRange{2, 3}).value),
+        "cde");
+    EXPECT_EQ(field.node()->parameterizedAttribute("AXStringForRange", AXRange{5, 3}).error,
+              AXError::illegalArgument);
 }
 
 TEST(SimAccessibilityTest, HangingReadsWaitForReleaseAndWritesAreRecorded)
 {
     SimAccessibility ax(kFixture);
     QString late;
-    std::thread reader([&] { late = std::get<QString>(ax.element("field").node()->attribute("AXSlow").value); });
-    while (ax.hangingReads() == 0) std::this_thread::yield();
+    std::thread reader(
+        [&] { late = std::get<QString>(ax.element("field").node()->attribute("AXSlow").value); });
+    while (ax.hangingReads() == 0)
+        std::this_thread::yield();
     ax.releaseHangs();
     reader.join();
     EXPECT_EQ(late, "done");

@@ -35,7 +35,8 @@ TEST(SimPasteboardTest, CountsEveryChangeAndCanFailOrHideData)
 
     board.setContent(kMixed);
     board.setUnreadable(PasteboardType::png);
-    EXPECT_EQ(board.content(), kMixed.mid(0, 3)) << "types whose data cannot be read are not part of the content";
+    EXPECT_EQ(board.content(), kMixed.mid(0, 3))
+        << "types whose data cannot be read are not part of the content";
 }
 
 TEST(QtPasteboardTest, MarkerTypesTravelAsCustomMimeTypes)
@@ -56,7 +57,8 @@ TEST(QtPasteboardTest, MarkerTypesTravelAsCustomMimeTypes)
         EXPECT_EQ(QtPasteboard::typeForMime(c.mime), c.type);
     }
     EXPECT_EQ(QtPasteboard::typeForMime("application/x-qt-image"), "application/x-qt-image");
-    EXPECT_EQ(QtPasteboard::typeForMime("TARGETS"), std::nullopt) << "X11 bookkeeping targets are not content";
+    EXPECT_EQ(QtPasteboard::typeForMime("TARGETS"), std::nullopt)
+        << "X11 bookkeeping targets are not content";
 }
 
 TEST(QtPasteboardTest, WritesAllTypesAndCountsOtherWriters)

@@ -27,7 +27,8 @@ TEST(SimWorkspaceTest, FrontmostByPidAndLaunchCarriesTheApplication)
     EXPECT_EQ(workspace.frontmostApplication()->localizedName, "Notes");
 
     QVariantMap seen;
-    QObject::connect(&workspace, &Workspace::didLaunchApplication, [&](const QVariantMap& info) { seen = info; });
+    QObject::connect(&workspace, &Workspace::didLaunchApplication,
+                     [&](const QVariantMap& info) { seen = info; });
     RunningApplication mail;
     mail.pid = 6;
     workspace.launch(mail);

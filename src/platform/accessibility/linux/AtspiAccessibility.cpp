@@ -21,11 +21,14 @@ std::optional<QDBusConnection> AtspiAccessibility::bus()
 {
     QMutexLocker lock(&m_mutex);
     if (m_bus && m_bus->isConnected()) return m_bus;
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                               QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusReply<QString> address = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
+    auto call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusReply<QString> address =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
     if (!address.isValid() || address.value().isEmpty()) return std::nullopt;
-    QDBusConnection connection = QDBusConnection::connectToBus(address.value(), QStringLiteral("tarrow-a11y"));
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(address.value(), QStringLiteral("tarrow-a11y"));
     if (!connection.isConnected()) return std::nullopt;
     m_bus = connection;
     return m_bus;
@@ -40,9 +43,11 @@ X11Windows& AtspiAccessibility::windows()
 
 bool AtspiAccessibility::enableDesktopAccessibility()
 {
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+         << QVariant::fromValue(QDBusVariant(true));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
@@ -53,7 +58,10 @@ bool AtspiAccessibility::isProcessTrusted(bool prompt)
     return bus().has_value();
 }
 
-AXElement AtspiAccessibility::systemWide() { return AXElement(std::make_shared<AtspiSystemNode>(this)); }
+AXElement AtspiAccessibility::systemWide()
+{
+    return AXElement(std::make_shared<AtspiSystemNode>(this));
+}
 
 AXElement AtspiAccessibility::application(qint32 pid)
 {

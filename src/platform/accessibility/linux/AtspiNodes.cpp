@@ -63,7 +63,8 @@ std::optional<QList<QVariant>> call(const QDBusConnection& bus, const AtspiRef& 
 std::optional<QVariant> property(const QDBusConnection& bus, const AtspiRef& ref, const QString& iface,
                                  const QString& name)
 {
-    auto out = call(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {iface, name});
+    auto out = call(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                    {iface, name});
     if (!out || out->isEmpty()) return std::nullopt;
     return out->first().value<QDBusVariant>().variant();
 }
@@ -85,13 +86,16 @@ std::optional<quint64> states(const QDBusConnection& bus, const AtspiRef& ref)
     return quint64(words[0]) | (quint64(words[1]) << 32);
 }
 
-bool hasState(quint64 set, int state) { return set & (quint64(1) << state); }
+bool hasState(quint64 set, int state)
+{
+    return set & (quint64(1) << state);
+}
 
 std::optional<qint32> processOf(const QDBusConnection& bus, const QString& service)
 {
-    auto msg = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                              QStringLiteral("org.freedesktop.DBus"),
-                                              QStringLiteral("GetConnectionUnixProcessID"));
+    auto msg = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
     msg << service;
     const QDBusMessage reply = bus.call(msg, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
@@ -113,7 +117,8 @@ std::optional<AtspiRef> atspiFocusedObject(const QDBusConnection& bus, qint32 pi
             const auto set = states(bus, ref);
             if (set && hasState(*set, ATSPI_STATE_FOCUSED)) return ref;
             if (ref.path.path() != kRootPath && set && !hasState(*set, ATSPI_STATE_SHOWING)) continue;
-            for (const AtspiRef& child : children(bus, ref)) queue.enqueue(child);
+            for (const AtspiRef& child : children(bus, ref))
+                queue.enqueue(child);
         }
     }
     return std::nullopt;
@@ -136,8 +141,8 @@ AXResult AtspiObjectNode::role()
     case ATSPI_ROLE_PARAGRAPH:
     case ATSPI_ROLE_TERMINAL:
     case ATSPI_ROLE_DOCUMENT_TEXT:
-        return {AXError::success,
-                hasState(set, ATSPI_STATE_SINGLE_LINE) ? QStringLiteral("AXTextField") : QStringLiteral("AXTextArea")};
+        return {AXError::success, hasState(set, ATSPI_STATE_SINGLE_LINE) ? QStringLiteral("AXTextField")
+                                                                         : QStringLiteral("AXTextArea")};
     case ATSPI_ROLE_DOCUMENT_WEB:
     case ATSPI_ROLE_DOCUMENT_FRAME:
         return {AXError::success, QStringLiteral("AXWebArea")};
@@ -194,12 +199,14 @@ AXResult AtspiObjectNode::attribute(const QString& name)
         auto range = selection();
         if (!range) return {AXError::noValue, {}};
         if (range->length == 0) return {AXError::success, QString()};
-        if (auto value = text(int(range->location), int(range->location + range->length))) return {AXError::success, *value};
+        if (auto value = text(int(range->location), int(range->location + range->length)))
+            return {AXError::success, *value};
         return {AXError::noValue, {}};
     }
     if (name == QLatin1String("AXTitle") || name == QLatin1String("AXDescription")) {
         auto bus = m_owner->bus();
-        const QString prop = name == QLatin1String("AXTitle") ? QStringLiteral("Name") : QStringLiteral("Description");
+        const QString prop =
+            name == QLatin1String("AXTitle") ? QStringLiteral("Name") : QStringLiteral("Description");
         auto value = bus ? property(*bus, m_ref, kAccessible, prop) : std::nullopt;
         if (!value) return {AXError::noValue, {}};
         return {AXError::success, value->toString()};
@@ -219,17 +226,22 @@ AXResult AtspiObjectNode::parameterizedAttribute(const QString& name, const AXVa
 {
     const auto* range = std::get_if<AXRange>(&parameter);
     if (name != QLatin1String("AXStringForRange") || !range) return {AXError::attributeUnsupported, {}};
-    if (auto value = text(int(range->location), int(range->location + range->length))) return {AXError::success, *value};
+    if (auto value = text(int(range->location), int(range->location + range->length)))
+        return {AXError::success, *value};
     return {AXError::illegalArgument, {}};
 }
 
-AXError AtspiObjectNode::setAttribute(const QString&, const AXValue&) { return AXError::attributeUnsupported; }
+AXError AtspiObjectNode::setAttribute(const QString&, const AXValue&)
+{
+    return AXError::attributeUnsupported;
+}
 
 AXError AtspiObjectNode::attributeNames(QStringList& names)
 {
-    names = {QStringLiteral("AXRole"), QStringLiteral("AXValue"), QStringLiteral("AXSelectedTextRange"),
-             QStringLiteral("AXSelectedText"), QStringLiteral("AXTitle"), QStringLiteral("AXDescription"),
-             QStringLiteral("AXChildren")};
+    names = {
+        QStringLiteral("AXRole"),         QStringLiteral("AXValue"), QStringLiteral("AXSelectedTextRange"),
+        QStringLiteral("AXSelectedText"), QStringLiteral("AXTitle"), QStringLiteral("AXDescription"),
+        QStringLiteral("AXChildren")};
     return AXError::success;
 }
 

@@ -34,47 +34,54 @@ private:
     AtspiRef m_ref;
 };
 
-// The system-wide element: its focused element is looked up in the frontmost application.
-class AtspiSystemNode final : public AXNode
+// A node that answers plain attribute reads only: no parameterized reads, no writes.
+class AtspiPlainNode : public AXNode
 {
 public:
-    explicit AtspiSystemNode(AtspiAccessibility* owner) : m_owner(owner) {}
-    AXResult attribute(const QString& name) override;
-    AXResult parameterizedAttribute(const QString&, const AXValue&) override { return {AXError::attributeUnsupported, {}}; }
+    explicit AtspiPlainNode(AtspiAccessibility* owner) : m_owner(owner) {}
+    AXResult parameterizedAttribute(const QString&, const AXValue&) override
+    {
+        return {AXError::attributeUnsupported, {}};
+    }
     AXError setAttribute(const QString&, const AXValue&) override { return AXError::attributeUnsupported; }
-    AXError attributeNames(QStringList& names) override;
 
-private:
+protected:
     AtspiAccessibility* m_owner;
 };
 
-// An application by process id: its focused window (from the window manager) and the switches.
-class AtspiApplicationNode final : public AXNode
+// The system-wide element: its focused element is looked up in the frontmost application.
+class AtspiSystemNode final : public AtspiPlainNode
 {
 public:
-    AtspiApplicationNode(AtspiAccessibility* owner, qint32 pid) : m_owner(owner), m_pid(pid) {}
+    using AtspiPlainNode::AtspiPlainNode;
     AXResult attribute(const QString& name) override;
-    AXResult parameterizedAttribute(const QString&, const AXValue&) override { return {AXError::attributeUnsupported, {}}; }
+    AXError attributeNames(QStringList& names) override;
+};
+
+// An application by process id: its focused window (from the window manager) and the switches.
+class AtspiApplicationNode final : public AtspiPlainNode
+{
+public:
+    AtspiApplicationNode(AtspiAccessibility* owner, qint32 pid) : AtspiPlainNode(owner), m_pid(pid) {}
+    AXResult attribute(const QString& name) override;
     AXError setAttribute(const QString& name, const AXValue& value) override;
     AXError attributeNames(QStringList& names) override;
 
 private:
-    AtspiAccessibility* m_owner;
     qint32 m_pid;
 };
 
 // A top-level X11 window: its role and title.
-class X11WindowNode final : public AXNode
+class X11WindowNode final : public AtspiPlainNode
 {
 public:
-    X11WindowNode(AtspiAccessibility* owner, unsigned long window) : m_owner(owner), m_window(window) {}
+    X11WindowNode(AtspiAccessibility* owner, unsigned long window) : AtspiPlainNode(owner), m_window(window)
+    {
+    }
     AXResult attribute(const QString& name) override;
-    AXResult parameterizedAttribute(const QString&, const AXValue&) override { return {AXError::attributeUnsupported, {}}; }
-    AXError setAttribute(const QString&, const AXValue&) override { return AXError::attributeUnsupported; }
     AXError attributeNames(QStringList& names) override;
 
 private:
-    AtspiAccessibility* m_owner;
     unsigned long m_window;
 };
 

@@ -7,7 +7,8 @@ namespace tarrow {
 class SimNode final : public AXNode
 {
 public:
-    SimNode(SimAccessibility* owner, Json data, qint32 pid) : m_owner(owner), m_data(std::move(data)), m_pid(pid)
+    SimNode(SimAccessibility* owner, Json data, qint32 pid)
+        : m_owner(owner), m_data(std::move(data)), m_pid(pid)
     {
         if (auto ref = json::stringAt(m_data, "reference")) m_reference = ref->toULongLong(nullptr, 16);
     }
@@ -66,7 +67,10 @@ private:
     quintptr m_reference = 0;
 };
 
-SimAccessibility::~SimAccessibility() { releaseHangs(); }
+SimAccessibility::~SimAccessibility()
+{
+    releaseHangs();
+}
 
 Json SimAccessibility::loadFixtureFile(const QString& path)
 {
@@ -92,7 +96,8 @@ void SimAccessibility::load(const Json& fixture)
             m_elements.insert(id, AXElement(std::make_shared<SimNode>(this, it.value(), pidOf.value(id, 0))));
         }
     }
-    for (auto it = pidOf.begin(); it != pidOf.end(); ++it) m_apps.insert(it.value(), m_elements.value(it.key()));
+    for (auto it = pidOf.begin(); it != pidOf.end(); ++it)
+        m_apps.insert(it.value(), m_elements.value(it.key()));
     m_systemWide = AXElement(std::make_shared<SimNode>(this, fixture.value("systemWide", Json::object()), 0));
 }
 
@@ -116,8 +121,9 @@ AXResult SimAccessibility::decode(const Json& value, bool allowHang)
         return {AXError::success, m_elements.value(QString::fromStdString(value["ref"].get<std::string>()))};
     }
     if (value.contains("opaque"))
-        return {AXError::success,
-                AXOpaque{QString::fromStdString(value["opaque"].get<std::string>()).toULongLong(nullptr, 16)}};
+        return {
+            AXError::success,
+            AXOpaque{QString::fromStdString(value["opaque"].get<std::string>()).toULongLong(nullptr, 16)}};
     if (value.contains("error")) return {AXError(value["error"].get<int>()), {}};
     if (allowHang && value.contains("hang")) {
         std::unique_lock lock(m_hangMutex);
@@ -147,7 +153,8 @@ AXElement SimAccessibility::application(qint32 pid)
 {
     QMutexLocker lock(&m_mutex);
     auto it = m_apps.find(pid);
-    if (it == m_apps.end()) it = m_apps.insert(pid, AXElement(std::make_shared<SimNode>(this, Json::object(), pid)));
+    if (it == m_apps.end())
+        it = m_apps.insert(pid, AXElement(std::make_shared<SimNode>(this, Json::object(), pid)));
     return it.value();
 }
 

@@ -9,7 +9,10 @@ namespace tarrow {
 namespace {
 const QString kCustomPrefix = QStringLiteral("application/x-");
 
-QClipboard* clipboard() { return QGuiApplication::clipboard(); }
+QClipboard* clipboard()
+{
+    return QGuiApplication::clipboard();
+}
 } // namespace
 
 QtPasteboard::QtPasteboard(QObject* parent) : Pasteboard(parent)
@@ -59,12 +62,16 @@ std::optional<QByteArray> QtPasteboard::data(const QString& type) const
 bool QtPasteboard::setContent(const PasteboardContent& content)
 {
     auto* mime = new QMimeData;
-    for (const auto& entry : content) mime->setData(mimeForType(entry.type), entry.data);
+    for (const auto& entry : content)
+        mime->setData(mimeForType(entry.type), entry.data);
     clipboard()->setMimeData(mime, QClipboard::Clipboard);
     // Qt reports a refused selection only as a warning; our data is there when we own it.
     return clipboard()->mimeData(QClipboard::Clipboard) == mime || clipboard()->ownsClipboard();
 }
 
-void QtPasteboard::clear() { clipboard()->clear(QClipboard::Clipboard); }
+void QtPasteboard::clear()
+{
+    clipboard()->clear(QClipboard::Clipboard);
+}
 
 } // namespace tarrow

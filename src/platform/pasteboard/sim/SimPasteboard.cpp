@@ -5,7 +5,8 @@ namespace tarrow {
 QStringList SimPasteboard::types() const
 {
     QStringList out;
-    for (const auto& entry : m_content) out.append(entry.type);
+    for (const auto& entry : m_content)
+        out.append(entry.type);
     return out;
 }
 
@@ -30,9 +31,15 @@ bool SimPasteboard::setContent(const PasteboardContent& content)
     return true;
 }
 
-void SimPasteboard::clear() { replace({}); }
+void SimPasteboard::clear()
+{
+    replace({});
+}
 
-void SimPasteboard::copyFromOtherApp(const PasteboardContent& content) { replace(content); }
+void SimPasteboard::copyFromOtherApp(const PasteboardContent& content)
+{
+    replace(content);
+}
 
 void SimPasteboard::replace(const PasteboardContent& content)
 {

@@ -11,7 +11,10 @@ namespace tarrow {
 namespace {
 // A window can vanish between two reads; Xlib's default handler would end the process on the
 // BadWindow that follows. Errors of property reads are answered by the call's result instead.
-int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 void installErrorHandler()
 {
@@ -49,8 +52,8 @@ std::optional<X11Windows::Property> X11Windows::property(WindowId window, const 
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(m_display, window, atom, 0, LONG_MAX / 4, False, AnyPropertyType, &type,
-                                          &format, &items, &after, &data);
+    const int status = XGetWindowProperty(m_display, window, atom, 0, LONG_MAX / 4, False, AnyPropertyType,
+                                          &type, &format, &items, &after, &data);
     if (status != Success || type == None || !data) {
         if (data) XFree(data);
         return std::nullopt;
@@ -87,7 +90,8 @@ QList<X11Windows::WindowId> X11Windows::clientList()
     auto p = property(DefaultRootWindow(m_display), "_NET_CLIENT_LIST");
     if (!p || p->format != 32) return out;
     const auto* ids = reinterpret_cast<const unsigned long*>(p->bytes.constData());
-    for (unsigned long i = 0; i < p->items; ++i) out.append(ids[i]);
+    for (unsigned long i = 0; i < p->items; ++i)
+        out.append(ids[i]);
     return out;
 }
 
@@ -135,7 +139,8 @@ QImage X11Windows::icon(WindowId window)
             QImage image(int(w), int(h), QImage::Format_ARGB32);
             for (unsigned long y = 0; y < h; ++y) {
                 auto* line = reinterpret_cast<quint32*>(image.scanLine(int(y)));
-                for (unsigned long x = 0; x < w; ++x) line[x] = quint32(v[i + 2 + y * w + x]);
+                for (unsigned long x = 0; x < w; ++x)
+                    line[x] = quint32(v[i + 2 + y * w + x]);
             }
             best = image;
         }

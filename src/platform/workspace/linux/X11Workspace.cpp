@@ -15,12 +15,13 @@ X11Workspace::X11Workspace(QObject* parent) : X11Workspace(Clock::shared(), {}, 
 X11Workspace::X11Workspace(Clock& clock, const QByteArray& displayName, QObject* parent)
     : Workspace(parent), m_windows(displayName)
 {
-    for (const auto& app : runningApplications()) m_knownPids.insert(app.pid);
+    for (const auto& app : runningApplications())
+        m_knownPids.insert(app.pid);
     m_poll = clock.repeating(kLaunchPollMs, this, [this] { pollLaunches(); });
-    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
-                                         QStringLiteral("/org/freedesktop/login1"),
-                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                         QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
+    QDBusConnection::systemBus().connect(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+        SLOT(onPrepareForSleep(bool)));
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication()
