@@ -140,6 +140,8 @@ QCoro::Task<bool> PasteCoordinator::simulateCommandV()
 
 QCoro::Task<bool> PasteCoordinator::writeWithRetry(std::function<bool()> write)
 {
+    // An earlier paste's restore must not fire while this paste's keystroke is being handled.
+    m_restoreTimer->stop();
     captureUserContent();
     bool ok = write();
     noteOurWrite();

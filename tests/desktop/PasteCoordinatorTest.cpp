@@ -123,11 +123,12 @@ TEST_F(PasteCoordinatorTest, OverlappingPastesRestoreTheUsersContentNotOurText)
     ASSERT_EQ(keys.posted().size(), 4);
     EXPECT_FALSE(keys.posted()[1].down) << "keystrokes do not interleave";
 
-    // A third paste after the first restore delay would have run out, while the second's text
-    // is still up, must not treat that text as the user's.
-    clock.advance(PasteCoordinator::kPlainRestoreMs - 100);
+    // A third paste while the second's text is still up must not treat that text as the user's.
+    // Its restore falls due while the third keystroke is held: it waits for the third paste.
+    clock.advance(PasteCoordinator::kPlainRestoreMs - 20);
     auto third = start(paste.pasteText(QStringLiteral("three")));
     ASSERT_TRUE(completeKeystroke(third));
+    EXPECT_EQ(board.string(), QStringLiteral("three"));
     clock.advance(PasteCoordinator::kPlainRestoreMs);
     EXPECT_EQ(board.content(), kUserContent);
 }
