@@ -27,12 +27,14 @@ Item {
 
     Item {
         id: layered
-        x: root.margin + (root.viewModel.isDismissing ? 800 : root.xOffset)
+        // Slides in from xOffset on appearance; a dismissal slides it 800 points to the right.
+        property real dismissShift: root.viewModel.isDismissing ? 800 : 0
+        x: root.margin + root.xOffset + dismissShift
         y: root.margin
         width: card.width
         height: card.height
         opacity: root.viewModel.isDismissing ? 0 : 1
-        Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+        Behavior on dismissShift { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
         Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
 
         Rectangle {

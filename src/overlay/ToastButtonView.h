@@ -18,6 +18,14 @@ struct ToastButtonView
     QUrl source;
     QVariantMap properties;
 
+    static ToastButtonView textButton(QString title, std::function<void()> action)
+    {
+        ToastButtonView view;
+        view.title = std::move(title);
+        view.action = std::move(action);
+        return view;
+    }
+
     bool isEmpty() const { return title.isEmpty() && source.isEmpty(); }
 };
 

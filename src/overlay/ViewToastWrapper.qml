@@ -24,11 +24,12 @@ Item {
 
     Item {
         id: layered
-        x: root.margin + (root.panel.isDismissing ? 800 : root.xOffset)
+        property real dismissShift: root.panel.isDismissing ? 800 : 0
+        x: root.margin + root.xOffset + dismissShift
         y: root.margin
         width: body.width
         height: body.height
-        Behavior on x { SpringAnimation { spring: 4; damping: 0.35 } }
+        Behavior on dismissShift { SpringAnimation { spring: 4; damping: 0.35 } }
 
         Loader {
             id: body
@@ -65,5 +66,6 @@ Item {
         }
     }
 
+    Behavior on xOffset { SpringAnimation { spring: 4; damping: 0.35 } }
     Component.onCompleted: xOffset = 0
 }

@@ -163,7 +163,7 @@ TEST_F(BarToast, OnlyTheCardTakesInput)
 TEST_F(BarToast, ATrailingButtonClosesTheToastItBelongsTo)
 {
     int actions = 0;
-    ToastButtonView open{QStringLiteral("Open"), [&actions] { ++actions; }};
+    const auto open = ToastButtonView::textButton(QStringLiteral("Open"), [&actions] { ++actions; });
     QPointer<NewToastPanel> older = present(10, open);
     QPointer<NewToastPanel> newer = present(10, open);
     EXPECT_EQ(find(older, "toastButton") != nullptr, true);

@@ -45,6 +45,7 @@ ColumnLayout {
             width: parent.width - 32
             anchors.verticalCenter: parent.verticalCenter
             echoMode: root.isSecureTextEntry ? TextInput.Password : TextInput.Normal
+            passwordCharacter: "\u2022"
             font.family: Theme.fontFamily
             font.pixelSize: root.fontSize
             color: Theme.labelColor
