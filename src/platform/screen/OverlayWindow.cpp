@@ -41,7 +41,9 @@ void OverlayWindow::applyMask()
     if (flags().testFlag(Qt::WindowTransparentForInput) != transparent)
         setFlag(Qt::WindowTransparentForInput, transparent);
     // An empty region would mean "no mask", i.e. the whole window; the input flag covers that case.
-    setMask(transparent ? QRegion() : region);
+    // The offscreen platform has no window shapes and complains about every mask it is given.
+    if (!handle() || QGuiApplication::platformName() != QLatin1String("offscreen"))
+        setMask(transparent ? QRegion() : region);
 }
 
 void OverlayWindow::placeOn(const ScreenInfo& screen, const QRect& geometry)
@@ -57,8 +59,8 @@ void OverlayWindow::placeOn(const ScreenInfo& screen, const QRect& geometry)
 
 void OverlayWindow::showWithoutFocus()
 {
+    // Mapped above its siblings already; raise() is not offered by every platform plugin.
     setVisible(true);
-    raise();
 }
 
 } // namespace tarrow
