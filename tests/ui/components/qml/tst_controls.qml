@@ -20,6 +20,7 @@ Item {
     Component { id: formInput; FormTextInput { width: 240 } }
     Component { id: secureInput; SecureTextInput { width: 240; placeholder: "Password" } }
     Component { id: editor; FocusableTextEditor { width: 240; placeholder: "Describe it" } }
+    Component { id: shimmer; Shimmer { width: 100; height: 14; Rectangle { objectName: "bar"; anchors.fill: parent } } }
     Component { id: bubble; ChatBubble { width: 400; maxWidth: 200 } }
 
     TestCase {
@@ -183,6 +184,23 @@ Item {
             mouseClick(e, 4, 4)
             verify(e.isFocused)
             verify(!placeholder.visible, "hidden once focused, even while empty")
+        }
+
+        function test_shimmerBandRunsFromOutsideCornerToCorner() {
+            const s = createTemporaryObject(shimmer, host)
+            compare(s.min, -0.3)
+            compare(s.max, 1.3)
+            // Left to right: from wholly before the top-leading corner to wholly past the bottom-trailing one.
+            compare(s.startPoint(0), Qt.point(-30, -0.3 * 14))
+            compare(s.endPoint(0), Qt.point(0, 0))
+            compare(s.startPoint(1), Qt.point(100, 14))
+            compare(s.endPoint(1), Qt.point(130, 1.3 * 14))
+            const flat = createTemporaryObject(shimmer, host, { bandExtent: 0 })
+            compare(flat.min, 0)
+            compare(flat.max, 1)
+            const inactive = createTemporaryObject(shimmer, host, { isActive: false })
+            verify(findNamed(inactive, "bar").visible, "an inactive shimmer leaves its content as it is")
+            verify(!inactive.children[1].visible)
         }
 
         function test_bubbleWrapsWithinMaxWidth() {
