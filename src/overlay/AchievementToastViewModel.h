@@ -2,9 +2,6 @@
 
 #include "overlay/TimedToastModel.h"
 
-#include <QColor>
-#include <optional>
-
 namespace tarrow {
 
 // The model of the older achievement toast; nothing shows one today.
@@ -18,12 +15,6 @@ public:
 
     QString title;
     QString description;
-    QColor backgroundColor;
-    QColor textColor;
-    QColor borderColor;
-    std::optional<QColor> shadowColor;
-    double duration = 0.0;
-    bool dismissable = true;
 };
 
 } // namespace tarrow

@@ -2,7 +2,6 @@
 
 #include "overlay/TimedToastModel.h"
 
-#include <QColor>
 #include <optional>
 
 namespace tarrow {
@@ -21,17 +20,11 @@ public:
     QString message;
     BarToastType type = BarToastType::info;
     double progress = 1.0;
-    QColor backgroundColor;
-    QColor textColor;
-    QColor borderColor;
-    std::optional<QColor> shadowColor;
     std::optional<QString> iconName;
-    double duration = 0.0;
     std::optional<qint64> startMs;
     std::optional<qint64> pausedAtMs;
     double pausedProgress = 0.0;
     bool isPaused = false;
-    bool dismissable = true;
 };
 
 } // namespace tarrow

@@ -2,13 +2,16 @@
 
 #include "platform/foundation/Clock.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 namespace tarrow {
 
-// What every toast model has: a timer, the hide callback and the dismissing flag the view animates on.
+// What the older toast models share: their own colours, a lifetime, a timer, the hide callback and
+// the dismissing flag the view animates on.
 class TimedToastModel : public QObject
 {
     Q_OBJECT
@@ -16,6 +19,12 @@ class TimedToastModel : public QObject
 public:
     using QObject::QObject;
 
+    QColor backgroundColor;
+    QColor textColor;
+    QColor borderColor;
+    std::optional<QColor> shadowColor;
+    double duration = 0.0; // seconds
+    bool dismissable = true;
     std::function<void()> onHide;
     QPointer<ClockTimer> timer;
 
