@@ -84,13 +84,12 @@ Item {
                         Text {
                             objectName: "description"
                             Layout.fillWidth: true
-                            text: root.viewModel.descriptionMarkdown
-                            textFormat: Text.MarkdownText
+                            text: root.viewModel.descriptionHtml(Theme.primary)
+                            textFormat: Text.RichText
                             wrapMode: Text.Wrap
                             font.family: Theme.fontFamily
                             font.pixelSize: 12
                             color: Theme.withOpacity(Theme.black, 0.7)
-                            linkColor: Theme.primary
                             onLinkActivated: link => root.viewModel.openLink(link)
                             HoverHandler {
                                 enabled: parent.hoveredLink.length > 0

@@ -1,6 +1,7 @@
 #include "overlay/NewBarToastViewModel.h"
 
 #include "overlay/SafeLinks.h"
+#include "overlay/ToastText.h"
 #include "ui/components/ColorFromHex.h"
 
 #include <QCoreApplication>
@@ -18,11 +19,11 @@ NewBarToastViewModel::NewBarToastViewModel(QString title, QString description, N
     urlOpener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 }
 
-QString NewBarToastViewModel::descriptionMarkdown() const
+QString NewBarToastViewModel::descriptionHtml(const QColor& linkColor) const
 {
     // The description is a key of the string table, shown as it is when there is no entry.
     const QByteArray key = m_description.toUtf8();
-    return withoutMarkdownImages(QCoreApplication::translate("Localizable", key.constData()));
+    return toastDescriptionHtml(QCoreApplication::translate("Localizable", key.constData()), linkColor);
 }
 
 QString NewBarToastViewModel::iconName() const { return toastTypeStyle(m_type).iconName; }

@@ -20,7 +20,6 @@ class NewBarToastViewModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
-    Q_PROPERTY(QString descriptionMarkdown READ descriptionMarkdown NOTIFY descriptionChanged)
     Q_PROPERTY(QString iconName READ iconName NOTIFY typeChanged)
     Q_PROPERTY(QColor iconColor READ iconColor NOTIFY typeChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
@@ -39,7 +38,8 @@ public:
 
     QString title() const { return m_title; }
     QString description() const { return m_description; }
-    QString descriptionMarkdown() const;
+    // The description looked up in the string table, its inline Markdown rendered for the view.
+    Q_INVOKABLE QString descriptionHtml(const QColor& linkColor) const;
     NewBarToastType type() const { return m_type; }
     QString iconName() const;
     QColor iconColor() const;

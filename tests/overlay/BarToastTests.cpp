@@ -3,6 +3,7 @@
 #include "ToastFixture.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/SafeLinks.h"
+#include "overlay/ToastText.h"
 
 #include "support/TestHelpers.h"
 
@@ -196,8 +197,19 @@ TEST_F(BarToast, DescriptionLinksOpenOnlyOnTheWeb)
     for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "x-settings://privacy", "https://", ""})
         EXPECT_FALSE(panel->viewModel()->openLink(QString::fromLatin1(refused))) << refused;
     EXPECT_EQ(opened.size(), 2);
-    EXPECT_EQ(withoutMarkdownImages(QStringLiteral("see ![x](file:///a.png)")), QStringLiteral("see [x](file:///a.png)"));
     EXPECT_EQ(find(panel, "title")->property("textFormat").toInt(), int(Qt::PlainText)) << "titles stay literal";
+}
+
+TEST(ToastText, RendersEmphasisAndLinksButNoHtmlOrImages)
+{
+    const QString html = toastDescriptionHtml(
+        QStringLiteral("Pasted *twice*, see [help](https://example.com) ![x](file:///a.png) <img src=\"file:///b.png\">"),
+        QColor(0x5B, 0x47, 0xE0));
+    EXPECT_TRUE(html.contains(QStringLiteral("font-style:italic")));
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.com\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("#5b47e0"), Qt::CaseInsensitive)) << "links take the tint colour";
+    EXPECT_FALSE(html.contains(QStringLiteral("<img"))) << "neither Markdown images nor raw HTML load anything";
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"file:///a.png\""))) << "an image is shown as a link";
 }
 
 } // namespace
