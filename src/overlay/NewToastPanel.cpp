@@ -34,7 +34,18 @@ void NewToastPanel::setupContent()
     } else {
         resize(size);
     }
-    if (m_content) m_content->setSize(size);
+    if (!m_content) return;
+    m_content->setSize(size);
+    // Text lays out after the first measure: follow the content, keeping the top-right corner.
+    auto fit = [this] {
+        const QSize wanted = QSizeF(m_content->implicitWidth(), m_content->implicitHeight()).toSize();
+        if (wanted == this->size() || wanted.isEmpty()) return;
+        const QPoint topRight = geometry().topRight();
+        setGeometry(QRect(QPoint(topRight.x() + 1 - wanted.width(), topRight.y()), wanted));
+        m_content->setSize(wanted);
+    };
+    connect(m_content, &QQuickItem::implicitWidthChanged, this, fit);
+    connect(m_content, &QQuickItem::implicitHeightChanged, this, fit);
 }
 
 void NewToastPanel::showToast()

@@ -167,8 +167,10 @@ TEST_F(BarToast, ATrailingButtonClosesTheToastItBelongsTo)
     const auto open = ToastButtonView::textButton(QStringLiteral("Open"), [&actions] { ++actions; });
     QPointer<NewToastPanel> older = present(10, open);
     QPointer<NewToastPanel> newer = present(10, open);
-    EXPECT_EQ(find(older, "toastButton") != nullptr, true);
-    older->viewModel()->triggerButton();
+    ASSERT_TRUE(waitForCardInPlace(older));
+    QQuickItem* button = find(older, "toastButton");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(older, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
     turn();
     EXPECT_EQ(actions, 1);
     EXPECT_TRUE(older->isClosing());
@@ -178,6 +180,19 @@ TEST_F(BarToast, ATrailingButtonClosesTheToastItBelongsTo)
     EXPECT_FALSE(older);
     ASSERT_TRUE(newer);
     EXPECT_TRUE(newer->isVisible());
+}
+
+TEST_F(BarToast, ACustomTrailingViewGetsItsToastAndPropertiesAndCanCloseIt)
+{
+    ToastButtonView custom;
+    custom.source = QUrl::fromLocalFile(QStringLiteral(TARROW_OVERLAY_TEST_DATA "/CustomToastButton.qml"));
+    custom.properties = {{QStringLiteral("label"), QStringLiteral("Retry")}};
+    NewToastPanel* panel = present(10, custom);
+    QQuickItem* view = find(panel, "customButton");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->property("label").toString(), QStringLiteral("Retry"));
+    QMetaObject::invokeMethod(view, "press");
+    EXPECT_TRUE(panel->isClosing());
 }
 
 TEST_F(BarToast, WithoutAButtonTheAppIconShows)
