@@ -72,7 +72,7 @@ Rectangle {
                     SettingsButton { text: "Change" }
                     SettingsButton { text: "Record shortcut" }
                 }
-                SidebarButton { text: "Home"; Layout.fillWidth: true }
+                SidebarButton { text: "Home (hovered)"; objectName: "hoverTarget"; Layout.fillWidth: true }
                 SidebarButton { text: "Dictionary"; Layout.fillWidth: true }
                 Caption { text: "Pill" }
                 ScaleButton { text: "Get started"; cornerRadius: 100; fixedHeight: 36; Layout.maximumWidth: 180 }

@@ -70,7 +70,10 @@ QList<Shot> controlPages(QQmlEngine& engine)
     view.show();
     for (const char* page : {"buttons", "indicators", "inputs", "selection", "misc"}) {
         view.rootObject()->setProperty("page", QString::fromLatin1(page));
-        pause(1500); // let the rings sweep in and the shimmer run
+        pause(300);
+        if (auto* target = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("hoverTarget")))
+            QTest::mouseMove(&view, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        pause(1200); // let the rings sweep in and the shimmer run
         shots.append({QStringLiteral("controls-%1").arg(QString::fromLatin1(page)), view.grabWindow()});
     }
     return shots;
