@@ -10,20 +10,24 @@ namespace tarrow {
 
 AlertController::AlertController(Clock& clock, NotificationCenter& notifications, QObject* parent)
     : QObject(parent), m_clock(clock), m_notifications(notifications)
-{}
+{
+}
 
 AlertController& AlertController::shared()
 {
     static AlertController* instance = [] {
-        auto* controller = new AlertController(Clock::shared(), NotificationCenter::shared(),
-                                               QCoreApplication::instance());
+        auto* controller =
+            new AlertController(Clock::shared(), NotificationCenter::shared(), QCoreApplication::instance());
         QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
         return controller;
     }();
     return *instance;
 }
 
-AlertController* AlertController::create(QQmlEngine*, QJSEngine*) { return &shared(); }
+AlertController* AlertController::create(QQmlEngine*, QJSEngine*)
+{
+    return &shared();
+}
 
 void AlertController::present(QQmlComponent* content)
 {

@@ -11,13 +11,13 @@ namespace tarrow {
 
 // An older toast panel that holds its model and has only the exit of the bar toasts: the card slides
 // out at once, 0.4 s later the panel fades for 0.3 s, then the timer stops and the panel is ordered out.
-template <typename Model>
-class ModelToastPanel : public OverlayWindow
+template <typename Model> class ModelToastPanel : public OverlayWindow
 {
 public:
     ModelToastPanel(std::unique_ptr<Model> viewModel, Clock& clock)
         : m_viewModel(std::move(viewModel)), m_clock(clock)
-    {}
+    {
+    }
 
     Model* viewModel() const { return m_viewModel.get(); }
 

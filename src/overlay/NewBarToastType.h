@@ -16,10 +16,14 @@ struct ToastTypeStyle
 inline ToastTypeStyle toastTypeStyle(NewBarToastType type)
 {
     switch (type) {
-    case NewBarToastType::success: return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("008800")};
-    case NewBarToastType::error: return {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("DF0000")};
-    case NewBarToastType::info: return {QStringLiteral("info.circle.fill"), QStringLiteral("0066CC")};
-    case NewBarToastType::achievement: return {QStringLiteral("party.popper"), QStringLiteral("B8860B")};
+    case NewBarToastType::success:
+        return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("008800")};
+    case NewBarToastType::error:
+        return {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("DF0000")};
+    case NewBarToastType::info:
+        return {QStringLiteral("info.circle.fill"), QStringLiteral("0066CC")};
+    case NewBarToastType::achievement:
+        return {QStringLiteral("party.popper"), QStringLiteral("B8860B")};
     case NewBarToastType::warning:
         return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("FFA500")};
     }

@@ -26,9 +26,15 @@ QString NewBarToastViewModel::descriptionHtml(const QColor& linkColor) const
     return toastDescriptionHtml(QCoreApplication::translate("Localizable", key.constData()), linkColor);
 }
 
-QString NewBarToastViewModel::iconName() const { return toastTypeStyle(m_type).iconName; }
+QString NewBarToastViewModel::iconName() const
+{
+    return toastTypeStyle(m_type).iconName;
+}
 
-QColor NewBarToastViewModel::iconColor() const { return colorFromHex(toastTypeStyle(m_type).colorHex); }
+QColor NewBarToastViewModel::iconColor() const
+{
+    return colorFromHex(toastTypeStyle(m_type).colorHex);
+}
 
 void NewBarToastViewModel::setDismissing(bool dismissing)
 {

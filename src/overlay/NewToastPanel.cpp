@@ -19,17 +19,22 @@ NewToastPanel::NewToastPanel(std::unique_ptr<NewBarToastViewModel> viewModel, Cl
 }
 
 // The view binds to the model: it goes first.
-NewToastPanel::~NewToastPanel() { delete m_content; }
+NewToastPanel::~NewToastPanel()
+{
+    delete m_content;
+}
 
 void NewToastPanel::setupContent()
 {
-    m_content = OverlayQml::createContent(*this, QUrl(QStringLiteral("qrc:/Tarrow/Overlay/NewBarToastView.qml")),
-                                          {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(m_viewModel.get())}});
+    m_content = OverlayQml::createContent(
+        *this, QUrl(QStringLiteral("qrc:/Tarrow/Overlay/NewBarToastView.qml")),
+        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(m_viewModel.get())}});
     const QSize size = m_content ? QSizeF(m_content->implicitWidth(), m_content->implicitHeight()).toSize()
                                  : QSize(344 + 2 * margin, 68 + 2 * margin);
     if (const auto screen = m_screens.mainScreen()) {
         const QRect frame = screen->geometry;
-        placeOn(*screen, QRect(QPoint(frame.x() + (frame.width() - size.width()) / 2, frame.bottom() + 1 - size.height()),
+        placeOn(*screen, QRect(QPoint(frame.x() + (frame.width() - size.width()) / 2,
+                                      frame.bottom() + 1 - size.height()),
                                size));
     } else {
         resize(size);

@@ -16,15 +16,18 @@ ViewToastPanel::ViewToastPanel(QQmlComponent* content, bool dismissable, double 
     showToast();
 }
 
-ViewToastPanel::~ViewToastPanel() { delete m_wrapper; }
+ViewToastPanel::~ViewToastPanel()
+{
+    delete m_wrapper;
+}
 
 void ViewToastPanel::setupContent(QQmlComponent* content)
 {
-    m_wrapper = OverlayQml::createContent(
-        *this, QUrl(QStringLiteral("qrc:/Tarrow/Overlay/ViewToastWrapper.qml")),
-        {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(this)},
-         {QStringLiteral("content"), QVariant::fromValue<QObject*>(content)},
-         {QStringLiteral("dismissable"), m_dismissable}});
+    m_wrapper =
+        OverlayQml::createContent(*this, QUrl(QStringLiteral("qrc:/Tarrow/Overlay/ViewToastWrapper.qml")),
+                                  {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(this)},
+                                   {QStringLiteral("content"), QVariant::fromValue<QObject*>(content)},
+                                   {QStringLiteral("dismissable"), m_dismissable}});
     if (!m_wrapper) return;
     const QSize size = QSizeF(m_wrapper->implicitWidth(), m_wrapper->implicitHeight()).toSize();
     resize(size);

@@ -10,9 +10,7 @@
 
 class QQmlComponent;
 
-
 namespace tarrow {
-
 
 // A toast panel that shows any view, with an optional close button and an optional automatic close
 // after `duration` seconds (0: stays until closed). It keeps the position it was created with.

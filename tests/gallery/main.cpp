@@ -27,7 +27,8 @@ void pause(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // Blank means one flat colour (or nothing drawn at all).
@@ -72,7 +73,8 @@ QList<Shot> controlPages(QQmlEngine& engine)
         view.rootObject()->setProperty("page", QString::fromLatin1(page));
         pause(300);
         if (auto* target = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("hoverTarget")))
-            QTest::mouseMove(&view, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+            QTest::mouseMove(
+                &view, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
         pause(1200); // let the rings sweep in and the shimmer run
         shots.append({QStringLiteral("controls-%1").arg(QString::fromLatin1(page)), view.grabWindow()});
     }
@@ -89,23 +91,33 @@ QList<Shot> toasts()
         NewBarToastType type;
         ToastButtonView button;
     } cases[] = {
-        {"success", "Copied to clipboard", "Your transcript was pasted into **Mail**.", NewBarToastType::success, {}},
+        {"success",
+         "Copied to clipboard",
+         "Your transcript was pasted into **Mail**.",
+         NewBarToastType::success,
+         {}},
         {"error", "Microphone access needed", "Allow microphone access so dictation can hear you.",
          NewBarToastType::error, ToastButtonView::textButton(QStringLiteral("Open"), [] {})},
         {"info", "Dictation cancelled", "Not on accident? Tap to undo.", NewBarToastType::info,
          ToastButtonView::textButton(QStringLiteral("Undo"), [] {})},
-        {"achievement", "1,000 words spoken", "You are on a roll. See [your stats](https://example.com/stats).",
-         NewBarToastType::achievement, {}},
-        {"warning", "No Audio Detected", "Check that the right microphone is selected in Settings.",
-         NewBarToastType::warning, {}},
+        {"achievement",
+         "1,000 words spoken",
+         "You are on a roll. See [your stats](https://example.com/stats).",
+         NewBarToastType::achievement,
+         {}},
+        {"warning",
+         "No Audio Detected",
+         "Check that the right microphone is selected in Settings.",
+         NewBarToastType::warning,
+         {}},
     };
     QList<Shot> shots;
     QList<NewToastPanel*> panels;
     // The warning's short duration shows its bar partly drained when the picture is taken.
     for (const auto& c : cases)
-        panels.append(NewGlobalShowToast::presentToast(QString::fromUtf8(c.title), QString::fromUtf8(c.description),
-                                                       c.type, c.type == NewBarToastType::warning ? 2.5 : 600,
-                                                       c.button));
+        panels.append(NewGlobalShowToast::presentToast(
+            QString::fromUtf8(c.title), QString::fromUtf8(c.description), c.type,
+            c.type == NewBarToastType::warning ? 2.5 : 600, c.button));
     pause(900);
     for (int i = 0; i < panels.size(); ++i)
         shots.append({QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name)),
@@ -116,7 +128,8 @@ QList<Shot> toasts()
     QTest::mouseMove(hovered, inside);
     pause(600);
     shots.append({QStringLiteral("toast-hovered"), onDesktop(hovered->grabWindow())});
-    for (NewToastPanel* panel : panels) delete panel;
+    for (NewToastPanel* panel : panels)
+        delete panel;
     return shots;
 }
 
@@ -130,11 +143,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool check = args.contains(QStringLiteral("--check"));
-    const QString outDir = args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
+    const QString outDir =
+        args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
     QDir().mkpath(outDir);
 
     SimScreenService screens;
-    screens.setScreens({SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
+    screens.setScreens(
+        {SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
     screens.setPointerPosition(QPointF(800, 500));
     ScreenService::setShared(&screens);
 

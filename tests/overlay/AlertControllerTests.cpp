@@ -82,7 +82,8 @@ TEST_F(AlertHost, EveryDismissAnnouncesItselfEvenWhenIdle)
 TEST_F(AlertHost, QmlSeesTheSharedInstance)
 {
     QQmlComponent component(&OverlayQml::engine());
-    component.setData("import QtQuick\nimport Tarrow.Overlay\nQtObject { property bool shown: AlertController.isPresented }",
+    component.setData("import QtQuick\nimport Tarrow.Overlay\nQtObject { property bool shown: "
+                      "AlertController.isPresented }",
                       QUrl::fromLocalFile(QStringLiteral("/alert.qml")));
     std::unique_ptr<QObject> object(component.create());
     ASSERT_TRUE(object) << component.errorString().toStdString();

@@ -22,8 +22,9 @@ class BarToast : public ToastFixture
 protected:
     NewToastPanel* present(double duration, ToastButtonView button = {})
     {
-        auto* panel = NewGlobalShowToast::presentToast(QStringLiteral("Copied"), QStringLiteral("Pasted *twice*"),
-                                                       NewBarToastType::success, duration, std::move(button));
+        auto* panel =
+            NewGlobalShowToast::presentToast(QStringLiteral("Copied"), QStringLiteral("Pasted *twice*"),
+                                             NewBarToastType::success, duration, std::move(button));
         turn(); // the placement runs a turn later
         return panel;
     }
@@ -32,7 +33,8 @@ protected:
     static bool waitForCardInPlace(NewToastPanel* panel)
     {
         const QSize card = QSize(344, panel->height() - 24);
-        return waitUntil([panel, card] { return panel->inputRegion().boundingRect() == QRect(QPoint(12, 12), card); });
+        return waitUntil(
+            [panel, card] { return panel->inputRegion().boundingRect() == QRect(QPoint(12, 12), card); });
     }
 
     static QQuickItem* find(NewToastPanel* panel, const char* name)
@@ -44,7 +46,8 @@ protected:
 TEST_F(BarToast, ShowToastFromAnyThreadReturnsAtOnceAndBuildsOnTheMainThread)
 {
     std::thread worker([] {
-        NewGlobalShowToast::showToast(QStringLiteral("Done"), QStringLiteral("Text"), NewBarToastType::info, 3);
+        NewGlobalShowToast::showToast(QStringLiteral("Done"), QStringLiteral("Text"), NewBarToastType::info,
+                                      3);
     });
     worker.join();
     EXPECT_TRUE(openToasts().isEmpty()) << "nothing is built before the main thread's next turn";
@@ -59,8 +62,9 @@ TEST_F(BarToast, ShowToastFromAnyThreadReturnsAtOnceAndBuildsOnTheMainThread)
 
 TEST_F(BarToast, SitsAtTheTopRightOfTheScreenUnderThePointer)
 {
-    screens.setScreens({SimScreenService::plainScreen(QStringLiteral("left"), QRect(0, 0, 1920, 1080)),
-                        SimScreenService::plainScreen(QStringLiteral("right"), QRect(1920, -200, 2560, 1440))});
+    screens.setScreens(
+        {SimScreenService::plainScreen(QStringLiteral("left"), QRect(0, 0, 1920, 1080)),
+         SimScreenService::plainScreen(QStringLiteral("right"), QRect(1920, -200, 2560, 1440))});
     const struct
     {
         QPointF pointer;
@@ -129,7 +133,8 @@ TEST_F(BarToast, HoverPausesTheBarAndTheToastKeepsItsUnhoveredTime)
     EXPECT_DOUBLE_EQ(model->progress(), 0.8) << "the bar stands still";
     EXPECT_FALSE(panel->isClosing());
     QQuickItem* closeButton = find(panel, "closeButton");
-    EXPECT_TRUE(waitUntil([closeButton] { return closeButton->isVisible(); })) << "the close button shows while hovered";
+    EXPECT_TRUE(waitUntil([closeButton] { return closeButton->isVisible(); }))
+        << "the close button shows while hovered";
     QTest::mouseMove(panel, QPoint(1, panel->height() - 1));
     turn();
     ASSERT_FALSE(model->isPaused());
@@ -146,7 +151,8 @@ TEST_F(BarToast, CloseButtonHidesTheCardButThePanelStaysUntilExpiry)
     panel->viewModel()->dismissCard();
     turn();
     EXPECT_TRUE(panel->viewModel()->isDismissing());
-    EXPECT_TRUE(panel->flags().testFlag(Qt::WindowTransparentForInput)) << "the invisible panel blocks nothing";
+    EXPECT_TRUE(panel->flags().testFlag(Qt::WindowTransparentForInput))
+        << "the invisible panel blocks nothing";
     advance(1000);
     EXPECT_TRUE(panel && panel->isVisible());
     EXPECT_FALSE(panel->isClosing());
@@ -170,7 +176,8 @@ TEST_F(BarToast, ATrailingButtonClosesTheToastItBelongsTo)
     ASSERT_TRUE(waitForCardInPlace(older));
     QQuickItem* button = find(older, "toastButton");
     ASSERT_NE(button, nullptr);
-    QTest::mouseClick(older, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QTest::mouseClick(older, Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
     turn();
     EXPECT_EQ(actions, 1);
     EXPECT_TRUE(older->isClosing());
@@ -209,21 +216,26 @@ TEST_F(BarToast, DescriptionLinksOpenOnlyOnTheWeb)
     panel->viewModel()->urlOpener = [&opened](const QUrl& url) { opened.append(url); };
     EXPECT_TRUE(panel->viewModel()->openLink(QStringLiteral("https://example.com/help")));
     EXPECT_TRUE(panel->viewModel()->openLink(QStringLiteral("http://example.com")));
-    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "x-settings://privacy", "https://", ""})
+    for (const char* refused :
+         {"file:///etc/passwd", "javascript:alert(1)", "x-settings://privacy", "https://", ""})
         EXPECT_FALSE(panel->viewModel()->openLink(QString::fromLatin1(refused))) << refused;
     EXPECT_EQ(opened.size(), 2);
-    EXPECT_EQ(find(panel, "title")->property("textFormat").toInt(), int(Qt::PlainText)) << "titles stay literal";
+    EXPECT_EQ(find(panel, "title")->property("textFormat").toInt(), int(Qt::PlainText))
+        << "titles stay literal";
 }
 
 TEST(ToastText, RendersEmphasisAndLinksButNoHtmlOrImages)
 {
-    const QString html = toastDescriptionHtml(
-        QStringLiteral("Pasted *twice*, see [help](https://example.com) ![x](file:///a.png) <img src=\"file:///b.png\">"),
-        QColor(0x5B, 0x47, 0xE0));
+    const QString html =
+        toastDescriptionHtml(QStringLiteral("Pasted *twice*, see [help](https://example.com) "
+                                            "![x](file:///a.png) <img src=\"file:///b.png\">"),
+                             QColor(0x5B, 0x47, 0xE0));
     EXPECT_TRUE(html.contains(QStringLiteral("font-style:italic")));
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.com\"")));
-    EXPECT_TRUE(html.contains(QStringLiteral("#5b47e0"), Qt::CaseInsensitive)) << "links take the tint colour";
-    EXPECT_FALSE(html.contains(QStringLiteral("<img"))) << "neither Markdown images nor raw HTML load anything";
+    EXPECT_TRUE(html.contains(QStringLiteral("#5b47e0"), Qt::CaseInsensitive))
+        << "links take the tint colour";
+    EXPECT_FALSE(html.contains(QStringLiteral("<img")))
+        << "neither Markdown images nor raw HTML load anything";
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"file:///a.png\""))) << "an image is shown as a link";
 }
 

@@ -19,8 +19,9 @@ protected:
     QQmlComponent* contentComponent()
     {
         auto* component = new QQmlComponent(&OverlayQml::engine(), &owner);
-        component->setData("import QtQuick\nRectangle { implicitWidth: 200; implicitHeight: 60; color: 'white' }",
-                           QUrl::fromLocalFile(QStringLiteral("/content.qml")));
+        component->setData(
+            "import QtQuick\nRectangle { implicitWidth: 200; implicitHeight: 60; color: 'white' }",
+            QUrl::fromLocalFile(QStringLiteral("/content.qml")));
         return component;
     }
     QObject owner;

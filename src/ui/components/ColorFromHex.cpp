@@ -3,14 +3,19 @@
 namespace tarrow {
 namespace {
 
-bool isAlphanumeric(QChar c) { return c.isLetterOrNumber(); }
+bool isAlphanumeric(QChar c)
+{
+    return c.isLetterOrNumber();
+}
 
 QString trimNonAlphanumerics(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && !isAlphanumeric(text.at(begin))) ++begin;
-    while (end > begin && !isAlphanumeric(text.at(end - 1))) --end;
+    while (begin < end && !isAlphanumeric(text.at(begin)))
+        ++begin;
+    while (end > begin && !isAlphanumeric(text.at(end - 1)))
+        --end;
     return text.mid(begin, end - begin);
 }
 
@@ -24,9 +29,12 @@ quint64 scanHex(const QString& text)
     for (; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         int digit = -1;
-        if (c >= u'0' && c <= u'9') digit = c - u'0';
-        else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
         if (digit < 0) break;
         value = (value << 4) | quint64(digit);
     }

@@ -9,17 +9,27 @@
 
 namespace tarrow {
 
-QColor ViewUtilities::colorFromHex(const QString& hex) { return tarrow::colorFromHex(hex); }
+QColor ViewUtilities::colorFromHex(const QString& hex)
+{
+    return tarrow::colorFromHex(hex);
+}
 
-QString ViewUtilities::compactCountText(qint64 count) { return tarrow::compactCountText(count); }
+QString ViewUtilities::compactCountText(qint64 count)
+{
+    return tarrow::compactCountText(count);
+}
 
-QVariantMap ViewUtilities::queryItemsDictionary(const QUrl& url) { return tarrow::queryItemsDictionary(url); }
+QVariantMap ViewUtilities::queryItemsDictionary(const QUrl& url)
+{
+    return tarrow::queryItemsDictionary(url);
+}
 
 int ViewUtilities::activeLevelBarCount(const QVariantList& levels)
 {
     QList<float> values;
     values.reserve(levels.size());
-    for (const QVariant& level : levels) values.append(level.toFloat());
+    for (const QVariant& level : levels)
+        values.append(level.toFloat());
     return tarrow::activeLevelBarCount(values);
 }
 
