@@ -10,6 +10,7 @@ Item {
     height: 400
 
     Component { id: scaleButton; ScaleButton { text: "Continue"; width: 200 } }
+    Component { id: settingsButton; SettingsButton { text: "Change"; width: 120 } }
     Component { id: levelBar; AudioLevelBar {} }
     Component { id: toggle; CustomToggle {} }
     Component { id: checkmark; Checkmark { size: 20 } }
@@ -69,6 +70,18 @@ Item {
             verify(!plain.background.children[1].visible)
             const bordered = createTemporaryObject(scaleButton, host, { borderColor: Theme.lightGrey })
             verify(bordered.background.children[1].visible)
+        }
+
+        function test_settingsButtonGreysWhileHoveredOrPressed() {
+            const b = createTemporaryObject(settingsButton, host, { x: 200, y: 300 })
+            compare(b.background.color, Qt.color("white"))
+            mouseMove(b)
+            tryCompare(b.background, "color", Theme.withOpacity(Theme.lightGrey, 0.3))
+            mouseMove(host, 1, 1)
+            tryCompare(b.background, "color", Qt.color("white"))
+            mousePress(b)
+            tryCompare(b.background, "color", Theme.withOpacity(Theme.lightGrey, 0.3))
+            mouseRelease(b)
         }
 
         function test_levelBarLightsSegmentsUpToPeak_data() {
