@@ -127,6 +127,29 @@ TEST_F(Recorder, EmptyRecordingIsAValidStreamAndSerialsDiffer)
         EXPECT_EQ(info->exitCode, 0) << info->output.toStdString();
 }
 
+// The end of one recording (the part of a 10 ms block still staged) never leads the next file.
+TEST_F(Recorder, NextRecordingStartsWithItsOwnAudio)
+{
+    OpusRecorder recorder;
+    ASSERT_TRUE(recorder.startRecording(path(QStringLiteral("loud.opus"))));
+    recorder.append(test::tone(48000, 1, 440, 0.0475, 0.5)); // 2280 frames: 1140 at 24 kHz, 180 staged
+    ASSERT_TRUE(recorder.stopRecording().success);
+
+    const QString quiet = path(QStringLiteral("quiet.opus"));
+    ASSERT_TRUE(recorder.startRecording(quiet));
+    recorder.append(AudioBuffer{{48000, 1}, std::vector<float>(48000 / 5, 0.0f)});
+    ASSERT_TRUE(recorder.stopRecording().success);
+
+    const QString wav = path(QStringLiteral("quiet.wav"));
+    const auto dec = test::runTool(QStringLiteral("opusdec"),
+                                   {QStringLiteral("--rate"), QStringLiteral("24000"), quiet, wav});
+    if (!dec) GTEST_SKIP() << "opus-tools not installed";
+    ASSERT_EQ(dec->exitCode, 0) << dec->output.toStdString();
+    const std::vector<int16_t> pcm = test::readWav16(wav);
+    ASSERT_FALSE(pcm.empty());
+    EXPECT_LT(test::rmsDb(pcm, 0, pcm.size()), -60.0);
+}
+
 TEST_F(Recorder, RefusesSecondStartAndStopWithoutRecording)
 {
     OpusRecorder recorder;

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,6 +28,19 @@ protected:
         ASSERT_TRUE(sink);
         original = sink->volume;
         index = sinkIndex();
+    }
+
+    // A tool the test started through a forked parent is ended by the id its record carries.
+    void TearDown() override
+    {
+        for (const QString& name : QDir(server.recordFolder()).entryList(QDir::Files)) {
+            bool numeric = false;
+            const int pid = name.toInt(&numeric);
+            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+            if (numeric && pid > 1 &&
+                exe == QFileInfo(QStringLiteral(TARROW_DUCKER_PATH)).canonicalFilePath())
+                kill(pid, SIGKILL);
+        }
     }
 
     static std::uint32_t sinkIndex()
@@ -131,40 +145,56 @@ TEST_F(DuckerWithPulse, LeavesAVolumeTheUserChanged)
     EXPECT_TRUE(pa_cvolume_equal(&now, &chosen));
 }
 
-// When the parent goes away the tool restores and exits with 0 within about a second.
-TEST_F(DuckerWithPulse, RestoresWhenItsParentDies)
+// Starts the tool from a parent process of its own (forked here) that then only waits. The tool's
+// standard error goes to logPath, or with an empty path into a pipe that only the parent reads, as
+// when the application reads its child's output.
+pid_t startThroughParent(const QByteArray& logPath, std::uint32_t index)
 {
-    // The parent is a process of its own (forked here) that starts the tool and then only waits.
-    const QByteArray log = server.path("ducker.log").toUtf8();
-    const QByteArray level = "0.1", devices = QByteArray::number(index);
-    const char* const argv[] = {TARROW_DUCKER_PATH, "-volume",           level.constData(),
+    const QByteArray devices = QByteArray::number(index);
+    const char* const argv[] = {TARROW_DUCKER_PATH, "-volume",           "0.1",
                                 "-devices",         devices.constData(), nullptr};
     const pid_t parent = fork();
-    ASSERT_GE(parent, 0);
-    if (parent == 0) {
-        if (fork() == 0) {
-            const int fd = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 2);
-            execv(argv[0], const_cast<char* const*>(argv));
-            _exit(127);
-        }
-        execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
-        _exit(0);
+    if (parent != 0) return parent;
+    int out[2] = {-1, -1};
+    if (logPath.isEmpty() ? pipe(out) != 0
+                          : (out[1] = open(logPath.constData(), O_WRONLY | O_CREAT, 0600)) < 0)
+        _exit(127);
+    if (fork() == 0) {
+        dup2(out[1], 2);
+        if (out[0] >= 0) close(out[0]);
+        signal(SIGPIPE, SIG_DFL); // as a desktop application leaves it, not as this test process has it
+        execv(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
     }
-    const bool ducked = waitForVolume(0.1);
-    kill(parent, SIGKILL);
-    waitpid(parent, nullptr, 0);
-    ASSERT_TRUE(ducked);
-    ASSERT_TRUE(waitForVolume(1.0));
-    QFile file(QString::fromUtf8(log));
-    EXPECT_TRUE(tarrow::test::waitUntil(
-        [&] {
-            file.close();
-            return file.open(QIODevice::ReadOnly) &&
-                   file.readAll().contains(
-                       QStringLiteral("Parent process %1 died, exiting child").arg(parent).toUtf8());
-        },
-        3000));
+    close(out[1]);
+    execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+    _exit(0);
+}
+
+// When the parent goes away the tool restores and exits with 0 within about a second, also when its
+// standard error went away with the parent.
+TEST_F(DuckerWithPulse, RestoresWhenItsParentDies)
+{
+    for (const bool toPipe : {false, true}) {
+        const QByteArray log = toPipe ? QByteArray() : server.path("ducker.log").toUtf8();
+        const pid_t parent = startThroughParent(log, index);
+        ASSERT_GT(parent, 0);
+        const bool ducked = waitForVolume(0.1);
+        kill(parent, SIGKILL);
+        waitpid(parent, nullptr, 0);
+        ASSERT_TRUE(ducked) << "pipe " << toPipe;
+        ASSERT_TRUE(waitForVolume(1.0)) << "pipe " << toPipe;
+        if (toPipe) continue;
+        QFile file(QString::fromUtf8(log));
+        EXPECT_TRUE(tarrow::test::waitUntil(
+            [&] {
+                file.close();
+                return file.open(QIODevice::ReadOnly) &&
+                       file.readAll().contains(
+                           QStringLiteral("Parent process %1 died, exiting child").arg(parent).toUtf8());
+            },
+            3000));
+    }
 }
 
 // After a kill -9 the next start finds the record and puts the volume back before ducking again.

@@ -47,16 +47,23 @@ std::string folder()
     mkdir(base.c_str(), 0700);
     const std::string dir = base + "/tarrow-ducker";
     mkdir(dir.c_str(), 0700);
+    // Only a real folder of our own (not a link or someone else's, e.g. in a shared /tmp).
+    struct stat info
+    {
+    };
+    if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) return {};
     return dir;
 }
 
 std::string pathFor(pid_t pid)
 {
-    return folder() + "/" + std::to_string(pid);
+    const std::string dir = folder();
+    return dir.empty() ? std::string() : dir + "/" + std::to_string(pid);
 }
 
 bool write(const std::string& path, const std::vector<DuckEntry>& entries)
 {
+    if (path.empty()) return false;
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::trunc);
@@ -91,7 +98,7 @@ std::vector<std::string> stale(pid_t self)
 {
     std::vector<std::string> paths;
     const std::string dir = folder();
-    DIR* d = opendir(dir.c_str());
+    DIR* d = dir.empty() ? nullptr : opendir(dir.c_str());
     if (!d) return paths;
     while (const dirent* entry = readdir(d)) {
         if (!isNumber(entry->d_name)) continue;

@@ -55,6 +55,8 @@ SinkDucker duckAll(const DuckerArguments& args)
 int main(int argc, char** argv)
 {
     setProgramName(argv[0]);
+    // Taken before anything slow happens, so a parent that dies while the sinks are lowered is noticed.
+    const pid_t parent = getppid();
     const ParseResult parsed = parseArguments(argc, argv);
     if (!parsed.ok) {
         std::fprintf(stderr, "%s\n", parsed.error.c_str());
@@ -66,13 +68,15 @@ int main(int argc, char** argv)
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&stops, sig);
     sigprocmask(SIG_BLOCK, &stops, nullptr);
+    // Standard error may be a pipe to the parent; when the parent is gone, a log line must not end the
+    // tool before it has put the volumes back.
+    std::signal(SIGPIPE, SIG_IGN);
 
     logLine("Volume: %f", double(parsed.arguments.level));
     logDevices(parsed.arguments.devices);
     const SinkDucker ducker = duckAll(parsed.arguments);
 
-    logLine("Child process started with pid %d, parent pid %d", int(getpid()), int(getppid()));
-    const pid_t parent = getppid();
+    logLine("Child process started with pid %d, parent pid %d", int(getpid()), int(parent));
     for (;;) {
         const timespec second{1, 0};
         const int sig = sigtimedwait(&stops, nullptr, &second);

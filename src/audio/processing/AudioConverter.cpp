@@ -19,6 +19,11 @@ AudioConverter::~AudioConverter() = default;
 AudioConverter::AudioConverter(AudioConverter&&) noexcept = default;
 AudioConverter& AudioConverter::operator=(AudioConverter&&) noexcept = default;
 
+void AudioConverter::reset()
+{
+    if (m_resampler) m_resampler->reset();
+}
+
 int16_t AudioConverter::toInt16(float sample)
 {
     if (std::isnan(sample)) return 0;

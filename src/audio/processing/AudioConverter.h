@@ -28,6 +28,9 @@ public:
     // back), or nullopt when the input format cannot be converted.
     std::optional<Pcm16Buffer> convert(const AudioBuffer& input);
 
+    // Drops the resampler and the samples it holds back (a new recording).
+    void reset();
+
     int outputSampleRate() const { return m_outputRate; }
 
     // Float in [-1, 1] to 16-bit, rounded and clipped.

@@ -13,6 +13,13 @@ AudioProcessor::AudioProcessor(std::unique_ptr<TarrowAudioProcessor> processor)
     if (m_processor && m_processor->blockSize() != kBlockSize) m_processor.reset();
 }
 
+void AudioProcessor::reset()
+{
+    m_stagedCount = 0;
+    if (m_processor && m_processor->reset() != 0)
+        tlog(QStringLiteral("Failed to initialize AudioProcessing"));
+}
+
 std::optional<Pcm16Buffer> AudioProcessor::process(const Pcm16Buffer& input)
 {
     if (input.sampleRate != kSampleRate) return std::nullopt;

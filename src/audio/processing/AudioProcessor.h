@@ -23,6 +23,10 @@ public:
     // nullopt for input that is not at 24 kHz.
     std::optional<Pcm16Buffer> process(const Pcm16Buffer& input);
 
+    // Drops staged samples and the processor's delay line, so a new recording does not start with the
+    // end of the previous one.
+    void reset();
+
     bool hasProcessor() const { return m_processor != nullptr; }
     std::size_t stagedSampleCount() const { return m_stagedCount; }
 

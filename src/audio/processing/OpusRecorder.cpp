@@ -42,6 +42,9 @@ bool OpusRecorder::startRecording(const QString& destination,
         m_audioLevelMonitor = std::move(levelMonitor);
         m_rawAudioTap = std::move(rawAudioTap);
         m_writerError.clear();
+        // Each file holds only its own audio: nothing held back from the previous recording.
+        m_audioConverter.reset();
+        m_audioProcessor.reset();
         try {
             m_streamWriter = std::make_unique<OGGStreamWriter>(destination, AudioProcessor::kSampleRate);
         } catch (const Error& e) {

@@ -82,6 +82,11 @@ TarrowAudioProcessor::TarrowAudioProcessor(std::unique_ptr<webrtc::AudioProcessi
 
 TarrowAudioProcessor::~TarrowAudioProcessor() = default;
 
+int TarrowAudioProcessor::reset()
+{
+    return m_apm->Initialize();
+}
+
 int TarrowAudioProcessor::processFloat(const float* input, float* output)
 {
     const webrtc::StreamConfig stream(m_sampleRate, 1);

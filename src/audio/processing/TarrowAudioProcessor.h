@@ -38,6 +38,10 @@ public:
     // Samples per block: sampleRate / 100.
     std::size_t blockSize() const { return m_blockSize; }
 
+    // Starts a new stream: clears the module's internal state (its delay line holds almost a block of
+    // the previous audio) while keeping the settings. Returns the module's status.
+    int reset();
+
     // Processes one block of blockSize() samples; returns the module's status (0 = success).
     // input and output may be the same memory.
     int processInt16(const int16_t* input, int16_t* output);

@@ -61,8 +61,15 @@ PolyphaseResampler::PolyphaseResampler(int inputRate, int outputRate)
         for (std::size_t j = 0; j < m_taps; ++j)
             row[j] = static_cast<float>(row[j] / sum); // unity DC gain
     }
+    reset();
+}
+
+void PolyphaseResampler::reset()
+{
+    if (m_up == 1 && m_down == 1) return;
     m_history.assign(m_taps / 2 - 1, 0.0f);
     m_position = m_taps / 2 - 1;
+    m_phase = 0;
 }
 
 const float* PolyphaseResampler::phaseTaps(std::uint64_t phase) const

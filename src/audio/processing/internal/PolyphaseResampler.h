@@ -17,6 +17,9 @@ public:
     // Appends the resampled output of input to out.
     void process(const float* input, std::size_t count, std::vector<float>& out);
 
+    // Forgets the input held so far, as at creation.
+    void reset();
+
     int inputRate() const { return m_inputRate; }
     int outputRate() const { return m_outputRate; }
 
