@@ -46,7 +46,9 @@ TEST(MatchHotkey, PicksTheLargestCompleteHotkeyThatContainsTheEventKey)
         SCOPED_TRACE(c.name);
         const auto match = matchHotkey(hotkeys, c.pressed, c.key, c.addKey);
         ASSERT_EQ(match.has_value(), c.expected.has_value());
-        if (match) EXPECT_EQ(*match, hotkeys[*c.expected]);
+        if (match) {
+            EXPECT_EQ(*match, hotkeys[*c.expected]);
+        }
     }
 }
 

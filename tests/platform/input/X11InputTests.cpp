@@ -8,6 +8,7 @@
 #include "support/TestHelpers.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace tarrow {
@@ -95,6 +96,25 @@ TEST_F(X11InputTest, OwnSynthesizedKeysReachTheWindowButNotOurTap)
 
     ASSERT_TRUE(keys.warpPointer(QPointF(120, 45)));
     EXPECT_EQ(keys.pointerPosition(), QPointF(120, 45));
+}
+
+TEST_F(X11InputTest, StuckHandlerNeverFreezesTheKeyboard)
+{
+    // The handler blocks the main thread past the answer time: the held-back press goes to the
+    // window anyway and the tap reports itself disabled, like a tap that is too slow.
+    FocusedWindow app(m_server.display());
+    X11EventTap tap(m_server.display(), std::make_shared<X11EchoFilter>(), std::chrono::milliseconds(200));
+    QSignalSpy disabled(&tap, &EventTap::disabledBySystem);
+    ASSERT_TRUE(tap.install([&](const KeyEvent&) {
+        QThread::msleep(600);
+        return true;
+    }));
+    tap.setSwallowableKeys({VirtualKey::A});
+    ASSERT_TRUE(xdotool({"keydown", "a"}));
+    ASSERT_TRUE(waitUntil([&] { return !app.pressed().isEmpty() && disabled.count() == 1; }));
+    EXPECT_EQ(app.pressed().first(), "a"); // auto-repeat may add more while it is held
+    EXPECT_FALSE(tap.isEnabled());
+    ASSERT_TRUE(xdotool({"keyup", "a"}));
 }
 
 struct LayoutCase
