@@ -8,6 +8,9 @@
 #include "platform/accessibility/linux/AtspiAccessibility.h"
 #include "platform/workspace/linux/X11Workspace.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <gtest/gtest.h>
 // Last: Xlib's macros would clash with the headers above.
@@ -28,6 +31,15 @@ void markActive(const QByteArray& display, unsigned long window)
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
     XSync(dpy, False);
     XCloseDisplay(dpy);
+}
+
+bool isDesktopAccessibilityOn()
+{
+    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                               "org.freedesktop.DBus.Properties", "Get");
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    return !reply.arguments().isEmpty() && reply.arguments().first().value<QDBusVariant>().variant().toBool();
 }
 
 TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
@@ -55,6 +67,11 @@ TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
 
     EXPECT_EQ(finish(SmartInsertions::textBeforeCaret(ui)), SmartInsertions::Around("a", "c"));
     EXPECT_EQ(finish(helpers.getSelectedText()), "b");
+
+    // The accessibility switch of an application turns on the desktop's accessibility.
+    EXPECT_FALSE(isDesktopAccessibilityOn());
+    EXPECT_TRUE(helpers.setManualAccessibility(true, qint32(target.pid()), QStringLiteral("Paste target")));
+    EXPECT_TRUE(isDesktopAccessibilityOn());
 
     const auto info = finish(helpers.getFrontmostAppInfo());
     ASSERT_TRUE(info.has_value());
