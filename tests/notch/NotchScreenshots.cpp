@@ -2,6 +2,7 @@
 // composited over a desktop-like backdrop, into the folder given as the first argument (a fresh
 // temporary folder otherwise). Fails when a picture is missing or shows no notch.
 #include "overlay/notch/DynamicNotch.h"
+#include "overlay/notch/DynamicNotchInfo.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/OverlayWindow.h"
 #include "platform/screen/sim/SimScreenService.h"
@@ -167,6 +168,23 @@ int main(int argc, char** argv)
         DynamicNotch notch(QUuid::createUuid(), DynamicNotchHoverBehavior::StrongShadowOnHover,
                            DynamicNotchStyle::automatic(), &pill, services);
         ok &= shoot(notch, outDir + "/pill.png");
+    }
+    // Messages: a symbol in the pill, a progress ring in the notch.
+    {
+        DynamicNotchInfo info(QUuid::createUuid(),
+                              DynamicNotchInfoIcon::fromSystemImage("checkmark.circle.fill", QColor("#32d74b")),
+                              "Copied to clipboard", "Paste it with Ctrl+V", DynamicNotchHoverBehavior::PlainHover,
+                              DynamicNotchStyle::automatic(), services);
+        ok &= shoot(info.notch(), outDir + "/info-pill.png");
+    }
+    screens.setScreens({SimScreenService::screenWithHousing("laptop", QRect(0, 0, 1280, 800), {200, 38})});
+    {
+        NotchProgress progress;
+        progress.setValue(0.5);
+        DynamicNotchInfo info(QUuid::createUuid(), DynamicNotchInfoIcon::fromProgress(&progress), "Uploading",
+                              "Half way there", DynamicNotchHoverBehavior::PlainHover, DynamicNotchStyle::automatic(),
+                              services);
+        ok &= shoot(info.notch(), outDir + "/info-notch.png");
     }
     std::printf("screenshots in %s\n", qPrintable(outDir));
     return ok ? 0 : 1;

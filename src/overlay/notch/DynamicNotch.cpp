@@ -1,5 +1,6 @@
 #include "overlay/notch/DynamicNotch.h"
 
+#include "overlay/notch/NotchSymbolProvider.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 #include "platform/screen/HapticFeedback.h"
@@ -141,6 +142,12 @@ void DynamicNotch::setContent(QUuid contentID, QQmlComponent* content)
     Q_EMIT contentIDChanged();
 }
 
+void DynamicNotch::setContentProperties(const QVariantMap& properties)
+{
+    m_contentProperties = properties;
+    Q_EMIT contentPropertiesChanged();
+}
+
 void DynamicNotch::setHoverBehaviorRaw(qint64 raw)
 {
     if (raw == m_hoverBehavior.rawValue()) return;
@@ -187,6 +194,7 @@ QQmlEngine* DynamicNotch::qmlEngineForPanel()
     }
     if (!engine->importPathList().contains(QStringLiteral("qrc:/")))
         engine->addImportPath(QStringLiteral("qrc:/"));
+    NotchSymbolProvider::installOn(*engine);
     return engine;
 }
 
