@@ -15,10 +15,9 @@ protected:
     std::unique_ptr<DynamicNotchInfo> makeInfo(std::optional<DynamicNotchInfoIcon> icon, const QString& title,
                                                const QString& description = {})
     {
-        return std::make_unique<DynamicNotchInfo>(QUuid::createUuid(), std::move(icon), title, description,
-                                                  DynamicNotchHoverBehavior::PlainHover,
-                                                  DynamicNotchStyle::automatic(),
-                                                  NotchServices{&screens, &clock, &haptics});
+        return std::make_unique<DynamicNotchInfo>(
+            QUuid::createUuid(), std::move(icon), title, description, DynamicNotchHoverBehavior::PlainHover,
+            DynamicNotchStyle::automatic(), NotchServices{&screens, &clock, &haptics});
     }
     static QQuickItem* hosted(const DynamicNotchInfo& info)
     {
@@ -102,7 +101,8 @@ TEST(DynamicNotchInfoIcon, Equality)
     EXPECT_TRUE(I::fromSystemImage("mic.fill") == I::fromSystemImage("mic.fill"));
     EXPECT_FALSE(I::fromSystemImage("mic.fill") == I::fromSystemImage("mic.fill", QColor(Qt::white)))
         << "an absent colour never equals a present one";
-    EXPECT_TRUE(I::fromProgress(&half, {}, &view) == I::fromProgress(&alsoHalf)) << "overlays are not compared";
+    EXPECT_TRUE(I::fromProgress(&half, {}, &view) == I::fromProgress(&alsoHalf))
+        << "overlays are not compared";
     EXPECT_FALSE(I::fromProgress(&nan) == I::fromProgress(&nan));
     EXPECT_FALSE(I::fromView(&view) == I::fromView(&view)) << "each custom icon is new";
     const I custom = I::fromView(&view);

@@ -2,6 +2,8 @@
 
 #include "platform/screen/OverlayWindow.h"
 
+#include <QTest>
+
 using namespace tarrow;
 using namespace tarrow::test;
 
@@ -10,21 +12,43 @@ using NotchEngine = NotchFixture;
 TEST_F(NotchEngine, ShowBuildsThePanelHiddenAtTheTopCentreThenAnimatesIn)
 {
     auto& n = makeNotch();
-    n.show(laptop(), 0);
+    n.show(monitor(), 0);
     ASSERT_NE(n.window(), nullptr);
     EXPECT_FALSE(n.isVisible()) << "the panel first lays out its hidden state";
-    EXPECT_EQ(n.window()->geometry(), QRect(378, 0, 756, 491)) << "half the screen, top centre";
+    EXPECT_EQ(n.window()->geometry(), QRect(1512 + 480, 0, 960, 540)) << "half the screen, top centre";
     EXPECT_TRUE(n.window()->isVisible());
-    EXPECT_TRUE(n.window()->inputRegion().isEmpty()) << "a hidden notch takes no clicks";
+    EXPECT_TRUE(n.window()->inputRegion().isEmpty()) << "a folded pill takes no clicks";
     settle();
     EXPECT_TRUE(n.isVisible());
+    animations.step(1000);
     // Only the card takes clicks: it hangs from the top edge, centred, as tall as the notch plus
     // the shadow's margin; the rest of the panel lets clicks through.
     const QRect input = n.window()->inputRegion().boundingRect();
     EXPECT_EQ(input.top(), 0);
-    EXPECT_NEAR(input.center().x(), 378, 2);
-    EXPECT_LE(input.height(), 32 + 8);
-    EXPECT_FALSE(n.window()->inputRegion().contains(QPoint(378, 200)));
+    EXPECT_NEAR(input.center().x(), 480, 1);
+    EXPECT_NEAR(input.width(), 182 + 16, 1);
+    EXPECT_EQ(input.height(), 36 + 8);
+    EXPECT_FALSE(n.window()->inputRegion().contains(QPoint(480, 100)));
+    EXPECT_FALSE(n.window()->flags().testFlag(Qt::WindowTransparentForInput));
+
+    n.hide();
+    settle();
+    animations.step(1000);
+    EXPECT_TRUE(n.window()->inputRegion().isEmpty());
+    EXPECT_TRUE(n.window()->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+TEST_F(NotchEngine, PointerOverTheCardIsHovering)
+{
+    auto& n = makeNotch();
+    n.show(monitor(), 0);
+    settle();
+    animations.step(1000);
+    QWindow* w = n.window();
+    QTest::mouseMove(w, QPoint(480, 15));
+    EXPECT_TRUE(n.isHovering());
+    QTest::mouseMove(w, QPoint(480, 200));
+    EXPECT_FALSE(n.isHovering()) << "below the card, inside the large panel";
 }
 
 TEST_F(NotchEngine, HidesAfterTheWholeSecondsOfTheDurationAndClosesThePanelLater)

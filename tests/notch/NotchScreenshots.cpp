@@ -171,10 +171,11 @@ int main(int argc, char** argv)
     }
     // Messages: a symbol in the pill, a progress ring in the notch.
     {
-        DynamicNotchInfo info(QUuid::createUuid(),
-                              DynamicNotchInfoIcon::fromSystemImage("checkmark.circle.fill", QColor("#32d74b")),
-                              "Copied to clipboard", "Paste it with Ctrl+V", DynamicNotchHoverBehavior::PlainHover,
-                              DynamicNotchStyle::automatic(), services);
+        DynamicNotchInfo info(
+            QUuid::createUuid(),
+            DynamicNotchInfoIcon::fromSystemImage("checkmark.circle.fill", QColor("#32d74b")),
+            "Copied to clipboard", "Paste it with Ctrl+V", DynamicNotchHoverBehavior::PlainHover,
+            DynamicNotchStyle::automatic(), services);
         ok &= shoot(info.notch(), outDir + "/info-pill.png");
     }
     screens.setScreens({SimScreenService::screenWithHousing("laptop", QRect(0, 0, 1280, 800), {200, 38})});
@@ -182,8 +183,8 @@ int main(int argc, char** argv)
         NotchProgress progress;
         progress.setValue(0.5);
         DynamicNotchInfo info(QUuid::createUuid(), DynamicNotchInfoIcon::fromProgress(&progress), "Uploading",
-                              "Half way there", DynamicNotchHoverBehavior::PlainHover, DynamicNotchStyle::automatic(),
-                              services);
+                              "Half way there", DynamicNotchHoverBehavior::PlainHover,
+                              DynamicNotchStyle::automatic(), services);
         ok &= shoot(info.notch(), outDir + "/info-notch.png");
     }
     std::printf("screenshots in %s\n", qPrintable(outDir));

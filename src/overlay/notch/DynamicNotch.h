@@ -47,9 +47,11 @@ class DynamicNotch : public QObject
     Q_PROPERTY(QSizeF notchSize READ notchSize NOTIFY notchSizeChanged)
     Q_PROPERTY(bool isHovering READ isHovering NOTIFY isHoveringChanged)
     Q_PROPERTY(tarrow::DynamicNotchStyle style READ style CONSTANT)
-    Q_PROPERTY(qint64 hoverBehavior READ hoverBehaviorRaw WRITE setHoverBehaviorRaw NOTIFY hoverBehaviorChanged)
+    Q_PROPERTY(
+        qint64 hoverBehavior READ hoverBehaviorRaw WRITE setHoverBehaviorRaw NOTIFY hoverBehaviorChanged)
     // Initial properties of every hosted view made from content (its view model, for instance).
-    Q_PROPERTY(QVariantMap contentProperties READ contentProperties WRITE setContentProperties NOTIFY contentPropertiesChanged)
+    Q_PROPERTY(QVariantMap contentProperties READ contentProperties WRITE setContentProperties NOTIFY
+                   contentPropertiesChanged)
 
 public:
     // Hover options for QML (the raw values of DynamicNotchHoverBehavior).

@@ -4,9 +4,10 @@
 
 namespace tarrow {
 
-DynamicNotchInfo::DynamicNotchInfo(QUuid contentID, std::optional<DynamicNotchInfoIcon> icon, const QString& title,
-                                   const QString& description, DynamicNotchHoverBehavior hoverBehavior,
-                                   DynamicNotchStyle style, NotchServices services, QObject* parent)
+DynamicNotchInfo::DynamicNotchInfo(QUuid contentID, std::optional<DynamicNotchInfoIcon> icon,
+                                   const QString& title, const QString& description,
+                                   DynamicNotchHoverBehavior hoverBehavior, DynamicNotchStyle style,
+                                   NotchServices services, QObject* parent)
     : QObject(parent), m_icon(std::move(icon)), m_title(title), m_description(description),
       m_engine(std::make_unique<QQmlEngine>())
 {

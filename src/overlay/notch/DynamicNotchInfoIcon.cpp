@@ -10,7 +10,8 @@ DynamicNotchInfoIcon DynamicNotchInfoIcon::fromImage(const QUrl& image)
     return icon;
 }
 
-DynamicNotchInfoIcon DynamicNotchInfoIcon::fromSystemImage(const QString& systemName, std::optional<QColor> color)
+DynamicNotchInfoIcon DynamicNotchInfoIcon::fromSystemImage(const QString& systemName,
+                                                           std::optional<QColor> color)
 {
     DynamicNotchInfoIcon icon;
     icon.m_style = IconStyle::SystemImage;
@@ -42,10 +43,14 @@ DynamicNotchInfoIcon DynamicNotchInfoIcon::fromView(QQmlComponent* view)
 QString DynamicNotchInfoIcon::kind() const
 {
     switch (m_style) {
-    case IconStyle::Image: return QStringLiteral("image");
-    case IconStyle::SystemImage: return QStringLiteral("systemImage");
-    case IconStyle::Progress: return QStringLiteral("progress");
-    case IconStyle::CustomView: return QStringLiteral("customView");
+    case IconStyle::Image:
+        return QStringLiteral("image");
+    case IconStyle::SystemImage:
+        return QStringLiteral("systemImage");
+    case IconStyle::Progress:
+        return QStringLiteral("progress");
+    case IconStyle::CustomView:
+        return QStringLiteral("customView");
     }
     return {};
 }
@@ -54,7 +59,8 @@ bool operator==(const DynamicNotchInfoIcon& a, const DynamicNotchInfoIcon& b)
 {
     if (a.m_style != b.m_style) return false;
     switch (a.m_style) {
-    case DynamicNotchInfoIcon::IconStyle::Image: return a.m_image == b.m_image;
+    case DynamicNotchInfoIcon::IconStyle::Image:
+        return a.m_image == b.m_image;
     case DynamicNotchInfoIcon::IconStyle::SystemImage:
         return a.m_systemName == b.m_systemName && a.m_color == b.m_color;
     case DynamicNotchInfoIcon::IconStyle::Progress: {
@@ -63,7 +69,8 @@ bool operator==(const DynamicNotchInfoIcon& a, const DynamicNotchInfoIcon& b)
         const double vb = b.m_progress ? b.m_progress->value() : qQNaN();
         return va == vb && a.m_color == b.m_color;
     }
-    case DynamicNotchInfoIcon::IconStyle::CustomView: return a.m_contentID == b.m_contentID;
+    case DynamicNotchInfoIcon::IconStyle::CustomView:
+        return a.m_contentID == b.m_contentID;
     }
     return false;
 }

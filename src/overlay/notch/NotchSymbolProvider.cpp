@@ -9,7 +9,10 @@
 namespace tarrow {
 
 namespace {
-QString symbolPath(const QString& name) { return QStringLiteral(":/Tarrow/Notch/symbols/%1.svg").arg(name); }
+QString symbolPath(const QString& name)
+{
+    return QStringLiteral(":/Tarrow/Notch/symbols/%1.svg").arg(name);
+}
 } // namespace
 
 bool NotchSymbolProvider::hasSymbol(const QString& name)
@@ -43,7 +46,8 @@ QImage NotchSymbolProvider::requestImage(const QString& id, QSize* size, const Q
 
 void NotchSymbolProvider::installOn(QQmlEngine& engine)
 {
-    if (!engine.imageProvider(QString::fromLatin1(id))) engine.addImageProvider(QString::fromLatin1(id), new NotchSymbolProvider);
+    if (!engine.imageProvider(QString::fromLatin1(id)))
+        engine.addImageProvider(QString::fromLatin1(id), new NotchSymbolProvider);
 }
 
 } // namespace tarrow
