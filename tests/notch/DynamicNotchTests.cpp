@@ -288,3 +288,26 @@ TEST_F(NotchEngine, SetContentReplacesTheHostedView)
     EXPECT_NE(second, first);
     EXPECT_EQ(second->implicitWidth(), 260);
 }
+
+TEST_F(NotchEngine, DeclaredInQmlWithItsContent)
+{
+    ScreenService::setShared(&screens);
+    auto* declared = component("import QtQuick\nimport Tarrow.Notch\n"
+                               "DynamicNotch { hoverBehavior: DynamicNotch.HapticOnHover\n"
+                               "  content: Component { Text { text: 'Hello' } } }");
+    std::unique_ptr<QObject> object(declared->create());
+    ScreenService::setShared(nullptr);
+    auto* n = qobject_cast<DynamicNotch*>(object.get());
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->hoverBehavior().contains(DynamicNotchHoverBehavior::HapticOnHover));
+    n->show(3);
+    settle();
+    EXPECT_TRUE(n->isVisible());
+    EXPECT_EQ(n->panelScreen().name, "laptop") << "the screen under the pointer";
+    auto* c = n->rootView()->property("container").value<QQuickItem*>();
+    auto* hosted = c->property("hostedItem").value<QQuickItem*>();
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->property("text").toString(), "Hello");
+    advance(3000);
+    EXPECT_FALSE(n->isVisible()) << "timers run on the shared clock";
+}

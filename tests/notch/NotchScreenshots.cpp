@@ -115,7 +115,8 @@ bool shoot(DynamicNotch& notch, const QString& path)
     notch.show(0);
     wait(1200);
     if (!notch.window()) return false;
-    const QImage panel = notch.window()->grabWindow();
+    QImage panel = notch.window()->grabWindow();
+    panel.setDevicePixelRatio(1); // composited pixel for pixel
     const double dpr = notch.window()->devicePixelRatio();
     const QImage shot = composite(panel, int(std::min<double>(panel.height(), 120 * dpr)));
     bool saved = shot.save(path);
@@ -169,7 +170,9 @@ int main(int argc, char** argv)
                            DynamicNotchStyle::automatic(), &pill, services);
         ok &= shoot(notch, outDir + "/pill.png");
     }
-    // Messages: a symbol in the pill, a progress ring in the notch.
+    // Messages: a symbol in the pill, a progress ring in the notch. The message's row is 40 tall and,
+    // like any content, cut to the notch height: shown here under a 40-px top panel.
+    screens.setScreens({SimScreenService::plainScreen("monitor", QRect(0, 0, 1280, 800), 40)});
     {
         DynamicNotchInfo info(
             QUuid::createUuid(),
