@@ -1,6 +1,7 @@
 // Renders the notch and the pill with sample content on simulated screens and writes PNGs, each
 // composited over a desktop-like backdrop, into the folder given as the first argument (a fresh
-// temporary folder otherwise). Fails when a picture is missing or shows no notch.
+// temporary folder otherwise, removed afterwards unless TARROW_KEEP_SCREENSHOTS is set). Fails when a picture
+// is missing or shows no notch.
 #include "overlay/notch/DynamicNotch.h"
 #include "overlay/notch/DynamicNotchInfo.h"
 #include "platform/screen/HapticFeedback.h"
@@ -139,7 +140,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QTemporaryDir temp;
-    temp.setAutoRemove(false);
+    // Kept for a look when asked for; a plain test run leaves nothing behind.
+    temp.setAutoRemove(!qEnvironmentVariableIsSet("TARROW_KEEP_SCREENSHOTS"));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     QDir().mkpath(outDir);
 
