@@ -69,7 +69,8 @@ QRectF DynamicNotch::notchFrame(const ScreenInfo& screen)
         const QSizeF housing = screen.cameraHousingSize;
         return {frame.center().x() - housing.width() / 2, frame.top(), housing.width(), housing.height()};
     }
-    // A top panel of zero thickness would clip the whole notch away.
+    // No top panel (or an auto-hidden one) would clip the notch away, a thin one leave no room for
+    // its rounded corners.
     const double height = std::max<double>(screen.menuBarThickness(), minimumNotchHeight);
     return {frame.center().x() - notchlessWidth / 2, frame.top(), notchlessWidth, height};
 }

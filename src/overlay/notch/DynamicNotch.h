@@ -62,7 +62,7 @@ public:
     static constexpr int animationDurationMs = 550;
     // How long the panel outlives a hide before it is closed.
     static constexpr int maxAnimationDurationMs = 800;
-    // Notch height on a screen whose top edge nothing reserves (no panel, or one that auto-hides).
+    // Least notch height without a camera housing: used when the top panel is thinner or missing.
     static constexpr double minimumNotchHeight = 32;
     static constexpr double notchlessWidth = 300;
 
