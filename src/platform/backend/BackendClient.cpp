@@ -87,7 +87,7 @@ QCoro::Task<std::optional<QString>> BackendClient::bearerToken()
         }
     }
     if (!m_session) co_return std::nullopt;
-    co_return m_session->accessToken;
+    co_return QString(m_session->accessToken); // a copy: QCoro 0.8 moves from an lvalue given to co_return
 }
 
 QCoro::Task<> BackendClient::setSession(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event)
@@ -137,7 +137,7 @@ QCoro::Task<AuthSession> BackendClient::session()
 {
     if (!m_session) throw BackendError::sessionMissing(QStringLiteral("/auth/v1/session"));
     if (m_session->isExpired(m_clock.now())) co_return co_await refreshSession();
-    co_return *m_session;
+    co_return AuthSession(*m_session); // a copy, see bearerToken()
 }
 
 QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> refreshToken)
@@ -147,7 +147,7 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
     if (gate.running) {
         co_await qCoro(&gate, &backend::RefreshGate::finished);
         if (gate.error) std::rethrow_exception(gate.error);
-        co_return *gate.result;
+        co_return AuthSession(*gate.result);
     }
     if (!refreshToken && !m_session) throw BackendError::sessionMissing(path);
     const QString token = refreshToken.value_or(m_session ? m_session->refreshToken : QString());
@@ -173,7 +173,7 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
     gate.running = false;
     Q_EMIT gate.finished();
     if (gate.error) std::rethrow_exception(gate.error);
-    co_return *gate.result;
+    co_return AuthSession(*gate.result);
 }
 
 QCoro::Task<AuthSession> BackendClient::signInWithPassword(const QString& email, const QString& password)
