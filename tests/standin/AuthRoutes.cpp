@@ -55,16 +55,26 @@ void handleToken(Standin& s, const httplib::Request& req, httplib::Response& res
     authError(res, 400, "validation_failed", "Unsupported grant type");
 }
 
+// The body of a request that names an e-mail address; nullopt after writing the refusal.
+std::optional<std::pair<Json, std::string>> emailRequest(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key"), std::nullopt;
+    auto body = parseBody(req);
+    const std::string email = body && body->is_object() ? str(*body, "email") : "";
+    if (!plausibleEmail(email))
+        return authError(res, 400, "validation_failed", "Unable to validate email address"), std::nullopt;
+    return std::make_pair(*body, email);
+}
+
 void handleOtp(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
-    auto body = parseBody(req);
-    const std::string email = body ? str(*body, "email") : "";
-    if (!plausibleEmail(email)) return authError(res, 400, "validation_failed", "Unable to validate email address");
+    auto request = emailRequest(s, req, res);
+    if (!request) return;
+    const auto& [body, email] = *request;
     if (!s.accountByEmail(email)) {
-        if (!body->value("create_user", true)) return authError(res, 422, "otp_disabled", "Signups not allowed for otp");
-        s.createAccount(email, "", false, body->value("data", Json::object()));
+        if (!body.value("create_user", true)) return authError(res, 422, "otp_disabled", "Signups not allowed for otp");
+        s.createAccount(email, "", false, body.value("data", Json::object()));
     }
     s.sendMail(email, "magiclink");
     reply(res, 200, Json::object());
@@ -98,16 +108,15 @@ void handleVerify(Standin& s, const httplib::Request& req, httplib::Response& re
 void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
-    auto body = parseBody(req);
-    const std::string email = body ? str(*body, "email") : "";
-    if (!plausibleEmail(email)) return authError(res, 400, "validation_failed", "Unable to validate email address");
-    const std::string password = str(*body, "password");
+    auto request = emailRequest(s, req, res);
+    if (!request) return;
+    const auto& [body, email] = *request;
+    const std::string password = str(body, "password");
     if (password.size() < 6) return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
     AuthAccount* existing = s.accountByEmail(email);
     if (existing && (existing->confirmedAt || !existing->password.empty()))
         return authError(res, 422, "user_already_exists", "User already registered");
-    AuthAccount& a = existing ? *existing : s.createAccount(email, password, false, body->value("data", Json::object()));
+    AuthAccount& a = existing ? *existing : s.createAccount(email, password, false, body.value("data", Json::object()));
     a.password = password;
     s.sendMail(email, "signup", req.get_param_value("redirect_to"));
     reply(res, 200, s.userJson(a));
@@ -116,10 +125,9 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
 void handleRecover(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
-    auto body = parseBody(req);
-    const std::string email = body ? str(*body, "email") : "";
-    if (!plausibleEmail(email)) return authError(res, 400, "validation_failed", "Unable to validate email address");
+    auto request = emailRequest(s, req, res);
+    if (!request) return;
+    const auto& [body, email] = *request;
     // Unknown addresses get the same answer, so the endpoint reveals no accounts.
     if (s.accountByEmail(email)) s.sendMail(email, "recovery", req.get_param_value("redirect_to"));
     reply(res, 200, Json::object());
@@ -129,9 +137,8 @@ void handleRecover(Standin& s, const httplib::Request& req, httplib::Response& r
 std::optional<Caller> signedIn(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key"), std::nullopt;
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
     if (!caller || !caller->authenticated)
         return authError(res, 401, "bad_jwt", "invalid JWT: unable to parse or verify signature"), std::nullopt;
     return caller;
@@ -193,9 +200,8 @@ void handleAdminDelete(Standin& s, const httplib::Request& req, httplib::Respons
 {
     std::lock_guard lock(s.mutex);
     if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
     const std::string id = lower(req.matches[1]);
     // No service key exists on the client side: only a user removing itself is allowed.
     if (!caller || !caller->authenticated || caller->userId != id)

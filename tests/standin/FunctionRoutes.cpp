@@ -10,9 +10,8 @@ namespace {
 void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
     if (!caller) return reply(res, 401, Json{{"msg", "Invalid JWT"}});
     auto body = parseBody(req);
     if (!body || !body->is_object()) return reply(res, 400, Json{{"error", "Invalid JSON body"}});

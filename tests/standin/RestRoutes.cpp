@@ -28,10 +28,9 @@ struct TableRequest
 bool prepare(Standin& s, const httplib::Request& req, httplib::Response& res, TableRequest& t)
 {
     if (!s.apiKeyValid(req)) return pgError(res, 401, "PGRST000", "Invalid API key"), false;
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
-    if (!caller) return pgError(res, status, code, message), false;
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
+    if (!caller) return pgError(res, refusal.status, refusal.code, refusal.message), false;
     t.caller = *caller;
     t.table = req.matches[1];
     if (!s.schema.contains(t.table)) return pgError(res, 404, "42P01", "relation does not exist"), false;
@@ -186,10 +185,9 @@ void handleRpc(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
     if (!s.apiKeyValid(req)) return pgError(res, 401, "PGRST000", "Invalid API key");
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
-    if (!caller) return pgError(res, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
+    if (!caller) return pgError(res, refusal.status, refusal.code, refusal.message);
     const std::string name = req.matches[1];
     auto params = parseBody(req);
     if (!params || !params->is_object()) return pgError(res, 400, "PGRST102", "Invalid body");

@@ -256,24 +256,25 @@ void Standin::endSessions(const std::string& userId, const std::string& sessionI
 
 bool Standin::apiKeyValid(const httplib::Request& req) const { return req.get_header_value("apikey") == m_anonKey; }
 
-std::optional<Caller> Standin::resolve(const httplib::Request& req, int& status, std::string& code,
-                                       std::string& message)
+std::optional<Caller> Standin::resolve(const httplib::Request& req, Refusal* refusal)
 {
+    Refusal ignored;
+    Refusal& r = refusal ? *refusal : ignored;
     const std::string auth = req.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
     if (auth.rfind(prefix, 0) != 0) {
-        status = 401, code = "bad_jwt", message = "Missing authorization";
+        r = {401, "bad_jwt", "Missing authorization"};
         return std::nullopt;
     }
     const std::string token = auth.substr(prefix.size());
     if (token == m_anonKey) return Caller{};
     auto it = m_access.find(token);
     if (it == m_access.end() || m_endedSessions.count(it->second.sessionId) || !accountById(it->second.userId)) {
-        status = 401, code = "PGRST301", message = "Invalid JWT";
+        r = {401, "PGRST301", "Invalid JWT"};
         return std::nullopt;
     }
     if (it->second.expiresAt <= now()) {
-        status = 401, code = "PGRST301", message = "JWT expired";
+        r = {401, "PGRST301", "JWT expired"};
         return std::nullopt;
     }
     return Caller{true, it->second.userId, it->second.sessionId};

@@ -11,9 +11,8 @@ namespace tarrow::standin {
 namespace {
 std::optional<Caller> bearerUser(Standin& s, const httplib::Request& req)
 {
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
     if (!caller || !caller->authenticated) return std::nullopt;
     return caller;
 }
