@@ -31,8 +31,8 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
         return reply(res, 404, Json{{"error", "User not found"}});
     }
     if (name == "submit-bug-report") {
-        const std::string description = body->value("description", Json("")).is_string()
-                                            ? (*body)["description"].get<std::string>() : "";
+        const std::string description =
+            body->value("description", Json("")).is_string() ? (*body)["description"].get<std::string>() : "";
         if (description.find_first_not_of(" \n\t") == std::string::npos)
             return reply(res, 400, Json{{"error", "Description is required"}});
         const Json severity = body->value("severity", Json());

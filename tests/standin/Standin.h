@@ -114,7 +114,8 @@ public:
     MailItem& sendMail(const std::string& email, const std::string& kind, const std::string& redirectTo = {});
 
     // Registers a logged route; the log entry is complete before the reply is written.
-    void route(httplib::Server& server, const std::string& method, const std::string& pattern, Handler handler);
+    void route(httplib::Server& server, const std::string& method, const std::string& pattern,
+               Handler handler);
     // The pre-routing fault step; true when the fault answered the request itself.
     bool applyFault(const httplib::Request& req, httplib::Response& res);
 
