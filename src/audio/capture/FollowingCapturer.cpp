@@ -15,6 +15,8 @@ bool FollowingCapturer::beginCapture(std::function<void(bool)> completion)
         return false;
     }
     onBuilt(*device, *format);
+    // A rebuild while the previous start is still under way reports to that start's caller.
+    if (!completion && m_currentCapturer) completion = m_currentCapturer->takePendingCompletion();
     m_currentCapturer.reset();
     QPointer<FollowingCapturer> self(this);
     m_inputStreamVirtualFormatListener = AudioObjectPropertyListener::create(
