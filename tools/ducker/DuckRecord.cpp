@@ -94,7 +94,8 @@ std::vector<DuckEntry> read(const std::string& path)
     return entries;
 }
 
-std::vector<std::string> stale(pid_t self)
+namespace {
+std::vector<std::string> others(pid_t self, bool alive)
 {
     std::vector<std::string> paths;
     const std::string dir = folder();
@@ -104,11 +105,22 @@ std::vector<std::string> stale(pid_t self)
         if (!isNumber(entry->d_name)) continue;
         const pid_t pid = pid_t(std::strtol(entry->d_name, nullptr, 10));
         if (pid == self) continue;
-        if (kill(pid, 0) == 0 || errno == EPERM) continue; // still running
-        paths.push_back(dir + "/" + entry->d_name);
+        const bool runs = kill(pid, 0) == 0 || errno == EPERM;
+        if (runs == alive) paths.push_back(dir + "/" + entry->d_name);
     }
     closedir(d);
     return paths;
+}
+} // namespace
+
+std::vector<std::string> stale(pid_t self)
+{
+    return others(self, false);
+}
+
+std::vector<std::string> running(pid_t self)
+{
+    return others(self, true);
 }
 
 } // namespace tarrow::ducker::duckrecord
