@@ -240,16 +240,17 @@ TEST_F(DuckerWithPulse, LaterStartRestoresAfterKill)
     QProcess first;
     startDucker(first, 0.3, QString::number(index));
     EXPECT_NEAR(linear(), 0.3, 0.01);
+    const QString record = server.recordFolder() + QLatin1Char('/') + QString::number(first.processId());
     first.kill();
     ASSERT_TRUE(first.waitForFinished(5000));
     EXPECT_NEAR(linear(), 0.3, 0.01);
+    ASSERT_TRUE(QFile::exists(record));
 
     QProcess second;
     startDucker(second, 0.5, QStringLiteral("4242"));
     const pa_cvolume now = volume();
     EXPECT_TRUE(pa_cvolume_equal(&now, &original));
-    EXPECT_FALSE(
-        QFile::exists(server.recordFolder() + QLatin1Char('/') + QString::number(first.processId())));
+    EXPECT_FALSE(QFile::exists(record));
     second.terminate();
     second.waitForFinished(5000);
 }
