@@ -255,5 +255,26 @@ TEST_F(DuckerWithPulse, LaterStartRestoresAfterKill)
     second.waitForFinished(5000);
 }
 
+// A record left by a killed tool whose process id now belongs to another program is still a leftover:
+// the next start puts the volume back.
+TEST_F(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
+{
+    QProcess first;
+    startDucker(first, 0.3, QString::number(index));
+    const QString folder = server.recordFolder() + QLatin1Char('/');
+    const QString record = folder + QString::number(first.processId());
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(QFile::rename(record, folder + QString::number(getpid())));
+
+    QProcess second;
+    startDucker(second, 0.5, QStringLiteral("4242"));
+    const pa_cvolume now = volume();
+    EXPECT_TRUE(pa_cvolume_equal(&now, &original));
+    EXPECT_FALSE(QFile::exists(folder + QString::number(getpid())));
+    second.terminate();
+    second.waitForFinished(5000);
+}
+
 } // namespace
 } // namespace tarrow::ducker

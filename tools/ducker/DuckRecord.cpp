@@ -95,6 +95,21 @@ std::vector<DuckEntry> read(const std::string& path)
 }
 
 namespace {
+std::string executableOf(const std::string& pid)
+{
+    char target[4096];
+    const ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, std::size_t(n)) : std::string();
+}
+
+// A process of that id runs and, as far as can be told, is this tool (ids get reused).
+bool toolRuns(const std::string& pid)
+{
+    if (kill(pid_t(std::strtol(pid.c_str(), nullptr, 10)), 0) != 0 && errno != EPERM) return false;
+    const std::string exe = executableOf(pid), self = executableOf("self");
+    return exe.empty() || self.empty() || exe == self;
+}
+
 std::vector<std::string> others(pid_t self, bool alive)
 {
     std::vector<std::string> paths;
@@ -105,8 +120,7 @@ std::vector<std::string> others(pid_t self, bool alive)
         if (!isNumber(entry->d_name)) continue;
         const pid_t pid = pid_t(std::strtol(entry->d_name, nullptr, 10));
         if (pid == self) continue;
-        const bool runs = kill(pid, 0) == 0 || errno == EPERM;
-        if (runs == alive) paths.push_back(dir + "/" + entry->d_name);
+        if (toolRuns(entry->d_name) == alive) paths.push_back(dir + "/" + entry->d_name);
     }
     closedir(d);
     return paths;
