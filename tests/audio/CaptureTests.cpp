@@ -244,6 +244,9 @@ TEST_F(CaptureTest, MissingDevicesAreReportedAsFailures)
         return c && c->outputFormat().sampleRate == 44100 &&
                c->captureState() == AudioDeviceCapturer::CaptureState::Capturing;
     }));
+    sim.setFormat(later, 48000, 1); // queued, then overtaken by the stop
     byUid.stopCapture();
-    EXPECT_EQ(sim.runningIOProcCount(), 0);
+    drain();
+    EXPECT_EQ(sim.runningIOProcCount(), 0) << "a stopped capture stays stopped";
+    EXPECT_FALSE(byUid.currentCapturer());
 }

@@ -22,7 +22,8 @@ bool FollowingCapturer::beginCapture(std::function<void(bool)> completion)
     m_inputStreamVirtualFormatListener = AudioObjectPropertyListener::create(
         m_hardware, *device, AudioProperty::InputStreamFormat, [self, device = *device] {
             tlog(QStringLiteral("virtual format changed %1").arg(device));
-            if (self) self->beginCapture({});
+            // A change queued before a stop must not start the capture again.
+            if (self && self->m_inputStreamVirtualFormatListener) self->beginCapture({});
         });
     auto capturer = std::make_unique<AudioDeviceCapturer>(m_hardware, *device, *format);
     if (!capturer->startCapture(std::move(completion))) return false;
