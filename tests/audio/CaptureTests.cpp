@@ -152,6 +152,7 @@ TEST_F(CaptureTest, DefaultInputFollowsDeviceAndFormatChanges)
     EXPECT_TRUE(again.value);
     EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Already capturing")));
 
+    sim.pump(first, 480); // not yet handed out when the default changes
     sim.setDefaultInput(second);
     ASSERT_TRUE(waitUntil([&] {
         auto* c = capturer.currentCapturer();
@@ -159,6 +160,10 @@ TEST_F(CaptureTest, DefaultInputFollowsDeviceAndFormatChanges)
                c->captureState() == AudioDeviceCapturer::CaptureState::Capturing;
     }));
     sim.pump(second, 160);
+    const auto lastOfFirst = capturer.dequeueAudioBuffer();
+    ASSERT_TRUE(lastOfFirst) << "the old device's last audio is handed out, not dropped";
+    EXPECT_EQ(lastOfFirst->sampleRate, 48000);
+    EXPECT_EQ(lastOfFirst->samples.size(), 480u);
     EXPECT_EQ(capturer.dequeueAudioBuffer()->sampleRate, 16000);
 
     sim.setFormat(second, 44100, 2);

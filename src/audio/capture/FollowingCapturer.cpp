@@ -17,6 +17,8 @@ bool FollowingCapturer::beginCapture(std::function<void(bool)> completion)
     onBuilt(*device, *format);
     // A rebuild while the previous start is still under way reports to that start's caller.
     if (!completion && m_currentCapturer) completion = m_currentCapturer->takePendingCompletion();
+    // The old device's last moments belong to the recording too: handed out before the new audio.
+    if (m_currentCapturer && !m_carryOver) m_carryOver = m_currentCapturer->dequeueAudioBuffer();
     m_currentCapturer.reset();
     QPointer<FollowingCapturer> self(this);
     m_inputStreamVirtualFormatListener = AudioObjectPropertyListener::create(
@@ -36,6 +38,7 @@ void FollowingCapturer::dropCapture()
     m_inputStreamVirtualFormatListener.reset();
     if (m_currentCapturer) m_currentCapturer->stopCapture();
     m_currentCapturer.reset();
+    m_carryOver.reset();
 }
 
 } // namespace tarrow
