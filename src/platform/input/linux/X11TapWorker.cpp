@@ -47,7 +47,10 @@ bool X11TapWorker::connect(const QByteArray& displayName)
     Display* dpy = display.get();
     int event = 0, error = 0, major = 2, minor = 2;
     if (!XQueryExtension(dpy, "XInputExtension", &m_xiOpcode, &event, &error)) return false;
-    if (XIQueryVersion(dpy, &major, &minor) != Success || major < 2) return false;
+    // Raw events reach a root-window selection only from 2.1 on; the server answers with the
+    // highest version it has, which may be lower than the one asked for.
+    if (XIQueryVersion(dpy, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2))
+        return false;
 
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(dpy, XIAllMasterDevices, &count);
