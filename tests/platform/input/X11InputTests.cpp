@@ -123,6 +123,23 @@ TEST_F(X11InputTest, OnlyTheSwallowedPressIsKeptWhileItsKeyIsHeld)
     ASSERT_TRUE(xdotool({"keyup", "105"}));
 }
 
+TEST_F(X11InputTest, KeysStillHeldBySynthesizerAreReleasedWhenItGoes)
+{
+    // The application quits between the paste's key down and key up: the server would keep the
+    // synthesized Control down, and every key the user types next would become a shortcut.
+    FocusedWindow app(m_server.display());
+    {
+        X11InputPlatform platform(m_server.display());
+        ASSERT_TRUE(platform.keySynthesizer().postKey(VirtualKey::V, true, ModifierFlag::Control));
+    }
+    ASSERT_TRUE(xdotool({"key", "b"}));
+    EXPECT_TRUE(waitUntil([&] {
+        return app.pressed().contains(QStringLiteral("b")) ||
+               app.pressed().contains(QStringLiteral("Ctrl+b"));
+    }));
+    EXPECT_TRUE(app.pressed().contains(QStringLiteral("b"))) << app.pressed().join(' ').toStdString();
+}
+
 TEST_F(X11InputTest, StuckHandlerNeverFreezesTheKeyboard)
 {
     // The handler blocks the main thread past the answer time: the held-back press goes to the
