@@ -1,0 +1,18 @@
+#include "account/RetryWithBackoff.h"
+
+#include "platform/foundation/Errors.h"
+
+namespace tarrow {
+
+QString describeException(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return describeError(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace tarrow
