@@ -1,0 +1,58 @@
+#pragma once
+
+#include "models/AppLanguage.h"
+#include "models/HotkeyData.h"
+#include "platform/foundation/Json.h"
+
+#include <QString>
+#include <vector>
+
+namespace tarrow {
+
+// The application settings: the content of preferences.json. Field defaults are those of a new
+// record; a file that lacks a key gets the "missing" default (see fromJson).
+struct Preferences
+{
+    bool velkVideoFinished = true;
+    bool dorranVideoFinished = true;
+    bool tutorialCompleted = false;
+    bool finalStepOfOnboardingCompleted = false;
+    bool hasCompletedOnboarding = false;
+    bool launchAtLogin = true;
+    bool ocrEnabled = false;
+    QString selectedHotkey = QStringLiteral("Fn");
+    HotkeyData hotkeyData = defaultFnHotkey();
+    std::vector<HotkeyData> hotkeyDataArray{defaultFnHotkey()};
+    QString selectedMicrophoneUID;
+    bool audioRecordingSounds = true;
+    bool hideBar = false;
+    AppLanguage appLanguage = AppLanguage::english;
+    std::vector<AppLanguage> selectedLanguages;
+    bool isAutoDetectLanguage = false;
+    bool cursorFileReference = true;
+    bool cursorAutomaticEnter = false;
+    bool referralEmailSignatureEnabled = false;
+    bool messagesLowercase = false;
+    bool personalizationEnabled = true;
+    bool autoMuteAudio = false;
+    bool fastTranscriptionEnabled = false;
+    bool muteNotifications = false;
+    bool creatorMode = false;
+    QString customToastText;
+    QString selectedUseCase;
+    QString selectedSource;
+    bool privacyMode = true;
+    bool contextAwareness = true;
+    std::vector<HotkeyData> commandModeHotkeyDataArray;
+    std::vector<HotkeyData> handsFreeModeHotkeyDataArray;
+
+    // Every key optional; a present key of the wrong type, an unknown language code or a rejected
+    // hotkey throws DecodeError (the whole record fails).
+    static Preferences fromJson(const Json& object);
+    // All 32 keys, always, in the file's key order.
+    Json toJson() const;
+
+    bool operator==(const Preferences&) const = default;
+};
+
+} // namespace tarrow
