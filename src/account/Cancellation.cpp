@@ -35,7 +35,7 @@ QCoro::Task<> sleepUnlessCancelled(Clock& clock, qint64 ms, CancelToken token)
     ClockTimer* timer = clock.createTimer(nullptr);
     timer->setSingleShot(true);
     timer->start(ms);
-    co_await CancellableTimerAwaiter{timer, token.state()};
+    co_await CancellableTimerAwaiter{timer, token.state(), std::make_shared<bool>(false), {}};
     timer->stop();
     timer->deleteLater();
     if (token.isCancelled()) throw CancellationError();

@@ -1,36 +1,12 @@
 #include "account/ErrorLogEntry.h"
 
-#include <stdexcept>
+#include "account/JsonFields.h"
+
 
 namespace tarrow {
 
-namespace {
-template <typename T>
-void putOptional(Json& j, const char* key, const std::optional<T>& value)
-{
-    if (value) j[key] = *value;
-}
-
-// A present key must hold the right type; absent and null mean none.
-std::optional<QString> optionalString(const Json& j, const char* key)
-{
-    if (!j.contains(key) || j[key].is_null()) return std::nullopt;
-    return QString::fromStdString(j.at(key).get<std::string>());
-}
-
-std::optional<double> optionalDouble(const Json& j, const char* key)
-{
-    if (!j.contains(key) || j[key].is_null()) return std::nullopt;
-    return j.at(key).get<double>();
-}
-
-QUuid requireUuid(const QString& text)
-{
-    const QUuid id = json::parseUuid(text);
-    if (id.isNull()) throw std::runtime_error("not a UUID");
-    return id;
-}
-} // namespace
+using jsonfields::putOptional;
+using jsonfields::requireUuid;
 
 Json ErrorLogEntry::toJson(DateForm form) const
 {
@@ -57,22 +33,22 @@ Json ErrorLogEntry::toJson(DateForm form) const
 
 ErrorLogEntry ErrorLogEntry::fromFileJson(const Json& j)
 {
-    if (!j.is_object()) throw std::runtime_error("not an object");
+    JsonReader r(j);
     ErrorLogEntry e;
-    e.id = requireUuid(QString::fromStdString(j.at("id").get<std::string>()));
-    e.sessionId = optionalString(j, "session_id");
-    if (auto user = optionalString(j, "user_id")) e.userId = requireUuid(*user);
-    e.timestamp = json::fromReferenceSeconds(j.at("timestamp").get<double>());
-    e.error = QString::fromStdString(j.at("error").get<std::string>());
-    e.asrText = optionalString(j, "asr_text");
-    e.llmText = optionalString(j, "llm_text");
-    e.asrTime = optionalDouble(j, "asr_time");
-    e.llmTime = optionalDouble(j, "llm_time");
-    e.recordingTime = optionalDouble(j, "recording_time");
-    e.totalPipelineTime = optionalDouble(j, "total_pipeline_time");
-    e.appName = optionalString(j, "app_name");
-    e.windowTitle = optionalString(j, "window_title");
-    e.url = optionalString(j, "url");
+    e.id = requireUuid(r.required<QString>("id"), "id");
+    e.sessionId = r.optional<QString>("session_id");
+    if (auto user = r.optional<QString>("user_id")) e.userId = requireUuid(*user, "user_id");
+    e.timestamp = json::fromReferenceSeconds(r.required<double>("timestamp"));
+    e.error = r.required<QString>("error");
+    e.asrText = r.optional<QString>("asr_text");
+    e.llmText = r.optional<QString>("llm_text");
+    e.asrTime = r.optional<double>("asr_time");
+    e.llmTime = r.optional<double>("llm_time");
+    e.recordingTime = r.optional<double>("recording_time");
+    e.totalPipelineTime = r.optional<double>("total_pipeline_time");
+    e.appName = r.optional<QString>("app_name");
+    e.windowTitle = r.optional<QString>("window_title");
+    e.url = r.optional<QString>("url");
     return e;
 }
 

@@ -30,7 +30,7 @@ struct ErrorLogEntry
 
     enum class DateForm { Iso8601, ReferenceSeconds };
     Json toJson(DateForm form) const;
-    // Reads the local file's form; throws std::runtime_error on a missing key or a wrong type.
+    // Reads the local file's form; throws DecodeError on a missing key or a wrong type.
     static ErrorLogEntry fromFileJson(const Json& object);
 };
 

@@ -1,14 +1,10 @@
 #include "account/LogEntry.h"
 
+#include "account/JsonFields.h"
+
 namespace tarrow {
 
-namespace {
-template <typename T>
-void putOptional(Json& j, const char* key, const std::optional<T>& value)
-{
-    if (value) j[key] = *value;
-}
-} // namespace
+using jsonfields::putOptional;
 
 void LogEntry::applyPrivacyMode()
 {

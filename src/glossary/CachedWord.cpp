@@ -1,7 +1,6 @@
 #include "glossary/CachedWord.h"
 
-#include <cmath>
-#include <stdexcept>
+#include "models/JsonReader.h"
 
 namespace tarrow {
 
@@ -15,25 +14,14 @@ Json CachedWord::toJson() const
     return j;
 }
 
-namespace {
-double requireNumber(const Json& j, const char* key)
-{
-    const Json& v = j.at(key);
-    if (!v.is_number()) throw std::runtime_error(std::string(key) + " is not a number");
-    return v.get<double>();
-}
-} // namespace
-
 CachedWord CachedWord::fromJson(const Json& j)
 {
-    if (!j.is_object()) throw std::runtime_error("not an object");
+    JsonReader r(j);
     CachedWord w;
-    w.word = QString::fromStdString(j.at("word").get<std::string>());
-    const double count = requireNumber(j, "occurrenceCount");
-    if (count != std::trunc(count)) throw std::runtime_error("occurrenceCount is not an integer");
-    w.occurrenceCount = static_cast<qint64>(count);
-    w.firstSeen = json::fromReferenceSeconds(requireNumber(j, "firstSeen"));
-    w.lastSeen = json::fromReferenceSeconds(requireNumber(j, "lastSeen"));
+    w.word = r.required<QString>("word");
+    w.occurrenceCount = r.required<qint64>("occurrenceCount");
+    w.firstSeen = json::fromReferenceSeconds(r.required<double>("firstSeen"));
+    w.lastSeen = json::fromReferenceSeconds(r.required<double>("lastSeen"));
     return w;
 }
 

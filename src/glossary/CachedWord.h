@@ -17,7 +17,7 @@ struct CachedWord
 
     // Dates are numbers of seconds since 2001-01-01.
     Json toJson() const;
-    // Throws std::exception when a key is missing or has the wrong type.
+    // Throws DecodeError when a key is missing or has the wrong type.
     static CachedWord fromJson(const Json& object);
 };
 
