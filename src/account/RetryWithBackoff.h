@@ -2,6 +2,7 @@
 
 #include "account/Cancellation.h"
 #include "account/DoubleText.h"
+#include "account/ErrorText.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 
@@ -12,9 +13,6 @@
 #include <type_traits>
 
 namespace tarrow {
-
-// The user-facing text of a caught failure.
-QString describeException(const std::exception_ptr& failure);
 
 // Runs operation up to maxAttempts times (at least once), waiting baseDelay × 2^(k−1) seconds on
 // the clock after failed attempt k, and rethrows the last failure. A cancelled token ends a wait

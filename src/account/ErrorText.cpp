@@ -1,5 +1,6 @@
-#include "account/RetryWithBackoff.h"
+#include "account/ErrorText.h"
 
+#include "platform/backend/BackendError.h"
 #include "platform/foundation/Errors.h"
 
 namespace tarrow {
@@ -12,6 +13,17 @@ QString describeException(const std::exception_ptr& failure)
         return describeError(e);
     } catch (...) {
         return QStringLiteral("unknown error");
+    }
+}
+
+QString fullErrorText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError& e) {
+        return e.fullDescription();
+    } catch (...) {
+        return describeException(failure);
     }
 }
 
