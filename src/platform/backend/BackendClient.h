@@ -13,7 +13,9 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace tarrow::backend {
+struct HttpResult;
+}
 
 namespace tarrow {
 
@@ -101,6 +103,19 @@ private:
     friend class BackendQuery;
     struct Private;
     QCoro::Task<Json> executeQuery(BackendQuery query);
+    QUrl endpoint(const QString& path, const QString& query = {}) const;
+    // One request with "apikey" and the bearer (the anon key when bearer is empty).
+    QCoro::Task<backend::HttpResult> call(const char* verb, QString path, QString query, Json body,
+                                          std::optional<QString> bearer,
+                                          QList<QPair<QByteArray, QByteArray>> extraHeaders);
+    // As call(), then a non-2xx status is thrown and the body parsed (empty body: null).
+    QCoro::Task<Json> callJson(const char* verb, QString path, QString query, Json body,
+                               std::optional<QString> bearer);
+    // The session's access token, refreshed first when expired; empty while signed out.
+    QCoro::Task<std::optional<QString>> bearerToken();
+    QCoro::Task<> setSession(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event);
+    AuthSession sessionFromReply(const Json& reply, const QString& path) const;
+    QCoro::Task<AuthSession> verify(Json body);
 
     BackendConfig m_config;
     std::unique_ptr<SessionStore> m_store;
