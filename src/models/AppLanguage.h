@@ -123,6 +123,7 @@ struct AppLanguageInfo
     AppLanguage language;
     const char* code;
     const char8_t* displayName;
+    const char* caseName;
 };
 
 std::span<const AppLanguageInfo> allAppLanguages();
@@ -133,6 +134,9 @@ QString displayName(AppLanguage language);
 std::optional<AppLanguage> appLanguageFromCode(const QString& code);
 // The code a recognition request uses: "en" for both Englishes, "zh" for both Chineses.
 QString requestCode(AppLanguage language);
+
+// The enumeration's case name ("britishEnglish"), as diagnostics print it.
+QString caseName(AppLanguage language);
 
 // JSON form: the code as a string. Decoding an unknown code throws DecodeError.
 Json toJson(AppLanguage language);

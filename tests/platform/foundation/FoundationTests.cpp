@@ -4,6 +4,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "support/TestHelpers.h"
 
 #include <QDir>
@@ -185,4 +186,22 @@ TEST(FileIO, AtomicWriteAndMoveAside)
     EXPECT_FALSE(fileio::writeAtomically(dir.filePath("missing/x.json"), "x").isEmpty());
     EXPECT_TRUE(fileio::isInside(dir.filePath("prefs/x"), dir.path()));
     EXPECT_FALSE(fileio::isInside(dir.filePath("prefs/../../etc"), dir.path()));
+}
+
+TEST(UserDefaults, PersistsAcrossInstances)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("conf/defaults.conf");
+    {
+        UserDefaults d(path);
+        EXPECT_FALSE(d.contains("device_identifier"));
+        EXPECT_TRUE(d.boolValue("showMenuBarIcon", true));
+        d.setValue("device_identifier", "ABC");
+        d.setValue("lastTranscriptCleanup", 12.5);
+    }
+    UserDefaults again(path);
+    EXPECT_EQ(again.stringValue("device_identifier"), "ABC");
+    EXPECT_DOUBLE_EQ(again.doubleValue("lastTranscriptCleanup"), 12.5);
+    again.remove("device_identifier");
+    EXPECT_FALSE(again.contains("device_identifier"));
 }

@@ -1,0 +1,49 @@
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Json.h"
+#include "support/TestHelpers.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace tarrow;
+
+// The real program, headless: it must come up, lay out its private folders and write the settings.
+TEST(AppStart, CreatesThePrivateLayoutAndTheSettingsFile)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TARROW_PLATFORM", "sim");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(TARROW_APP_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    const QString root = home.filePath("data/TarrowMac");
+    const QString prefs = root + "/Preferences/preferences.json";
+    const bool written = test::waitUntil([&] { return QFileInfo(prefs).size() > 0; }, 20000);
+    // Give the window a moment, then check the program is still up (no crash after start-up).
+    test::waitUntil([] { return false; }, 500);
+    const bool stillRunning = app.state() == QProcess::Running;
+    app.kill();
+    app.waitForFinished();
+    ASSERT_TRUE(written) << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(stillRunning);
+
+    for (const char* sub : {"", "/Preferences", "/Logs", "/Database", "/Recordings"}) {
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(root + sub).constData(), &st), 0) << sub;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << sub;
+    }
+    const Json saved = json::decode(fileio::readAll(prefs).value());
+    EXPECT_EQ(saved.size(), 32u);
+    EXPECT_EQ(saved["selectedHotkey"], "Fn");
+}
