@@ -1,24 +1,22 @@
 #include "glossary/AutoDictionaryCachePreferences.h"
 
-#include "platform/foundation/FileIO.h"
+#include "models/JsonReader.h"
 #include "platform/foundation/Logger.h"
+#include "preferences/AppFileManager.h"
+#include "preferences/JsonFileStore.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace tarrow {
 
 namespace {
-std::optional<QMap<QString, CachedWord>> decodeCache(const QByteArray& bytes)
+using WordMap = QMap<QString, CachedWord>;
+
+WordMap decodeCache(const Json& object)
 {
-    auto parsed = json::tryDecode(bytes);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
-    QMap<QString, CachedWord> words;
-    try {
-        for (const auto& [key, value] : parsed->items()) words.insert(QString::fromStdString(key), CachedWord::fromJson(value));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    if (!object.is_object()) throw DecodeError(QStringLiteral("expected an object"));
+    WordMap words;
+    for (const auto& [key, value] : object.items()) words.insert(QString::fromStdString(key), CachedWord::fromJson(value));
     return words;
 }
 } // namespace
@@ -29,22 +27,22 @@ AutoDictionaryCachePreferences::AutoDictionaryCachePreferences(QString preferenc
     loadCache();
 }
 
+AutoDictionaryCachePreferences& AutoDictionaryCachePreferences::shared()
+{
+    static AutoDictionaryCachePreferences* store =
+        new AutoDictionaryCachePreferences(AppFileManager::shared().preferencesDirectory());
+    return *store;
+}
+
 QString AutoDictionaryCachePreferences::fileUrl() const { return QDir(m_preferencesDir).filePath(cacheFileName()); }
 
 void AutoDictionaryCachePreferences::loadCache()
 {
-    const QString path = fileUrl();
-    if (QFileInfo::exists(path)) {
-        const auto bytes = fileio::readAll(path);
-        if (bytes) {
-            if (auto words = decodeCache(*bytes)) {
-                setCachedWords(std::move(*words));
-                tlog(QStringLiteral("Loaded %1 cached words from auto-dictionary cache").arg(m_cachedWords.size()));
-                return;
-            }
-        }
-        // Keep what was there for the user instead of overwriting it.
-        fileio::moveAside(path);
+    const JsonFileStore file(fileUrl(), QStringLiteral("Error saving auto-dictionary cache: "));
+    const auto result = file.load<WordMap>(decodeCache, [this](WordMap words) { setCachedWords(std::move(words)); });
+    if (result == JsonFileStore::LoadResult::Loaded) {
+        tlog(QStringLiteral("Loaded %1 cached words from auto-dictionary cache").arg(m_cachedWords.size()));
+        return;
     }
     setCachedWords({});
     tlog(QStringLiteral("No existing auto-dictionary cache found, creating new cache file"));
@@ -56,12 +54,8 @@ void AutoDictionaryCachePreferences::saveCache()
     Json object = Json::object();
     for (auto it = m_cachedWords.cbegin(); it != m_cachedWords.cend(); ++it) object[it.key().toStdString()] = it.value().toJson();
     QDir().mkpath(m_preferencesDir);
-    const QString err = fileio::writeAtomically(fileUrl(), json::encode(object));
-    if (!err.isEmpty()) {
-        tlog(QStringLiteral("Error saving auto-dictionary cache: ") + err);
-        return;
-    }
-    tlog(QStringLiteral("Saved %1 words to auto-dictionary cache").arg(m_cachedWords.size()));
+    const JsonFileStore file(fileUrl(), QStringLiteral("Error saving auto-dictionary cache: "));
+    if (file.save(object)) tlog(QStringLiteral("Saved %1 words to auto-dictionary cache").arg(m_cachedWords.size()));
 }
 
 void AutoDictionaryCachePreferences::setCachedWords(QMap<QString, CachedWord> words)
