@@ -35,7 +35,9 @@ QCoro::Task<> sleepUnlessCancelled(Clock& clock, qint64 ms, CancelToken token)
     ClockTimer* timer = clock.createTimer(nullptr);
     timer->setSingleShot(true);
     timer->start(ms);
-    co_await CancellableTimerAwaiter{timer, token.state(), std::make_shared<bool>(false), {}};
+    // A named awaiter: GCC 12 mishandles non-trivial temporaries inside a co_await expression.
+    CancellableTimerAwaiter awaiter{timer, token.state(), std::make_shared<bool>(false), {}};
+    co_await awaiter;
     timer->stop();
     timer->deleteLater();
     if (token.isCancelled()) throw CancellationError();

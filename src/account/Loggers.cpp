@@ -12,7 +12,9 @@ namespace tarrow {
 namespace {
 QCoro::Task<> insertRow(BackendClient& backend, QString table, Json row)
 {
-    co_await backend.from(table).insert(std::move(row)).returning(BackendQuery::Returning::Minimal).execute();
+    BackendQuery query = backend.from(table);
+    query.insert(std::move(row)).returning(BackendQuery::Returning::Minimal);
+    co_await query.execute();
 }
 } // namespace
 

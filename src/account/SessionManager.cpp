@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QPointer>
 
 namespace tarrow {
@@ -151,11 +152,24 @@ QCoro::Task<> SessionManager::upsertSessionLog() { return writeSessionRow(curren
 
 QCoro::Task<> SessionManager::writeSessionRow(SessionEntry row)
 {
+    // One write at a time, in order: overlapping writes could land out of order and leave the row
+    // with an older count than the session had.
+    QPointer<SessionManager> self(this);
+    while (m_writingSessionRow) {
+        co_await qCoro(this, &SessionManager::sessionRowWritten);
+        if (!self) co_return;
+    }
+    m_writingSessionRow = true;
     try {
-        co_await m_backend.from(QStringLiteral("sessions")).upsert(row.toJson(), QStringLiteral("id")).execute();
+        BackendQuery query = m_backend.from(QStringLiteral("sessions"));
+        query.upsert(row.toJson(), QStringLiteral("id"));
+        co_await query.execute();
     } catch (...) {
         tlog(QStringLiteral("Failed to upsert session log: ") + describeException(std::current_exception()));
     }
+    if (!self) co_return;
+    m_writingSessionRow = false;
+    Q_EMIT sessionRowWritten();
 }
 
 QCoro::Task<> SessionManager::endSession()

@@ -121,6 +121,7 @@ Q_SIGNALS:
     void appSessionStarted(QUuid userId);
     void startupSequenceFinished();
     void appSessionEnded();
+    void sessionRowWritten();
 
 private:
     void handleAuthEvent(AuthChangeEvent event, const std::optional<AuthSession>& session);
@@ -154,6 +155,7 @@ private:
     std::optional<Announcement> m_announcement;
     QSet<int> m_announcementsWithToasts;
     AccessTokenCache m_token;
+    bool m_writingSessionRow = false;
 };
 
 } // namespace tarrow

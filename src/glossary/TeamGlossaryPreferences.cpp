@@ -77,11 +77,9 @@ void TeamGlossaryPreferences::setItems(std::vector<GlossaryItem> items)
 
 QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>> TeamGlossaryPreferences::selectDictionary(QUuid teamId)
 {
-    const Json rows = co_await m_backend.from(QStringLiteral("teams"))
-                          .select(QStringLiteral("shared_dictionary"))
-                          .eq(QStringLiteral("id"), json::uuidString(teamId))
-                          .limit(1)
-                          .execute();
+    BackendQuery query = m_backend.from(QStringLiteral("teams"));
+    query.select(QStringLiteral("shared_dictionary")).eq(QStringLiteral("id"), json::uuidString(teamId)).limit(1);
+    const Json rows = co_await query.execute();
     co_return decodeRows(rows);
 }
 
@@ -125,10 +123,9 @@ QCoro::Task<> TeamGlossaryPreferences::writeDictionary(QUuid teamId, std::vector
     for (const auto& item : items) array.push_back(item.toJson());
     Json body = Json::object();
     body["shared_dictionary"] = std::move(array);
-    const Json rows = co_await m_backend.from(QStringLiteral("teams"))
-                          .update(std::move(body))
-                          .eq(QStringLiteral("id"), json::uuidString(teamId))
-                          .execute();
+    BackendQuery query = m_backend.from(QStringLiteral("teams"));
+    query.update(std::move(body)).eq(QStringLiteral("id"), json::uuidString(teamId));
+    const Json rows = co_await query.execute();
     if (!rows.is_array() || rows.empty()) throw RuntimeError(QStringLiteral("No team row was updated."));
 }
 

@@ -49,9 +49,12 @@ QCoro::Task<HttpResult> BackendClient::call(const char* verb, QString path, QStr
     c.url = endpoint(path, query);
     c.path = path;
     c.timeoutMs = m_config.requestTimeoutMs;
-    c.headers = {{"apikey", m_config.anonKey.toUtf8()},
-                 {"Authorization", "Bearer " + bearer.value_or(m_config.anonKey).toUtf8()},
-                 {"Accept", "application/json"}};
+    // Built outside the brace list: GCC 12 ends temporaries inside a coroutine's initializer list
+    // too early, which left the second request of a client with a garbled header.
+    const QByteArray authorization = QByteArray("Bearer ") + bearer.value_or(m_config.anonKey).toUtf8();
+    c.headers.append(qMakePair(QByteArray("apikey"), m_config.anonKey.toUtf8()));
+    c.headers.append(qMakePair(QByteArray("Authorization"), authorization));
+    c.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
     if (!body.is_null()) {
         c.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         c.body = json::encode(body);
@@ -87,7 +90,9 @@ QCoro::Task<std::optional<QString>> BackendClient::bearerToken()
         }
     }
     if (!m_session) co_return std::nullopt;
-    co_return m_session->accessToken;
+    // A copy first: GCC 12 moves from the operand of co_return even when it is a member.
+    std::optional<QString> token = m_session->accessToken;
+    co_return token;
 }
 
 QCoro::Task<> BackendClient::setSession(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event)
@@ -137,7 +142,8 @@ QCoro::Task<AuthSession> BackendClient::session()
 {
     if (!m_session) throw BackendError::sessionMissing(QStringLiteral("/auth/v1/session"));
     if (m_session->isExpired(m_clock.now())) co_return co_await refreshSession();
-    co_return *m_session;
+    AuthSession current = *m_session;
+    co_return current;
 }
 
 QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> refreshToken)
@@ -147,7 +153,8 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
     if (gate.running) {
         co_await qCoro(&gate, &backend::RefreshGate::finished);
         if (gate.error) std::rethrow_exception(gate.error);
-        co_return *gate.result;
+        AuthSession shared = *gate.result;
+        co_return shared;
     }
     if (!refreshToken && !m_session) throw BackendError::sessionMissing(path);
     const QString token = refreshToken.value_or(m_session ? m_session->refreshToken : QString());
@@ -173,7 +180,8 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
     gate.running = false;
     Q_EMIT gate.finished();
     if (gate.error) std::rethrow_exception(gate.error);
-    co_return *gate.result;
+    AuthSession result = *gate.result;
+    co_return result;
 }
 
 QCoro::Task<AuthSession> BackendClient::signInWithPassword(const QString& email, const QString& password)

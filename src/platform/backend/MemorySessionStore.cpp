@@ -2,7 +2,11 @@
 
 namespace tarrow {
 
-QCoro::Task<std::optional<QByteArray>> MemorySessionStore::load() { co_return m_value; }
+QCoro::Task<std::optional<QByteArray>> MemorySessionStore::load() {
+    // A copy first: GCC 12 moves from the operand of co_return even when it is a member.
+    std::optional<QByteArray> value = m_value;
+    co_return value;
+}
 
 QCoro::Task<> MemorySessionStore::save(QByteArray session)
 {
