@@ -30,8 +30,9 @@ QCoro::Task<> InteractionLogger::log(LogEntry entry)
 {
     const Json row = entry.toJson();
     try {
-        co_await retryWithBackoff<void>(4, 2.0, [this, row] { return insertRow(m_backend, QStringLiteral("transcript_logs"), row); },
-                                        m_clock);
+        // Named, not a temporary in the co_await: GCC 12 destroys such temporaries twice.
+        std::function<QCoro::Task<>()> insert = [this, row] { return insertRow(m_backend, QStringLiteral("transcript_logs"), row); };
+        co_await retryWithBackoff<void>(4, 2.0, insert, m_clock);
     } catch (...) {
         tlog(QStringLiteral("Failed to upload log to Supabase: ") + fullErrorText(std::current_exception()));
     }
@@ -49,8 +50,8 @@ QCoro::Task<> ErrorLogger::log(ErrorLogEntry entry)
     const Json row = entry.toJson(ErrorLogEntry::DateForm::Iso8601);
     bool uploaded = false;
     try {
-        co_await retryWithBackoff<void>(3, 2.0, [this, row] { return insertRow(m_backend, QStringLiteral("error_logs"), row); },
-                                        m_clock);
+        std::function<QCoro::Task<>()> insert = [this, row] { return insertRow(m_backend, QStringLiteral("error_logs"), row); };
+        co_await retryWithBackoff<void>(3, 2.0, insert, m_clock);
         uploaded = true;
     } catch (...) {
         tlog(QStringLiteral("Failed to upload error log to Supabase: ") + fullErrorText(std::current_exception()));

@@ -61,7 +61,9 @@ QCoro::Task<> SupabaseSessionManager::refreshSession(CancelToken cancel)
     QPointer<SupabaseSessionManager> self(this);
     std::exception_ptr failure;
     try {
-        co_await retryWithBackoff<AuthSession>(3, 2.0, [this] { return m_backend.refreshSession(); }, m_clock, cancel);
+        // Named, not a temporary in the co_await: GCC 12 destroys such temporaries twice.
+        std::function<QCoro::Task<AuthSession>()> refresh = [this] { return m_backend.refreshSession(); };
+        co_await retryWithBackoff<AuthSession>(3, 2.0, refresh, m_clock, cancel);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -23,11 +23,12 @@ struct RetryRun
     QCoro::Task<> run(int attempts, double base, int failuresBeforeSuccess, CancelToken cancel = {})
     {
         try {
-            result = co_await retryWithBackoff<int>(attempts, base, [this, failuresBeforeSuccess]() -> QCoro::Task<int> {
+            std::function<QCoro::Task<int>()> operation = [this, failuresBeforeSuccess]() -> QCoro::Task<int> {
                 ++calls;
                 if (calls <= failuresBeforeSuccess) throw RuntimeError(QStringLiteral("failure %1").arg(calls));
                 co_return 42;
-            }, clock, cancel);
+            };
+            result = co_await retryWithBackoff<int>(attempts, base, operation, clock, cancel);
         } catch (const Error& e) {
             error = e.localizedDescription();
         }
