@@ -1,0 +1,86 @@
+#include "audio/capture/AudioDeviceCapturer.h"
+
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThreadPool>
+#include <cstring>
+
+namespace tarrow {
+
+AudioDeviceCapturer::AudioDeviceCapturer(AudioHardware& hardware, AudioDeviceID device,
+                                         const StreamFormat& deviceFormat, QObject* parent)
+    : QObject(parent), m_hardware(hardware), m_bytesPerSample(deviceFormat.bitsPerChannel / 8),
+      m_deviceID(device), m_outputFormat(deviceFormat)
+{
+    m_outputFormat.channels = 1;
+}
+
+AudioDeviceCapturer::~AudioDeviceCapturer()
+{
+    stopCapture();
+}
+
+bool AudioDeviceCapturer::startCapture(Completion completion)
+{
+    if (m_captureState != CaptureState::Idle) {
+        tlog(QStringLiteral("multiple calls to AudioDeviceCapturerer startCapture?"));
+        if (completion) completion(false);
+        return false;
+    }
+    m_captureState = CaptureState::Starting;
+    const auto frames = quint32(m_outputFormat.sampleRate * 60); // 60 s of audio
+    QPointer<AudioDeviceCapturer> self(this);
+    AudioHardware* hardware = &m_hardware;
+    const AudioDeviceID device = m_deviceID;
+    const quint32 bytesPerSample = m_bytesPerSample;
+    QThreadPool::globalInstance()->start([self, hardware, device, bytesPerSample, frames, completion] {
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<IOProc> proc = IOProc::create(*hardware, device, bytesPerSample, frames);
+        const QString name = proc ? QStringLiteral("IOProc(device %1)").arg(device) : QStringLiteral("nil");
+        tlog(QStringLiteral("IOProc: %1").arg(name));
+        tlog(QStringLiteral("createAndStartIOProc took %1s, %2")
+                 .arg(timer.elapsed() / 1000.0, 0, 'f', 6)
+                 .arg(name));
+        runOnMain([self, proc = std::move(proc), completion]() mutable {
+            if (!self) {
+                tlog(QStringLiteral("capturer went away while creating IOProc"));
+                proc.reset();
+                if (completion) completion(false);
+                return;
+            }
+            const bool started = proc != nullptr;
+            self->m_captureState = started ? CaptureState::Capturing : CaptureState::Failed;
+            self->m_ioProc = std::move(proc);
+            if (completion) completion(started);
+        });
+    });
+    return true;
+}
+
+void AudioDeviceCapturer::stopCapture()
+{
+    if (m_captureState != CaptureState::Capturing) return;
+    m_ioProc.reset();
+    m_captureState = CaptureState::Idle;
+    tlog(QStringLiteral("AudioDeviceCapturer stopped for device %1").arg(m_deviceID));
+}
+
+std::optional<CapturedBuffer> AudioDeviceCapturer::dequeueAudioBuffer()
+{
+    if (!m_outputFormat.isFloat || m_outputFormat.bitsPerChannel != 32) return std::nullopt;
+    if (m_captureState != CaptureState::Capturing || !m_ioProc) return std::nullopt;
+    ByteRingBuffer& ring = *m_ioProc->getState()->ring;
+    const std::span<const std::byte> filled = ring.readableSpan();
+    const size_t frames = filled.size() / m_bytesPerSample;
+    if (frames == 0) return std::nullopt;
+    CapturedBuffer buffer{m_outputFormat.sampleRate, std::vector<float>(frames)};
+    std::memcpy(buffer.samples.data(), filled.data(), frames * m_bytesPerSample);
+    ring.consume(frames * m_bytesPerSample);
+    return buffer;
+}
+
+} // namespace tarrow

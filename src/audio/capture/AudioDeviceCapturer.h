@@ -1,0 +1,47 @@
+#pragma once
+
+#include "audio/capture/CapturedBuffer.h"
+#include "audio/capture/IOProc.h"
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+namespace tarrow {
+
+// One capture run on one device with a fixed stream format. The device starts off the main
+// thread; the ring's content is handed out as mono float buffers at the device rate.
+// Every operation and the completion run on the main thread.
+class AudioDeviceCapturer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class CaptureState { Idle = 0, Starting = 1, Failed = 2, Capturing = 3 };
+    using Completion = std::function<void(bool)>;
+
+    AudioDeviceCapturer(AudioHardware& hardware, AudioDeviceID device, const StreamFormat& deviceFormat,
+                        QObject* parent = nullptr);
+    ~AudioDeviceCapturer() override;
+
+    // true when accepted; the completion (if any) later gets the real outcome, and gets false at
+    // once when the start is refused.
+    bool startCapture(Completion completion = {});
+    void stopCapture();
+    // Everything captured since the previous call; nullopt when there is nothing.
+    std::optional<CapturedBuffer> dequeueAudioBuffer();
+
+    CaptureState captureState() const { return m_captureState; }
+    AudioDeviceID deviceID() const { return m_deviceID; }
+    // The device format with one channel: what dequeueAudioBuffer hands out.
+    const StreamFormat& outputFormat() const { return m_outputFormat; }
+
+private:
+    AudioHardware& m_hardware;
+    quint32 m_bytesPerSample;
+    AudioDeviceID m_deviceID;
+    CaptureState m_captureState = CaptureState::Idle;
+    std::shared_ptr<IOProc> m_ioProc;
+    StreamFormat m_outputFormat;
+};
+
+} // namespace tarrow

@@ -1,0 +1,68 @@
+#include "audio/ducking/PrivateDucker.h"
+
+#include "platform/foundation/Logger.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace tarrow {
+
+QString PrivateDucker::defaultToolPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ducker");
+}
+
+PrivateDucker::PrivateDucker(AudioHardware& hardware, QString toolPath, QObject* parent)
+    : QObject(parent), m_hardware(hardware), m_toolPath(std::move(toolPath))
+{
+}
+
+PrivateDucker::~PrivateDucker()
+{
+    stop();
+}
+
+void PrivateDucker::start()
+{
+    const QFileInfo tool(m_toolPath);
+    if (!tool.isFile() || !tool.isExecutable()) return;
+    QStringList ids;
+    for (const AudioDeviceInfo& device : m_hardware.devices())
+        if (device.outputChannels > 0) ids << QString::number(device.id);
+    launch(tool.absoluteFilePath(),
+           {QStringLiteral("-volume"), QStringLiteral("0.05"), QStringLiteral("-devices"), ids.join(u',')});
+}
+
+void PrivateDucker::launch(const QString& tool, const QStringList& arguments)
+{
+    if (m_process) {
+        tlog(QStringLiteral("Process already running"));
+        return;
+    }
+    auto* process = new QProcess; // no parent: it must outlive this object until the child exits
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->start(tool, arguments);
+    if (!process->waitForStarted()) {
+        tlog(QStringLiteral("Failed to launch: %1").arg(process->errorString()));
+        delete process;
+        return;
+    }
+    m_process = process;
+    tlog(QStringLiteral("Launched . with pid %1").arg(process->processId()));
+}
+
+void PrivateDucker::stop()
+{
+    if (!m_process) {
+        tlog(QStringLiteral("No running process to kill"));
+        return;
+    }
+    // SIGTERM lets the tool restore the volume; the object deletes itself once the child has exited.
+    m_process->terminate();
+    m_process = nullptr;
+    tlog(QStringLiteral("Process terminated"));
+}
+
+} // namespace tarrow

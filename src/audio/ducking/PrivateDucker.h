@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/audio/AudioHardware.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <QProcess>
+
+namespace tarrow {
+
+// Runs the "ducker" tool, which lowers the other audio devices while the user dictates. Stopping
+// sends SIGTERM and keeps the process object until the child has exited: destroying a running
+// QProcess would kill it hard and skip the tool's volume restore. Main thread only.
+class PrivateDucker : public QObject
+{
+    Q_OBJECT
+public:
+    // The tool ships next to the application binary.
+    static QString defaultToolPath();
+
+    explicit PrivateDucker(AudioHardware& hardware, QString toolPath = defaultToolPath(),
+                           QObject* parent = nullptr);
+    ~PrivateDucker() override;
+
+    // Without the tool nothing happens and nothing is printed.
+    void start();
+    void launch(const QString& tool, const QStringList& arguments);
+    void stop();
+    bool isRunning() const { return m_process != nullptr; }
+
+private:
+    AudioHardware& m_hardware;
+    QString m_toolPath;
+    QPointer<QProcess> m_process;
+};
+
+} // namespace tarrow

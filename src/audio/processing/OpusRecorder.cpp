@@ -1,0 +1,135 @@
+#include "audio/processing/OpusRecorder.h"
+
+#include "platform/foundation/Errors.h"
+#include "platform/foundation/Logger.h"
+
+namespace tarrow {
+
+std::unique_ptr<TarrowAudioProcessor> OpusRecorder::makeDefaultProcessor()
+{
+    return TarrowAudioProcessor::create(AudioProcessingConfig{});
+}
+
+OpusRecorder::OpusRecorder(std::unique_ptr<TarrowAudioProcessor> processor)
+    : m_audioProcessor(std::move(processor))
+{
+}
+
+OpusRecorder::~OpusRecorder()
+{
+    {
+        std::lock_guard lock(m_appendMutex);
+        m_recording = false;
+    }
+    // Settle the hand-over between the queues before either is torn down.
+    m_processingQueue.sync([this] { m_bufferQueue.clear(); });
+    m_encodingQueue.sync([] {});
+    m_processingQueue.sync([] {});
+}
+
+bool OpusRecorder::isRecording() const
+{
+    std::lock_guard lock(m_appendMutex);
+    return m_recording;
+}
+
+bool OpusRecorder::startRecording(const QString& destination,
+                                  std::shared_ptr<PCMBufferLevelMonitor> levelMonitor,
+                                  RawAudioTap rawAudioTap)
+{
+    if (isRecording()) return false;
+    m_encodingQueue.sync([&] {
+        m_audioLevelMonitor = std::move(levelMonitor);
+        m_rawAudioTap = std::move(rawAudioTap);
+        m_writerError.clear();
+        // Each file holds only its own audio: nothing held back from the previous recording.
+        m_audioConverter.reset();
+        m_audioProcessor.reset();
+        try {
+            m_streamWriter = std::make_unique<OGGStreamWriter>(destination, AudioProcessor::kSampleRate);
+        } catch (const Error& e) {
+            tlog(QStringLiteral("Could not create stream writer."));
+            m_writerError = QStringLiteral("Could not create stream writer: ") + e.localizedDescription();
+        }
+    });
+    std::lock_guard lock(m_appendMutex);
+    m_recording = true;
+    return true;
+}
+
+void OpusRecorder::append(AudioBuffer buffer)
+{
+    std::lock_guard lock(m_appendMutex);
+    if (!m_recording) return;
+    m_processingQueue.async([this, buffer = std::move(buffer)]() mutable {
+        m_bufferQueue.push_back(std::move(buffer));
+        processNextBuffer();
+    });
+}
+
+void OpusRecorder::processNextBuffer()
+{
+    if (m_isProcessing || m_bufferQueue.empty()) return;
+    m_isProcessing = true;
+    m_encodingQueue.async([this, buffer = std::move(m_bufferQueue.front())] {
+        processBuffer(buffer);
+        m_processingQueue.async([this] {
+            m_isProcessing = false;
+            processNextBuffer();
+        });
+    });
+    m_bufferQueue.pop_front();
+}
+
+void OpusRecorder::processBuffer(const AudioBuffer& buffer)
+{
+    if (m_rawAudioTap) m_rawAudioTap(buffer);
+    auto converted = m_audioConverter.convert(buffer);
+    if (!converted) return;
+    auto processed = m_audioProcessor.process(*converted);
+    if (!processed) return;
+    if (m_streamWriter) {
+        try {
+            m_streamWriter->write(processed->samples);
+        } catch (const Error& e) {
+            tlog(QStringLiteral("❌ Error writing to stream: ") + e.localizedDescription());
+        }
+    }
+    if (m_audioLevelMonitor) m_audioLevelMonitor->store(std::move(*processed));
+}
+
+OpusRecorder::StopResult OpusRecorder::stopRecording()
+{
+    {
+        std::lock_guard lock(m_appendMutex);
+        if (!m_recording) return {false, QStringLiteral("Not recording")};
+        m_recording = false;
+    }
+    // Buffers still waiting are taken over here; the one in flight (if any) is already queued on the
+    // encoding queue ahead of the task below, so capture order holds.
+    std::deque<AudioBuffer> waiting;
+    m_processingQueue.sync([&] { waiting.swap(m_bufferQueue); });
+
+    StopResult result;
+    m_encodingQueue.sync([&] {
+        for (const AudioBuffer& buffer : waiting)
+            processBuffer(buffer);
+        if (!m_streamWriter) {
+            result = {false, m_writerError};
+        } else {
+            try {
+                m_streamWriter->finish();
+                result = {true, {}};
+            } catch (const Error& e) {
+                tlog(QStringLiteral("Failed to finish stream: ") + e.localizedDescription());
+                result = {false, e.localizedDescription()};
+            }
+        }
+        m_streamWriter.reset();
+        m_audioLevelMonitor.reset();
+        m_rawAudioTap = {};
+    });
+    return result;
+}
+
+} // namespace tarrow

@@ -1,0 +1,123 @@
+#include "audio/recording/AudioCaptureManager.h"
+
+#include "audio/devices/MicrophoneManager.h"
+#include "audio/processing/RecordingFileName.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+#include "preferences/AppFileManager.h"
+
+#include <QPointer>
+
+namespace tarrow {
+
+AudioCaptureManager& AudioCaptureManager::shared()
+{
+    static AudioCaptureManager* manager = new AudioCaptureManager(Dependencies{
+        OpusRecorder2::shared(),
+        AudioLevelMonitor::shared(),
+        AudioHardware::shared(),
+        [] { return MicrophoneManager::shared().activeInput(); },
+        [] { return AppFileManager::shared().recordingsDirectory(); },
+        [] { return false; }, // no lid sensor on this platform layer yet
+        [](const QString& title, const QString& text) { tlog(title + QStringLiteral(": ") + text); },
+        {}});
+    return *manager;
+}
+
+AudioCaptureManager::AudioCaptureManager(Dependencies dependencies, Clock& clock, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies)), m_clock(clock), m_audioLevels(8, 0.1f)
+{
+    QPointer<AudioCaptureManager> self(this);
+    auto copyLevels = [self] {
+        if (!self) return;
+        self->m_audioLevels = self->m_deps.levelMonitor.audioLevels();
+        Q_EMIT self->audioLevelsChanged();
+    };
+    connect(&m_deps.levelMonitor, &AudioLevelMonitor::audioLevelsChanged, this, copyLevels,
+            Qt::QueuedConnection);
+    runOnMain(copyLevels, this); // the meter's current bars, one turn later
+}
+
+bool AudioCaptureManager::preflight()
+{
+    const auto input = m_deps.activeInput ? m_deps.activeInput() : std::nullopt;
+    if (!input) {
+        tlog(QStringLiteral("No available input!"));
+        return false;
+    }
+    QString name;
+    if (input->type() == IdentifiableAudioDevice::DeviceReferenceType::defaultInput) {
+        const auto device = m_deps.hardware.defaultInputDevice();
+        const auto deviceName = device ? m_deps.hardware.deviceName(*device) : std::nullopt;
+        if (!deviceName) return true;
+        name = *deviceName;
+    } else {
+        name = input->displayName(m_deps.hardware);
+    }
+    if (!IdentifiableAudioDevice::isBuiltInName(name)) return true;
+    if (!m_deps.isLidClosed || !m_deps.isLidClosed()) return true;
+    tlog(QStringLiteral("warning - recording from built-in in clamshell mode!"));
+    auto show = m_deps.showErrorToast;
+    runOnMain([show] {
+        if (show)
+            show(QStringLiteral("Laptop Closed"),
+                 QStringLiteral("The built-in microphone is muted when your laptop is closed"));
+    });
+    return false;
+}
+
+void AudioCaptureManager::startRecording()
+{
+    if (m_deps.recorder.isRecording()) {
+        // A second start would replace the file name and the meter of the running recording.
+        tlog(QStringLiteral("Recording already running; start ignored"));
+        return;
+    }
+    if (!preflight()) {
+        tlog(QStringLiteral("Recording preflight failed!"));
+        return;
+    }
+    auto monitor = std::make_shared<PCMBufferLevelMonitor>();
+    m_deps.levelMonitor.startMonitoring(monitor);
+    const QString destination = RecordingFileName::path(m_deps.recordingsDirectory(), m_clock.now());
+    m_destinationOpusURL = destination;
+    QPointer<AudioCaptureManager> self(this);
+    m_deps.recorder.startRecording(destination, monitor, [self](bool started) {
+        runOnMain([self, started] {
+            if (self) self->onCaptureStarted(started);
+        });
+    });
+}
+
+void AudioCaptureManager::onCaptureStarted(bool started)
+{
+    tlog(QStringLiteral(
+        "Completion has completed in AudioCaptureManager: checking if we should set to .recording"));
+    if (!started) {
+        // Not a recording: the status stays, and the stop reports no result.
+        tlog(QStringLiteral("Capture did not start; the status is not set to .recording"));
+        return;
+    }
+    const StatusHooks& status = m_deps.status;
+    if (status.isInitializing && status.isInitializing()) {
+        tlog(QStringLiteral("Setting TranscriptionPipeline status to .recording"));
+        if (status.setRecording) status.setRecording();
+        return;
+    }
+    tlog(QStringLiteral("Recording was cancelled before completion, keeping status as: ") +
+         (status.describe ? status.describe() : QString()));
+}
+
+QCoro::Task<std::optional<AudioCaptureManager::CaptureResult>>
+AudioCaptureManager::stopRecording(bool waitForWhisper)
+{
+    Q_UNUSED(waitForWhisper); // no streaming recogniser runs beside this recorder
+    m_deps.levelMonitor.stopMonitoring();
+    if (!m_destinationOpusURL) co_return std::nullopt;
+    const QString destination = *m_destinationOpusURL;
+    const OpusRecorder2::StopResult result = m_deps.recorder.stopRecording();
+    if (!result.success) co_return std::nullopt;
+    co_return CaptureResult{destination, std::nullopt};
+}
+
+} // namespace tarrow

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "audio/devices/IdentifiableAudioDevice.h"
+#include "audio/processing/AudioLevelMonitor.h"
+#include "audio/recording/OpusRecorder2.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+
+namespace tarrow {
+
+// The recording front end of a dictation: a preflight (a microphone is chosen; not the built-in one
+// of a closed laptop), the recording file's name, the live level bars and the move of the
+// dictation status from initializing to recording once capture has really started.
+// Main thread only.
+class AudioCaptureManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<float> audioLevels READ audioLevels NOTIFY audioLevelsChanged)
+public:
+    struct CaptureResult
+    {
+        QString opusURL;
+        std::optional<QString> whisperTranscription;
+    };
+    // What the dictation pipeline lends: its status, read and moved on here.
+    struct StatusHooks
+    {
+        std::function<bool()> isInitializing;
+        std::function<void()> setRecording;
+        std::function<QString()> describe;
+    };
+    struct Dependencies
+    {
+        OpusRecorder2& recorder;
+        AudioLevelMonitor& levelMonitor;
+        AudioHardware& hardware;
+        std::function<std::optional<IdentifiableAudioDevice>()> activeInput;
+        std::function<QString()> recordingsDirectory;
+        std::function<bool()> isLidClosed;
+        // An error bar toast of 5 s with a title and a text.
+        std::function<void(const QString& title, const QString& text)> showErrorToast;
+        StatusHooks status;
+    };
+
+    // The composition root installs the pipeline's status and the toast presenter.
+    static AudioCaptureManager& shared();
+    explicit AudioCaptureManager(Dependencies dependencies, Clock& clock = Clock::shared(),
+                                 QObject* parent = nullptr);
+
+    void setStatusHooks(StatusHooks hooks) { m_deps.status = std::move(hooks); }
+    void setToastPresenter(std::function<void(const QString&, const QString&)> show)
+    {
+        m_deps.showErrorToast = std::move(show);
+    }
+
+    void startRecording();
+    // No result when nothing was recorded: no start, a refused or failed capture, or no file.
+    QCoro::Task<std::optional<CaptureResult>> stopRecording(bool waitForWhisper);
+
+    QList<float> audioLevels() const { return m_audioLevels; }
+    const std::optional<QString>& destinationOpusURL() const { return m_destinationOpusURL; }
+
+Q_SIGNALS:
+    void audioLevelsChanged();
+
+private:
+    bool preflight();
+    void onCaptureStarted(bool started);
+
+    Dependencies m_deps;
+    Clock& m_clock;
+    QList<float> m_audioLevels;
+    std::optional<QString> m_destinationOpusURL;
+};
+
+} // namespace tarrow

@@ -1,0 +1,111 @@
+#include "audio/recording/OpusRecorder2.h"
+
+#include "audio/capture/DefaultInputAudioDeviceCapturer.h"
+#include "audio/capture/UIDAudioDeviceCapturer.h"
+#include "audio/devices/MicrophoneManager.h"
+#include "platform/foundation/Logger.h"
+#include "preferences/UserPreferences.h"
+
+#include <QFile>
+
+namespace tarrow {
+
+OpusRecorder2& OpusRecorder2::shared()
+{
+    static OpusRecorder2* recorder = new OpusRecorder2(
+        Dependencies{AudioHardware::shared(), [] { return MicrophoneManager::shared().activeInput(); },
+                     [] { return UserPreferences::shared().preferences().autoMuteAudio; }});
+    return *recorder;
+}
+
+OpusRecorder2::OpusRecorder2(Dependencies dependencies, std::unique_ptr<OpusRecorder> encoder, Clock& clock,
+                             QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies)), m_encoder(std::move(encoder)), m_clock(clock)
+{
+}
+
+OpusRecorder2::~OpusRecorder2()
+{
+    if (m_capturer) stopRecording();
+}
+
+std::unique_ptr<AudioDeviceCapturerProtocol> OpusRecorder2::makeCapturer(const IdentifiableAudioDevice& input)
+{
+    if (input.type() == IdentifiableAudioDevice::DeviceReferenceType::defaultInput)
+        return std::make_unique<DefaultInputAudioDeviceCapturer>(m_deps.hardware);
+    return std::make_unique<UIDAudioDeviceCapturer>(input.uid(), m_deps.hardware);
+}
+
+bool OpusRecorder2::startRecording(const QString& destination,
+                                   std::shared_ptr<PCMBufferLevelMonitor> levelMonitor,
+                                   std::function<void(bool)> completion,
+                                   OpusRecorder::RawAudioTap rawAudioTap)
+{
+    auto done = [&completion](bool ok) {
+        if (completion) completion(ok);
+        return ok;
+    };
+    if (m_capturer) return done(false);
+    const auto input = m_deps.activeInput ? m_deps.activeInput() : std::nullopt;
+    if (!input) {
+        tlog(QStringLiteral("No available input!"));
+        return done(false);
+    }
+    if (!m_encoder->startRecording(destination, std::move(levelMonitor), std::move(rawAudioTap)))
+        return done(false);
+    m_capturer = makeCapturer(*input);
+    m_destination = destination;
+    m_captureStarted = false;
+    m_capturedFrames = 0;
+    const quint64 generation = ++m_generation;
+    QPointer<OpusRecorder2> self(this);
+    const bool accepted = m_capturer->startCapture([self, generation, completion](bool ok) {
+        if (self && self->m_generation == generation && ok) {
+            self->m_captureStarted = true;
+            self->m_processTimer = self->m_clock.repeating(50, self, [self] {
+                if (self) self->pollCapturer();
+            });
+        }
+        if (completion) completion(ok);
+    });
+    if (!accepted) {
+        tlog(QStringLiteral("failed to start capture"));
+        return false;
+    }
+    if (m_deps.autoMuteAudio && m_deps.autoMuteAudio()) {
+        m_ducker = std::make_unique<PrivateDucker>(m_deps.hardware, m_deps.duckerPath);
+        m_ducker->start();
+    }
+    return true;
+}
+
+void OpusRecorder2::pollCapturer()
+{
+    if (!m_capturer) return;
+    auto captured = m_capturer->dequeueAudioBuffer();
+    if (!captured) return;
+    m_capturedFrames += captured->samples.size();
+    m_encoder->append(AudioBuffer{AudioFormat{int(captured->sampleRate), 1}, std::move(captured->samples)});
+}
+
+OpusRecorder2::StopResult OpusRecorder2::stopRecording()
+{
+    if (!m_capturer) return {false, QStringLiteral("Not recording")};
+    if (m_processTimer) m_processTimer->deleteLater();
+    m_processTimer = nullptr;
+    pollCapturer(); // what arrived since the last tick belongs to the recording too
+    m_capturer->stopCapture();
+    m_capturer.reset();
+    m_ducker.reset(); // its destruction ends the tool with SIGTERM
+    ++m_generation;
+    StopResult result = m_encoder->stopRecording();
+    if (result.success && (!m_captureStarted || m_capturedFrames == 0)) {
+        result = {false, m_captureStarted ? QStringLiteral("The microphone delivered no audio.")
+                                          : QStringLiteral("The microphone could not be started.")};
+        QFile::remove(m_destination); // a file without audio is no recording
+    }
+    if (!result.success) tlog(QStringLiteral("Recording failed: %1").arg(result.error));
+    return result;
+}
+
+} // namespace tarrow

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "audio/capture/AudioDeviceCapturerProtocol.h"
+#include "audio/devices/IdentifiableAudioDevice.h"
+#include "audio/ducking/PrivateDucker.h"
+#include "audio/processing/OpusRecorder.h"
+#include "platform/foundation/Clock.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace tarrow {
+
+// The application's recorder: captures the active input, polls it every 0.05 s on the main thread
+// and feeds the encoding side (conversion, voice processing, metering, Ogg Opus), and runs the
+// ducking tool while it records when the setting asks for it. Main thread only.
+//
+// Failures are reported, never turned into success: a capture that does not start, a device that
+// yields no audio and a file that cannot be written all make stopRecording() fail, and the
+// recorder is ready for the next recording afterwards.
+class OpusRecorder2 : public QObject
+{
+    Q_OBJECT
+public:
+    struct Dependencies
+    {
+        AudioHardware& hardware;
+        std::function<std::optional<IdentifiableAudioDevice>()> activeInput;
+        std::function<bool()> autoMuteAudio;
+        QString duckerPath = PrivateDucker::defaultToolPath();
+    };
+    using StopResult = OpusRecorder::StopResult;
+
+    static OpusRecorder2& shared();
+    OpusRecorder2(Dependencies dependencies,
+                  std::unique_ptr<OpusRecorder> encoder = std::make_unique<OpusRecorder>(),
+                  Clock& clock = Clock::shared(), QObject* parent = nullptr);
+    ~OpusRecorder2() override;
+
+    // The completion gets whether capture really started. Returns false when refused at once
+    // (already recording, no input); the completion then gets false too.
+    bool startRecording(const QString& destination, std::shared_ptr<PCMBufferLevelMonitor> levelMonitor,
+                        std::function<void(bool)> completion, OpusRecorder::RawAudioTap rawAudioTap = {});
+    // Drains and writes the file; blocks until it is written.
+    StopResult stopRecording();
+
+    bool isRecording() const { return m_capturer != nullptr; }
+    bool isDucking() const { return m_ducker && m_ducker->isRunning(); }
+
+private:
+    void pollCapturer();
+    std::unique_ptr<AudioDeviceCapturerProtocol> makeCapturer(const IdentifiableAudioDevice& input);
+
+    Dependencies m_deps;
+    std::unique_ptr<OpusRecorder> m_encoder;
+    Clock& m_clock;
+    std::unique_ptr<AudioDeviceCapturerProtocol> m_capturer;
+    std::unique_ptr<PrivateDucker> m_ducker;
+    QPointer<ClockTimer> m_processTimer;
+    QString m_destination;
+    quint64 m_generation = 0;
+    bool m_captureStarted = false;
+    size_t m_capturedFrames = 0;
+};
+
+} // namespace tarrow

@@ -1,0 +1,23 @@
+#include "desktop/hotkeys/TranscriptionState.h"
+
+namespace tarrow {
+
+TranscriptionState& TranscriptionState::shared()
+{
+    static TranscriptionState state;
+    return state;
+}
+
+void TranscriptionState::set(bool quickTap, bool doubleTap, bool handsFree, bool copilot)
+{
+    if (isQuickTap == quickTap && isDoubleTap == doubleTap && isHandsFreeMode == handsFree &&
+        isCopilotMode == copilot)
+        return;
+    isQuickTap = quickTap;
+    isDoubleTap = doubleTap;
+    isHandsFreeMode = handsFree;
+    isCopilotMode = copilot;
+    Q_EMIT changed();
+}
+
+} // namespace tarrow

@@ -1,0 +1,237 @@
+#include "overlay/notch/DynamicNotch.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Logger.h"
+#include "platform/screen/HapticFeedback.h"
+#include "platform/screen/OverlayWindow.h"
+#include "platform/screen/ScreenService.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <cmath>
+
+// Generated with the Tarrow.Notch module; referenced so the static library keeps the registration.
+void qml_register_types_Tarrow_Notch();
+
+namespace tarrow {
+
+namespace {
+
+const QUrl kRootViewUrl(QStringLiteral("qrc:/Tarrow/Notch/NotchContentView.qml"));
+
+bool containsHalfOpen(const QRectF& r, const QPointF& p)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
+} // namespace
+
+DynamicNotch::DynamicNotch(QObject* parent)
+    : DynamicNotch(QUuid::createUuid(), DynamicNotchHoverBehavior::PlainHover, DynamicNotchStyle::automatic(),
+                   nullptr, {}, parent)
+{
+}
+
+DynamicNotch::DynamicNotch(QUuid contentID, DynamicNotchHoverBehavior hoverBehavior, DynamicNotchStyle style,
+                           QQmlComponent* content, NotchServices services, QObject* parent)
+    : QObject(parent), m_screens(services.screens ? *services.screens : ScreenService::shared()),
+      m_clock(services.clock ? *services.clock : Clock::shared()),
+      m_haptics(services.haptics ? *services.haptics : HapticFeedback::shared()), m_content(content),
+      m_contentID(contentID), m_style(style), m_hoverBehavior(hoverBehavior)
+{
+    // Keeps the module's type registration in the link, so "import Tarrow.Notch" finds our types.
+    volatile auto keepRegistration = &qml_register_types_Tarrow_Notch;
+    Q_UNUSED(keepRegistration);
+    m_hideTimer = m_clock.createTimer(this);
+    m_hideTimer->setSingleShot(true);
+    connect(m_hideTimer, &ClockTimer::timeout, this, &DynamicNotch::hide);
+    m_closeTimer = m_clock.createTimer(this);
+    m_closeTimer->setSingleShot(true);
+    connect(m_closeTimer, &ClockTimer::timeout, this, &DynamicNotch::closePanel);
+    observeScreenChanges();
+}
+
+DynamicNotch::~DynamicNotch()
+{
+    closePanel();
+}
+
+OverlayWindow* DynamicNotch::window() const
+{
+    return m_window.get();
+}
+
+QRectF DynamicNotch::notchFrame(const ScreenInfo& screen)
+{
+    const QRectF frame(screen.geometry);
+    if (screen.hasCameraHousing) {
+        const QSizeF housing = screen.cameraHousingSize;
+        return {frame.center().x() - housing.width() / 2, frame.top(), housing.width(), housing.height()};
+    }
+    // A top panel of zero thickness would clip the whole notch away.
+    const double height = std::max<double>(screen.menuBarThickness(), minimumNotchHeight);
+    return {frame.center().x() - notchlessWidth / 2, frame.top(), notchlessWidth, height};
+}
+
+void DynamicNotch::show(const ScreenInfo& screen, double duration)
+{
+    const double seconds = duration >= 1 ? std::floor(duration) : 0;
+    if (m_targetVisible) {
+        if (seconds >= 1) scheduleHide(seconds);
+        return;
+    }
+    m_closeTimer->stop();
+    // The auto-hide of an earlier showing, ended by hide(), must not cut this one short.
+    m_hideTimer->stop();
+    if (!m_isVisible || !m_window) initializeWindow(screen);
+    m_targetVisible = true;
+    queueVisibility();
+    if (seconds >= 1) scheduleHide(seconds);
+}
+
+void DynamicNotch::show(double duration)
+{
+    auto screen = m_screens.screenWithPointer();
+    if (!screen) screen = m_screens.mainScreen();
+    if (screen) show(*screen, duration);
+}
+
+void DynamicNotch::toggle()
+{
+    if (m_targetVisible)
+        hide();
+    else
+        show(0);
+}
+
+void DynamicNotch::hide()
+{
+    if (!m_targetVisible) return;
+    m_targetVisible = false;
+    queueVisibility();
+    setIsHovering(false);
+    m_closeTimer->start(maxAnimationDurationMs);
+}
+
+void DynamicNotch::scheduleHide(double seconds)
+{
+    m_hideTimer->stop();
+    m_hideTimer->start(qint64(seconds * 1000));
+}
+
+void DynamicNotch::queueVisibility()
+{
+    // Queued like a main-queue block, so a panel built just now first lays out its hidden state
+    // and then animates into the visible one.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_isVisible == m_targetVisible) return;
+            m_isVisible = m_targetVisible;
+            Q_EMIT isVisibleChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void DynamicNotch::setContent(QUuid contentID, QQmlComponent* content)
+{
+    m_content = content;
+    Q_EMIT contentChanged();
+    m_contentID = contentID;
+    Q_EMIT contentIDChanged();
+}
+
+void DynamicNotch::setHoverBehaviorRaw(qint64 raw)
+{
+    if (raw == m_hoverBehavior.rawValue()) return;
+    m_hoverBehavior = DynamicNotchHoverBehavior(raw);
+    Q_EMIT hoverBehaviorChanged();
+}
+
+void DynamicNotch::updateHoverStatus(bool hovering)
+{
+    if (!m_isVisible || m_isHovering == hovering) return;
+    setIsHovering(hovering);
+    if (m_hoverBehavior.contains(DynamicNotchHoverBehavior::HapticOnHover)) m_haptics.performAlignment();
+}
+
+void DynamicNotch::setIsHovering(bool hovering)
+{
+    if (m_isHovering == hovering) return;
+    m_isHovering = hovering;
+    Q_EMIT isHoveringChanged();
+}
+
+bool DynamicNotch::isMouseInsideNotch() const
+{
+    const QPointF pointer = m_screens.pointerPosition();
+    const auto screen = m_screens.screenAt(pointer);
+    return screen && containsHalfOpen(notchFrame(*screen), pointer);
+}
+
+void DynamicNotch::observeScreenChanges()
+{
+    connect(&m_screens, &ScreenService::screensChanged, this, [this] {
+        if (const auto first = m_screens.mainScreen()) initializeWindow(*first);
+    });
+}
+
+QQmlEngine* DynamicNotch::qmlEngineForPanel()
+{
+    // The hosted component can only be instantiated by the engine it belongs to.
+    QQmlEngine* engine = m_content ? m_content->engine() : nullptr;
+    if (!engine) engine = qmlEngine(this);
+    if (!engine) {
+        if (!m_ownEngine) m_ownEngine = std::make_unique<QQmlEngine>();
+        engine = m_ownEngine.get();
+    }
+    if (!engine->importPathList().contains(QStringLiteral("qrc:/")))
+        engine->addImportPath(QStringLiteral("qrc:/"));
+    return engine;
+}
+
+void DynamicNotch::initializeWindow(const ScreenInfo& screen)
+{
+    closePanel();
+    const QSizeF size = notchFrame(screen).size();
+    if (size != m_notchSize) {
+        m_notchSize = size;
+        Q_EMIT notchSizeChanged();
+    }
+    m_resolvedStyle = m_style.resolved(screen.hasCameraHousing);
+    m_panelScreen = screen;
+
+    m_window = std::make_unique<OverlayWindow>();
+    m_window->setTitle(QStringLiteral("Notch"));
+    const QRect g = screen.geometry;
+    const int w = g.width() / 2, h = g.height() / 2;
+    m_window->placeOn(screen, QRect(g.x() + (g.width() - w) / 2, g.y(), w, h));
+
+    QQmlComponent component(qmlEngineForPanel(), kRootViewUrl);
+    QObject* root = !component.isReady()
+                        ? nullptr
+                        : component.createWithInitialProperties(
+                              {{QStringLiteral("notch"), QVariant::fromValue(this)},
+                               {QStringLiteral("style"), QVariant::fromValue(m_resolvedStyle)}});
+    m_rootView = qobject_cast<QQuickItem*>(root);
+    if (m_rootView) {
+        m_rootView->setParent(m_window.get());
+        m_rootView->setParentItem(m_window->contentItem());
+    } else {
+        delete root;
+        tlog(
+            QStringLiteral("[DynamicNotch] Could not build the notch view: %1").arg(component.errorString()));
+    }
+    m_window->showWithoutFocus();
+    Q_EMIT windowChanged();
+}
+
+void DynamicNotch::closePanel()
+{
+    if (!m_window) return;
+    m_window->hide();
+    m_window.reset();
+    Q_EMIT windowChanged();
+}
+
+} // namespace tarrow

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "overlay/notch/DynamicNotchHoverBehavior.h"
+#include "overlay/notch/DynamicNotchStyle.h"
+#include "platform/screen/ScreenInfo.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QRectF>
+#include <QSizeF>
+#include <QUuid>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class QQmlEngine;
+class QQuickItem;
+
+namespace tarrow {
+
+class Clock;
+class ClockTimer;
+class HapticFeedback;
+class OverlayWindow;
+class ScreenService;
+
+// What a notch uses of the platform; null members take the shared instance.
+struct NotchServices
+{
+    ScreenService* screens = nullptr;
+    Clock* clock = nullptr;
+    HapticFeedback* haptics = nullptr;
+};
+
+// Shows one hosted QML view at the top centre of a screen, in a transparent overlay panel, drawn
+// as a black shape grown out of the camera housing or as a pill hanging from the top edge. Owns
+// the panel's life: builds it, animates it in and out, hides it after a number of whole seconds,
+// tracks hovering and rebuilds the panel when the screens change. Main thread only.
+class DynamicNotch : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQmlComponent* content READ content WRITE setContentComponent NOTIFY contentChanged)
+    Q_PROPERTY(QString contentID READ contentIDString NOTIFY contentIDChanged)
+    Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+    Q_PROPERTY(QSizeF notchSize READ notchSize NOTIFY notchSizeChanged)
+    Q_PROPERTY(bool isHovering READ isHovering NOTIFY isHoveringChanged)
+    Q_PROPERTY(tarrow::DynamicNotchStyle style READ style CONSTANT)
+    Q_PROPERTY(
+        qint64 hoverBehavior READ hoverBehaviorRaw WRITE setHoverBehaviorRaw NOTIFY hoverBehaviorChanged)
+
+public:
+    // Hover options for QML (the raw values of DynamicNotchHoverBehavior).
+    enum HoverOption { PlainHover = 1, HapticOnHover = 2, StrongShadowOnHover = 4 };
+    Q_ENUM(HoverOption)
+
+    // The animation of every visibility change: a cubic curve through (0.16, 1) and (0.3, 1).
+    static constexpr int animationDurationMs = 550;
+    // How long the panel outlives a hide before it is closed.
+    static constexpr int maxAnimationDurationMs = 800;
+    // Notch height on a screen whose top edge nothing reserves (no panel, or one that auto-hides).
+    static constexpr double minimumNotchHeight = 32;
+    static constexpr double notchlessWidth = 300;
+
+    // For QML: auto style, plain hover, no content until set.
+    explicit DynamicNotch(QObject* parent = nullptr);
+    DynamicNotch(QUuid contentID, DynamicNotchHoverBehavior hoverBehavior, DynamicNotchStyle style,
+                 QQmlComponent* content, NotchServices services = {}, QObject* parent = nullptr);
+    ~DynamicNotch() override;
+
+    // Shows the notch on screen for the whole seconds of duration (fraction dropped; 0: until
+    // hide()). While shown (or about to be), only reschedules the hide and stays where it is.
+    void show(const ScreenInfo& screen, double duration = 0);
+    // On the screen under the pointer, else the main screen; nothing without screens.
+    Q_INVOKABLE void show(double duration = 0);
+    Q_INVOKABLE void hide();
+    Q_INVOKABLE void toggle();
+    void setContent(QUuid contentID, QQmlComponent* content);
+    // From the view: the pointer entered (true) or left (false) the notch.
+    Q_INVOKABLE void updateHoverStatus(bool hovering);
+    // Whether the pointer lies in the notch rectangle of the screen under it.
+    Q_INVOKABLE bool isMouseInsideNotch() const;
+
+    // The rectangle of the notch on a screen: the camera housing with the inset beside it, or a
+    // 300-wide strip as tall as the top panel (at least minimumNotchHeight), top centre.
+    static QRectF notchFrame(const ScreenInfo& screen);
+
+    QQmlComponent* content() const { return m_content; }
+    QUuid contentID() const { return m_contentID; }
+    QString contentIDString() const { return m_contentID.toString(QUuid::WithoutBraces); }
+    bool isVisible() const { return m_isVisible; }
+    QSizeF notchSize() const { return m_notchSize; }
+    bool isHovering() const { return m_isHovering; }
+    DynamicNotchStyle style() const { return m_style; }
+    DynamicNotchHoverBehavior hoverBehavior() const { return m_hoverBehavior; }
+    qint64 hoverBehaviorRaw() const { return m_hoverBehavior.rawValue(); }
+    void setHoverBehaviorRaw(qint64 raw);
+    void setContentComponent(QQmlComponent* content) { setContent(QUuid::createUuid(), content); }
+
+    // The current panel (null while none exists), its root view and the style it resolved.
+    OverlayWindow* window() const;
+    QQuickItem* rootView() const { return m_rootView; }
+    DynamicNotchStyle resolvedStyle() const { return m_resolvedStyle; }
+    // The screen the panel was last built on.
+    const ScreenInfo& panelScreen() const { return m_panelScreen; }
+
+Q_SIGNALS:
+    void contentChanged();
+    void contentIDChanged();
+    void isVisibleChanged();
+    void notchSizeChanged();
+    void isHoveringChanged();
+    void hoverBehaviorChanged();
+    // A panel was built or closed.
+    void windowChanged();
+
+private:
+    void scheduleHide(double seconds);
+    void queueVisibility();
+    void setIsHovering(bool hovering);
+    void initializeWindow(const ScreenInfo& screen);
+    void closePanel();
+    void observeScreenChanges();
+    QQmlEngine* qmlEngineForPanel();
+
+    ScreenService& m_screens;
+    Clock& m_clock;
+    HapticFeedback& m_haptics;
+
+    QPointer<QQmlComponent> m_content;
+    QUuid m_contentID;
+    DynamicNotchStyle m_style;
+    DynamicNotchHoverBehavior m_hoverBehavior = DynamicNotchHoverBehavior::PlainHover;
+    bool m_isVisible = false;
+    // Where the queued visibility changes lead: the last show() or hide() wins.
+    bool m_targetVisible = false;
+    QSizeF m_notchSize{0, 0};
+    bool m_isHovering = false;
+
+    std::unique_ptr<OverlayWindow> m_window;
+    QPointer<QQuickItem> m_rootView;
+    DynamicNotchStyle m_resolvedStyle;
+    ScreenInfo m_panelScreen;
+    ClockTimer* m_hideTimer = nullptr;
+    ClockTimer* m_closeTimer = nullptr;
+    std::unique_ptr<QQmlEngine> m_ownEngine;
+};
+
+} // namespace tarrow

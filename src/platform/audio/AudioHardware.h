@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/audio/AudioTypes.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarrow {
+
+// The device layer capture is written against: device ids and UIDs, the default input, input
+// stream formats, an I/O callback on a real-time thread and property listeners.
+// Queries may block briefly; call them from the main thread or a worker, never from the I/O
+// callback or a listener callback.
+class AudioHardware
+{
+public:
+    virtual ~AudioHardware() = default;
+
+    // The backend platformKind() selects, created on first use.
+    static AudioHardware& shared();
+
+    virtual std::vector<AudioDeviceInfo> devices() = 0;
+    virtual std::optional<AudioDeviceID> defaultInputDevice() = 0;
+    // nullopt when no input device has that UID.
+    virtual std::optional<AudioDeviceID> deviceForUID(const QString& uid) = 0;
+    virtual std::optional<QString> deviceName(AudioDeviceID device) = 0;
+    virtual std::optional<StreamFormat> inputStreamFormat(AudioDeviceID device) = 0;
+
+    // The I/O callback's life: create, start, stop, destroy. stopDevice returns only once the
+    // callback no longer runs for that registration.
+    virtual AudioStatus createIOProc(AudioDeviceID device, AudioIOProcFunction fn, void* clientData,
+                                     AudioIOProcID* outId) = 0;
+    virtual AudioStatus startDevice(AudioDeviceID device, AudioIOProcID id) = 0;
+    virtual AudioStatus stopDevice(AudioDeviceID device, AudioIOProcID id) = 0;
+    virtual AudioStatus destroyIOProc(AudioDeviceID device, AudioIOProcID id) = 0;
+
+    // The callback runs on a backend thread (never the I/O thread); returns 0 when refused.
+    virtual AudioListenerToken addPropertyListener(AudioObjectID object, AudioProperty property,
+                                                   std::function<void()> callback) = 0;
+    virtual AudioStatus removePropertyListener(AudioListenerToken token) = 0;
+};
+
+} // namespace tarrow

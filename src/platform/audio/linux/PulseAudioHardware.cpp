@@ -1,0 +1,372 @@
+#include "platform/audio/linux/PulseAudioHardware.h"
+
+#include <pulse/pulseaudio.h>
+
+namespace tarrow {
+
+namespace {
+
+constexpr AudioStatus kNotConnected = 0x21636f6e; // '!con'
+constexpr AudioStatus kNoSuchDevice = 0x21646576; // '!dev'
+constexpr AudioStatus kNoSuchProc = 0x21707263;   // '!prc'
+
+// Holds the loop lock for a scope.
+class LoopLock
+{
+public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
+
+private:
+    pa_threaded_mainloop* m_loop;
+};
+
+// Waits (loop lock held) until an operation has finished, then releases it.
+void await(pa_threaded_mainloop* loop, pa_operation* op)
+{
+    if (!op) return;
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(loop);
+    pa_operation_unref(op);
+}
+
+struct SourceQuery
+{
+    pa_threaded_mainloop* loop;
+    std::vector<PulseAudioHardware::SourceInfo> found;
+};
+
+void collectSource(pa_context*, const pa_source_info* info, int eol, void* userdata)
+{
+    auto* q = static_cast<SourceQuery*>(userdata);
+    if (eol || !info) {
+        pa_threaded_mainloop_signal(q->loop, 0);
+        return;
+    }
+    q->found.push_back({info->index, QString::fromUtf8(info->name),
+                        QString::fromUtf8(info->description ? info->description : ""),
+                        info->sample_spec.channels, info->sample_spec.rate,
+                        info->monitor_of_sink != PA_INVALID_INDEX});
+}
+
+struct SinkQuery
+{
+    pa_threaded_mainloop* loop;
+    std::vector<AudioDeviceInfo> found;
+};
+
+void collectSink(pa_context*, const pa_sink_info* info, int eol, void* userdata)
+{
+    auto* q = static_cast<SinkQuery*>(userdata);
+    if (eol || !info) {
+        pa_threaded_mainloop_signal(q->loop, 0);
+        return;
+    }
+    q->found.push_back({info->index, QString::fromUtf8(info->name),
+                        QString::fromUtf8(info->description ? info->description : ""), 0,
+                        info->sample_spec.channels, false});
+}
+
+struct ServerQuery
+{
+    pa_threaded_mainloop* loop;
+    QString defaultSource;
+};
+
+void collectServer(pa_context*, const pa_server_info* info, void* userdata)
+{
+    auto* q = static_cast<ServerQuery*>(userdata);
+    if (info && info->default_source_name) q->defaultSource = QString::fromUtf8(info->default_source_name);
+    pa_threaded_mainloop_signal(q->loop, 0);
+}
+
+void dropOperation(pa_operation* op)
+{
+    if (op) pa_operation_unref(op);
+}
+
+void signalLoop(pa_context*, void* loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+void signalLoopStream(pa_stream*, void* loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+} // namespace
+
+PulseAudioHardware::PulseAudioHardware()
+{
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop) return;
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "TarrowMac");
+    if (!m_context || pa_threaded_mainloop_start(m_loop) < 0) return;
+    LoopLock lock(m_loop);
+    pa_context_set_state_callback(m_context, signalLoop, m_loop);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+    for (;;) {
+        const auto state = pa_context_get_state(m_context);
+        if (state == PA_CONTEXT_READY) break;
+        if (!PA_CONTEXT_IS_GOOD(state)) return;
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    m_connected = true;
+    ServerQuery server{m_loop, {}};
+    await(m_loop, pa_context_get_server_info(m_context, collectServer, &server));
+    m_defaultSource = server.defaultSource;
+    SourceQuery q{m_loop, {}};
+    await(m_loop, pa_context_get_source_info_list(m_context, collectSource, &q));
+    for (auto& s : q.found)
+        m_formats[s.index] = {s.rate, s.channels};
+    pa_context_set_subscribe_callback(
+        m_context,
+        [](pa_context* c, pa_subscription_event_type_t t, uint32_t i, void* self) {
+            onSubscription(c, int(t), i, self);
+        },
+        this);
+    const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE |
+                                             PA_SUBSCRIPTION_MASK_SINK);
+    await(m_loop, pa_context_subscribe(
+                      m_context, mask,
+                      [](pa_context*, int, void* loop) {
+                          pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+                      },
+                      m_loop));
+}
+
+PulseAudioHardware::~PulseAudioHardware()
+{
+    if (m_loop && m_context) {
+        {
+            LoopLock lock(m_loop);
+            for (auto& [id, proc] : m_procs) {
+                if (!proc->stream) continue;
+                pa_stream_set_read_callback(proc->stream, nullptr, nullptr);
+                pa_stream_disconnect(proc->stream);
+                pa_stream_unref(proc->stream);
+            }
+            m_procs.clear();
+            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+        }
+        pa_threaded_mainloop_stop(m_loop);
+    }
+    if (m_context) pa_context_unref(m_context);
+    if (m_loop) pa_threaded_mainloop_free(m_loop);
+}
+
+std::vector<PulseAudioHardware::SourceInfo> PulseAudioHardware::sources()
+{
+    if (!m_connected) return {};
+    LoopLock lock(m_loop);
+    SourceQuery q{m_loop, {}};
+    await(m_loop, pa_context_get_source_info_list(m_context, collectSource, &q));
+    return q.found;
+}
+
+std::optional<PulseAudioHardware::SourceInfo> PulseAudioHardware::inputSource(AudioDeviceID device)
+{
+    if (!m_connected) return std::nullopt;
+    LoopLock lock(m_loop);
+    SourceQuery q{m_loop, {}};
+    await(m_loop, pa_context_get_source_info_by_index(m_context, device, collectSource, &q));
+    if (q.found.empty() || q.found.front().isMonitor) return std::nullopt;
+    return q.found.front();
+}
+
+QString PulseAudioHardware::defaultSourceName()
+{
+    if (!m_connected) return {};
+    LoopLock lock(m_loop);
+    ServerQuery q{m_loop, {}};
+    await(m_loop, pa_context_get_server_info(m_context, collectServer, &q));
+    return q.defaultSource;
+}
+
+std::vector<AudioDeviceInfo> PulseAudioHardware::devices()
+{
+    std::vector<AudioDeviceInfo> list;
+    for (const auto& s : sources())
+        if (!s.isMonitor) list.push_back({s.index, s.name, s.description, s.channels, 0, false});
+    if (!m_connected) return list;
+    LoopLock lock(m_loop);
+    SinkQuery q{m_loop, {}};
+    await(m_loop, pa_context_get_sink_info_list(m_context, collectSink, &q));
+    list.insert(list.end(), q.found.begin(), q.found.end());
+    return list;
+}
+
+std::optional<AudioDeviceID> PulseAudioHardware::defaultInputDevice()
+{
+    const QString name = defaultSourceName();
+    return name.isEmpty() ? std::nullopt : deviceForUID(name);
+}
+
+std::optional<AudioDeviceID> PulseAudioHardware::deviceForUID(const QString& uid)
+{
+    if (!m_connected || uid.isEmpty()) return std::nullopt;
+    LoopLock lock(m_loop);
+    SourceQuery q{m_loop, {}};
+    const QByteArray name = uid.toUtf8();
+    await(m_loop, pa_context_get_source_info_by_name(m_context, name.constData(), collectSource, &q));
+    if (q.found.empty() || q.found.front().isMonitor) return std::nullopt;
+    return q.found.front().index;
+}
+
+std::optional<QString> PulseAudioHardware::deviceName(AudioDeviceID device)
+{
+    auto s = inputSource(device);
+    if (!s || s->description.isEmpty()) return std::nullopt;
+    return s->description;
+}
+
+std::optional<StreamFormat> PulseAudioHardware::inputStreamFormat(AudioDeviceID device)
+{
+    auto s = inputSource(device);
+    if (!s || s->channels == 0 || s->rate == 0) return std::nullopt;
+    return StreamFormat{double(s->rate), s->channels, 32, true};
+}
+
+AudioStatus PulseAudioHardware::createIOProc(AudioDeviceID device, AudioIOProcFunction fn, void* clientData,
+                                             AudioIOProcID* outId)
+{
+    if (!m_connected) return kNotConnected;
+    if (!fn || !outId || !inputSource(device)) return kNoSuchDevice;
+    LoopLock lock(m_loop);
+    *outId = m_nextProc++;
+    m_procs[*outId] = std::make_unique<Proc>(Proc{device, fn, clientData, nullptr});
+    return kAudioOK;
+}
+
+void PulseAudioHardware::onRead(pa_stream* stream, size_t, void* userdata)
+{
+    auto* proc = static_cast<Proc*>(userdata);
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+    const void* data = nullptr;
+    size_t bytes = 0;
+    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+        if (data) {
+            const AudioInputBuffer buffer{data, quint32(bytes), spec->channels};
+            proc->fn(&buffer, 1, proc->clientData);
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID id)
+{
+    auto source = inputSource(device);
+    if (!source) return kNoSuchDevice;
+    LoopLock lock(m_loop);
+    auto it = m_procs.find(id);
+    if (it == m_procs.end()) return kNoSuchProc;
+    Proc* proc = it->second.get();
+    if (proc->stream) return kAudioOK;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, source->rate, quint8(source->channels)};
+    pa_stream* stream = pa_stream_new(m_context, "TarrowMac capture", &spec, nullptr);
+    if (!stream) return pa_context_errno(m_context);
+    pa_buffer_attr attr{};
+    attr.maxlength = quint32(-1);
+    attr.fragsize = quint32(pa_usec_to_bytes(10000, &spec)); // 10 ms cycles, like a device's I/O period
+    pa_stream_set_state_callback(stream, signalLoopStream, m_loop);
+    const QByteArray name = source->name.toUtf8();
+    if (pa_stream_connect_record(stream, name.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        pa_stream_unref(stream);
+        return pa_context_errno(m_context);
+    }
+    for (;;) {
+        const auto state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY) break;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            const int error = pa_context_errno(m_context);
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_unref(stream);
+            return error ? error : kNoSuchDevice;
+        }
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, onRead, proc);
+    proc->stream = stream;
+    return kAudioOK;
+}
+
+AudioStatus PulseAudioHardware::stopDevice(AudioDeviceID, AudioIOProcID id)
+{
+    if (!m_connected) return kNotConnected;
+    LoopLock lock(m_loop); // the read callback runs under this lock, so it has finished once we hold it
+    auto it = m_procs.find(id);
+    if (it == m_procs.end()) return kNoSuchProc;
+    if (pa_stream* stream = std::exchange(it->second->stream, nullptr)) {
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+    return kAudioOK;
+}
+
+AudioStatus PulseAudioHardware::destroyIOProc(AudioDeviceID device, AudioIOProcID id)
+{
+    const AudioStatus status = stopDevice(device, id);
+    if (status != kAudioOK) return status;
+    LoopLock lock(m_loop);
+    m_procs.erase(id);
+    return kAudioOK;
+}
+
+AudioListenerToken PulseAudioHardware::addPropertyListener(AudioObjectID object, AudioProperty property,
+                                                           std::function<void()> callback)
+{
+    return m_connected ? m_listeners.add(object, property, std::move(callback)) : 0;
+}
+
+AudioStatus PulseAudioHardware::removePropertyListener(AudioListenerToken token)
+{
+    return m_listeners.remove(token) ? kAudioOK : kNoSuchProc;
+}
+
+// Runs on the loop thread with the lock held: only asynchronous operations here.
+void PulseAudioHardware::onSubscription(pa_context* c, int type, quint32 index, void* userdata)
+{
+    auto* self = static_cast<PulseAudioHardware*>(userdata);
+    const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+        dropOperation(pa_context_get_server_info(
+            c,
+            [](pa_context*, const pa_server_info* info, void* ud) {
+                auto* hw = static_cast<PulseAudioHardware*>(ud);
+                const QString name = info && info->default_source_name
+                                         ? QString::fromUtf8(info->default_source_name)
+                                         : QString();
+                if (name == hw->m_defaultSource) return;
+                hw->m_defaultSource = name;
+                hw->m_listeners.fire(kAudioSystemObject, AudioProperty::DefaultInputDevice);
+            },
+            self));
+        return;
+    }
+    if (kind != PA_SUBSCRIPTION_EVENT_CHANGE) {
+        if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE)
+            self->m_formats.erase(index);
+        self->m_listeners.fire(kAudioSystemObject, AudioProperty::Devices);
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK) return;
+    }
+    if (facility != PA_SUBSCRIPTION_EVENT_SOURCE || kind == PA_SUBSCRIPTION_EVENT_REMOVE) return;
+    dropOperation(pa_context_get_source_info_by_index(
+        c, index,
+        [](pa_context*, const pa_source_info* info, int eol, void* ud) {
+            if (eol || !info) return;
+            auto* hw = static_cast<PulseAudioHardware*>(ud);
+            const std::pair<quint32, quint32> format{info->sample_spec.rate, info->sample_spec.channels};
+            auto [it, inserted] = hw->m_formats.try_emplace(info->index, format);
+            if (inserted || it->second == format) return;
+            it->second = format;
+            hw->m_listeners.fire(info->index, AudioProperty::InputStreamFormat);
+        },
+        self));
+}
+
+} // namespace tarrow

@@ -1,0 +1,36 @@
+#include "platform/input/InputPlatform.h"
+
+#include "platform/foundation/Platform.h"
+#include "platform/input/linux/X11InputPlatform.h"
+#include "platform/input/sim/SimInputPlatform.h"
+
+#include <atomic>
+
+namespace tarrow {
+
+namespace {
+std::atomic<InputPlatform*> g_override{nullptr};
+} // namespace
+
+std::unique_ptr<EventTap> SimInputPlatform::createEventTap()
+{
+    auto tap = std::make_unique<SimEventTap>();
+    m_lastTap = tap.get();
+    return tap;
+}
+
+InputPlatform& InputPlatform::shared()
+{
+    if (InputPlatform* p = g_override.load()) return *p;
+    static InputPlatform* instance = platformKind() == PlatformKind::Linux
+                                         ? static_cast<InputPlatform*>(new X11InputPlatform())
+                                         : static_cast<InputPlatform*>(new SimInputPlatform());
+    return *instance;
+}
+
+void InputPlatform::setShared(InputPlatform* platform)
+{
+    g_override.store(platform);
+}
+
+} // namespace tarrow

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/input/EventTap.h"
+#include "platform/input/KeySynthesizer.h"
+#include "platform/input/KeyboardLayout.h"
+
+#include <memory>
+
+namespace tarrow {
+
+// Entry point of the keyboard layer: sim or linux, chosen by platformKind() at first use.
+class InputPlatform
+{
+public:
+    virtual ~InputPlatform() = default;
+
+    static InputPlatform& shared();
+    // Tests install their own (e.g. a SimInputPlatform); null restores the default.
+    static void setShared(InputPlatform* platform);
+
+    // A new tap; each owner (key monitor, hotkey recorder) installs its own.
+    virtual std::unique_ptr<EventTap> createEventTap() = 0;
+    virtual KeySynthesizer& keySynthesizer() = 0;
+    virtual KeyboardLayout& keyboardLayout() = 0;
+};
+
+} // namespace tarrow

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPointF>
+#include <optional>
+
+namespace tarrow {
+
+// Synthesized keyboard and mouse input, posted as if it came from the user. Our own synthesized
+// keys never reach our own event taps.
+class KeySynthesizer
+{
+public:
+    virtual ~KeySynthesizer() = default;
+
+    // Posts one key event for a virtual key code with the modifiers of `flags` (ModifierFlag bits):
+    // modifier keys of `flags` that are not down are pressed just before the key down and released
+    // just after the matching key up. Shortcuts that other applications should see (Ctrl+V...)
+    // take their key from KeyboardLayout::keyStroke, never a fixed position. False when nothing
+    // could be posted.
+    virtual bool postKey(quint16 keyCode, bool down, quint64 flags) = 0;
+
+    // Left mouse button down or up at a point in global screen coordinates.
+    virtual bool postMouseButton(QPointF at, bool down) = 0;
+    // Moves the pointer at once (no motion events in between).
+    virtual bool warpPointer(QPointF to) = 0;
+    virtual std::optional<QPointF> pointerPosition() const = 0;
+};
+
+} // namespace tarrow

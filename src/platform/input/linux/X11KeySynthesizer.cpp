@@ -1,0 +1,121 @@
+#include "platform/input/linux/X11KeySynthesizer.h"
+
+#include "platform/input/KeyCodes.h"
+#include "platform/input/linux/X11KeyTable.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace tarrow {
+
+namespace {
+// The key pressed for each flag, and the keys that count as holding it.
+struct FlagKeys
+{
+    quint64 flag;
+    quint16 press;
+    std::initializer_list<quint16> held;
+};
+const FlagKeys kFlagKeys[] = {
+    {ModifierFlag::Control, VirtualKey::Control, {VirtualKey::Control}},
+    {ModifierFlag::Shift, VirtualKey::Shift, {VirtualKey::Shift, VirtualKey::RightShift}},
+    {ModifierFlag::Option, VirtualKey::Option, {VirtualKey::Option, VirtualKey::RightOption}},
+    {ModifierFlag::Command, VirtualKey::Command, {VirtualKey::Command, VirtualKey::RightCommand}},
+    {ModifierFlag::Function, VirtualKey::Function, {VirtualKey::Function}},
+};
+} // namespace
+
+X11KeySynthesizer::X11KeySynthesizer(QByteArray displayName, std::shared_ptr<X11EchoFilter> echoes)
+    : m_displayName(std::move(displayName)), m_echoes(std::move(echoes))
+{
+}
+
+bool X11KeySynthesizer::connected()
+{
+    if (!m_display && !m_triedConnect) {
+        m_triedConnect = true;
+        X11Display display(m_displayName);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (display && XTestQueryExtension(display.get(), &event, &error, &major, &minor))
+            m_display = std::move(display);
+    }
+    return bool(m_display);
+}
+
+void X11KeySynthesizer::fakeKey(unsigned x11Keycode, bool down)
+{
+    m_echoes->expect(x11Keycode, down);
+    XTestFakeKeyEvent(m_display.get(), x11Keycode, down ? True : False, CurrentTime);
+}
+
+QList<unsigned> X11KeySynthesizer::modifiersToPress(quint64 flags)
+{
+    char keys[32] = {};
+    XQueryKeymap(m_display.get(), keys);
+    const auto isDown = [&](unsigned code) { return code < 256 && (keys[code / 8] & (1 << (code % 8))); };
+    QList<unsigned> press;
+    for (const FlagKeys& f : kFlagKeys) {
+        if (!(flags & f.flag)) continue;
+        bool held = false;
+        for (quint16 key : f.held)
+            for (unsigned code : X11KeyTable::x11Keycodes(key))
+                held = held || isDown(code);
+        const auto code = X11KeyTable::x11Keycode(f.press);
+        if (!held && code) press.append(*code);
+    }
+    return press;
+}
+
+bool X11KeySynthesizer::postKey(quint16 keyCode, bool down, quint64 flags)
+{
+    const auto code = X11KeyTable::x11Keycode(keyCode);
+    if (!code || !connected()) return false;
+    if (down) {
+        const QList<unsigned> modifiers = modifiersToPress(flags);
+        for (unsigned m : modifiers)
+            fakeKey(m, true);
+        m_pressedFor.insert(keyCode, modifiers);
+        fakeKey(*code, true);
+    } else {
+        fakeKey(*code, false);
+        const QList<unsigned> modifiers = m_pressedFor.take(keyCode);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+            fakeKey(*it, false);
+    }
+    XFlush(m_display.get());
+    return true;
+}
+
+bool X11KeySynthesizer::postMouseButton(QPointF at, bool down)
+{
+    if (!connected()) return false;
+    Display* dpy = m_display.get();
+    XTestFakeMotionEvent(dpy, -1, qRound(at.x()), qRound(at.y()), CurrentTime);
+    XTestFakeButtonEvent(dpy, Button1, down ? True : False, CurrentTime);
+    XFlush(dpy);
+    return true;
+}
+
+bool X11KeySynthesizer::warpPointer(QPointF to)
+{
+    if (!connected()) return false;
+    Display* dpy = m_display.get();
+    XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, qRound(to.x()), qRound(to.y()));
+    XFlush(dpy);
+    return true;
+}
+
+std::optional<QPointF> X11KeySynthesizer::pointerPosition() const
+{
+    if (!m_display) const_cast<X11KeySynthesizer*>(this)->connected();
+    if (!m_display) return std::nullopt;
+    Display* dpy = m_display.get();
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
+        return std::nullopt;
+    return QPointF(rootX, rootY);
+}
+
+} // namespace tarrow

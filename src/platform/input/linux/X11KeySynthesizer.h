@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/input/KeySynthesizer.h"
+#include "platform/input/linux/X11Display.h"
+#include "platform/input/linux/X11EchoFilter.h"
+
+#include <QHash>
+#include <QList>
+#include <memory>
+
+namespace tarrow {
+
+// Synthesized input through XTest on a connection of its own.
+class X11KeySynthesizer final : public KeySynthesizer
+{
+public:
+    X11KeySynthesizer(QByteArray displayName, std::shared_ptr<X11EchoFilter> echoes);
+
+    bool postKey(quint16 keyCode, bool down, quint64 flags) override;
+    bool postMouseButton(QPointF at, bool down) override;
+    bool warpPointer(QPointF to) override;
+    std::optional<QPointF> pointerPosition() const override;
+
+private:
+    bool connected();
+    void fakeKey(unsigned x11Keycode, bool down);
+    QList<unsigned> modifiersToPress(quint64 flags);
+
+    QByteArray m_displayName;
+    std::shared_ptr<X11EchoFilter> m_echoes;
+    X11Display m_display;
+    bool m_triedConnect = false;
+    QHash<quint16, QList<unsigned>> m_pressedFor; // modifiers we pressed for a key still down
+};
+
+} // namespace tarrow

@@ -1,0 +1,66 @@
+#include "platform/screen/OverlayWindow.h"
+
+#include "platform/screen/ScreenInfo.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+namespace tarrow {
+
+OverlayWindow::OverlayWindow(QWindow* parent) : QQuickWindow(parent)
+{
+    // Bypassing the window manager keeps the overlay where it is put, also over a top panel whose
+    // strut the manager would otherwise push it out of, and keeps it from ever being focused.
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+             Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
+    QSurfaceFormat fmt = format();
+    fmt.setAlphaBufferSize(8);
+    setFormat(fmt);
+    setColor(Qt::transparent);
+    applyMask();
+}
+
+void OverlayWindow::setMaskRects(const QVariantList& rects)
+{
+    if (rects == m_maskRects) return;
+    m_maskRects = rects;
+    applyMask();
+    Q_EMIT maskRectsChanged();
+}
+
+void OverlayWindow::applyMask()
+{
+    QRegion region;
+    for (const QVariant& v : std::as_const(m_maskRects)) {
+        const QRect r = v.toRectF().toAlignedRect();
+        if (!r.isEmpty()) region += r;
+    }
+    m_inputRegion = region;
+    const bool transparent = region.isEmpty();
+    if (flags().testFlag(Qt::WindowTransparentForInput) != transparent)
+        setFlag(Qt::WindowTransparentForInput, transparent);
+    // An empty region would mean "no mask", i.e. the whole window; the input flag covers that case.
+    // The offscreen platform has no window shapes and complains about every mask it is given.
+    if (!handle() || QGuiApplication::platformName() != QLatin1String("offscreen"))
+        setMask(transparent ? QRegion() : region);
+}
+
+void OverlayWindow::placeOn(const ScreenInfo& screen, const QRect& geometry)
+{
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s->name() == screen.name) {
+            setScreen(s);
+            break;
+        }
+    }
+    setGeometry(geometry);
+}
+
+void OverlayWindow::showWithoutFocus()
+{
+    // Mapped above its siblings already; raise() is not offered by every platform plugin.
+    setVisible(true);
+}
+
+} // namespace tarrow

@@ -1,0 +1,191 @@
+#include "NotchFixture.h"
+
+#include "overlay/notch/NotchPath.h"
+
+#include <cmath>
+
+using namespace tarrow;
+using namespace tarrow::test;
+
+using NotchViews = NotchFixture;
+
+namespace {
+
+bool isNotchView(const QQuickItem* c)
+{
+    return QString(c->metaObject()->className()).startsWith("NotchView");
+}
+
+} // namespace
+
+// The per-state values of both containers for the 120 x 24 content: radii, margins, padding,
+// the minimum width of the notch and the width of the mask the black shape is drawn in.
+TEST_F(NotchViews, PerStateValuesOfBothContainers)
+{
+    struct Case
+    {
+        const char* name;
+        DynamicNotchStyle style;
+        bool onLaptop;
+        bool notchView;
+        bool visible;
+        double top, bottom, heightFactor, padding, minimumWidth, maskWidth;
+    };
+    const auto autoStyle = DynamicNotchStyle::automatic();
+    const auto custom = DynamicNotchStyle::notch(10, 25);
+    const Case cases[] = {
+        // NotchView: housing 200 wide; content + 2 x margin + 2 x padding, never below the minimum.
+        {"auto notch hidden", autoStyle, true, true, false, 6, 14, 1, 6, 212, 212},
+        {"auto notch shown", autoStyle, true, true, true, 15, 20, 1, 15, 230, 230},
+        {"custom notch hidden", custom, true, true, false, 6, 14, 1, 6, 212, 212},
+        {"custom notch shown", custom, true, true, true, 10, 25, 1, 10, 220, 220},
+        // On a screen without housing the configured notch style still draws a notch.
+        {"custom on monitor", custom, false, true, true, 10, 25, 1, 10, 320, 320},
+        // NotchlessView: the mask is as wide as the content with margins and padding.
+        {"pill hidden", autoStyle, false, false, false, -2, 14, 0, -2, 0, 120 + 28 - 4},
+        {"pill shown", autoStyle, false, false, true, 11, 20, 1, 11, 0, 120 + 40 + 22},
+        {"floating on laptop", DynamicNotchStyle::floating(), true, false, true, 11, 20, 1, 11, 0, 182},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& n = makeNotch(c.style);
+        n.show(c.onLaptop ? laptop() : monitor(), 0);
+        if (c.visible) settle();
+        ASSERT_NE(container(), nullptr);
+        EXPECT_EQ(isNotchView(container()), c.notchView);
+        EXPECT_EQ(prop("maskTopRadius"), c.top);
+        EXPECT_EQ(prop("maskBottomRadius"), c.bottom);
+        EXPECT_EQ(prop("margin"), c.bottom);
+        EXPECT_EQ(prop("maskHeightFactor"), c.heightFactor);
+        EXPECT_EQ(prop("horizontalPadding"), c.padding);
+        EXPECT_EQ(prop("minimumWidth"), c.minimumWidth);
+        EXPECT_EQ(prop("maskWidth"), c.maskWidth);
+        EXPECT_EQ(prop("contentOpacity"), c.visible ? 1 : 0);
+        EXPECT_EQ(prop("contentScale"), c.visible ? 1 : 0.8);
+        EXPECT_EQ(prop("contentBlur"), c.visible ? 0 : 10);
+    }
+}
+
+TEST_F(NotchViews, WideContentWidensTheNotchAndTheWidthHistoryKeepsTheLastTen)
+{
+    auto& n = makeNotch(DynamicNotchStyle::notch());
+    n.setContent(QUuid::createUuid(),
+                 component("import QtQuick\nItem { implicitWidth: 300; implicitHeight: 20 }"));
+    n.show(laptop(), 0);
+    settle();
+    EXPECT_EQ(prop("maskWidth"), 300 + 40 + 30);
+
+    QQuickItem* c = container();
+    const auto report = [&](double w) { QMetaObject::invokeMethod(c, "widthReported", Q_ARG(double, w)); };
+    const int before = c->property("widthHistory").toList().size();
+    report(370); // the width it already has
+    EXPECT_EQ(c->property("widthHistory").toList().size(), before);
+    for (int i = 1; i <= 11; ++i)
+        report(400 + i);
+    const QVariantList history = c->property("widthHistory").toList();
+    ASSERT_EQ(history.size(), 10);
+    EXPECT_EQ(history.first().toDouble(), 402);
+    EXPECT_EQ(history.last().toDouble(), 411);
+    EXPECT_EQ(prop("maskWidth"), 411);
+}
+
+TEST_F(NotchViews, ShadowFollowsVisibilityHoverAndBehaviour)
+{
+    struct Case
+    {
+        DynamicNotchHoverBehavior behaviour;
+        bool hovering;
+        double radius;
+        double opacity;
+    };
+    const Case cases[] = {
+        {DynamicNotchHoverBehavior::PlainHover, false, 1, 0.8},
+        {DynamicNotchHoverBehavior::PlainHover, true, 1, 0.8},
+        {DynamicNotchHoverBehavior::StrongShadowOnHover, false, 1, 0.8},
+        {DynamicNotchHoverBehavior::StrongShadowOnHover, true, 5, 1.0},
+    };
+    for (const auto& c : cases) {
+        auto& n = makeNotch(DynamicNotchStyle::automatic(), c.behaviour);
+        n.show(laptop(), 0);
+        QQuickItem* root = n.rootView();
+        EXPECT_EQ(root->property("shadowRadius").toDouble(), 0) << "hidden";
+        settle();
+        n.updateHoverStatus(c.hovering);
+        EXPECT_EQ(root->property("shadowRadius").toDouble(), c.radius);
+        EXPECT_DOUBLE_EQ(root->property("shadowOpacity").toDouble(), c.opacity);
+    }
+}
+
+TEST_F(NotchViews, HostedViewsReadThePanelsResolvedStyle)
+{
+    auto* probe =
+        component("import QtQuick\nimport Tarrow.Notch\n"
+                  "Item { property dynamicNotchStyle notchStyle; implicitWidth: 10; implicitHeight: 10 }");
+    auto& n = makeNotch();
+    n.setContent(QUuid::createUuid(), probe);
+    n.show(monitor(), 0);
+    auto* hosted = container()->property("hostedItem").value<QQuickItem*>();
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_TRUE(hosted->property("notchStyle").value<DynamicNotchStyle>() == DynamicNotchStyle::floating());
+
+    std::unique_ptr<QObject> outside(probe->create());
+    EXPECT_TRUE(outside->property("notchStyle").value<DynamicNotchStyle>().isAuto()) << "outside any panel";
+}
+
+TEST(NotchPath, OutlinesOfNotchAndPill)
+{
+    const QRectF r(10, 0, 200, 40);
+    // Flat radii give the plain rectangle.
+    for (const auto& p : {NotchPath::notch(r, 15, 20, 0), NotchPath::notch(r, 0, 0, 1)}) {
+        EXPECT_EQ(p.boundingRect(), r);
+        EXPECT_TRUE(p.contains(QPointF(11, 39)));
+    }
+    const QPainterPath notch = NotchPath::notch(r, 15, 20, 1);
+    EXPECT_EQ(notch.boundingRect(), r) << "the top edge spans the full width";
+    EXPECT_TRUE(notch.contains(QPointF(110, 20)));
+    EXPECT_FALSE(notch.contains(QPointF(13, 30))) << "the sides stand the top radius inside";
+    EXPECT_FALSE(notch.contains(QPointF(27, 38))) << "rounded bottom corner";
+    EXPECT_TRUE(notch.contains(QPointF(20, 1))) << "the flare meets the top edge";
+    // Half the radii with heightFactor 0.5.
+    EXPECT_TRUE(NotchPath::notch(r, 15, 20, 0.5).contains(QPointF(19, 30)));
+
+    const QPainterPath pill = NotchPath::pill(r, 11, 20, 1, 0.5);
+    EXPECT_EQ(pill.boundingRect(), QRectF(60, 0, 100, 40)) << "half as wide, centred";
+    // Folded up with the hidden radii: nothing below the top edge.
+    const QPainterPath folded = NotchPath::pill(r, -2, 14, 0, 1);
+    EXPECT_LE(folded.boundingRect().bottom(), 0);
+    EXPECT_FALSE(folded.contains(QPointF(110, 1)));
+}
+
+TEST(DynamicNotchStyle, EqualityAndResolution)
+{
+    using S = DynamicNotchStyle;
+    EXPECT_TRUE(S::notch(15, 20) == S::notch());
+    EXPECT_FALSE(S::notch(15, 20) == S::notch(15, 21));
+    EXPECT_FALSE(S::floating(20) == S::notch(20, 20));
+    EXPECT_TRUE(S::automatic() == S::automatic());
+    EXPECT_FALSE(S::floating(qQNaN()) == S::floating(qQNaN()));
+    EXPECT_TRUE(S::automatic().resolved(true) == S::notch(15, 20));
+    EXPECT_TRUE(S::automatic().resolved(false) == S::floating(20));
+    EXPECT_TRUE(S::floating(8).resolved(true) == S::floating(8));
+    EXPECT_TRUE(S::notch(4, 5).resolved(false) == S::notch(4, 5));
+}
+
+TEST(DynamicNotchHoverBehavior, OptionSet)
+{
+    using H = DynamicNotchHoverBehavior;
+    const H both{H::HapticOnHover, H::StrongShadowOnHover};
+    EXPECT_EQ(both.rawValue(), 6);
+    EXPECT_TRUE(both.contains(H::HapticOnHover));
+    EXPECT_FALSE(both.contains(H::PlainHover));
+    EXPECT_TRUE(H(H::HapticOnHover).isSubset(both));
+    EXPECT_TRUE(both.isSuperset(H::StrongShadowOnHover));
+    EXPECT_TRUE(both.isDisjoint(H::PlainHover));
+    EXPECT_EQ((both ^ H{H::HapticOnHover, H::PlainHover}).rawValue(), 5);
+    EXPECT_EQ((both - H::HapticOnHover).rawValue(), 4);
+    EXPECT_TRUE(H().isEmpty());
+    H h;
+    h.insert(H::PlainHover);
+    h.remove(H::PlainHover);
+    EXPECT_TRUE(h.isEmpty());
+}
