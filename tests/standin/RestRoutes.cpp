@@ -61,7 +61,6 @@ void respondRows(httplib::Response& res, const TableRequest& t, Json rows, int o
             return pgError(res, 406, "PGRST116", "JSON object requested, multiple (or no) rows returned");
         return reply(res, okStatus, rows[0]);
     }
-    if (t.minimal && okStatus != 200) return reply(res, 204, Json());
     if (t.minimal) return reply(res, 204, Json());
     reply(res, okStatus, rows);
 }
@@ -131,9 +130,14 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
         auto existing = std::find_if(table.begin(), table.end(), [&](const Json& r) {
             return r.contains(pk) && row.contains(pk) && sameKey(r[pk], row[pk]);
         });
+        const bool merging = t.mergeDuplicates || t.ignoreDuplicates;
+        if (existing == table.end() || !merging) {
+            if (!TablePolicy::canInsert(s, t.table, t.caller, row))
+                return pgError(res, 403, "42501", "new row violates row-level security policy");
+            if (existing != table.end()) return pgError(res, 409, "23505", "duplicate key value violates unique constraint");
+        }
         if (existing != table.end()) {
             if (t.ignoreDuplicates) continue;
-            if (!t.mergeDuplicates) return pgError(res, 409, "23505", "duplicate key value violates unique constraint");
             Json next = *existing;
             next.update(row);
             if (!TablePolicy::canUpdateRow(s, t.table, t.caller, *existing) ||
@@ -144,8 +148,6 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
             written.push_back(t.query.project(next));
             continue;
         }
-        if (!TablePolicy::canInsert(s, t.table, t.caller, row))
-            return pgError(res, 403, "42501", "new row violates row-level security policy");
         Json full = Json::object();
         for (const auto& c : s.schema[t.table]["columns"]) full[c.get<std::string>()] = row.value(c.get<std::string>(), Json());
         table.push_back(full);

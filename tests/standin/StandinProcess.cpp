@@ -17,7 +17,7 @@ bool StandinProcess::start(QString* error)
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(QStringLiteral(TARROW_STANDIN_PROGRAM));
     m_process->setArguments({QStringLiteral("--anon-key"), anonKey()});
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel); // its complaints show in the test output
     m_process->start();
     auto fail = [&](const QString& why) {
         if (error) *error = why;
@@ -36,7 +36,7 @@ bool StandinProcess::start(QString* error)
             return m_port > 0 ? true : fail(QStringLiteral("unreadable port"));
         }
         if (m_process->state() == QProcess::NotRunning)
-            return fail(QStringLiteral("the stand-in exited: ") + QString::fromUtf8(m_process->readAllStandardError()));
+            return fail(QStringLiteral("the stand-in exited early"));
     }
     return fail(QStringLiteral("the stand-in did not report its port"));
 }

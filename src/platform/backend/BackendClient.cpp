@@ -49,12 +49,9 @@ QCoro::Task<HttpResult> BackendClient::call(const char* verb, QString path, QStr
     c.url = endpoint(path, query);
     c.path = path;
     c.timeoutMs = m_config.requestTimeoutMs;
-    // Built outside the brace list: GCC 12 ends temporaries inside a coroutine's initializer list
-    // too early, which left the second request of a client with a garbled header.
-    const QByteArray authorization = QByteArray("Bearer ") + bearer.value_or(m_config.anonKey).toUtf8();
-    c.headers.append(qMakePair(QByteArray("apikey"), m_config.anonKey.toUtf8()));
-    c.headers.append(qMakePair(QByteArray("Authorization"), authorization));
-    c.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
+    c.headers = {{"apikey", m_config.anonKey.toUtf8()},
+                 {"Authorization", "Bearer " + bearer.value_or(m_config.anonKey).toUtf8()},
+                 {"Accept", "application/json"}};
     if (!body.is_null()) {
         c.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         c.body = json::encode(body);
@@ -90,9 +87,7 @@ QCoro::Task<std::optional<QString>> BackendClient::bearerToken()
         }
     }
     if (!m_session) co_return std::nullopt;
-    // A copy first: GCC 12 moves from the operand of co_return even when it is a member.
-    std::optional<QString> token = m_session->accessToken;
-    co_return token;
+    co_return QString(m_session->accessToken); // a copy: QCoro 0.8 moves from an lvalue given to co_return
 }
 
 QCoro::Task<> BackendClient::setSession(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event)
@@ -142,8 +137,7 @@ QCoro::Task<AuthSession> BackendClient::session()
 {
     if (!m_session) throw BackendError::sessionMissing(QStringLiteral("/auth/v1/session"));
     if (m_session->isExpired(m_clock.now())) co_return co_await refreshSession();
-    AuthSession current = *m_session;
-    co_return current;
+    co_return AuthSession(*m_session); // a copy, see bearerToken()
 }
 
 QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> refreshToken)
@@ -153,8 +147,7 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
     if (gate.running) {
         co_await qCoro(&gate, &backend::RefreshGate::finished);
         if (gate.error) std::rethrow_exception(gate.error);
-        AuthSession shared = *gate.result;
-        co_return shared;
+        co_return AuthSession(*gate.result);
     }
     if (!refreshToken && !m_session) throw BackendError::sessionMissing(path);
     const QString token = refreshToken.value_or(m_session ? m_session->refreshToken : QString());
@@ -180,8 +173,7 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
     gate.running = false;
     Q_EMIT gate.finished();
     if (gate.error) std::rethrow_exception(gate.error);
-    AuthSession result = *gate.result;
-    co_return result;
+    co_return AuthSession(*gate.result);
 }
 
 QCoro::Task<AuthSession> BackendClient::signInWithPassword(const QString& email, const QString& password)

@@ -71,7 +71,7 @@ public:
     // The signed-in user as the server knows it now.
     QCoro::Task<AuthUser> user();
     // Changes attributes of the signed-in user ({"password": ...}, {"data": {...}}); USER_UPDATED.
-    QCoro::Task<AuthUser> updateUser(const Json& attributes);
+    QCoro::Task<AuthUser> updateUser(Json attributes);
     // Ends the session on the server ("local": this device) and always forgets it here
     // (SIGNED_OUT). A server refusal other than an already-gone session is thrown afterwards.
     QCoro::Task<> signOut(const QString& scope = QStringLiteral("local"));
@@ -89,11 +89,12 @@ public:
     bool hasPendingOAuth() const;
 
     // --- data ---
+    // (Coroutine arguments are taken by value: a caller's temporaries end before the reply comes.)
     BackendQuery from(const QString& table);
     // POST /rest/v1/rpc/<name>; the raw reply (a boolean, a string, null, an object, an array).
-    QCoro::Task<Json> rpc(const QString& name, const Json& params = Json::object());
+    QCoro::Task<Json> rpc(QString name, Json params = Json::object());
     // POST /functions/v1/<name>; the reply parsed as JSON, or a JSON string when it is not JSON.
-    QCoro::Task<Json> invokeFunction(const QString& name, const Json& body = Json::object());
+    QCoro::Task<Json> invokeFunction(QString name, Json body = Json::object());
 
 Q_SIGNALS:
     // Emitted on the main thread; session is empty for SIGNED_OUT and INITIAL_SESSION without one.

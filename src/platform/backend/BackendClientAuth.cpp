@@ -100,12 +100,12 @@ QCoro::Task<AuthUser> BackendClient::user()
     }
 }
 
-QCoro::Task<AuthUser> BackendClient::updateUser(const Json& attributes)
+QCoro::Task<AuthUser> BackendClient::updateUser(Json attributes)
 {
     const QString path = QStringLiteral("/auth/v1/user");
     const auto token = co_await bearerToken();
     if (!token) throw BackendError::sessionMissing(path);
-    const Json reply = co_await callJson("PUT", path, {}, attributes, token);
+    const Json reply = co_await callJson("PUT", path, QString(), std::move(attributes), token);
     AuthUser updated;
     try {
         updated = AuthUser::fromJson(reply);
@@ -145,8 +145,8 @@ QCoro::Task<> BackendClient::deleteUser(const QString& userId)
     if (id.isNull()) throw BackendError(path, 0, QStringLiteral("invalidUserId"), QStringLiteral("Invalid user id."));
     const auto token = co_await bearerToken();
     Json body{{"should_soft_delete", false}};
-    co_await callJson("DELETE", path + QLatin1Char('/') + id.toString(QUuid::WithoutBraces), {}, std::move(body),
-                      token);
+    const QString target = path + QLatin1Char('/') + id.toString(QUuid::WithoutBraces);
+    co_await callJson("DELETE", target, QString(), std::move(body), token);
 }
 
 } // namespace tarrow

@@ -48,7 +48,8 @@ QCoro::Task<Json> BackendClient::executeQuery(BackendQuery query)
 
     const auto token = co_await bearerToken();
     const Json body = query.m_method == M::Select || query.m_method == M::Delete ? Json() : query.m_body;
-    const backend::HttpResult r = co_await call(verb, path, query.queryString(), body, token, headers);
+    const QString queryText = query.queryString();
+    const backend::HttpResult r = co_await call(verb, path, queryText, body, token, std::move(headers));
     if (!r.ok()) throw backend::mapError(path, r.status, r.body);
     if (minimal || r.body.trimmed().isEmpty()) co_return Json();
     auto parsed = json::tryDecode(r.body);
@@ -56,20 +57,23 @@ QCoro::Task<Json> BackendClient::executeQuery(BackendQuery query)
     co_return *parsed;
 }
 
-QCoro::Task<Json> BackendClient::rpc(const QString& name, const Json& params)
+QCoro::Task<Json> BackendClient::rpc(QString name, Json params)
 {
     checkName(name, QStringLiteral("/rest/v1/rpc"), false);
+    if (params.is_null()) params = Json::object();
+    const QString path = QStringLiteral("/rest/v1/rpc/") + name;
     const auto token = co_await bearerToken();
-    co_return co_await callJson("POST", QStringLiteral("/rest/v1/rpc/") + name, {},
-                                params.is_null() ? Json::object() : params, token);
+    Json reply = co_await callJson("POST", path, QString(), std::move(params), token);
+    co_return reply;
 }
 
-QCoro::Task<Json> BackendClient::invokeFunction(const QString& name, const Json& body)
+QCoro::Task<Json> BackendClient::invokeFunction(QString name, Json body)
 {
     checkName(name, QStringLiteral("/functions/v1"), true);
+    if (body.is_null()) body = Json::object();
     const QString path = QStringLiteral("/functions/v1/") + name;
     const auto token = co_await bearerToken();
-    const backend::HttpResult r = co_await call("POST", path, {}, body.is_null() ? Json::object() : body, token, {});
+    const backend::HttpResult r = co_await call("POST", path, QString(), std::move(body), token, {});
     if (!r.ok()) throw backend::mapError(path, r.status, r.body);
     if (r.body.isEmpty()) co_return Json();
     if (auto parsed = json::tryDecode(r.body)) co_return *parsed;

@@ -2,11 +2,7 @@
 
 namespace tarrow {
 
-QCoro::Task<std::optional<QByteArray>> MemorySessionStore::load() {
-    // A copy first: GCC 12 moves from the operand of co_return even when it is a member.
-    std::optional<QByteArray> value = m_value;
-    co_return value;
-}
+QCoro::Task<std::optional<QByteArray>> MemorySessionStore::load() { co_return std::optional<QByteArray>(m_value); } // a copy: co_return moves from lvalues
 
 QCoro::Task<> MemorySessionStore::save(QByteArray session)
 {
