@@ -20,11 +20,13 @@ NetworkError AuthHelpers::errorForReply(int status, const QByteArray& body)
 {
     if (status == 401) return NetworkError::authError(QStringLiteral("Unauthorized. Please log in again."));
     if (status == 403)
-        return NetworkError::authError(QStringLiteral("Forbidden. You don't have permission to access this resource."));
+        return NetworkError::authError(
+            QStringLiteral("Forbidden. You don't have permission to access this resource."));
     if (auto parsed = json::tryDecode(body); parsed && parsed->is_object()) {
         for (const char* key : {"error", "message", "detail"}) {
             auto it = parsed->find(key);
-            if (it != parsed->end() && it->is_string()) return NetworkError::serverError(QString::fromStdString(it->get<std::string>()));
+            if (it != parsed->end() && it->is_string())
+                return NetworkError::serverError(QString::fromStdString(it->get<std::string>()));
         }
     }
     return NetworkError::serverError(QStringLiteral("Request failed"));
@@ -35,11 +37,11 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    for (const auto& [name, value] : headers) request.setRawHeader(name.toUtf8(), value.toUtf8());
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
 
     const QByteArray payload = body ? json::encode(*body) : QByteArray();
-    std::unique_ptr<QNetworkReply> reply(post ? network().post(request, payload)
-                                              : network().get(request));
+    std::unique_ptr<QNetworkReply> reply(post ? network().post(request, payload) : network().get(request));
     co_await qCoro(reply.get()).waitForFinished();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -59,7 +61,8 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
         }
     }
     if (!failure) co_return;
-    CrashReporter::shared().captureError({QStringLiteral("request"), url.path(), status, failure->localizedDescription()});
+    CrashReporter::shared().captureError(
+        {QStringLiteral("request"), url.path(), status, failure->localizedDescription()});
     throw *failure;
 }
 

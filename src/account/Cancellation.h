@@ -3,8 +3,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Errors.h"
 
-#include <QObject>
 #include <QCoroTask>
+#include <QObject>
 #include <memory>
 
 namespace tarrow {

@@ -2,7 +2,6 @@
 
 #include "account/JsonFields.h"
 
-
 namespace tarrow {
 
 using jsonfields::putOptional;

@@ -25,7 +25,9 @@ std::optional<Json> decodeRecords(const QByteArray& bytes)
     if (!parsed || !parsed->is_array()) return std::nullopt;
     Json records = Json::array();
     try {
-        for (const auto& element : *parsed) records.push_back(ErrorLogEntry::fromFileJson(element).toJson(ErrorLogEntry::DateForm::ReferenceSeconds));
+        for (const auto& element : *parsed)
+            records.push_back(
+                ErrorLogEntry::fromFileJson(element).toJson(ErrorLogEntry::DateForm::ReferenceSeconds));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -9,8 +9,7 @@
 namespace tarrow::jsonfields {
 
 // Writes the key only when there is a value: our rows never carry null for "none".
-template <typename T>
-void putOptional(Json& j, const char* key, const std::optional<T>& value)
+template <typename T> void putOptional(Json& j, const char* key, const std::optional<T>& value)
 {
     if (value) j[key] = *value;
 }

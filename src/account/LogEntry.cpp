@@ -31,7 +31,8 @@ Json LogEntry::toJson() const
     putOptional(j, "bundle_id", bundleId);
     if (additionalInfo) {
         Json info = Json::object();
-        for (auto it = additionalInfo->cbegin(); it != additionalInfo->cend(); ++it) info[it.key().toStdString()] = it.value();
+        for (auto it = additionalInfo->cbegin(); it != additionalInfo->cend(); ++it)
+            info[it.key().toStdString()] = it.value();
         j["additional_info"] = std::move(info);
     }
     putOptional(j, "url", url);

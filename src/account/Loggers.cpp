@@ -18,7 +18,10 @@ QCoro::Task<> insertRow(BackendClient& backend, QString table, Json row)
 }
 } // namespace
 
-InteractionLogger::InteractionLogger(BackendClient& backend, Clock& clock) : m_backend(backend), m_clock(clock) {}
+InteractionLogger::InteractionLogger(BackendClient& backend, Clock& clock)
+    : m_backend(backend), m_clock(clock)
+{
+}
 
 InteractionLogger& InteractionLogger::shared()
 {
@@ -31,7 +34,9 @@ QCoro::Task<> InteractionLogger::log(LogEntry entry)
     const Json row = entry.toJson();
     try {
         // Named, not a temporary in the co_await: GCC 12 destroys such temporaries twice.
-        std::function<QCoro::Task<>()> insert = [this, row] { return insertRow(m_backend, QStringLiteral("transcript_logs"), row); };
+        std::function<QCoro::Task<>()> insert = [this, row] {
+            return insertRow(m_backend, QStringLiteral("transcript_logs"), row);
+        };
         co_await retryWithBackoff<void>(4, 2.0, insert, m_clock);
     } catch (...) {
         tlog(QStringLiteral("Failed to upload log to Supabase: ") + fullErrorText(std::current_exception()));
@@ -50,11 +55,14 @@ QCoro::Task<> ErrorLogger::log(ErrorLogEntry entry)
     const Json row = entry.toJson(ErrorLogEntry::DateForm::Iso8601);
     bool uploaded = false;
     try {
-        std::function<QCoro::Task<>()> insert = [this, row] { return insertRow(m_backend, QStringLiteral("error_logs"), row); };
+        std::function<QCoro::Task<>()> insert = [this, row] {
+            return insertRow(m_backend, QStringLiteral("error_logs"), row);
+        };
         co_await retryWithBackoff<void>(3, 2.0, insert, m_clock);
         uploaded = true;
     } catch (...) {
-        tlog(QStringLiteral("Failed to upload error log to Supabase: ") + fullErrorText(std::current_exception()));
+        tlog(QStringLiteral("Failed to upload error log to Supabase: ") +
+             fullErrorText(std::current_exception()));
     }
     if (uploaded) {
         tlog(QStringLiteral("Error log uploaded successfully"));

@@ -18,8 +18,9 @@ Json CloudflareOpenAIRequestBody::toJson() const
 CloudflareOpenAIRequestBody CloudflareOpenAIRequestBody::fromJson(const Json& object)
 {
     JsonReader r(object);
-    return {r.required<QString>("transcript"), r.required<QString>("windowContext"), r.required<QString>("ocrText"),
-            r.required<QString>("sessionContext"), r.optional<QString>("selectedText")};
+    return {r.required<QString>("transcript"), r.required<QString>("windowContext"),
+            r.required<QString>("ocrText"), r.required<QString>("sessionContext"),
+            r.optional<QString>("selectedText")};
 }
 
 Json VercelSignupRequest::toJson() const

@@ -17,14 +17,10 @@
 
 namespace tarrow {
 
-SessionManager::SessionManager(BackendClient& backend, UserDefaults& defaults, Clock& clock, QString appVersion,
-                               QObject* parent)
-    : QObject(parent),
-      m_backend(backend),
-      m_clock(clock),
-      m_toast(loggingToast()),
-      m_userId(QUuid::createUuid()),
-      m_deviceId(DeviceIdentifier::getOrCreate(defaults)),
+SessionManager::SessionManager(BackendClient& backend, UserDefaults& defaults, Clock& clock,
+                               QString appVersion, QObject* parent)
+    : QObject(parent), m_backend(backend), m_clock(clock), m_toast(loggingToast()),
+      m_userId(QUuid::createUuid()), m_deviceId(DeviceIdentifier::getOrCreate(defaults)),
       m_appVersion(appVersion.isEmpty() ? QStringLiteral("Unknown") : std::move(appVersion)),
       m_sessionId(json::newUuidString())
 {
@@ -148,7 +144,10 @@ SessionEntry SessionManager::currentRow() const
     return row;
 }
 
-QCoro::Task<> SessionManager::upsertSessionLog() { return writeSessionRow(currentRow()); }
+QCoro::Task<> SessionManager::upsertSessionLog()
+{
+    return writeSessionRow(currentRow());
+}
 
 QCoro::Task<> SessionManager::writeSessionRow(SessionEntry row)
 {

@@ -98,7 +98,8 @@ public:
     bool hasNewerVersion() const { return m_hasNewerVersion; }
     const std::optional<QString>& latestVersion() const { return m_latestVersion; }
     const std::vector<VersionUpdate>& versionUpdates() const { return m_versionUpdates; }
-    void setVersionState(bool deprecated, bool hasNewer, std::optional<QString> latest, std::vector<VersionUpdate> updates);
+    void setVersionState(bool deprecated, bool hasNewer, std::optional<QString> latest,
+                         std::vector<VersionUpdate> updates);
     const std::optional<Announcement>& announcement() const { return m_announcement; }
     void setAnnouncement(std::optional<Announcement> announcement);
     QSet<int>& announcementsWithToasts() { return m_announcementsWithToasts; }

@@ -64,7 +64,8 @@ QCoro::Task<QString> SessionManager::getJWT()
 void SessionManager::showSessionExpired()
 {
     NotificationCenter::shared().post(QString::fromLatin1(Notifications::SessionExpired));
-    showToast({QStringLiteral("Session Expired"), QStringLiteral("Please log in again to continue."), ToastKind::error, 5.0});
+    showToast({QStringLiteral("Session Expired"), QStringLiteral("Please log in again to continue."),
+               ToastKind::error, 5.0});
 }
 
 } // namespace tarrow

@@ -8,8 +8,8 @@ namespace tarrow {
 
 BackendClient& sharedBackendClient()
 {
-    static BackendClient* client =
-        new BackendClient(BackendConfig::fromEnvironment(), std::make_unique<KeychainSessionStore>(), Clock::shared());
+    static BackendClient* client = new BackendClient(
+        BackendConfig::fromEnvironment(), std::make_unique<KeychainSessionStore>(), Clock::shared());
     return *client;
 }
 

@@ -23,7 +23,10 @@ SupabaseSessionManager::SupabaseSessionManager(BackendClient& backend, SessionMa
     connect(&session, &SessionManager::appSessionEnded, this, &SupabaseSessionManager::stop);
 }
 
-SupabaseSessionManager& SupabaseSessionManager::shared() { return SessionManager::shared().keeper(); }
+SupabaseSessionManager& SupabaseSessionManager::shared()
+{
+    return SessionManager::shared().keeper();
+}
 
 void SupabaseSessionManager::startRefreshLoop()
 {
@@ -78,12 +81,14 @@ QCoro::Task<> SupabaseSessionManager::refreshSession(CancelToken cancel)
     }
     // Stopped meanwhile (sign-out): nobody is to be told about this session any more.
     if (cancel.isCancelled() || !m_sessionStarted) std::rethrow_exception(failure);
-    if (fullErrorText(failure).contains(QLatin1String(BackendError::sessionMissingCode)) && !m_isSessionExpired) {
+    if (fullErrorText(failure).contains(QLatin1String(BackendError::sessionMissingCode)) &&
+        !m_isSessionExpired) {
         m_isSessionExpired = true;
         NotificationCenter::shared().post(QString::fromLatin1(Notifications::SessionExpired));
-        m_session.showToast({QStringLiteral("Session Expired"),
-                             QStringLiteral("Your session has expired. Please log in again to continue using Tarrow."),
-                             ToastKind::error, 5.0});
+        m_session.showToast(
+            {QStringLiteral("Session Expired"),
+             QStringLiteral("Your session has expired. Please log in again to continue using Tarrow."),
+             ToastKind::error, 5.0});
         co_await m_session.endSession();
     }
     std::rethrow_exception(failure);

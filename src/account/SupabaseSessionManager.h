@@ -22,7 +22,8 @@ class SupabaseSessionManager : public QObject
 public:
     static constexpr qint64 refreshIntervalMs = 600'000;
 
-    SupabaseSessionManager(BackendClient& backend, SessionManager& session, Clock& clock, QObject* parent = nullptr);
+    SupabaseSessionManager(BackendClient& backend, SessionManager& session, Clock& clock,
+                           QObject* parent = nullptr);
     // The keeper of SessionManager::shared().
     static SupabaseSessionManager& shared();
 

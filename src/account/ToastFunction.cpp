@@ -6,7 +6,9 @@ namespace tarrow {
 
 ToastFunction loggingToast()
 {
-    return [](const ToastRequest& toast) { tlog(QStringLiteral("[Toast] %1: %2").arg(toast.title, toast.description)); };
+    return [](const ToastRequest& toast) {
+        tlog(QStringLiteral("[Toast] %1: %2").arg(toast.title, toast.description));
+    };
 }
 
 } // namespace tarrow

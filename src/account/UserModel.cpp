@@ -17,14 +17,16 @@ UserModel UserModel::fromJson(const Json& row)
     u.wordsSpoken = r.required<qint64>("words_spoken");
     u.wordsPerMinute = r.required<double>("words_per_minute");
     if (r.has("words_per_minute_array"))
-        u.wordsPerMinuteArray = JsonReader::readArray<qint64>(row.at("words_per_minute_array"), "words_per_minute_array");
+        u.wordsPerMinuteArray =
+            JsonReader::readArray<qint64>(row.at("words_per_minute_array"), "words_per_minute_array");
     u.email = r.optional<QString>("email");
     u.role = r.optional<QString>("role");
     u.company = r.optional<QString>("company");
     u.totalSpeakingTimeSeconds = r.required<double>("total_speaking_time_seconds");
     u.totalSpeakingSessions = r.required<qint64>("total_speaking_sessions");
     u.referralCode = r.optional<QString>("referral_code");
-    if (auto referrer = r.optional<QString>("referrer_id")) u.referrerId = requireUuid(*referrer, "referrer_id");
+    if (auto referrer = r.optional<QString>("referrer_id"))
+        u.referrerId = requireUuid(*referrer, "referrer_id");
     u.onboardingSource = r.optional<QString>("onboarding_source");
     u.onboardingUseCase = r.optional<QString>("onboarding_use_case");
     u.onboardingPrivacyMode = r.optional<QString>("onboarding_privacy_mode");

@@ -32,14 +32,16 @@ QCoro::Task<std::optional<QString>> VercelRequests::sendEmailInvite(QString emai
         token.clear();
     }
     if (token.isEmpty()) {
-        tlog(QStringLiteral("!! Unable to send email invite - %1 !!").arg(NetworkError::networkFailed().localizedDescription()));
+        tlog(QStringLiteral("!! Unable to send email invite - %1 !!")
+                 .arg(NetworkError::networkFailed().localizedDescription()));
         co_return std::nullopt;
     }
     try {
         AuthHelpers::Headers headers;
         headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token});
         const Json body = VercelEmailInviteRequestBody{email}.toJson();
-        const auto reply = co_await AuthHelpers::makeRequest<VercelStandardResponse>(target, true, headers, body);
+        const auto reply =
+            co_await AuthHelpers::makeRequest<VercelStandardResponse>(target, true, headers, body);
         tlog(QStringLiteral("Email invite sent successfully: ") + reply.message);
         co_return reply.message;
     } catch (const Error& e) {

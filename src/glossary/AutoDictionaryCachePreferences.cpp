@@ -16,7 +16,8 @@ WordMap decodeCache(const Json& object)
 {
     if (!object.is_object()) throw DecodeError(QStringLiteral("expected an object"));
     WordMap words;
-    for (const auto& [key, value] : object.items()) words.insert(QString::fromStdString(key), CachedWord::fromJson(value));
+    for (const auto& [key, value] : object.items())
+        words.insert(QString::fromStdString(key), CachedWord::fromJson(value));
     return words;
 }
 } // namespace
@@ -34,12 +35,16 @@ AutoDictionaryCachePreferences& AutoDictionaryCachePreferences::shared()
     return *store;
 }
 
-QString AutoDictionaryCachePreferences::fileUrl() const { return QDir(m_preferencesDir).filePath(cacheFileName()); }
+QString AutoDictionaryCachePreferences::fileUrl() const
+{
+    return QDir(m_preferencesDir).filePath(cacheFileName());
+}
 
 void AutoDictionaryCachePreferences::loadCache()
 {
     const JsonFileStore file(fileUrl(), QStringLiteral("Error saving auto-dictionary cache: "));
-    const auto result = file.load<WordMap>(decodeCache, [this](WordMap words) { setCachedWords(std::move(words)); });
+    const auto result =
+        file.load<WordMap>(decodeCache, [this](WordMap words) { setCachedWords(std::move(words)); });
     if (result == JsonFileStore::LoadResult::Loaded) {
         tlog(QStringLiteral("Loaded %1 cached words from auto-dictionary cache").arg(m_cachedWords.size()));
         return;
@@ -52,10 +57,12 @@ void AutoDictionaryCachePreferences::loadCache()
 void AutoDictionaryCachePreferences::saveCache()
 {
     Json object = Json::object();
-    for (auto it = m_cachedWords.cbegin(); it != m_cachedWords.cend(); ++it) object[it.key().toStdString()] = it.value().toJson();
+    for (auto it = m_cachedWords.cbegin(); it != m_cachedWords.cend(); ++it)
+        object[it.key().toStdString()] = it.value().toJson();
     QDir().mkpath(m_preferencesDir);
     const JsonFileStore file(fileUrl(), QStringLiteral("Error saving auto-dictionary cache: "));
-    if (file.save(object)) tlog(QStringLiteral("Saved %1 words to auto-dictionary cache").arg(m_cachedWords.size()));
+    if (file.save(object))
+        tlog(QStringLiteral("Saved %1 words to auto-dictionary cache").arg(m_cachedWords.size()));
 }
 
 void AutoDictionaryCachePreferences::setCachedWords(QMap<QString, CachedWord> words)

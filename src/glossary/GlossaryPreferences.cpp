@@ -17,7 +17,8 @@ Items decodeItems(const Json& array)
 {
     if (!array.is_array()) throw DecodeError(QStringLiteral("expected an array"));
     Items items;
-    for (const auto& element : array) items.push_back(GlossaryItem::fromJson(element));
+    for (const auto& element : array)
+        items.push_back(GlossaryItem::fromJson(element));
     return items;
 }
 
@@ -30,26 +31,33 @@ GlossaryItem defaultItem(const QString& term)
 }
 } // namespace
 
-GlossaryPreferences::GlossaryPreferences(QString preferencesDir, TeamGlossaryPreferences* team, QObject* parent)
+GlossaryPreferences::GlossaryPreferences(QString preferencesDir, TeamGlossaryPreferences* team,
+                                         QObject* parent)
     : QObject(parent), m_preferencesDir(std::move(preferencesDir))
 {
     loadGlossaryItems();
-    if (team) connect(team, &TeamGlossaryPreferences::teamGlossaryItemsChanged, this, &GlossaryPreferences::glossaryItemsChanged);
+    if (team)
+        connect(team, &TeamGlossaryPreferences::teamGlossaryItemsChanged, this,
+                &GlossaryPreferences::glossaryItemsChanged);
 }
 
 GlossaryPreferences& GlossaryPreferences::shared()
 {
-    static GlossaryPreferences* store =
-        new GlossaryPreferences(AppFileManager::shared().preferencesDirectory(), &TeamGlossaryPreferences::shared());
+    static GlossaryPreferences* store = new GlossaryPreferences(
+        AppFileManager::shared().preferencesDirectory(), &TeamGlossaryPreferences::shared());
     return *store;
 }
 
-QString GlossaryPreferences::fileUrl() const { return QDir(m_preferencesDir).filePath(glossaryFileName()); }
+QString GlossaryPreferences::fileUrl() const
+{
+    return QDir(m_preferencesDir).filePath(glossaryFileName());
+}
 
 void GlossaryPreferences::loadGlossaryItems()
 {
     const JsonFileStore file(fileUrl(), QStringLiteral("Error saving glossary items: "));
-    const auto result = file.load<Items>(decodeItems, [this](Items items) { m_glossaryItems = std::move(items); });
+    const auto result =
+        file.load<Items>(decodeItems, [this](Items items) { m_glossaryItems = std::move(items); });
     if (result == JsonFileStore::LoadResult::Loaded) {
         Q_EMIT glossaryItemsChanged();
         tlog(QStringLiteral("Loaded %1 glossary items from file").arg(m_glossaryItems.size()));
@@ -69,7 +77,8 @@ void GlossaryPreferences::createDefaultItems()
 void GlossaryPreferences::saveGlossaryItems()
 {
     Json array = Json::array();
-    for (const auto& item : m_glossaryItems) array.push_back(item.toJson());
+    for (const auto& item : m_glossaryItems)
+        array.push_back(item.toJson());
     QDir().mkpath(m_preferencesDir);
     const JsonFileStore file(fileUrl(), QStringLiteral("Error saving glossary items: "));
     if (file.save(array)) tlog(QStringLiteral("Saved %1 glossary items to file").arg(m_glossaryItems.size()));

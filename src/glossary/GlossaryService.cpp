@@ -16,7 +16,10 @@ namespace tarrow {
 
 namespace {
 // "2025-01-31T09:15:00Z": the date an entry was added, without fractional seconds.
-QString dateAdded(const QDateTime& now) { return now.toUTC().toString(Qt::ISODate); }
+QString dateAdded(const QDateTime& now)
+{
+    return now.toUTC().toString(Qt::ISODate);
+}
 
 GlossaryItem fromServer(const ServerGlossaryItem& entry)
 {
@@ -40,7 +43,8 @@ ServerGlossaryItem toServer(const GlossaryItem& item, const QDateTime& now)
 
 GlossaryService::GlossaryService(BackendClient& backend, SessionManager& session, GlossaryPreferences& local,
                                  UserDefaults& defaults, Clock& clock, QObject* parent)
-    : QObject(parent), m_backend(backend), m_session(session), m_local(local), m_defaults(defaults), m_clock(clock)
+    : QObject(parent), m_backend(backend), m_session(session), m_local(local), m_defaults(defaults),
+      m_clock(clock)
 {
     connect(&session, &SessionManager::appSessionStarted, this, [this] {
         clearForNewUser();
@@ -55,9 +59,9 @@ GlossaryService::GlossaryService(BackendClient& backend, SessionManager& session
 
 GlossaryService& GlossaryService::shared()
 {
-    static GlossaryService* service = new GlossaryService(SessionManager::shared().backend(), SessionManager::shared(),
-                                                          GlossaryPreferences::shared(), UserDefaults::shared(),
-                                                          Clock::shared());
+    static GlossaryService* service =
+        new GlossaryService(SessionManager::shared().backend(), SessionManager::shared(),
+                            GlossaryPreferences::shared(), UserDefaults::shared(), Clock::shared());
     return *service;
 }
 
@@ -81,7 +85,10 @@ void GlossaryService::setItems(std::vector<GlossaryItem> items)
     Q_EMIT glossaryItemsChanged();
 }
 
-bool GlossaryService::canChange() const { return m_loadedUser && *m_loadedUser == m_session.userId(); }
+bool GlossaryService::canChange() const
+{
+    return m_loadedUser && *m_loadedUser == m_session.userId();
+}
 
 QCoro::Task<std::vector<ServerGlossaryItem>> GlossaryService::fetchServerGlossary(QUuid userId)
 {
@@ -93,14 +100,16 @@ QCoro::Task<std::vector<ServerGlossaryItem>> GlossaryService::fetchServerGlossar
     if (!reader.has("glossary")) co_return items;
     const Json& array = row.at("glossary");
     if (!array.is_array()) throw DecodeError(QStringLiteral("\"glossary\" is not an array"));
-    for (const auto& element : array) items.push_back(ServerGlossaryItem::fromJson(element));
+    for (const auto& element : array)
+        items.push_back(ServerGlossaryItem::fromJson(element));
     co_return items;
 }
 
 QCoro::Task<> GlossaryService::uploadServerGlossary(QUuid userId, std::vector<ServerGlossaryItem> items)
 {
     Json array = Json::array();
-    for (const auto& item : items) array.push_back(item.toJson());
+    for (const auto& item : items)
+        array.push_back(item.toJson());
     Json body = Json::object();
     body["glossary"] = std::move(array);
     body["glossary_updated_at"] = json::isoDateTime(m_clock.now());
@@ -114,11 +123,15 @@ QCoro::Task<> GlossaryService::uploadServerGlossary(QUuid userId, std::vector<Se
 std::vector<ServerGlossaryItem> GlossaryService::serverForm() const
 {
     std::vector<ServerGlossaryItem> out;
-    for (const auto& item : m_items) out.push_back(toServer(item, m_clock.now()));
+    for (const auto& item : m_items)
+        out.push_back(toServer(item, m_clock.now()));
     return out;
 }
 
-QCoro::Task<> GlossaryService::uploadCurrent() { return uploadServerGlossary(m_session.userId(), serverForm()); }
+QCoro::Task<> GlossaryService::uploadCurrent()
+{
+    return uploadServerGlossary(m_session.userId(), serverForm());
+}
 
 QCoro::Task<> GlossaryService::migrateLocalGlossary()
 {
@@ -135,7 +148,8 @@ QCoro::Task<> GlossaryService::migrateLocalGlossary()
     try {
         auto merged = co_await fetchServerGlossary(user);
         QSet<QString> known;
-        for (const auto& entry : merged) known.insert(entry.term.toLower());
+        for (const auto& entry : merged)
+            known.insert(entry.term.toLower());
         for (const auto& item : manual)
             if (!known.contains(item.term.toLower())) merged.push_back(toServer(item, m_clock.now()));
         co_await uploadServerGlossary(user, std::move(merged));
@@ -153,13 +167,15 @@ QCoro::Task<> GlossaryService::loadFromServer()
     try {
         stored = co_await fetchServerGlossary(user);
     } catch (...) {
-        tlog(QStringLiteral("❌ Failed to load glossary from server: ") + describeException(std::current_exception()));
+        tlog(QStringLiteral("❌ Failed to load glossary from server: ") +
+             describeException(std::current_exception()));
         co_return;
     }
     // The user changed while the list was on its way: it is not this user's list.
     if (!self || m_session.userId() != user) co_return;
     std::vector<GlossaryItem> items;
-    for (const auto& entry : stored) items.push_back(fromServer(entry));
+    for (const auto& entry : stored)
+        items.push_back(fromServer(entry));
     ++m_generation;
     m_loadedUser = user;
     setItems(std::move(items));

@@ -24,8 +24,8 @@ class GlossaryService : public QObject
 {
     Q_OBJECT
 public:
-    GlossaryService(BackendClient& backend, SessionManager& session, GlossaryPreferences& local, UserDefaults& defaults,
-                    Clock& clock, QObject* parent = nullptr);
+    GlossaryService(BackendClient& backend, SessionManager& session, GlossaryPreferences& local,
+                    UserDefaults& defaults, Clock& clock, QObject* parent = nullptr);
     static GlossaryService& shared();
 
     static QString migrationKey() { return QStringLiteral("glossary_migration_v1_completed"); }
@@ -35,8 +35,8 @@ public:
     // Never fails: a failed load is logged and keeps the list.
     QCoro::Task<> loadFromServer();
     QCoro::Task<bool> addItem(QString term, std::optional<QString> replacementTerm, bool isReplacement);
-    QCoro::Task<bool> updateItem(QUuid id, std::optional<QString> term, std::optional<QString> replacementTerm,
-                                 std::optional<bool> isReplacement);
+    QCoro::Task<bool> updateItem(QUuid id, std::optional<QString> term,
+                                 std::optional<QString> replacementTerm, std::optional<bool> isReplacement);
     QCoro::Task<bool> deleteItem(QUuid id);
     // The one-time move of the local manual terms into the user's row.
     QCoro::Task<> migrateLocalGlossary();

@@ -14,15 +14,18 @@ std::vector<GlossaryItem>::iterator findById(std::vector<GlossaryItem>& items, c
     return std::find_if(items.begin(), items.end(), [&](const GlossaryItem& i) { return i.id == id; });
 }
 
-bool termTaken(const std::vector<GlossaryItem>& items, const QString& term, const std::optional<QUuid>& except)
+bool termTaken(const std::vector<GlossaryItem>& items, const QString& term,
+               const std::optional<QUuid>& except)
 {
     const QString lowered = term.toLower();
-    return std::any_of(items.begin(), items.end(),
-                       [&](const GlossaryItem& i) { return (!except || i.id != *except) && i.term.toLower() == lowered; });
+    return std::any_of(items.begin(), items.end(), [&](const GlossaryItem& i) {
+        return (!except || i.id != *except) && i.term.toLower() == lowered;
+    });
 }
 } // namespace
 
-QCoro::Task<bool> GlossaryService::addItem(QString term, std::optional<QString> replacementTerm, bool isReplacement)
+QCoro::Task<bool> GlossaryService::addItem(QString term, std::optional<QString> replacementTerm,
+                                           bool isReplacement)
 {
     const QString trimmed = term.trimmed();
     if (trimmed.isEmpty() || !canChange() || termTaken(m_items, trimmed, std::nullopt)) co_return false;
@@ -52,7 +55,8 @@ QCoro::Task<bool> GlossaryService::addItem(QString term, std::optional<QString> 
     co_return false;
 }
 
-QCoro::Task<bool> GlossaryService::updateItem(QUuid id, std::optional<QString> term, std::optional<QString> replacementTerm,
+QCoro::Task<bool> GlossaryService::updateItem(QUuid id, std::optional<QString> term,
+                                              std::optional<QString> replacementTerm,
                                               std::optional<bool> isReplacement)
 {
     auto found = findById(m_items, id);

@@ -35,13 +35,14 @@ std::optional<std::vector<TeamDictionaryItem>> decodeRows(const Json& rows)
     std::vector<TeamDictionaryItem> items;
     const Json& array = rows.front().at("shared_dictionary");
     if (!array.is_array()) throw DecodeError(QStringLiteral("\"shared_dictionary\" is not an array"));
-    for (const auto& element : array) items.push_back(TeamDictionaryItem::fromJson(element));
+    for (const auto& element : array)
+        items.push_back(TeamDictionaryItem::fromJson(element));
     return items;
 }
 } // namespace
 
-TeamGlossaryPreferences::TeamGlossaryPreferences(BackendClient& backend, SessionManager& session, Clock& clock,
-                                                 QObject* parent)
+TeamGlossaryPreferences::TeamGlossaryPreferences(BackendClient& backend, SessionManager& session,
+                                                 Clock& clock, QObject* parent)
     : QObject(parent), m_backend(backend), m_session(session), m_clock(clock)
 {
     connect(&session, &SessionManager::teamChanged, this, &TeamGlossaryPreferences::followTeamId);
@@ -50,8 +51,8 @@ TeamGlossaryPreferences::TeamGlossaryPreferences(BackendClient& backend, Session
 
 TeamGlossaryPreferences& TeamGlossaryPreferences::shared()
 {
-    static TeamGlossaryPreferences* store =
-        new TeamGlossaryPreferences(SessionManager::shared().backend(), SessionManager::shared(), Clock::shared());
+    static TeamGlossaryPreferences* store = new TeamGlossaryPreferences(
+        SessionManager::shared().backend(), SessionManager::shared(), Clock::shared());
     return *store;
 }
 
@@ -75,10 +76,13 @@ void TeamGlossaryPreferences::setItems(std::vector<GlossaryItem> items)
     Q_EMIT teamGlossaryItemsChanged();
 }
 
-QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>> TeamGlossaryPreferences::selectDictionary(QUuid teamId)
+QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>>
+TeamGlossaryPreferences::selectDictionary(QUuid teamId)
 {
     BackendQuery query = m_backend.from(QStringLiteral("teams"));
-    query.select(QStringLiteral("shared_dictionary")).eq(QStringLiteral("id"), json::uuidString(teamId)).limit(1);
+    query.select(QStringLiteral("shared_dictionary"))
+        .eq(QStringLiteral("id"), json::uuidString(teamId))
+        .limit(1);
     const Json rows = co_await query.execute();
     co_return decodeRows(rows);
 }
@@ -101,18 +105,21 @@ QCoro::Task<> TeamGlossaryPreferences::loadTeamGlossary(QUuid teamId)
         co_return;
     }
     std::vector<GlossaryItem> items;
-    for (const auto& entry : *stored) items.push_back(toGlossaryItem(entry));
+    for (const auto& entry : *stored)
+        items.push_back(toGlossaryItem(entry));
     setItems(std::move(items));
     tlog(QStringLiteral("Loaded %1 team glossary items").arg(stored->size()));
 }
 
-QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>> TeamGlossaryPreferences::fetchCurrentTeamDictionary(QUuid teamId)
+QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>>
+TeamGlossaryPreferences::fetchCurrentTeamDictionary(QUuid teamId)
 {
     try {
         auto stored = co_await selectDictionary(teamId);
         co_return stored.value_or(std::vector<TeamDictionaryItem>{});
     } catch (...) {
-        tlog(QStringLiteral("Failed to get current dictionary: ") + describeException(std::current_exception()));
+        tlog(QStringLiteral("Failed to get current dictionary: ") +
+             describeException(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -120,7 +127,8 @@ QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>> TeamGlossaryPreferen
 QCoro::Task<> TeamGlossaryPreferences::writeDictionary(QUuid teamId, std::vector<TeamDictionaryItem> items)
 {
     Json array = Json::array();
-    for (const auto& item : items) array.push_back(item.toJson());
+    for (const auto& item : items)
+        array.push_back(item.toJson());
     Json body = Json::object();
     body["shared_dictionary"] = std::move(array);
     BackendQuery query = m_backend.from(QStringLiteral("teams"));
@@ -132,10 +140,12 @@ QCoro::Task<> TeamGlossaryPreferences::writeDictionary(QUuid teamId, std::vector
 bool TeamGlossaryPreferences::teamTermExists(const QString& term) const
 {
     const QString lowered = term.toLower();
-    return std::any_of(m_items.begin(), m_items.end(), [&](const GlossaryItem& i) { return i.term.toLower() == lowered; });
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [&](const GlossaryItem& i) { return i.term.toLower() == lowered; });
 }
 
-QCoro::Task<bool> TeamGlossaryPreferences::addTeamItem(QString term, std::optional<QString> replacementTerm, bool isReplacement)
+QCoro::Task<bool> TeamGlossaryPreferences::addTeamItem(QString term, std::optional<QString> replacementTerm,
+                                                       bool isReplacement)
 {
     const auto team = m_session.teamId();
     if (!team || teamTermExists(term)) co_return false;
@@ -161,7 +171,8 @@ QCoro::Task<bool> TeamGlossaryPreferences::deleteTeamItem(QUuid id)
     QPointer<TeamGlossaryPreferences> self(this);
     auto current = co_await fetchCurrentTeamDictionary(*team);
     if (!self || !current) co_return false;
-    auto listed = std::find_if(m_items.begin(), m_items.end(), [&](const GlossaryItem& i) { return i.id == id; });
+    auto listed =
+        std::find_if(m_items.begin(), m_items.end(), [&](const GlossaryItem& i) { return i.id == id; });
     if (listed != m_items.end()) {
         const GlossaryItem target = *listed;
         std::erase_if(*current, [&](const TeamDictionaryItem& e) {
@@ -201,7 +212,8 @@ QMap<QString, QString> TeamGlossaryPreferences::enabledTeamReplacements() const
 {
     QMap<QString, QString> replacements;
     for (const auto& item : m_items)
-        if (item.isEnabled && item.isReplacement && item.replacementTerm) replacements.insert(item.term, *item.replacementTerm);
+        if (item.isEnabled && item.isReplacement && item.replacementTerm)
+            replacements.insert(item.term, *item.replacementTerm);
     return replacements;
 }
 

@@ -25,7 +25,8 @@ class TeamGlossaryPreferences : public QObject
 {
     Q_OBJECT
 public:
-    TeamGlossaryPreferences(BackendClient& backend, SessionManager& session, Clock& clock, QObject* parent = nullptr);
+    TeamGlossaryPreferences(BackendClient& backend, SessionManager& session, Clock& clock,
+                            QObject* parent = nullptr);
     static TeamGlossaryPreferences& shared();
 
     const std::vector<GlossaryItem>& teamGlossaryItems() const { return m_items; }

@@ -8,7 +8,10 @@ namespace {
 class AccessTokenTest : public BackendTest
 {
 protected:
-    int refreshRequests() { return requestCount(QStringLiteral("/auth/v1/token"), QStringLiteral("POST")) - signInRequests; }
+    int refreshRequests()
+    {
+        return requestCount(QStringLiteral("/auth/v1/token"), QStringLiteral("POST")) - signInRequests;
+    }
     int signInRequests = 1;
 };
 } // namespace
@@ -27,7 +30,8 @@ TEST_F(AccessTokenTest, EmptyCacheReadsTheSessionAndCachesIt)
 {
     signIn();
     session->clearJWTCache();
-    EXPECT_TRUE(log.contains(QStringLiteral("JWT token cache cleared - will fetch fresh token on next call")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("JWT token cache cleared - will fetch fresh token on next call")));
     EXPECT_EQ(run(session->getJWT()), backend->currentSession()->accessToken);
     EXPECT_TRUE(log.contains(QStringLiteral("Fetching JWT token (no cache available)")));
     EXPECT_FALSE(log.contains(QStringLiteral("Retrying JWT fetch after error")));
@@ -52,7 +56,8 @@ TEST_F(AccessTokenTest, AfterSignOutGetJwtFailsWithTheExpiryToast)
     run(attempt());
     EXPECT_TRUE(threw);
     EXPECT_TRUE(log.contains(QStringLiteral("Retrying JWT fetch after error")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Session invalid after refresh attempt - posting SessionExpired")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Session invalid after refresh attempt - posting SessionExpired")));
     EXPECT_EQ(expiredPosts, 1);
     ASSERT_TRUE(pump([&] { return !toasts.empty(); }));
     EXPECT_EQ(toasts[0].title, QStringLiteral("Session Expired"));
@@ -112,7 +117,8 @@ TEST_F(AccessTokenTest, MissingSessionExpiresOnceEndsTheSessionAndARefreshLaterR
     EXPECT_EQ(expiredPosts, 1);
     EXPECT_TRUE(session->keeper().isSessionExpired());
     ASSERT_TRUE(pump([&] { return !toasts.empty(); }));
-    EXPECT_EQ(toasts[0].description, QStringLiteral("Your session has expired. Please log in again to continue using Tarrow."));
+    EXPECT_EQ(toasts[0].description,
+              QStringLiteral("Your session has expired. Please log in again to continue using Tarrow."));
     ASSERT_TRUE(pump([&] { return !session->keeper().isLoopRunning(); }));
 
     clock.advance(3 * 600'000);

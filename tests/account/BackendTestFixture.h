@@ -39,13 +39,16 @@ protected:
         BackendConfig config;
         config.baseUrl = standin.baseUrl();
         config.anonKey = StandinProcess::anonKey();
-        backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), systemClock);
+        backend =
+            std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), systemClock);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.conf")));
         session = std::make_unique<SessionManager>(*backend, *defaults, clock, QStringLiteral("1.2.3"));
         session->setToastFunction([this](const ToastRequest& t) { toasts.push_back(t); });
-        NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::SessionExpired), &observerContext,
+        NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::SessionExpired),
+                                                 &observerContext,
                                                  [this](const QVariantMap&) { ++expiredPosts; });
-        NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::SessionRestored), &observerContext,
+        NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::SessionRestored),
+                                                 &observerContext,
                                                  [this](const QVariantMap&) { ++restoredPosts; });
     }
 
@@ -64,8 +67,7 @@ protected:
         return pred();
     }
 
-    template <typename T>
-    T run(QCoro::Task<T> task)
+    template <typename T> T run(QCoro::Task<T> task)
     {
         EXPECT_TRUE(pump([&] { return task.isReady(); }));
         return QCoro::waitFor(std::move(task));

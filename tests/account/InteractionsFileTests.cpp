@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-#include <gtest/gtest.h>
 
 using namespace tarrow;
 
@@ -56,7 +56,8 @@ TEST_F(InteractionsFileTest, AppendsInOrderWithNumericTimestampAndNoAbsentKeys)
 
 TEST_F(InteractionsFileTest, UndecodableFileIsMovedAsideNotOverwritten)
 {
-    for (const QByteArray& content : {QByteArray(), QByteArray("{\"a\":1}"), QByteArray("[{\"id\":\"x\"}]")}) {
+    for (const QByteArray& content :
+         {QByteArray(), QByteArray("{\"a\":1}"), QByteArray("[{\"id\":\"x\"}]")}) {
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
         ASSERT_TRUE(fileio::writeAtomically(file.path(), content).isEmpty());
@@ -73,9 +74,11 @@ TEST_F(InteractionsFileTest, ConcurrentAppendsLoseNothing)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([this, t] {
-            for (int i = 0; i < 10; ++i) file.append(record(QString::number(t * 10 + i)));
+            for (int i = 0; i < 10; ++i)
+                file.append(record(QString::number(t * 10 + i)));
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(readArray(file.path()).size(), 40u);
 }
 

@@ -54,10 +54,12 @@ TEST_F(LoggerTest, DictationRowLeavesAbsentKeysOutAndHonoursPrivacyMode)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["status"].get<int>() / 100, 2);
     const Json& body = sent[0]["body"];
-    for (const char* key : {"asr_text", "llm_text", "llm_input_text"}) EXPECT_EQ(body[key], "N/A (Privacy Mode)") << key;
+    for (const char* key : {"asr_text", "llm_text", "llm_input_text"})
+        EXPECT_EQ(body[key], "N/A (Privacy Mode)") << key;
     EXPECT_EQ(body["asr_time"], 0.5);
     EXPECT_EQ(body["app_name"], "Editor");
-    for (const char* key : {"window_title", "bundle_id", "additional_info", "url"}) EXPECT_FALSE(body.contains(key)) << key;
+    for (const char* key : {"window_title", "bundle_id", "additional_info", "url"})
+        EXPECT_FALSE(body.contains(key)) << key;
     EXPECT_TRUE(log.lines().isEmpty()) << "success prints nothing";
 }
 

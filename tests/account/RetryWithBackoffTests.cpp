@@ -23,9 +23,11 @@ struct RetryRun
     QCoro::Task<> run(int attempts, double base, int failuresBeforeSuccess, CancelToken cancel = {})
     {
         try {
-            std::function<QCoro::Task<int>()> operation = [this, failuresBeforeSuccess]() -> QCoro::Task<int> {
+            std::function<QCoro::Task<int>()> operation = [this,
+                                                           failuresBeforeSuccess]() -> QCoro::Task<int> {
                 ++calls;
-                if (calls <= failuresBeforeSuccess) throw RuntimeError(QStringLiteral("failure %1").arg(calls));
+                if (calls <= failuresBeforeSuccess)
+                    throw RuntimeError(QStringLiteral("failure %1").arg(calls));
                 co_return 42;
             };
             result = co_await retryWithBackoff<int>(attempts, base, operation, clock, cancel);

@@ -13,7 +13,8 @@ protected:
     Json rowFor(const QString& id)
     {
         for (const auto& r : sessionRows())
-            if (QString::fromStdString(r["id"].get<std::string>()).compare(id, Qt::CaseInsensitive) == 0) return r;
+            if (QString::fromStdString(r["id"].get<std::string>()).compare(id, Qt::CaseInsensitive) == 0)
+                return r;
         return Json();
     }
 };
@@ -31,10 +32,12 @@ TEST_F(SessionManagerTest, SessionRowIsWrittenMergedAfterEachDictationAndAtTheEn
     EXPECT_EQ(QString::fromStdString(row["device_id"].get<std::string>()), session->deviceId());
     EXPECT_TRUE(row["start_time"].is_string());
 
-    for (int i = 0; i < 3; ++i) session->recordTranscriptInSession();
+    for (int i = 0; i < 3; ++i)
+        session->recordTranscriptInSession();
     ASSERT_TRUE(pump([&] { return rowFor(id)["transcript_count"] == 3; }));
     int rowsOfSession = 0;
-    for (const auto& r : sessionRows()) rowsOfSession += r["user_id"] == aliceId.toStdString() ? 1 : 0;
+    for (const auto& r : sessionRows())
+        rowsOfSession += r["user_id"] == aliceId.toStdString() ? 1 : 0;
     EXPECT_EQ(rowsOfSession, 1) << "every write merges into the session's one row";
 
     int userDataPosts = 0;

@@ -39,13 +39,14 @@ TEST(UserModel, FullRowReadsAndWritesBackWithoutExtraColumns)
 TEST(UserModel, MissingOptionalColumnsReadAsNoneAndAreNotWritten)
 {
     Json row = fullRow();
-    for (const char* key : {"words_per_minute_array", "email", "role", "company", "referral_code", "referrer_id",
-                            "onboarding_source", "onboarding_use_case", "onboarding_privacy_mode", "is_affiliate"})
+    for (const char* key :
+         {"words_per_minute_array", "email", "role", "company", "referral_code", "referrer_id",
+          "onboarding_source", "onboarding_use_case", "onboarding_privacy_mode", "is_affiliate"})
         row.erase(key);
     row["personalization"] = nullptr;
     const UserModel u = UserModel::fromJson(row);
-    EXPECT_FALSE(u.email || u.role || u.company || u.referralCode || u.referrerId || u.isAffiliate || u.personalization ||
-                 u.wordsPerMinuteArray);
+    EXPECT_FALSE(u.email || u.role || u.company || u.referralCode || u.referrerId || u.isAffiliate ||
+                 u.personalization || u.wordsPerMinuteArray);
     const Json written = u.toJson();
     EXPECT_EQ(written.size(), 7u) << written.dump();
 }
@@ -72,10 +73,11 @@ TEST(UserModel, BrokenRequiredColumnFailsTheWholeRecord)
 
 TEST(MinimalUserModel, ReadsRequiredAndOptionalFields)
 {
-    const auto u = MinimalUserModel::fromJson(
-        Json::parse(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","first_name":"A","last_name":"B","extra":1})"));
+    const auto u = MinimalUserModel::fromJson(Json::parse(
+        R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","first_name":"A","last_name":"B","extra":1})"));
     EXPECT_FALSE(u.email);
     EXPECT_FALSE(u.isAffiliate);
-    EXPECT_THROW(MinimalUserModel::fromJson(Json::parse(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","first_name":"A"})")),
+    EXPECT_THROW(MinimalUserModel::fromJson(
+                     Json::parse(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","first_name":"A"})")),
                  DecodeError);
 }

@@ -16,12 +16,16 @@ TEST(AuthHelpersMapping, FailedRepliesMapToTheirTexts)
         QString text;
     };
     const Case cases[] = {
-        {401, R"({"message":"x"})", NetworkError::Kind::authError, QStringLiteral("Unauthorized. Please log in again.")},
+        {401, R"({"message":"x"})", NetworkError::Kind::authError,
+         QStringLiteral("Unauthorized. Please log in again.")},
         {403, "", NetworkError::Kind::authError,
          QStringLiteral("Forbidden. You don't have permission to access this resource.")},
-        {500, R"({"error":42,"message":"from message"})", NetworkError::Kind::serverError, QStringLiteral("from message")},
-        {422, R"({"message":null,"detail":"from detail"})", NetworkError::Kind::serverError, QStringLiteral("from detail")},
-        {400, R"({"error":"first","message":"second"})", NetworkError::Kind::serverError, QStringLiteral("first")},
+        {500, R"({"error":42,"message":"from message"})", NetworkError::Kind::serverError,
+         QStringLiteral("from message")},
+        {422, R"({"message":null,"detail":"from detail"})", NetworkError::Kind::serverError,
+         QStringLiteral("from detail")},
+        {400, R"({"error":"first","message":"second"})", NetworkError::Kind::serverError,
+         QStringLiteral("first")},
         {502, "<html>Bad gateway</html>", NetworkError::Kind::serverError, QStringLiteral("Request failed")},
         {502, "", NetworkError::Kind::serverError, QStringLiteral("Request failed")},
         {500, R"(["error"])", NetworkError::Kind::serverError, QStringLiteral("Request failed")},
@@ -36,8 +40,10 @@ TEST(AuthHelpersMapping, FailedRepliesMapToTheirTexts)
 
 TEST(RequestBodies, AssistantBodyWritesSelectedTextOnlyWhenPresent)
 {
-    CloudflareOpenAIRequestBody body{QStringLiteral("t"), QStringLiteral("w"), QStringLiteral("o"), QStringLiteral("s"), {}};
-    EXPECT_EQ(json::encode(body.toJson()), QByteArray(R"({"transcript":"t","windowContext":"w","ocrText":"o","sessionContext":"s"})"));
+    CloudflareOpenAIRequestBody body{
+        QStringLiteral("t"), QStringLiteral("w"), QStringLiteral("o"), QStringLiteral("s"), {}};
+    EXPECT_EQ(json::encode(body.toJson()),
+              QByteArray(R"({"transcript":"t","windowContext":"w","ocrText":"o","sessionContext":"s"})"));
     body.selectedText = QString();
     EXPECT_EQ(body.toJson().at("selectedText"), "");
     EXPECT_EQ(CloudflareOpenAIRequestBody::fromJson(body.toJson()).selectedText, QString());
@@ -50,13 +56,13 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
-        qputenv("TARROW_WEB_API_URL", standin.baseUrl().resolved(QUrl(QStringLiteral("/api/v1"))).toString().toUtf8());
+        qputenv("TARROW_WEB_API_URL",
+                standin.baseUrl().resolved(QUrl(QStringLiteral("/api/v1"))).toString().toUtf8());
     }
     static QString invitePath() { return QStringLiteral("/api/v1/referrals/send-email-invite"); }
 
     // Runs makeRequest and returns the NetworkError it threw, if any.
-    template <typename Envelope>
-    std::optional<NetworkError> failureOf(const QUrl& url, const Json& body)
+    template <typename Envelope> std::optional<NetworkError> failureOf(const QUrl& url, const Json& body)
     {
         std::optional<NetworkError> failure;
         auto attempt = [&]() -> QCoro::Task<> {
@@ -81,7 +87,8 @@ TEST_F(WebRequestTest, InviteSendsTheBearerAndReturnsTheMessage)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["bearer"], "token");
     EXPECT_EQ(sent[0]["body"], Json({{"email", "friend@example.com"}}));
-    EXPECT_TRUE(log.contains(QStringLiteral("Email invite sent successfully: Invitation sent to friend@example.com")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Email invite sent successfully: Invitation sent to friend@example.com")));
 }
 
 TEST_F(WebRequestTest, InviteWithoutTokenSendsNothing)
@@ -89,7 +96,8 @@ TEST_F(WebRequestTest, InviteWithoutTokenSendsNothing)
     const auto message = run(VercelRequests::sendEmailInvite(QStringLiteral("friend@example.com"), *session));
     EXPECT_FALSE(message);
     EXPECT_EQ(requestCount(invitePath()), 0);
-    EXPECT_TRUE(log.contains(QStringLiteral("!! Unable to send email invite - Network connection failed !!")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("!! Unable to send email invite - Network connection failed !!")));
 }
 
 TEST_F(WebRequestTest, RefusedRequestIsReportedWithoutSecrets)
@@ -97,7 +105,8 @@ TEST_F(WebRequestTest, RefusedRequestIsReportedWithoutSecrets)
     signIn();
     standin.setFault(fault(invitePath(), QStringLiteral("POST"), 401));
     EXPECT_FALSE(run(VercelRequests::sendEmailInvite(QStringLiteral("friend@example.com"), *session)));
-    EXPECT_TRUE(log.contains(QStringLiteral("!! Unable to send email invite - Unauthorized. Please log in again. !!")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("!! Unable to send email invite - Unauthorized. Please log in again. !!")));
     const auto reported = reporter.errors();
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].path, invitePath());

@@ -25,15 +25,17 @@ TEST_F(AutoDictionaryCacheTest, MissingFileCreatesAnEmptyObject)
     AutoDictionaryCachePreferences cache(dir.path());
     EXPECT_TRUE(cache.cachedWords().isEmpty());
     EXPECT_EQ(*fileio::readAll(path()), QByteArray("{}"));
-    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("No existing auto-dictionary cache found, creating new cache file"),
-                                        QStringLiteral("Saved 0 words to auto-dictionary cache")}));
+    EXPECT_EQ(log.lines(),
+              (QStringList{QStringLiteral("No existing auto-dictionary cache found, creating new cache file"),
+                           QStringLiteral("Saved 0 words to auto-dictionary cache")}));
     EXPECT_EQ(cache.occurrenceThreshold(), 2);
     EXPECT_DOUBLE_EQ(cache.timeWindowHours(), 24.0);
 }
 
 TEST_F(AutoDictionaryCacheTest, ValidFileLoadsWithoutRewrite)
 {
-    const QByteArray content = R"({"kubectl":{"word":"kubectl","occurrenceCount":3,"firstSeen":788918400.5,"lastSeen":788918500},
+    const QByteArray content =
+        R"({"kubectl":{"word":"kubectl","occurrenceCount":3,"firstSeen":788918400.5,"lastSeen":788918500},
         "Zed":{"word":"Zed","occurrenceCount":1,"firstSeen":1,"lastSeen":2},
         "Ada":{"word":"Ada","occurrenceCount":2,"firstSeen":0,"lastSeen":0}})";
     write(content);
@@ -50,9 +52,9 @@ TEST_F(AutoDictionaryCacheTest, ValidFileLoadsWithoutRewrite)
 TEST_F(AutoDictionaryCacheTest, UndecodableFileIsMovedAsideAndReplacedByAnEmptyCache)
 {
     const QByteArray cases[] = {
-        R"({"a":{"word":"a","occurrenceCount":1,"firstSeen":1}})",                        // lacks lastSeen
+        R"({"a":{"word":"a","occurrenceCount":1,"firstSeen":1}})",                         // lacks lastSeen
         R"({"a":{"word":"a","occurrenceCount":1,"firstSeen":"2026-01-01","lastSeen":1}})", // date as text
-        R"([{"word":"a"}])",                                                              // an array
+        R"([{"word":"a"}])",                                                               // an array
         "not json",
     };
     for (const QByteArray& content : cases) {

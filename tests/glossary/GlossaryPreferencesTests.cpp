@@ -15,7 +15,10 @@ protected:
     QTemporaryDir dir;
     QString path() const { return QDir(dir.path()).filePath(QStringLiteral("glossary.json")); }
     void write(const QByteArray& bytes) { ASSERT_TRUE(fileio::writeAtomically(path(), bytes).isEmpty()); }
-    QStringList asideFiles() const { return QDir(dir.path()).entryList({QStringLiteral("glossary.json.corrupt-*")}); }
+    QStringList asideFiles() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("glossary.json.corrupt-*")});
+    }
 };
 } // namespace
 
@@ -40,7 +43,8 @@ TEST_F(GlossaryPreferencesTest, MissingFileWritesTheTwoDefaultsWhichLoadNextTime
 
 TEST_F(GlossaryPreferencesTest, ReadsTolerantlyAndDoesNotRewrite)
 {
-    const QByteArray content = R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","term":"kubectl","isEnabled":false},
+    const QByteArray content =
+        R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","term":"kubectl","isEnabled":false},
         {"id":"0B3C2D8E-1111-4222-8333-944455556666","term":"gm","isEnabled":true,"tag":"Auto-Learned","isReplacement":true,"replacementTerm":"good morning"}])";
     write(content);
     GlossaryPreferences store(dir.path(), nullptr);
@@ -63,8 +67,9 @@ TEST_F(GlossaryPreferencesTest, ReadsTolerantlyAndDoesNotRewrite)
 TEST_F(GlossaryPreferencesTest, UndecodableFileIsMovedAsideAndReplacedByTheDefaults)
 {
     const QByteArray cases[] = {
-        R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","term":"a"}])",                                  // no isEnabled
-        R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","term":"a","isEnabled":true,"tag":"Other"}])", // unknown tag
+        R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","term":"a"}])", // no isEnabled
+        R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","term":"a","isEnabled":true,"tag":"Other"}])", // unknown
+                                                                                                        // tag
         R"([{"id":"not-a-uuid","term":"a","isEnabled":true}])",
         "not json",
     };

@@ -27,7 +27,10 @@ protected:
         standin.clearLog();
         log.clear();
     }
-    void startAlice() { startAs(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1"), aliceId); }
+    void startAlice()
+    {
+        startAs(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1"), aliceId);
+    }
     Json storedGlossary(const QString& id = aliceId)
     {
         for (const auto& row : standin.rows(QStringLiteral("users")))
@@ -37,11 +40,15 @@ protected:
     QStringList terms() const
     {
         QStringList out;
-        for (const auto& item : service->glossaryItems()) out << item.term;
+        for (const auto& item : service->glossaryItems())
+            out << item.term;
         return out;
     }
     int uploads() { return requestCount(QStringLiteral("/rest/v1/users"), QStringLiteral("PATCH")); }
-    void failUploads() { standin.setFault(fault(QStringLiteral("/rest/v1/users"), QStringLiteral("PATCH"), 500)); }
+    void failUploads()
+    {
+        standin.setFault(fault(QStringLiteral("/rest/v1/users"), QStringLiteral("PATCH"), 500));
+    }
 
     std::unique_ptr<GlossaryPreferences> local;
     std::unique_ptr<GlossaryService> service;
@@ -60,7 +67,8 @@ TEST_F(GlossaryServiceTest, SessionStartMigratesTheLocalTermsOnceThenLoads)
     EXPECT_TRUE(defaults->boolValue(GlossaryService::migrationKey()));
     const Json row = storedGlossary();
     EXPECT_EQ(row["glossary"][0]["dateAdded"], "2026-01-01T10:00:00Z") << "server entries are kept unchanged";
-    EXPECT_EQ(QString::fromStdString(row["glossary"][1]["id"].get<std::string>()), json::uuidString(local->glossaryItems()[1].id));
+    EXPECT_EQ(QString::fromStdString(row["glossary"][1]["id"].get<std::string>()),
+              json::uuidString(local->glossaryItems()[1].id));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)"))
                     .match(QString::fromStdString(row["glossary_updated_at"].get<std::string>()))
                     .hasMatch());
@@ -109,7 +117,8 @@ TEST_F(GlossaryServiceTest, UpdateKeepsWhatIsNotPassedAndRefusesAnotherEntrysTer
 
     standin.clearLog();
     EXPECT_FALSE(run(service->updateItem(gm, QStringLiteral("tarrow"), std::nullopt, std::nullopt)));
-    EXPECT_FALSE(run(service->updateItem(QUuid::createUuid(), QStringLiteral("x"), std::nullopt, std::nullopt)));
+    EXPECT_FALSE(
+        run(service->updateItem(QUuid::createUuid(), QStringLiteral("x"), std::nullopt, std::nullopt)));
     EXPECT_FALSE(run(service->deleteItem(QUuid::createUuid())));
     EXPECT_EQ(uploads(), 0);
     EXPECT_EQ(service->glossaryItems()[2].term, QStringLiteral("GM"));
@@ -125,7 +134,8 @@ TEST_F(GlossaryServiceTest, FailedUploadsUndoTheChange)
     EXPECT_TRUE(log.contains(QStringLiteral("❌ Failed to add item: ")));
     EXPECT_EQ(service->glossaryItems(), before);
 
-    EXPECT_FALSE(run(service->updateItem(before[1].id, QStringLiteral("changed"), QStringLiteral("r"), true)));
+    EXPECT_FALSE(
+        run(service->updateItem(before[1].id, QStringLiteral("changed"), QStringLiteral("r"), true)));
     EXPECT_TRUE(log.contains(QStringLiteral("❌ Failed to update item: ")));
     EXPECT_EQ(service->glossaryItems(), before);
 

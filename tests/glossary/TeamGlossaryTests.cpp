@@ -77,7 +77,8 @@ TEST_F(TeamGlossaryTest, AddAppendsToTheStoredArrayAndReloads)
 {
     joinArchers();
     standin.clearLog();
-    EXPECT_FALSE(run(team->addTeamItem(QStringLiteral("quiver"), std::nullopt, false))) << "case-insensitive duplicate";
+    EXPECT_FALSE(run(team->addTeamItem(QStringLiteral("quiver"), std::nullopt, false)))
+        << "case-insensitive duplicate";
     EXPECT_TRUE(standin.requestLog().empty());
 
     const qint64 before = clock.now().toMSecsSinceEpoch();
@@ -96,8 +97,9 @@ TEST_F(TeamGlossaryTest, AddAppendsToTheStoredArrayAndReloads)
 
 TEST_F(TeamGlossaryTest, DeleteRemovesEveryExactMatchOnly)
 {
-    seedArchers(Json::array({entry("dict-1", "gm", true, "good morning"), entry("dict-2", "gm", true, "good morning"),
-                             entry("dict-3", "GM", true, "good morning"), entry("dict-4", "gm", false)}));
+    seedArchers(
+        Json::array({entry("dict-1", "gm", true, "good morning"), entry("dict-2", "gm", true, "good morning"),
+                     entry("dict-3", "GM", true, "good morning"), entry("dict-4", "gm", false)}));
     joinArchers();
     ASSERT_EQ(team->teamGlossaryItems().size(), 4u);
     EXPECT_TRUE(run(team->deleteTeamItem(team->teamGlossaryItems()[0].id)));
@@ -134,8 +136,8 @@ TEST_F(TeamGlossaryTest, EnabledTermsAndReplacementsForThePipeline)
     seedArchers(Json::array({entry("a", "gm", true, "good morning"), entry("b", "Foo", false),
                              entry("c", "Bar", true), entry("d", "gm", true, "gm!")}));
     joinArchers();
-    EXPECT_EQ(team->enabledTeamTerms(),
-              (QStringList{QStringLiteral("gm"), QStringLiteral("Foo"), QStringLiteral("Bar"), QStringLiteral("gm")}));
+    EXPECT_EQ(team->enabledTeamTerms(), (QStringList{QStringLiteral("gm"), QStringLiteral("Foo"),
+                                                     QStringLiteral("Bar"), QStringLiteral("gm")}));
     const QMap<QString, QString> expected{{QStringLiteral("gm"), QStringLiteral("gm!")}};
     EXPECT_EQ(team->enabledTeamReplacements(), expected);
 }

@@ -18,7 +18,10 @@ CrashReporter& CrashReporter::shared()
     return r ? *r : fallback;
 }
 
-void CrashReporter::setShared(CrashReporter* reporter) { g_reporter.store(reporter); }
+void CrashReporter::setShared(CrashReporter* reporter)
+{
+    g_reporter.store(reporter);
+}
 
 void LoggingCrashReporter::captureError(const CapturedError& error)
 {
@@ -26,11 +29,15 @@ void LoggingCrashReporter::captureError(const CapturedError& error)
              .arg(error.domain, error.path, QString::number(error.status), error.message));
 }
 
-void LoggingCrashReporter::captureMessage(const QString& message) { tlog(QStringLiteral("[CrashReporter] ") + message); }
+void LoggingCrashReporter::captureMessage(const QString& message)
+{
+    tlog(QStringLiteral("[CrashReporter] ") + message);
+}
 
 void LoggingCrashReporter::setUser(const std::optional<QString>& userId)
 {
-    tlog(userId ? QStringLiteral("[CrashReporter] user set") : QStringLiteral("[CrashReporter] user cleared"));
+    tlog(userId ? QStringLiteral("[CrashReporter] user set")
+                : QStringLiteral("[CrashReporter] user cleared"));
 }
 
 Analytics& Analytics::shared()
@@ -40,12 +47,30 @@ Analytics& Analytics::shared()
     return a ? *a : fallback;
 }
 
-void Analytics::setShared(Analytics* analytics) { g_analytics.store(analytics); }
+void Analytics::setShared(Analytics* analytics)
+{
+    g_analytics.store(analytics);
+}
 
-void LoggingAnalytics::identify(const QString&, const QVariantMap&) { tlog(QStringLiteral("[Analytics] identify")); }
-void LoggingAnalytics::alias(const QString&) { tlog(QStringLiteral("[Analytics] alias")); }
-void LoggingAnalytics::reset() { tlog(QStringLiteral("[Analytics] reset")); }
-void LoggingAnalytics::capture(const QString& event, const QVariantMap&) { tlog(QStringLiteral("[Analytics] ") + event); }
-QVariant LoggingAnalytics::featureFlag(const QString&) const { return {}; }
+void LoggingAnalytics::identify(const QString&, const QVariantMap&)
+{
+    tlog(QStringLiteral("[Analytics] identify"));
+}
+void LoggingAnalytics::alias(const QString&)
+{
+    tlog(QStringLiteral("[Analytics] alias"));
+}
+void LoggingAnalytics::reset()
+{
+    tlog(QStringLiteral("[Analytics] reset"));
+}
+void LoggingAnalytics::capture(const QString& event, const QVariantMap&)
+{
+    tlog(QStringLiteral("[Analytics] ") + event);
+}
+QVariant LoggingAnalytics::featureFlag(const QString&) const
+{
+    return {};
+}
 
 } // namespace tarrow
