@@ -3,6 +3,7 @@
 #include "account/ErrorText.h"
 #include "account/SessionManager.h"
 #include "glossary/GlossaryPreferences.h"
+#include "glossary/StoredEntry.h"
 #include "models/JsonReader.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
@@ -23,15 +24,8 @@ QString dateAdded(const QDateTime& now)
 
 GlossaryItem fromServer(const ServerGlossaryItem& entry)
 {
-    GlossaryItem item;
-    const QUuid id = json::parseUuid(entry.id);
-    item.id = id.isNull() ? QUuid::createUuid() : id;
-    item.term = entry.term;
-    item.replacementTerm = entry.replacementTerm;
-    item.isEnabled = true;
-    item.tag = GlossaryItemTag::manual;
-    item.isReplacement = entry.isReplacement;
-    return item;
+    return glossaryItemFromStored(entry.id, entry.term, entry.replacementTerm, entry.isReplacement,
+                                  GlossaryItemTag::manual);
 }
 
 ServerGlossaryItem toServer(const GlossaryItem& item, const QDateTime& now)

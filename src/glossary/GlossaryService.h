@@ -52,8 +52,11 @@ private:
     QCoro::Task<std::vector<ServerGlossaryItem>> fetchServerGlossary(QUuid userId);
     QCoro::Task<> uploadServerGlossary(QUuid userId, std::vector<ServerGlossaryItem> items);
     std::vector<ServerGlossaryItem> serverForm() const;
-    // Uploads the list as it stands; rethrows the failure after logging nothing.
+    // Uploads the list as it stands; rethrows the failure.
     QCoro::Task<> uploadCurrent();
+    enum class UploadOutcome { uploaded, failed, failedAfterReplace };
+    // Announces a change made to the list and uploads it; a failure is logged after the prefix.
+    QCoro::Task<UploadOutcome> publishAndUpload(QString failurePrefix);
 
     BackendClient& m_backend;
     SessionManager& m_session;

@@ -24,6 +24,21 @@ bool termTaken(const std::vector<GlossaryItem>& items, const QString& term,
 }
 } // namespace
 
+QCoro::Task<GlossaryService::UploadOutcome> GlossaryService::publishAndUpload(QString failurePrefix)
+{
+    Q_EMIT glossaryItemsChanged();
+    const quint64 generation = m_generation;
+    QPointer<GlossaryService> self(this);
+    try {
+        co_await uploadCurrent();
+        co_return UploadOutcome::uploaded;
+    } catch (...) {
+        tlog(failurePrefix + describeException(std::current_exception()));
+    }
+    // Replaced meanwhile (a reload, another user): the change to undo is gone with the old list.
+    co_return self&& generation == m_generation ? UploadOutcome::failed : UploadOutcome::failedAfterReplace;
+}
+
 QCoro::Task<bool> GlossaryService::addItem(QString term, std::optional<QString> replacementTerm,
                                            bool isReplacement)
 {
@@ -38,17 +53,9 @@ QCoro::Task<bool> GlossaryService::addItem(QString term, std::optional<QString> 
     item.tag = GlossaryItemTag::manual;
     item.isReplacement = isReplacement;
     m_items.push_back(item);
-    Q_EMIT glossaryItemsChanged();
-
-    const quint64 generation = m_generation;
-    QPointer<GlossaryService> self(this);
-    try {
-        co_await uploadCurrent();
-        co_return true;
-    } catch (...) {
-        tlog(QStringLiteral("❌ Failed to add item: ") + describeException(std::current_exception()));
-    }
-    if (self && generation == m_generation) {
+    const auto outcome = co_await publishAndUpload(QStringLiteral("❌ Failed to add item: "));
+    if (outcome == UploadOutcome::uploaded) co_return true;
+    if (outcome == UploadOutcome::failed) {
         std::erase_if(m_items, [&](const GlossaryItem& i) { return i.id == item.id; });
         Q_EMIT glossaryItemsChanged();
     }
@@ -71,18 +78,10 @@ QCoro::Task<bool> GlossaryService::updateItem(QUuid id, std::optional<QString> t
     if (replacementTerm) changed.replacementTerm = std::move(replacementTerm);
     if (isReplacement) changed.isReplacement = *isReplacement;
     *found = changed;
-    Q_EMIT glossaryItemsChanged();
-
-    const quint64 generation = m_generation;
-    QPointer<GlossaryService> self(this);
-    try {
-        co_await uploadCurrent();
-        co_return true;
-    } catch (...) {
-        tlog(QStringLiteral("❌ Failed to update item: ") + describeException(std::current_exception()));
-    }
+    const auto outcome = co_await publishAndUpload(QStringLiteral("❌ Failed to update item: "));
+    if (outcome == UploadOutcome::uploaded) co_return true;
     // Found again by id: other changes may have moved or removed it meanwhile.
-    if (self && generation == m_generation) {
+    if (outcome == UploadOutcome::failed) {
         auto now = findById(m_items, id);
         if (now != m_items.end()) {
             *now = old;
@@ -99,17 +98,9 @@ QCoro::Task<bool> GlossaryService::deleteItem(QUuid id)
     const GlossaryItem removed = *found;
     const auto position = std::distance(m_items.begin(), found);
     m_items.erase(found);
-    Q_EMIT glossaryItemsChanged();
-
-    const quint64 generation = m_generation;
-    QPointer<GlossaryService> self(this);
-    try {
-        co_await uploadCurrent();
-        co_return true;
-    } catch (...) {
-        tlog(QStringLiteral("❌ Failed to delete item: ") + describeException(std::current_exception()));
-    }
-    if (self && generation == m_generation && findById(m_items, id) == m_items.end()) {
+    const auto outcome = co_await publishAndUpload(QStringLiteral("❌ Failed to delete item: "));
+    if (outcome == UploadOutcome::uploaded) co_return true;
+    if (outcome == UploadOutcome::failed && findById(m_items, id) == m_items.end()) {
         const auto at = std::min<std::ptrdiff_t>(position, std::ssize(m_items));
         m_items.insert(m_items.begin() + at, removed);
         Q_EMIT glossaryItemsChanged();

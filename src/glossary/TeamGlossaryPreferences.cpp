@@ -2,6 +2,7 @@
 
 #include "account/ErrorText.h"
 #include "account/SessionManager.h"
+#include "glossary/StoredEntry.h"
 #include "models/JsonReader.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
@@ -14,15 +15,8 @@ namespace tarrow {
 namespace {
 GlossaryItem toGlossaryItem(const TeamDictionaryItem& entry)
 {
-    GlossaryItem item;
-    const QUuid id = json::parseUuid(entry.id);
-    item.id = id.isNull() ? QUuid::createUuid() : id;
-    item.term = entry.term;
-    item.replacementTerm = entry.replacementTerm;
-    item.isEnabled = true;
-    item.tag = GlossaryItemTag::team;
-    item.isReplacement = entry.isReplacement;
-    return item;
+    return glossaryItemFromStored(entry.id, entry.term, entry.replacementTerm, entry.isReplacement,
+                                  GlossaryItemTag::team);
 }
 
 // The first row's "shared_dictionary"; nullopt when there is no row or the column is missing or null.
