@@ -2,6 +2,8 @@
 
 #include "platform/screen/OverlayWindow.h"
 
+#include <QTest>
+
 using namespace tarrow;
 using namespace tarrow::test;
 
@@ -10,21 +12,43 @@ using NotchEngine = NotchFixture;
 TEST_F(NotchEngine, ShowBuildsThePanelHiddenAtTheTopCentreThenAnimatesIn)
 {
     auto& n = makeNotch();
-    n.show(laptop(), 0);
+    n.show(monitor(), 0);
     ASSERT_NE(n.window(), nullptr);
     EXPECT_FALSE(n.isVisible()) << "the panel first lays out its hidden state";
-    EXPECT_EQ(n.window()->geometry(), QRect(378, 0, 756, 491)) << "half the screen, top centre";
+    EXPECT_EQ(n.window()->geometry(), QRect(1512 + 480, 0, 960, 540)) << "half the screen, top centre";
     EXPECT_TRUE(n.window()->isVisible());
-    EXPECT_TRUE(n.window()->inputRegion().isEmpty()) << "a hidden notch takes no clicks";
+    EXPECT_TRUE(n.window()->inputRegion().isEmpty()) << "a folded pill takes no clicks";
     settle();
     EXPECT_TRUE(n.isVisible());
+    animations.step(1000);
     // Only the card takes clicks: it hangs from the top edge, centred, as tall as the notch plus
     // the shadow's margin; the rest of the panel lets clicks through.
     const QRect input = n.window()->inputRegion().boundingRect();
     EXPECT_EQ(input.top(), 0);
-    EXPECT_NEAR(input.center().x(), 378, 2);
-    EXPECT_LE(input.height(), 32 + 8);
-    EXPECT_FALSE(n.window()->inputRegion().contains(QPoint(378, 200)));
+    EXPECT_NEAR(input.center().x(), 480, 1);
+    EXPECT_NEAR(input.width(), 182 + 16, 1);
+    EXPECT_EQ(input.height(), 36 + 8);
+    EXPECT_FALSE(n.window()->inputRegion().contains(QPoint(480, 100)));
+    EXPECT_FALSE(n.window()->flags().testFlag(Qt::WindowTransparentForInput));
+
+    n.hide();
+    settle();
+    animations.step(1000);
+    EXPECT_TRUE(n.window()->inputRegion().isEmpty());
+    EXPECT_TRUE(n.window()->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+TEST_F(NotchEngine, PointerOverTheCardIsHovering)
+{
+    auto& n = makeNotch();
+    n.show(monitor(), 0);
+    settle();
+    animations.step(1000);
+    QWindow* w = n.window();
+    QTest::mouseMove(w, QPoint(480, 15));
+    EXPECT_TRUE(n.isHovering());
+    QTest::mouseMove(w, QPoint(480, 200));
+    EXPECT_FALSE(n.isHovering()) << "below the card, inside the large panel";
 }
 
 TEST_F(NotchEngine, HidesAfterTheWholeSecondsOfTheDurationAndClosesThePanelLater)
@@ -263,4 +287,27 @@ TEST_F(NotchEngine, SetContentReplacesTheHostedView)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->implicitWidth(), 260);
+}
+
+TEST_F(NotchEngine, DeclaredInQmlWithItsContent)
+{
+    ScreenService::setShared(&screens);
+    auto* declared = component("import QtQuick\nimport Tarrow.Notch\n"
+                               "DynamicNotch { hoverBehavior: DynamicNotch.HapticOnHover\n"
+                               "  content: Component { Text { text: 'Hello' } } }");
+    std::unique_ptr<QObject> object(declared->create());
+    ScreenService::setShared(nullptr);
+    auto* n = qobject_cast<DynamicNotch*>(object.get());
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->hoverBehavior().contains(DynamicNotchHoverBehavior::HapticOnHover));
+    n->show(3);
+    settle();
+    EXPECT_TRUE(n->isVisible());
+    EXPECT_EQ(n->panelScreen().name, "laptop") << "the screen under the pointer";
+    auto* c = n->rootView()->property("container").value<QQuickItem*>();
+    auto* hosted = c->property("hostedItem").value<QQuickItem*>();
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->property("text").toString(), "Hello");
+    advance(3000);
+    EXPECT_FALSE(n->isVisible()) << "timers run on the shared clock";
 }

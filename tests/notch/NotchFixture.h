@@ -5,6 +5,7 @@
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/sim/SimScreenService.h"
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -22,6 +23,29 @@ public:
     WarningCapture();
     ~WarningCapture();
     QStringList warnings() const;
+};
+
+// Drives Qt Quick animations in steps instead of real time.
+class SteppedAnimations : public QAnimationDriver
+{
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return m_elapsed; }
+    // Runs every animation for ms, in frames of 16 ms.
+    void step(qint64 ms)
+    {
+        // Animations register with the timer a loop turn after they start.
+        QCoreApplication::processEvents();
+        for (qint64 t = 0; t < ms; t += 16) {
+            m_elapsed += 16;
+            advance();
+            QCoreApplication::processEvents();
+        }
+    }
+
+private:
+    qint64 m_elapsed = 0;
 };
 
 // A notch on simulated screens in virtual time: a built-in display with a camera housing at the
@@ -62,6 +86,7 @@ protected:
     QQmlEngine engine;
     QQmlComponent* box = nullptr; // 120 x 24 content
     std::unique_ptr<DynamicNotch> notch;
+    SteppedAnimations animations;
     WarningCapture warnings;
 };
 

@@ -1,7 +1,9 @@
 // Renders the notch and the pill with sample content on simulated screens and writes PNGs, each
 // composited over a desktop-like backdrop, into the folder given as the first argument (a fresh
-// temporary folder otherwise). Fails when a picture is missing or shows no notch.
+// temporary folder otherwise, removed afterwards unless TARROW_KEEP_SCREENSHOTS is set). Fails when a picture
+// is missing or shows no notch.
 #include "overlay/notch/DynamicNotch.h"
+#include "overlay/notch/DynamicNotchInfo.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/OverlayWindow.h"
 #include "platform/screen/sim/SimScreenService.h"
@@ -114,7 +116,8 @@ bool shoot(DynamicNotch& notch, const QString& path)
     notch.show(0);
     wait(1200);
     if (!notch.window()) return false;
-    const QImage panel = notch.window()->grabWindow();
+    QImage panel = notch.window()->grabWindow();
+    panel.setDevicePixelRatio(1); // composited pixel for pixel
     const double dpr = notch.window()->devicePixelRatio();
     const QImage shot = composite(panel, int(std::min<double>(panel.height(), 120 * dpr)));
     bool saved = shot.save(path);
@@ -137,7 +140,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QTemporaryDir temp;
-    temp.setAutoRemove(false);
+    // Kept for a look when asked for; a plain test run leaves nothing behind.
+    temp.setAutoRemove(!qEnvironmentVariableIsSet("TARROW_KEEP_SCREENSHOTS"));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     QDir().mkpath(outDir);
 
@@ -167,6 +171,26 @@ int main(int argc, char** argv)
         DynamicNotch notch(QUuid::createUuid(), DynamicNotchHoverBehavior::StrongShadowOnHover,
                            DynamicNotchStyle::automatic(), &pill, services);
         ok &= shoot(notch, outDir + "/pill.png");
+    }
+    // Messages: a symbol in the pill, a progress ring in the notch. The message's row is 40 tall and,
+    // like any content, cut to the notch height: shown here under a 40-px top panel.
+    screens.setScreens({SimScreenService::plainScreen("monitor", QRect(0, 0, 1280, 800), 40)});
+    {
+        DynamicNotchInfo info(
+            QUuid::createUuid(),
+            DynamicNotchInfoIcon::fromSystemImage("checkmark.circle.fill", QColor("#32d74b")),
+            "Copied to clipboard", "Paste it with Ctrl+V", DynamicNotchHoverBehavior::PlainHover,
+            DynamicNotchStyle::automatic(), services);
+        ok &= shoot(info.notch(), outDir + "/info-pill.png");
+    }
+    screens.setScreens({SimScreenService::screenWithHousing("laptop", QRect(0, 0, 1280, 800), {200, 38})});
+    {
+        NotchProgress progress;
+        progress.setValue(0.5);
+        DynamicNotchInfo info(QUuid::createUuid(), DynamicNotchInfoIcon::fromProgress(&progress), "Uploading",
+                              "Half way there", DynamicNotchHoverBehavior::PlainHover,
+                              DynamicNotchStyle::automatic(), services);
+        ok &= shoot(info.notch(), outDir + "/info-notch.png");
     }
     std::printf("screenshots in %s\n", qPrintable(outDir));
     return ok ? 0 : 1;

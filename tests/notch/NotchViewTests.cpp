@@ -189,3 +189,28 @@ TEST(DynamicNotchHoverBehavior, OptionSet)
     h.remove(H::PlainHover);
     EXPECT_TRUE(h.isEmpty());
 }
+
+TEST_F(NotchViews, ShapeAndContentAnimateBetweenTheStates)
+{
+    auto& n = makeNotch();
+    n.show(monitor(), 0);
+    settle();
+    animations.step(160);
+    const double midway = prop("animatedHeightFactor");
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 1);
+    EXPECT_LT(prop("animatedOpacity"), 1) << "the content follows a little later";
+    animations.step(1000);
+    EXPECT_EQ(prop("animatedHeightFactor"), 1);
+    EXPECT_EQ(prop("animatedWidth"), 182);
+    EXPECT_EQ(prop("animatedTop"), 11);
+    EXPECT_EQ(prop("animatedOpacity"), 1);
+    EXPECT_EQ(prop("animatedBlur"), 0);
+
+    n.hide();
+    settle();
+    animations.step(1000);
+    EXPECT_EQ(prop("animatedHeightFactor"), 0);
+    EXPECT_EQ(prop("animatedTop"), -2);
+    EXPECT_EQ(prop("animatedScale"), 0.8);
+}

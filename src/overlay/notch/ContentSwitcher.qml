@@ -22,7 +22,7 @@ Item {
         const component = root.notch.content
         if (component) {
             const slot = slotComponent.createObject(root, { isIdentity: animated })
-            const item = component.createObject(slot)
+            const item = component.createObject(slot, root.notch.contentProperties)
             if (item) {
                 if ("notchStyle" in item)
                     item.notchStyle = Qt.binding(() => root.notchStyle)

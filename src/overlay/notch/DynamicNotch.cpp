@@ -1,5 +1,6 @@
 #include "overlay/notch/DynamicNotch.h"
 
+#include "overlay/notch/NotchSymbolProvider.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 #include "platform/screen/HapticFeedback.h"
@@ -68,7 +69,8 @@ QRectF DynamicNotch::notchFrame(const ScreenInfo& screen)
         const QSizeF housing = screen.cameraHousingSize;
         return {frame.center().x() - housing.width() / 2, frame.top(), housing.width(), housing.height()};
     }
-    // A top panel of zero thickness would clip the whole notch away.
+    // No top panel (or an auto-hidden one) would clip the notch away, a thin one leave no room for
+    // its rounded corners.
     const double height = std::max<double>(screen.menuBarThickness(), minimumNotchHeight);
     return {frame.center().x() - notchlessWidth / 2, frame.top(), notchlessWidth, height};
 }
@@ -141,6 +143,12 @@ void DynamicNotch::setContent(QUuid contentID, QQmlComponent* content)
     Q_EMIT contentIDChanged();
 }
 
+void DynamicNotch::setContentProperties(const QVariantMap& properties)
+{
+    m_contentProperties = properties;
+    Q_EMIT contentPropertiesChanged();
+}
+
 void DynamicNotch::setHoverBehaviorRaw(qint64 raw)
 {
     if (raw == m_hoverBehavior.rawValue()) return;
@@ -187,6 +195,7 @@ QQmlEngine* DynamicNotch::qmlEngineForPanel()
     }
     if (!engine->importPathList().contains(QStringLiteral("qrc:/")))
         engine->addImportPath(QStringLiteral("qrc:/"));
+    NotchSymbolProvider::installOn(*engine);
     return engine;
 }
 

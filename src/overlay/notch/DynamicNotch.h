@@ -49,6 +49,9 @@ class DynamicNotch : public QObject
     Q_PROPERTY(tarrow::DynamicNotchStyle style READ style CONSTANT)
     Q_PROPERTY(
         qint64 hoverBehavior READ hoverBehaviorRaw WRITE setHoverBehaviorRaw NOTIFY hoverBehaviorChanged)
+    // Initial properties of every hosted view made from content (its view model, for instance).
+    Q_PROPERTY(QVariantMap contentProperties READ contentProperties WRITE setContentProperties NOTIFY
+                   contentPropertiesChanged)
 
 public:
     // Hover options for QML (the raw values of DynamicNotchHoverBehavior).
@@ -59,7 +62,7 @@ public:
     static constexpr int animationDurationMs = 550;
     // How long the panel outlives a hide before it is closed.
     static constexpr int maxAnimationDurationMs = 800;
-    // Notch height on a screen whose top edge nothing reserves (no panel, or one that auto-hides).
+    // Least notch height without a camera housing: used when the top panel is thinner or missing.
     static constexpr double minimumNotchHeight = 32;
     static constexpr double notchlessWidth = 300;
 
@@ -97,6 +100,10 @@ public:
     qint64 hoverBehaviorRaw() const { return m_hoverBehavior.rawValue(); }
     void setHoverBehaviorRaw(qint64 raw);
     void setContentComponent(QQmlComponent* content) { setContent(QUuid::createUuid(), content); }
+    QVariantMap contentProperties() const { return m_contentProperties; }
+    void setContentProperties(const QVariantMap& properties);
+    // The engine that builds the panels; hosted components must come from it.
+    QQmlEngine* qmlEngineForPanel();
 
     // The current panel (null while none exists), its root view and the style it resolved.
     OverlayWindow* window() const;
@@ -112,6 +119,7 @@ Q_SIGNALS:
     void notchSizeChanged();
     void isHoveringChanged();
     void hoverBehaviorChanged();
+    void contentPropertiesChanged();
     // A panel was built or closed.
     void windowChanged();
 
@@ -122,13 +130,13 @@ private:
     void initializeWindow(const ScreenInfo& screen);
     void closePanel();
     void observeScreenChanges();
-    QQmlEngine* qmlEngineForPanel();
 
     ScreenService& m_screens;
     Clock& m_clock;
     HapticFeedback& m_haptics;
 
     QPointer<QQmlComponent> m_content;
+    QVariantMap m_contentProperties;
     QUuid m_contentID;
     DynamicNotchStyle m_style;
     DynamicNotchHoverBehavior m_hoverBehavior = DynamicNotchHoverBehavior::PlainHover;

@@ -59,13 +59,14 @@ Item {
         }
     }
 
-    // Only the card takes clicks; the rest of the large panel lets them through to the desktop.
+    // Only the card takes clicks (and, on X11, draws); the rest of the large panel lets clicks through
+    // to the desktop. A card folded away to nothing leaves the panel transparent for input.
     Binding {
         target: root.Window.window
         when: root.Window.window !== null
         property: "maskRects"
-        value: root.notch.isVisible && root.cardRect.width > 0 && root.cardRect.height > 0
-               ? [Qt.rect(root.cardRect.x - 6, root.cardRect.y, root.cardRect.width + 12, root.cardRect.height + 6)]
+        value: root.cardRect.width > 0 && root.cardRect.height > 0
+               ? [Qt.rect(root.cardRect.x - 8, root.cardRect.y, root.cardRect.width + 16, root.cardRect.height + 8)]
                : []
     }
 }

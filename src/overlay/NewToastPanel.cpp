@@ -1,0 +1,86 @@
+#include "overlay/NewToastPanel.h"
+
+#include "overlay/OverlayQml.h"
+#include "overlay/ToastExit.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/screen/ScreenService.h"
+
+#include <QPointer>
+#include <QQuickItem>
+
+namespace tarrow {
+
+NewToastPanel::NewToastPanel(std::unique_ptr<NewBarToastViewModel> viewModel, Clock& clock,
+                             ScreenService& screens)
+    : m_viewModel(std::move(viewModel)), m_clock(clock), m_screens(screens)
+{
+    setObjectName(QStringLiteral("NewToastPanel"));
+    connect(m_viewModel.get(), &NewBarToastViewModel::closeRequested, this, [this] { close(); });
+}
+
+// The view binds to the model: it goes first.
+NewToastPanel::~NewToastPanel()
+{
+    delete m_content;
+}
+
+void NewToastPanel::setupContent()
+{
+    m_content = OverlayQml::createContent(
+        *this, QUrl(QStringLiteral("qrc:/Tarrow/Overlay/NewBarToastView.qml")),
+        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(m_viewModel.get())}});
+    const QSize size = m_content ? QSizeF(m_content->implicitWidth(), m_content->implicitHeight()).toSize()
+                                 : QSize(344 + 2 * margin, 68 + 2 * margin);
+    if (const auto screen = m_screens.mainScreen()) {
+        const QRect frame = screen->geometry;
+        placeOn(*screen, QRect(QPoint(frame.x() + (frame.width() - size.width()) / 2,
+                                      frame.bottom() + 1 - size.height()),
+                               size));
+    } else {
+        resize(size);
+    }
+    if (!m_content) return;
+    m_content->setSize(size);
+    // Text lays out after the first measure: follow the content, keeping the top-right corner.
+    auto fit = [this] {
+        const QSize wanted = QSizeF(m_content->implicitWidth(), m_content->implicitHeight()).toSize();
+        if (wanted == this->size() || wanted.isEmpty()) return;
+        const QPoint topRight = geometry().topRight();
+        setGeometry(QRect(QPoint(topRight.x() + 1 - wanted.width(), topRight.y()), wanted));
+        m_content->setSize(wanted);
+    };
+    connect(m_content, &QQuickItem::implicitWidthChanged, this, fit);
+    connect(m_content, &QQuickItem::implicitHeightChanged, this, fit);
+}
+
+void NewToastPanel::showToast()
+{
+    if (m_content) m_content->setOpacity(0.0);
+    showWithoutFocus();
+    fadeItem(m_content, 1.0, 300);
+    m_viewModel->start();
+}
+
+void NewToastPanel::placeUnderPointer()
+{
+    auto screen = m_screens.screenWithPointer();
+    if (!screen) screen = m_screens.mainScreen();
+    if (!screen) return;
+    const QRect frame = screen->geometry;
+    placeOn(*screen, QRect(QPoint(frame.right() + 1 - width(), frame.top()), size()));
+    raise();
+}
+
+void NewToastPanel::close()
+{
+    if (m_closing) return;
+    m_closing = true;
+    m_viewModel->setDismissing(true);
+    runToastExit(*this, m_clock, [model = m_viewModel.get()] {
+        // A running timer must not fire on a panel that is leaving.
+        model->onHide = nullptr;
+        model->dismiss();
+    });
+}
+
+} // namespace tarrow

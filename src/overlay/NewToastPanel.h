@@ -1,0 +1,50 @@
+#pragma once
+
+#include "overlay/NewBarToastViewModel.h"
+#include "platform/screen/OverlayWindow.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <memory>
+
+namespace tarrow {
+
+class Clock;
+class ScreenService;
+
+// The borderless, never-focused floating window of one bar toast. It owns its view model; once its
+// exit has run it is hidden and released.
+class NewToastPanel : public OverlayWindow
+{
+    Q_OBJECT
+public:
+    // The transparent margin around the card.
+    static constexpr int margin = 12;
+
+    NewToastPanel(std::unique_ptr<NewBarToastViewModel> viewModel, Clock& clock, ScreenService& screens);
+    ~NewToastPanel() override;
+
+    NewBarToastViewModel* viewModel() const { return m_viewModel.get(); }
+    QQuickItem* content() const { return m_content; }
+
+    // Builds the view and puts the panel provisionally at the bottom centre of the main screen.
+    void setupContent();
+    // Fades the panel in and starts the toast's time.
+    void showToast();
+    // Moves the panel's top-right corner onto the top-right corner of the screen under the pointer
+    // (the main screen when the pointer is on none); without screens it stays put.
+    void placeUnderPointer();
+    // The exit: the card slides out, 0.4 s later the panel fades for 0.3 s and is ordered out.
+    // A toast closes once; later calls do nothing.
+    void close();
+    bool isClosing() const { return m_closing; }
+
+private:
+    std::unique_ptr<NewBarToastViewModel> m_viewModel;
+    Clock& m_clock;
+    ScreenService& m_screens;
+    QPointer<QQuickItem> m_content;
+    bool m_closing = false;
+};
+
+} // namespace tarrow

@@ -1,0 +1,57 @@
+import QtQuick
+import Tarrow.Notch
+
+// A notch message: the icon, then the title over the description, in a row 40 tall.
+Item {
+    id: root
+
+    property DynamicNotchInfo info: null
+    property dynamicNotchStyle notchStyle
+
+    // The notch and the pill are always black, so the label colours are those of a dark
+    // appearance whatever the desktop's theme: white, the description dimmed.
+    readonly property color titleColor: info.hasTextColor ? info.textColor : "white"
+    readonly property color descriptionColor: info.hasTextColor
+        ? Qt.rgba(info.textColor.r, info.textColor.g, info.textColor.b, info.textColor.a * 0.5)
+        : Qt.rgba(1, 1, 1, notchStyle.isNotch ? 0.5 : 0.55)
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: 40
+
+    Row {
+        id: row
+        height: 40
+        spacing: 10
+
+        InfoIconView {
+            objectName: "infoIcon"
+            visible: root.info.hasIcon
+            width: visible ? 40 : 0
+            height: 40
+            icon: root.info.icon
+            notchStyle: root.notchStyle
+        }
+
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 1
+
+            Text {
+                objectName: "infoTitle"
+                text: root.info.title
+                textFormat: Text.PlainText
+                color: root.titleColor
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "infoDescription"
+                visible: root.info.description.length > 0
+                text: root.info.description
+                textFormat: Text.PlainText
+                color: root.descriptionColor
+                font.pixelSize: 11
+            }
+        }
+    }
+}

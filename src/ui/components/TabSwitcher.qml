@@ -1,0 +1,47 @@
+import QtQuick
+
+// A horizontally scrolling row of pill tabs, one per title; `selection` is the selected title
+// (compared exactly). A click sets `selection` and emits `selected`.
+Flickable {
+    id: root
+    property string selection
+    property var options: []
+    signal selected(string title)
+
+    implicitHeight: 28
+    contentWidth: row.width
+    contentHeight: height
+    flickableDirection: Flickable.HorizontalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    Row {
+        id: row
+        leftPadding: 1
+        rightPadding: 1
+        spacing: 12
+        Repeater {
+            model: root.options
+            delegate: ScaleButton {
+                required property string modelData
+                readonly property bool isSelected: root.selection === modelData
+                text: modelData
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                textColor: isSelected ? "white" : Theme.withOpacity(Theme.black, 0.7)
+                backgroundColor: isSelected ? Qt.rgba(0.31, 0.27, 0.7, 1) : "transparent"
+                borderColor: isSelected ? undefined : Theme.lightGrey
+                borderWidth: 1
+                fixedHeight: 28
+                cornerRadius: 14
+                buttonPadding: 12
+                width: implicitWidth
+                height: 28
+                onClicked: {
+                    root.selection = modelData
+                    root.selected(modelData)
+                }
+            }
+        }
+    }
+}

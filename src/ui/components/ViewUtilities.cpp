@@ -1,0 +1,48 @@
+#include "ui/components/ViewUtilities.h"
+
+#include "ui/components/ColorFromHex.h"
+#include "ui/components/CompactCountText.h"
+#include "ui/components/LevelMeter.h"
+#include "ui/components/QueryItems.h"
+
+#include <algorithm>
+
+namespace tarrow {
+
+QColor ViewUtilities::colorFromHex(const QString& hex)
+{
+    return tarrow::colorFromHex(hex);
+}
+
+QString ViewUtilities::compactCountText(qint64 count)
+{
+    return tarrow::compactCountText(count);
+}
+
+QVariantMap ViewUtilities::queryItemsDictionary(const QUrl& url)
+{
+    return tarrow::queryItemsDictionary(url);
+}
+
+int ViewUtilities::activeLevelBarCount(const QVariantList& levels)
+{
+    QList<float> values;
+    values.reserve(levels.size());
+    for (const QVariant& level : levels)
+        values.append(level.toFloat());
+    return tarrow::activeLevelBarCount(values);
+}
+
+int ViewUtilities::progressPercent(int current, int total)
+{
+    if (total < 1) return 0;
+    return int(double(current) / double(total) * 100.0);
+}
+
+double ViewUtilities::segmentWidth(double width, int count, double gap)
+{
+    if (count < 1) return 0.0;
+    return std::max(0.0, (width - gap * (count - 1)) / count);
+}
+
+} // namespace tarrow

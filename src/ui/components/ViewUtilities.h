@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace tarrow {
+
+// The small helpers of the shared controls, callable from QML as `Utilities.xxx(...)`.
+class ViewUtilities : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Utilities)
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE static QColor colorFromHex(const QString& hex);
+    Q_INVOKABLE static QString compactCountText(qint64 count);
+    Q_INVOKABLE static QVariantMap queryItemsDictionary(const QUrl& url);
+    Q_INVOKABLE static int activeLevelBarCount(const QVariantList& levels);
+    // Whole percent of current over total, truncated; 0 when total < 1.
+    Q_INVOKABLE static int progressPercent(int current, int total);
+    // Width of one of count segments spaced gap apart across width; never negative.
+    Q_INVOKABLE static double segmentWidth(double width, int count, double gap);
+};
+
+} // namespace tarrow

@@ -1,0 +1,129 @@
+#include "NotchFixture.h"
+
+#include "overlay/notch/DynamicNotchInfo.h"
+
+#include <QQuickItem>
+
+using namespace tarrow;
+using namespace tarrow::test;
+
+namespace {
+
+class NotchInfo : public NotchFixture
+{
+protected:
+    std::unique_ptr<DynamicNotchInfo> makeInfo(std::optional<DynamicNotchInfoIcon> icon, const QString& title,
+                                               const QString& description = {})
+    {
+        return std::make_unique<DynamicNotchInfo>(
+            QUuid::createUuid(), std::move(icon), title, description, DynamicNotchHoverBehavior::PlainHover,
+            DynamicNotchStyle::automatic(), NotchServices{&screens, &clock, &haptics});
+    }
+    static QQuickItem* hosted(const DynamicNotchInfo& info)
+    {
+        QQuickItem* root = info.notch().rootView();
+        if (!root) return nullptr;
+        auto* c = root->property("container").value<QQuickItem*>();
+        return c ? c->property("hostedItem").value<QQuickItem*>() : nullptr;
+    }
+    static QQuickItem* child(QQuickItem* view, const char* name)
+    {
+        return view ? view->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(NotchInfo, ShowsTitleOnlyInARowFortyTall)
+{
+    auto info = makeInfo(std::nullopt, "Saved");
+    info->show(monitor(), 2);
+    settle();
+    QQuickItem* view = hosted(*info);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->implicitHeight(), 40);
+    EXPECT_FALSE(child(view, "infoIcon")->isVisible());
+    EXPECT_FALSE(child(view, "infoDescription")->isVisible());
+    EXPECT_EQ(child(view, "infoTitle")->property("text").toString(), "Saved");
+    advance(2000);
+    EXPECT_FALSE(info->notch().isVisible());
+}
+
+TEST_F(NotchInfo, IconsAndTextTakeTheirColoursOrWhite)
+{
+    auto info = makeInfo(DynamicNotchInfoIcon::fromSystemImage("mic.fill"), "Listening", "Speak now");
+    info->show(laptop(), 0);
+    settle();
+    QQuickItem* view = hosted(*info);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(child(view, "symbol")->property("source").toUrl(), QUrl("image://notchsymbol/ffffff/mic.fill"));
+    EXPECT_EQ(child(view, "infoTitle")->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_NEAR(child(view, "infoDescription")->property("color").value<QColor>().alphaF(), 0.5, 0.01);
+
+    info->setTextColor(QColor("#ffd60a"));
+    EXPECT_EQ(child(view, "infoTitle")->property("color").value<QColor>(), QColor("#ffd60a"));
+    const QColor description = child(view, "infoDescription")->property("color").value<QColor>();
+    EXPECT_EQ(description.rgb(), QColor("#ffd60a").rgb());
+    EXPECT_NEAR(description.alphaF(), 0.5, 0.01);
+
+    info->setIcon(DynamicNotchInfoIcon::fromSystemImage("xmark.circle.fill", QColor("#ff453a")));
+    EXPECT_EQ(child(hosted(*info), "symbol")->property("source").toUrl(),
+              QUrl("image://notchsymbol/ff453a/xmark.circle.fill"));
+}
+
+TEST_F(NotchInfo, AssigningAnIconReplacesTheMessageEvenWhenEqual)
+{
+    const auto icon = DynamicNotchInfoIcon::fromSystemImage("checkmark");
+    auto info = makeInfo(icon, "Done");
+    info->show(laptop(), 0);
+    settle();
+    QQuickItem* first = hosted(*info);
+    const QUuid before = info->notch().contentID();
+    info->setIcon(icon);
+    EXPECT_NE(info->notch().contentID(), before);
+    EXPECT_NE(hosted(*info), first);
+    info->setTitle("Still done");
+    EXPECT_EQ(child(hosted(*info), "infoTitle")->property("text").toString(), "Still done");
+}
+
+TEST(DynamicNotchInfoIcon, Equality)
+{
+    using I = DynamicNotchInfoIcon;
+    NotchProgress half, alsoHalf, nan;
+    half.setValue(0.5);
+    alsoHalf.setValue(0.5);
+    nan.setValue(qQNaN());
+    QQmlEngine engine;
+    QQmlComponent view(&engine);
+    view.setData("import QtQuick\nItem {}", QUrl());
+
+    EXPECT_TRUE(I::fromImage(QUrl("qrc:/a.png")) == I::fromImage(QUrl("qrc:/a.png")));
+    EXPECT_TRUE(I::fromSystemImage("mic.fill") == I::fromSystemImage("mic.fill"));
+    EXPECT_FALSE(I::fromSystemImage("mic.fill") == I::fromSystemImage("mic.fill", QColor(Qt::white)))
+        << "an absent colour never equals a present one";
+    EXPECT_TRUE(I::fromProgress(&half, {}, &view) == I::fromProgress(&alsoHalf))
+        << "overlays are not compared";
+    EXPECT_FALSE(I::fromProgress(&nan) == I::fromProgress(&nan));
+    EXPECT_FALSE(I::fromView(&view) == I::fromView(&view)) << "each custom icon is new";
+    const I custom = I::fromView(&view);
+    EXPECT_TRUE(custom == custom);
+    EXPECT_FALSE(I::fromImage(QUrl("qrc:/mic.fill")) == I::fromSystemImage("mic.fill"));
+    alsoHalf.setValue(0.75);
+    EXPECT_FALSE(I::fromProgress(&half) == I::fromProgress(&alsoHalf)) << "read live";
+}
+
+TEST_F(NotchInfo, ProgressRingReadsTheValueLive)
+{
+    NotchProgress progress;
+    progress.setValue(0.5);
+    auto info = makeInfo(DynamicNotchInfoIcon::fromProgress(&progress, QColor("#0a84ff")), "Uploading");
+    info->show(monitor(), 0);
+    settle();
+    auto* ring = child(hosted(*info), "infoIcon")->findChild<QQuickItem*>("progressRing");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->property("target").toDouble(), 0.5);
+    progress.setValue(0.8);
+    EXPECT_EQ(ring->property("target").toDouble(), 0.8);
+    progress.setValue(3);
+    EXPECT_EQ(ring->property("target").toDouble(), 1) << "a full circle at most";
+}

@@ -1,0 +1,242 @@
+// Bar toasts: thread entry, placement, timing in virtual time, hover pause, the close button, the
+// trailing button and the input mask.
+#include "ToastFixture.h"
+#include "overlay/NewGlobalShowToast.h"
+#include "overlay/SafeLinks.h"
+#include "overlay/ToastText.h"
+
+#include "support/TestHelpers.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <thread>
+
+using namespace tarrow;
+using namespace tarrow::test;
+using tarrow::test::waitUntil;
+
+namespace {
+
+class BarToast : public ToastFixture
+{
+protected:
+    NewToastPanel* present(double duration, ToastButtonView button = {})
+    {
+        auto* panel =
+            NewGlobalShowToast::presentToast(QStringLiteral("Copied"), QStringLiteral("Pasted *twice*"),
+                                             NewBarToastType::success, duration, std::move(button));
+        turn(); // the placement runs a turn later
+        return panel;
+    }
+
+    // The card slides in by its own animation (looks, not a timer): wait for it to settle.
+    static bool waitForCardInPlace(NewToastPanel* panel)
+    {
+        const QSize card = QSize(344, panel->height() - 24);
+        return waitUntil(
+            [panel, card] { return panel->inputRegion().boundingRect() == QRect(QPoint(12, 12), card); });
+    }
+
+    static QQuickItem* find(NewToastPanel* panel, const char* name)
+    {
+        return panel->content()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(BarToast, ShowToastFromAnyThreadReturnsAtOnceAndBuildsOnTheMainThread)
+{
+    std::thread worker([] {
+        NewGlobalShowToast::showToast(QStringLiteral("Done"), QStringLiteral("Text"), NewBarToastType::info,
+                                      3);
+    });
+    worker.join();
+    EXPECT_TRUE(openToasts().isEmpty()) << "nothing is built before the main thread's next turn";
+    turn();
+    ASSERT_EQ(openToasts().size(), 1);
+    NewToastPanel* panel = openToasts().first();
+    EXPECT_EQ(panel->thread(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->viewModel()->iconName(), QStringLiteral("info.circle.fill"));
+    EXPECT_EQ(panel->viewModel()->iconColor(), QColor(0x00, 0x66, 0xCC));
+}
+
+TEST_F(BarToast, SitsAtTheTopRightOfTheScreenUnderThePointer)
+{
+    screens.setScreens(
+        {SimScreenService::plainScreen(QStringLiteral("left"), QRect(0, 0, 1920, 1080)),
+         SimScreenService::plainScreen(QStringLiteral("right"), QRect(1920, -200, 2560, 1440))});
+    const struct
+    {
+        QPointF pointer;
+        QPoint topRight;
+    } cases[] = {
+        {{2500, 300}, {1920 + 2560, -200}}, // on the second screen
+        {{100, 100}, {1920, 0}},            // on the main screen
+        {{-500, 5000}, {1920, 0}},          // on none: the main screen
+    };
+    for (const auto& c : cases) {
+        screens.setPointerPosition(c.pointer);
+        NewToastPanel* panel = present(3);
+        EXPECT_EQ(panel->geometry().topLeft() + QPoint(panel->width(), 0), c.topRight) << c.pointer.x();
+        EXPECT_EQ(panel->width(), 344 + 24);
+        EXPECT_GE(panel->height(), 68 + 24);
+    }
+}
+
+TEST_F(BarToast, WithoutScreensTheToastShowsUnplaced)
+{
+    screens.setScreens({});
+    NewToastPanel* panel = present(3);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(BarToast, DrainsOverItsDurationThenSlidesOutFadesAndIsReleased)
+{
+    QPointer<NewToastPanel> panel = present(5);
+    NewBarToastViewModel* model = panel->viewModel();
+    EXPECT_DOUBLE_EQ(model->progress(), 1.0);
+    advance(2500);
+    EXPECT_DOUBLE_EQ(model->progress(), 0.5);
+    EXPECT_FALSE(model->isDismissing());
+    advance(2500);
+    EXPECT_DOUBLE_EQ(model->progress(), 0.0);
+    EXPECT_TRUE(model->isDismissing()) << "expiry starts the exit";
+    EXPECT_FALSE(model->isTimerRunning());
+    EXPECT_TRUE(panel->inputRegion().isEmpty()) << "a leaving card lets clicks through";
+    advance(699);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible()) << "0.4 s delay, then a 0.3 s fade";
+    advance(1);
+    EXPECT_FALSE(panel) << "ordered out and released";
+}
+
+TEST_F(BarToast, AZeroDurationClosesAtTheFirstTick)
+{
+    NewToastPanel* panel = present(0);
+    advance(NewBarToastViewModel::tickMs);
+    EXPECT_TRUE(panel->isClosing());
+}
+
+TEST_F(BarToast, HoverPausesTheBarAndTheToastKeepsItsUnhoveredTime)
+{
+    NewToastPanel* panel = present(5);
+    NewBarToastViewModel* model = panel->viewModel();
+    advance(1000);
+    ASSERT_TRUE(waitForCardInPlace(panel));
+    // The pointer enters the card: real events through the view's hover handling.
+    const QRect card = panel->inputRegion().boundingRect();
+    QTest::mouseMove(panel, card.center());
+    turn();
+    ASSERT_TRUE(model->isPaused());
+    model->setPaused(true); // entering twice changes nothing
+    advance(5000);
+    EXPECT_DOUBLE_EQ(model->progress(), 0.8) << "the bar stands still";
+    EXPECT_FALSE(panel->isClosing());
+    QQuickItem* closeButton = find(panel, "closeButton");
+    EXPECT_TRUE(waitUntil([closeButton] { return closeButton->isVisible(); }))
+        << "the close button shows while hovered";
+    QTest::mouseMove(panel, QPoint(1, panel->height() - 1));
+    turn();
+    ASSERT_FALSE(model->isPaused());
+    model->setPaused(false); // leaving twice changes nothing
+    advance(3950);
+    EXPECT_FALSE(panel->isClosing()) << "four seconds of un-hovered time were left";
+    advance(100);
+    EXPECT_TRUE(panel->isClosing());
+}
+
+TEST_F(BarToast, CloseButtonHidesTheCardButThePanelStaysUntilExpiry)
+{
+    QPointer<NewToastPanel> panel = present(2);
+    panel->viewModel()->dismissCard();
+    turn();
+    EXPECT_TRUE(panel->viewModel()->isDismissing());
+    EXPECT_TRUE(panel->flags().testFlag(Qt::WindowTransparentForInput))
+        << "the invisible panel blocks nothing";
+    advance(1000);
+    EXPECT_TRUE(panel && panel->isVisible());
+    EXPECT_FALSE(panel->isClosing());
+    advance(1000 + 700);
+    EXPECT_FALSE(panel);
+}
+
+TEST_F(BarToast, OnlyTheCardTakesInput)
+{
+    NewToastPanel* panel = present(3);
+    EXPECT_TRUE(waitForCardInPlace(panel)) << "the card's rectangle, not the whole window";
+    EXPECT_FALSE(panel->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+TEST_F(BarToast, ATrailingButtonClosesTheToastItBelongsTo)
+{
+    int actions = 0;
+    const auto open = ToastButtonView::textButton(QStringLiteral("Open"), [&actions] { ++actions; });
+    QPointer<NewToastPanel> older = present(10, open);
+    QPointer<NewToastPanel> newer = present(10, open);
+    ASSERT_TRUE(waitForCardInPlace(older));
+    QQuickItem* button = find(older, "toastButton");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(older, Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    turn();
+    EXPECT_EQ(actions, 1);
+    EXPECT_TRUE(older->isClosing());
+    EXPECT_FALSE(newer->isClosing());
+    older->close(); // a toast closes once
+    advance(700);
+    EXPECT_FALSE(older);
+    ASSERT_TRUE(newer);
+    EXPECT_TRUE(newer->isVisible());
+}
+
+TEST_F(BarToast, ACustomTrailingViewGetsItsToastAndPropertiesAndCanCloseIt)
+{
+    ToastButtonView custom;
+    custom.source = QUrl::fromLocalFile(QStringLiteral(TARROW_OVERLAY_TEST_DATA "/CustomToastButton.qml"));
+    custom.properties = {{QStringLiteral("label"), QStringLiteral("Retry")}};
+    NewToastPanel* panel = present(10, custom);
+    QQuickItem* view = find(panel, "customButton");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->property("label").toString(), QStringLiteral("Retry"));
+    QMetaObject::invokeMethod(view, "press");
+    EXPECT_TRUE(panel->isClosing());
+}
+
+TEST_F(BarToast, WithoutAButtonTheAppIconShows)
+{
+    NewToastPanel* panel = present(3);
+    EXPECT_EQ(find(panel, "toastButton"), nullptr);
+    EXPECT_FALSE(panel->viewModel()->hasButton());
+}
+
+TEST_F(BarToast, DescriptionLinksOpenOnlyOnTheWeb)
+{
+    NewToastPanel* panel = present(3);
+    QList<QUrl> opened;
+    panel->viewModel()->urlOpener = [&opened](const QUrl& url) { opened.append(url); };
+    EXPECT_TRUE(panel->viewModel()->openLink(QStringLiteral("https://example.com/help")));
+    EXPECT_TRUE(panel->viewModel()->openLink(QStringLiteral("http://example.com")));
+    for (const char* refused :
+         {"file:///etc/passwd", "javascript:alert(1)", "x-settings://privacy", "https://", ""})
+        EXPECT_FALSE(panel->viewModel()->openLink(QString::fromLatin1(refused))) << refused;
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(find(panel, "title")->property("textFormat").toInt(), int(Qt::PlainText))
+        << "titles stay literal";
+}
+
+TEST(ToastText, RendersEmphasisAndLinksButNoHtmlOrImages)
+{
+    const QString html =
+        toastDescriptionHtml(QStringLiteral("Pasted *twice*, see [help](https://example.com) "
+                                            "![x](file:///a.png) <img src=\"file:///b.png\">"),
+                             QColor(0x5B, 0x47, 0xE0));
+    EXPECT_TRUE(html.contains(QStringLiteral("font-style:italic")));
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.com\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("#5b47e0"), Qt::CaseInsensitive))
+        << "links take the tint colour";
+    EXPECT_FALSE(html.contains(QStringLiteral("<img")))
+        << "neither Markdown images nor raw HTML load anything";
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"file:///a.png\""))) << "an image is shown as a link";
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+import QtQuick
+import QtQuick.Layouts
+import QtTest
+import Tarrow.Components
+
+// Behaviour of the shared controls: what each one shows for its inputs and what a click writes back.
+Item {
+    id: host
+    width: 480
+    height: 400
+
+    Component { id: scaleButton; ScaleButton { text: "Continue"; width: 200 } }
+    Component { id: settingsButton; SettingsButton { text: "Change"; width: 120 } }
+    Component { id: levelBar; AudioLevelBar {} }
+    Component { id: toggle; CustomToggle {} }
+    Component { id: checkmark; Checkmark { size: 20 } }
+    Component { id: radio; CircleRadioButton {} }
+    Component { id: tabs; TabSwitcher { width: 400; height: 28 } }
+    Component { id: linear; LinearProgressBar { width: 200 } }
+    Component { id: ring; CircularProgressView {} }
+    Component { id: formInput; FormTextInput { width: 240 } }
+    Component { id: secureInput; SecureTextInput { width: 240; placeholder: "Password" } }
+    Component { id: editor; FocusableTextEditor { width: 240; placeholder: "Describe it" } }
+    Component { id: shimmer; Shimmer { width: 100; height: 14; Rectangle { objectName: "bar"; anchors.fill: parent } } }
+    Component { id: bubble; ChatBubble { width: 400; maxWidth: 200 } }
+
+    TestCase {
+        name: "Controls"
+        when: windowShown
+        visible: true
+
+        function findNamed(item, name) {
+            if (item.objectName === name) return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findNamed(item.children[i], name)
+                if (found) return found
+            }
+            return null
+        }
+
+        function test_scaleButtonDisabledLookStillClicks() {
+            const b = createTemporaryObject(scaleButton, host, { isDisabled: true, showGradient: true,
+                                                                 borderColor: "red" })
+            const clicks = signalSpy.createObject(b, { target: b, signalName: "clicked" })
+            mousePress(b)
+            compare(b.scale, 1.0, "a disabled look never shrinks")
+            mouseRelease(b)
+            compare(clicks.count, 1, "the style does not block the action")
+            mouseMove(b)
+            verify(!b.isHovering)
+            compare(b.contentItem.children[0].item.color.a, 0.6)
+        }
+
+        function test_scaleButtonLoadingShowsOnlySpinner() {
+            const b = createTemporaryObject(scaleButton, host, { isLoading: true })
+            const label = b.contentItem.children[0]
+            const spinner = b.contentItem.children[1]
+            verify(!label.visible)
+            verify(spinner.visible)
+            compare(b.opacity, 0.8)
+            compare(b.height, 32)
+            mousePress(b)
+            tryCompare(b, "scale", 0.96)
+            mouseRelease(b)
+        }
+
+        function test_scaleButtonDrawsBorderOnlyWithColour() {
+            const plain = createTemporaryObject(scaleButton, host, { borderWidth: 3 })
+            verify(!plain.hasBorder)
+            verify(!plain.background.children[1].visible)
+            const bordered = createTemporaryObject(scaleButton, host, { borderColor: Theme.lightGrey })
+            verify(bordered.background.children[1].visible)
+        }
+
+        function test_settingsButtonGreysWhileHoveredOrPressed() {
+            const b = createTemporaryObject(settingsButton, host, { x: 200, y: 300 })
+            compare(b.background.color, Qt.color("white"))
+            mouseMove(b)
+            tryCompare(b.background, "color", Theme.withOpacity(Theme.lightGrey, 0.3))
+            mouseMove(host, 1, 1)
+            tryCompare(b.background, "color", Qt.color("white"))
+            mousePress(b)
+            tryCompare(b.background, "color", Theme.withOpacity(Theme.lightGrey, 0.3))
+            mouseRelease(b)
+        }
+
+        function test_levelBarLightsSegmentsUpToPeak_data() {
+            return [
+                { tag: "empty", levels: [], active: 0 },
+                { tag: "negative", levels: [-1, 0], active: 0 },
+                { tag: "half", levels: [0.1, 0.5], active: 5 },
+                { tag: "loud", levels: [2.0], active: 10 },
+            ]
+        }
+        function test_levelBarLightsSegmentsUpToPeak(data) {
+            const bar = createTemporaryObject(levelBar, host, { audioLevels: data.levels })
+            const row = bar.children[0]
+            for (let i = 0; i < 10; ++i) {
+                const segment = row.children[i]
+                const active = i < data.active
+                compare(segment.active, active, "bar " + i)
+                const expected = !active ? Theme.systemGray : i < 4 ? Theme.systemRed
+                               : i < 7 ? Theme.systemYellow : Theme.systemGreen
+                compare(segment.color, expected, "bar " + i)
+                compare(segment.height, 8 + i)
+            }
+        }
+
+        function test_toggleFlipsOnEveryTap() {
+            const t = createTemporaryObject(toggle, host)
+            mouseClick(t)
+            verify(t.isOn)
+            mouseClick(t)
+            verify(!t.isOn)
+        }
+
+        function test_checkmarkNeverChangesItsValue() {
+            const c = createTemporaryObject(checkmark, host, { isChecked: false })
+            mouseClick(c)
+            verify(!c.isChecked)
+        }
+
+        function test_radioCornerClickSelectsAndGroupShowsNoDotWithoutMatch() {
+            const a = createTemporaryObject(radio, host, { buttonID: "low", selectedID: "none" })
+            verify(!a.isSelected)
+            mouseClick(a, 4, 4) // the corner of the square, outside the drawn ring
+            compare(a.selectedID, "low")
+            verify(a.isSelected)
+            mouseClick(a)
+            compare(a.selectedID, "low")
+        }
+
+        function test_tabsMatchTitlesExactly() {
+            const t = createTemporaryObject(tabs, host, { options: ["Formal", "Casual", "Very Casual"],
+                                                          selection: "formal " })
+            const row = t.contentItem.children[0]
+            let tabsFound = []
+            for (let i = 0; i < row.children.length; ++i)
+                if (row.children[i].text !== undefined) tabsFound.push(row.children[i])
+            compare(tabsFound.length, 3)
+            for (const tab of tabsFound) verify(!tab.isSelected, tab.text)
+            mouseClick(tabsFound[1])
+            compare(t.selection, "Casual")
+            verify(tabsFound[1].isSelected)
+            verify(tabsFound[1].width < 200, "a tab is only as wide as its title")
+            const empty = createTemporaryObject(tabs, host, { options: [] })
+            compare(empty.contentWidth, 2)
+        }
+
+        function test_linearProgressWithoutTotalShowsNothingFilled() {
+            const p = createTemporaryObject(linear, host, { currentValue: 3, totalValue: 0, showDividers: true })
+            compare(findNamed(p, "fill").width, 0)
+            const over = createTemporaryObject(linear, host, { currentValue: 15, totalValue: 10 })
+            compare(over.fraction, 1.5)
+        }
+
+        function test_ringSweepsInAfterAppearing() {
+            const r = createTemporaryObject(ring, host, { percentage: 100 })
+            compare(r.animatedPercentage, 0)
+            tryVerify(() => r.animatedPercentage > 0)
+            r.percentage = 40
+            tryCompare(r, "animatedPercentage", 40)
+        }
+
+        function test_formInputLabelAndClickOnPadding() {
+            const absent = createTemporaryObject(formInput, host)
+            verify(!absent.children[0].visible)
+            const empty = createTemporaryObject(formInput, host, { label: "" })
+            verify(empty.children[0].visible, "an empty caption still takes its row")
+            const box = empty.children[1]
+            mouseClick(box, 4, box.height / 2)
+            verify(empty.isFocused)
+        }
+
+        function test_secureInputKeepsTextAndSubmitsOnce() {
+            let submits = 0
+            const s = createTemporaryObject(secureInput, host, { onSubmit: function() { submits++ } })
+            s.field.forceActiveFocus()
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_B)
+            compare(s.text, "ab")
+            compare(s.field.echoMode, TextInput.Password)
+            const reveal = findNamed(s, "revealButton")
+            mouseClick(reveal)
+            verify(!s.isSecureTextEntry)
+            compare(s.text, "ab")
+            compare(s.field.echoMode, TextInput.Normal)
+            s.field.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(submits, 1)
+        }
+
+        function test_editorPlaceholderHidesOnFocus() {
+            const e = createTemporaryObject(editor, host)
+            const placeholder = e.editor.parent.children[1]
+            verify(placeholder.visible)
+            mouseClick(e, 4, 4)
+            verify(e.isFocused)
+            verify(!placeholder.visible, "hidden once focused, even while empty")
+        }
+
+        function test_shimmerBandRunsFromOutsideCornerToCorner() {
+            const s = createTemporaryObject(shimmer, host)
+            compare(s.min, -0.3)
+            compare(s.max, 1.3)
+            // Left to right: from wholly before the top-leading corner to wholly past the bottom-trailing one.
+            compare(s.startPoint(0), Qt.point(-30, -0.3 * 14))
+            compare(s.endPoint(0), Qt.point(0, 0))
+            compare(s.startPoint(1), Qt.point(100, 14))
+            compare(s.endPoint(1), Qt.point(130, 1.3 * 14))
+            const flat = createTemporaryObject(shimmer, host, { bandExtent: 0 })
+            compare(flat.min, 0)
+            compare(flat.max, 1)
+            const inactive = createTemporaryObject(shimmer, host, { isActive: false })
+            verify(findNamed(inactive, "bar").visible, "an inactive shimmer leaves its content as it is")
+            verify(!inactive.children[1].visible)
+        }
+
+        function test_bubbleWrapsWithinMaxWidth() {
+            const shortOne = createTemporaryObject(bubble, host, { text: "Hi" })
+            const b = findNamed(shortOne, "bubble")
+            verify(b.width < 60)
+            compare(b.x + b.width, 400, "sits at the trailing edge")
+            const longOne = createTemporaryObject(bubble, host,
+                { text: "A long message that certainly needs more than one line to fit in the bubble" })
+            const lb = findNamed(longOne, "bubble")
+            verify(lb.width <= 200)
+            verify(lb.height > 40)
+        }
+    }
+
+    Component { id: signalSpy; SignalSpy {} }
+}
