@@ -13,7 +13,8 @@ void authError(httplib::Response& res, int status, const std::string& code, cons
 
 void grantError(httplib::Response& res, const std::string& code, const std::string& description)
 {
-    reply(res, 400, Json{{"error", "invalid_grant"}, {"error_description", description}, {"error_code", code}});
+    reply(res, 400,
+          Json{{"error", "invalid_grant"}, {"error_description", description}, {"error_code", code}});
 }
 
 std::string str(const Json& body, const char* key)
@@ -42,12 +43,15 @@ void handleToken(Standin& s, const httplib::Request& req, httplib::Response& res
     }
     if (grant == "pkce") {
         const std::string code = str(*body, "auth_code");
-        if (code.empty() || !s.pkceCodes.contains(code) || s.pkceCodes[code]["expires_at"].get<long long>() < s.now())
-            return authError(res, 404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+        if (code.empty() || !s.pkceCodes.contains(code) ||
+            s.pkceCodes[code]["expires_at"].get<long long>() < s.now())
+            return authError(res, 404, "flow_state_not_found",
+                             "invalid flow state, no valid flow state found");
         const Json grantData = s.pkceCodes[code];
         s.pkceCodes.erase(code); // single use, also when the verifier is wrong
         if (sha256Base64Url(str(*body, "code_verifier")) != grantData["challenge"].get<std::string>())
-            return authError(res, 400, "bad_code_verifier", "code challenge does not match previously saved code verifier");
+            return authError(res, 400, "bad_code_verifier",
+                             "code challenge does not match previously saved code verifier");
         AuthAccount* a = s.accountById(grantData["user_id"].get<std::string>());
         if (!a) return authError(res, 404, "user_not_found", "User not found");
         return reply(res, 200, s.issueSession(*a));
@@ -55,16 +59,28 @@ void handleToken(Standin& s, const httplib::Request& req, httplib::Response& res
     authError(res, 400, "validation_failed", "Unsupported grant type");
 }
 
+// The body of a request that names an e-mail address; nullopt after writing the refusal.
+std::optional<std::pair<Json, std::string>> emailRequest(Standin& s, const httplib::Request& req,
+                                                         httplib::Response& res)
+{
+    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key"), std::nullopt;
+    auto body = parseBody(req);
+    const std::string email = body && body->is_object() ? str(*body, "email") : "";
+    if (!plausibleEmail(email))
+        return authError(res, 400, "validation_failed", "Unable to validate email address"), std::nullopt;
+    return std::make_pair(*body, email);
+}
+
 void handleOtp(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
-    auto body = parseBody(req);
-    const std::string email = body ? str(*body, "email") : "";
-    if (!plausibleEmail(email)) return authError(res, 400, "validation_failed", "Unable to validate email address");
+    auto request = emailRequest(s, req, res);
+    if (!request) return;
+    const auto& [body, email] = *request;
     if (!s.accountByEmail(email)) {
-        if (!body->value("create_user", true)) return authError(res, 422, "otp_disabled", "Signups not allowed for otp");
-        s.createAccount(email, "", false, body->value("data", Json::object()));
+        if (!body.value("create_user", true))
+            return authError(res, 422, "otp_disabled", "Signups not allowed for otp");
+        s.createAccount(email, "", false, body.value("data", Json::object()));
     }
     s.sendMail(email, "magiclink");
     reply(res, 200, Json::object());
@@ -98,16 +114,17 @@ void handleVerify(Standin& s, const httplib::Request& req, httplib::Response& re
 void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
-    auto body = parseBody(req);
-    const std::string email = body ? str(*body, "email") : "";
-    if (!plausibleEmail(email)) return authError(res, 400, "validation_failed", "Unable to validate email address");
-    const std::string password = str(*body, "password");
-    if (password.size() < 6) return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
+    auto request = emailRequest(s, req, res);
+    if (!request) return;
+    const auto& [body, email] = *request;
+    const std::string password = str(body, "password");
+    if (password.size() < 6)
+        return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
     AuthAccount* existing = s.accountByEmail(email);
     if (existing && (existing->confirmedAt || !existing->password.empty()))
         return authError(res, 422, "user_already_exists", "User already registered");
-    AuthAccount& a = existing ? *existing : s.createAccount(email, password, false, body->value("data", Json::object()));
+    AuthAccount& a =
+        existing ? *existing : s.createAccount(email, password, false, body.value("data", Json::object()));
     a.password = password;
     s.sendMail(email, "signup", req.get_param_value("redirect_to"));
     reply(res, 200, s.userJson(a));
@@ -116,10 +133,9 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
 void handleRecover(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
-    auto body = parseBody(req);
-    const std::string email = body ? str(*body, "email") : "";
-    if (!plausibleEmail(email)) return authError(res, 400, "validation_failed", "Unable to validate email address");
+    auto request = emailRequest(s, req, res);
+    if (!request) return;
+    const auto& [body, email] = *request;
     // Unknown addresses get the same answer, so the endpoint reveals no accounts.
     if (s.accountByEmail(email)) s.sendMail(email, "recovery", req.get_param_value("redirect_to"));
     reply(res, 200, Json::object());
@@ -129,11 +145,11 @@ void handleRecover(Standin& s, const httplib::Request& req, httplib::Response& r
 std::optional<Caller> signedIn(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key"), std::nullopt;
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
     if (!caller || !caller->authenticated)
-        return authError(res, 401, "bad_jwt", "invalid JWT: unable to parse or verify signature"), std::nullopt;
+        return authError(res, 401, "bad_jwt", "invalid JWT: unable to parse or verify signature"),
+               std::nullopt;
     return caller;
 }
 
@@ -148,7 +164,8 @@ void handleUser(Standin& s, const httplib::Request& req, httplib::Response& res)
         if (!body || !body->is_object()) return authError(res, 400, "validation_failed", "Invalid body");
         if (body->contains("password")) {
             const std::string password = str(*body, "password");
-            if (password.size() < 6) return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
+            if (password.size() < 6)
+                return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
             a->password = password;
         }
         if (body->contains("data") && (*body)["data"].is_object()) a->userMetadata.update((*body)["data"]);
@@ -182,20 +199,22 @@ void handleAuthorize(Standin& s, const httplib::Request& req, httplib::Response&
         return authError(res, 400, "validation_failed", "Invalid redirect URL");
     const std::string email = s.oauthIdentity.value("email", "oauth.user@example.com");
     AuthAccount* a = s.accountByEmail(email);
-    if (!a) a = &s.createAccount(email, "", true, s.oauthIdentity.value("user_metadata", Json::object()), provider);
+    if (!a)
+        a = &s.createAccount(email, "", true, s.oauthIdentity.value("user_metadata", Json::object()),
+                             provider);
     const std::string code = s.newUuid();
     s.pkceCodes[code] = Json{{"challenge", challenge}, {"user_id", a->id}, {"expires_at", s.now() + 300}};
     res.status = 302;
-    res.set_header("Location", redirect + (redirect.find('?') == std::string::npos ? "?" : "&") + "code=" + code);
+    res.set_header("Location",
+                   redirect + (redirect.find('?') == std::string::npos ? "?" : "&") + "code=" + code);
 }
 
 void handleAdminDelete(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
     if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
     const std::string id = lower(req.matches[1]);
     // No service key exists on the client side: only a user removing itself is allowed.
     if (!caller || !caller->authenticated || caller->userId != id)
@@ -210,13 +229,18 @@ void addAuthRoutes(httplib::Server& server, Standin& s)
 {
     s.route(server, "POST", "/auth/v1/token", [&s](const auto& req, auto& res) { handleToken(s, req, res); });
     s.route(server, "POST", "/auth/v1/otp", [&s](const auto& req, auto& res) { handleOtp(s, req, res); });
-    s.route(server, "POST", "/auth/v1/verify", [&s](const auto& req, auto& res) { handleVerify(s, req, res); });
-    s.route(server, "POST", "/auth/v1/signup", [&s](const auto& req, auto& res) { handleSignup(s, req, res); });
-    s.route(server, "POST", "/auth/v1/recover", [&s](const auto& req, auto& res) { handleRecover(s, req, res); });
+    s.route(server, "POST", "/auth/v1/verify",
+            [&s](const auto& req, auto& res) { handleVerify(s, req, res); });
+    s.route(server, "POST", "/auth/v1/signup",
+            [&s](const auto& req, auto& res) { handleSignup(s, req, res); });
+    s.route(server, "POST", "/auth/v1/recover",
+            [&s](const auto& req, auto& res) { handleRecover(s, req, res); });
     s.route(server, "GET", "/auth/v1/user", [&s](const auto& req, auto& res) { handleUser(s, req, res); });
     s.route(server, "PUT", "/auth/v1/user", [&s](const auto& req, auto& res) { handleUser(s, req, res); });
-    s.route(server, "POST", "/auth/v1/logout", [&s](const auto& req, auto& res) { handleLogout(s, req, res); });
-    s.route(server, "GET", "/auth/v1/authorize", [&s](const auto& req, auto& res) { handleAuthorize(s, req, res); });
+    s.route(server, "POST", "/auth/v1/logout",
+            [&s](const auto& req, auto& res) { handleLogout(s, req, res); });
+    s.route(server, "GET", "/auth/v1/authorize",
+            [&s](const auto& req, auto& res) { handleAuthorize(s, req, res); });
     s.route(server, "DELETE", R"(/auth/v1/admin/users/([0-9A-Fa-f-]{36}))",
             [&s](const auto& req, auto& res) { handleAdminDelete(s, req, res); });
 }

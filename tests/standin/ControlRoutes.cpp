@@ -34,7 +34,8 @@ void handleSeed(Standin& s, const httplib::Request& req, httplib::Response& res)
     const std::string table = (*body)["table"];
     if (!s.schema.contains(table)) return reply(res, 404, Json{{"error", "unknown table"}});
     if (body->value("replace", false)) s.tables[table] = Json::array();
-    for (const auto& row : (*body)["rows"]) s.tables[table].push_back(row);
+    for (const auto& row : (*body)["rows"])
+        s.tables[table].push_back(row);
     reply(res, 200, Json::object());
 }
 
@@ -53,18 +54,24 @@ void handleMail(Standin& s, const httplib::Request& req, httplib::Response& res)
     Json out = Json::array();
     for (const auto& m : s.mail)
         if (!req.has_param("email") || lower(m.email) == lower(req.get_param_value("email")))
-            out.push_back(Json{{"email", m.email}, {"kind", m.kind}, {"token", m.token}, {"token_hash", m.tokenHash},
-                               {"redirect_to", m.redirectTo}, {"used", m.used}});
+            out.push_back(Json{{"email", m.email},
+                               {"kind", m.kind},
+                               {"token", m.token},
+                               {"token_hash", m.tokenHash},
+                               {"redirect_to", m.redirectTo},
+                               {"used", m.used}});
     reply(res, 200, out);
 }
 
 void handleAuthUser(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     auto body = parseBody(req);
-    if (!body || !body->value("email", Json()).is_string()) return reply(res, 400, Json{{"error", "email required"}});
+    if (!body || !body->value("email", Json()).is_string())
+        return reply(res, 400, Json{{"error", "email required"}});
     std::lock_guard lock(s.mutex);
-    AuthAccount& a = s.createAccount((*body)["email"], body->value("password", ""), body->value("confirmed", true),
-                                     body->value("user_metadata", Json::object()));
+    AuthAccount& a =
+        s.createAccount((*body)["email"], body->value("password", ""), body->value("confirmed", true),
+                        body->value("user_metadata", Json::object()));
     if (body->value("id", Json()).is_string()) a.id = lower((*body)["id"].get<std::string>());
     reply(res, 200, s.userJson(a));
 }
@@ -98,7 +105,8 @@ void addControlRoutes(httplib::Server& server, Standin& s)
     server.Post("/__control/auth-user", [&s](const auto& req, auto& res) { handleAuthUser(s, req, res); });
     server.Post("/__control/oauth-identity", [&s](const auto& req, auto& res) {
         auto body = parseBody(req);
-        if (!body || !body->value("email", Json()).is_string()) return reply(res, 400, Json{{"error", "email required"}});
+        if (!body || !body->value("email", Json()).is_string())
+            return reply(res, 400, Json{{"error", "email required"}});
         std::lock_guard lock(s.mutex);
         s.oauthIdentity = *body;
         reply(res, 200, Json::object());

@@ -10,9 +10,8 @@ namespace {
 void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
     if (!caller) return reply(res, 401, Json{{"msg", "Invalid JWT"}});
     auto body = parseBody(req);
     if (!body || !body->is_object()) return reply(res, 400, Json{{"error", "Invalid JSON body"}});
@@ -32,8 +31,8 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
         return reply(res, 404, Json{{"error", "User not found"}});
     }
     if (name == "submit-bug-report") {
-        const std::string description = body->value("description", Json("")).is_string()
-                                            ? (*body)["description"].get<std::string>() : "";
+        const std::string description =
+            body->value("description", Json("")).is_string() ? (*body)["description"].get<std::string>() : "";
         if (description.find_first_not_of(" \n\t") == std::string::npos)
             return reply(res, 400, Json{{"error", "Description is required"}});
         const Json severity = body->value("severity", Json());

@@ -21,16 +21,23 @@ std::vector<std::string> splitList(const std::string& text)
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (quoted && c == '\\' && i + 1 < text.size()) cur += text[++i];
-        else if (c == '"') quoted = !quoted;
-        else if (c == ',' && !quoted) out.push_back(cur), cur.clear();
-        else cur += c;
+        if (quoted && c == '\\' && i + 1 < text.size())
+            cur += text[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            out.push_back(cur), cur.clear();
+        else
+            cur += c;
     }
     out.push_back(cur);
     return out;
 }
 
-bool isUuidText(const std::string& s) { return s.size() == 36 && s[8] == '-' && s[13] == '-'; }
+bool isUuidText(const std::string& s)
+{
+    return s.size() == 36 && s[8] == '-' && s[13] == '-';
+}
 } // namespace
 
 bool sameKey(const Json& a, const Json& b)
@@ -74,9 +81,12 @@ bool PostgrestQuery::parse(const std::multimap<std::string, std::string>& params
                 std::stringstream ts(term);
                 std::getline(ts, o.column, '.');
                 for (std::string mod; std::getline(ts, mod, '.');) {
-                    if (mod == "desc") o.ascending = false;
-                    else if (mod == "nullsfirst") o.nullsFirst = true;
-                    else if (mod != "asc" && mod != "nullslast") return error = "bad order " + term, false;
+                    if (mod == "desc")
+                        o.ascending = false;
+                    else if (mod == "nullsfirst")
+                        o.nullsFirst = true;
+                    else if (mod != "asc" && mod != "nullslast")
+                        return error = "bad order " + term, false;
                 }
                 order.push_back(o);
             }
@@ -101,20 +111,26 @@ bool PostgrestQuery::matches(const Json& row) const
     for (const auto& f : filters) {
         const Json v = row.contains(f.column) ? row[f.column] : Json();
         if (f.op == "is") {
-            const bool ok = f.value == "null" ? v.is_null()
-                                              : v.is_boolean() && (v.get<bool>() ? "true" : "false") == f.value;
+            const bool ok = f.value == "null"
+                                ? v.is_null()
+                                : v.is_boolean() && (v.get<bool>() ? "true" : "false") == f.value;
             if (!ok) return false;
             continue;
         }
         if (v.is_null()) return false;
         if (f.op == "in") {
-            if (std::none_of(f.list.begin(), f.list.end(), [&](const std::string& t) { return compareValue(v, t) == 0; }))
+            if (std::none_of(f.list.begin(), f.list.end(),
+                             [&](const std::string& t) { return compareValue(v, t) == 0; }))
                 return false;
             continue;
         }
         const int c = compareValue(v, f.value);
-        const bool ok = f.op == "eq" ? c == 0 : f.op == "neq" ? c != 0 : f.op == "gt" ? c > 0
-                      : f.op == "gte" ? c >= 0 : f.op == "lt" ? c < 0 : c <= 0;
+        const bool ok = f.op == "eq"    ? c == 0
+                        : f.op == "neq" ? c != 0
+                        : f.op == "gt"  ? c > 0
+                        : f.op == "gte" ? c >= 0
+                        : f.op == "lt"  ? c < 0
+                                        : c <= 0;
         if (!ok) return false;
     }
     return true;
@@ -148,7 +164,8 @@ Json PostgrestQuery::project(const Json& row) const
 {
     if (columns.empty()) return row;
     Json out = Json::object();
-    for (const auto& c : columns) out[c] = row.contains(c) ? row[c] : Json();
+    for (const auto& c : columns)
+        out[c] = row.contains(c) ? row[c] : Json();
     return out;
 }
 

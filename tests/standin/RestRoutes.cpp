@@ -28,10 +28,9 @@ struct TableRequest
 bool prepare(Standin& s, const httplib::Request& req, httplib::Response& res, TableRequest& t)
 {
     if (!s.apiKeyValid(req)) return pgError(res, 401, "PGRST000", "Invalid API key"), false;
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
-    if (!caller) return pgError(res, status, code, message), false;
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
+    if (!caller) return pgError(res, refusal.status, refusal.code, refusal.message), false;
     t.caller = *caller;
     t.table = req.matches[1];
     if (!s.schema.contains(t.table)) return pgError(res, 404, "42P01", "relation does not exist"), false;
@@ -40,7 +39,9 @@ bool prepare(Standin& s, const httplib::Request& req, httplib::Response& res, Ta
     std::string error;
     if (!t.query.parse(urlQuery(req), error)) return pgError(res, 400, "PGRST100", error), false;
     const auto& known = s.schema[t.table]["columns"];
-    auto unknown = [&](const std::string& c) { return std::find(known.begin(), known.end(), Json(c)) == known.end(); };
+    auto unknown = [&](const std::string& c) {
+        return std::find(known.begin(), known.end(), Json(c)) == known.end();
+    };
     for (const auto& c : t.query.columns)
         if (unknown(c)) return pgError(res, 400, "42703", "column does not exist: " + c), false;
     for (const auto& f : t.query.filters)
@@ -81,7 +82,8 @@ bool unknownColumn(Standin& s, const std::string& table, const Json& values, std
 {
     const auto& known = s.schema[table]["columns"];
     for (auto it = values.begin(); it != values.end(); ++it)
-        if (std::find(known.begin(), known.end(), Json(it.key())) == known.end()) return column = it.key(), true;
+        if (std::find(known.begin(), known.end(), Json(it.key())) == known.end())
+            return column = it.key(), true;
     return false;
 }
 
@@ -93,13 +95,14 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
     auto body = parseBody(req);
     if (!body || !body->is_object()) return pgError(res, 400, "PGRST102", "Invalid body");
     std::string column;
-    if (unknownColumn(s, t.table, *body, column)) return pgError(res, 400, "PGRST204", "Unknown column " + column);
+    if (unknownColumn(s, t.table, *body, column))
+        return pgError(res, 400, "PGRST204", "Unknown column " + column);
     if (!TablePolicy::forbiddenColumn(t.table, *body).empty())
         return pgError(res, 403, "42501", "permission denied for table " + t.table);
     Json updated = Json::array();
     for (auto& row : s.tables[t.table]) {
-        if (!TablePolicy::canRead(s, t.table, t.caller, row) || !TablePolicy::canUpdateRow(s, t.table, t.caller, row) ||
-            !t.query.matches(row))
+        if (!TablePolicy::canRead(s, t.table, t.caller, row) ||
+            !TablePolicy::canUpdateRow(s, t.table, t.caller, row) || !t.query.matches(row))
             continue;
         Json next = row;
         next.update(*body);
@@ -117,9 +120,11 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
     TableRequest t;
     if (!prepare(s, req, res, t)) return;
     auto body = parseBody(req);
-    if (!body || !(body->is_object() || body->is_array())) return pgError(res, 400, "PGRST102", "Invalid body");
+    if (!body || !(body->is_object() || body->is_array()))
+        return pgError(res, 400, "PGRST102", "Invalid body");
     const Json rows = body->is_array() ? *body : Json::array({*body});
-    const std::string pk = t.query.onConflict.empty() ? s.schema[t.table].value("primary_key", "id") : t.query.onConflict;
+    const std::string pk =
+        t.query.onConflict.empty() ? s.schema[t.table].value("primary_key", "id") : t.query.onConflict;
     Json& table = s.tables[t.table];
     Json written = Json::array();
     for (Json row : rows) {
@@ -134,7 +139,8 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
         if (existing == table.end() || !merging) {
             if (!TablePolicy::canInsert(s, t.table, t.caller, row))
                 return pgError(res, 403, "42501", "new row violates row-level security policy");
-            if (existing != table.end()) return pgError(res, 409, "23505", "duplicate key value violates unique constraint");
+            if (existing != table.end())
+                return pgError(res, 409, "23505", "duplicate key value violates unique constraint");
         }
         if (existing != table.end()) {
             if (t.ignoreDuplicates) continue;
@@ -149,7 +155,8 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
             continue;
         }
         Json full = Json::object();
-        for (const auto& c : s.schema[t.table]["columns"]) full[c.get<std::string>()] = row.value(c.get<std::string>(), Json());
+        for (const auto& c : s.schema[t.table]["columns"])
+            full[c.get<std::string>()] = row.value(c.get<std::string>(), Json());
         table.push_back(full);
         written.push_back(t.query.project(full));
     }
@@ -165,8 +172,10 @@ void handleDelete(Standin& s, const httplib::Request& req, httplib::Response& re
     Json removed = Json::array();
     Json kept = Json::array();
     for (const auto& row : s.tables[t.table]) {
-        if (TablePolicy::canUpdateRow(s, t.table, t.caller, row) && t.query.matches(row)) removed.push_back(row);
-        else kept.push_back(row);
+        if (TablePolicy::canUpdateRow(s, t.table, t.caller, row) && t.query.matches(row))
+            removed.push_back(row);
+        else
+            kept.push_back(row);
     }
     s.tables[t.table] = kept;
     respondRows(res, t, removed, 200);
@@ -177,7 +186,9 @@ Json referralsOf(Standin& s, const std::string& referrer)
     Json out = Json::array();
     for (const auto& u : s.tables["users"])
         if (sameKey(u.value("referrer_id", Json()), Json(referrer)))
-            out.push_back(Json{{"user_id", u["id"]}, {"first_name", u["first_name"]}, {"last_name", u["last_name"]},
+            out.push_back(Json{{"user_id", u["id"]},
+                               {"first_name", u["first_name"]},
+                               {"last_name", u["last_name"]},
                                {"email", u.value("email", Json())}});
     return out;
 }
@@ -186,29 +197,31 @@ void handleRpc(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
     if (!s.apiKeyValid(req)) return pgError(res, 401, "PGRST000", "Invalid API key");
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
-    if (!caller) return pgError(res, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
+    if (!caller) return pgError(res, refusal.status, refusal.code, refusal.message);
     const std::string name = req.matches[1];
     auto params = parseBody(req);
     if (!params || !params->is_object()) return pgError(res, 400, "PGRST102", "Invalid body");
     auto need = [&](const char* key) { return params->contains(key); };
     const bool anonAllowed = name == "check_workos_organization";
-    if (!caller->authenticated && !anonAllowed) return pgError(res, 401, "42501", "permission denied for function " + name);
+    if (!caller->authenticated && !anonAllowed)
+        return pgError(res, 401, "42501", "permission denied for function " + name);
 
     if (name == "is_user_active_team_member" && need("p_user_id")) {
         if (!sameKey((*params)["p_user_id"], Json(caller->userId)))
             return pgError(res, 403, "42501", "permission denied for function " + name);
         bool active = false;
         for (const auto& m : s.tables["team_members"])
-            if (sameKey(m.value("user_id", Json()), Json(caller->userId)) && m.value("seat_status", "") == "active")
+            if (sameKey(m.value("user_id", Json()), Json(caller->userId)) &&
+                m.value("seat_status", "") == "active")
                 active = true;
         return reply(res, 200, active);
     }
     if (name == "get_user_id_by_referral_code" && need("referral_code_input")) {
         for (const auto& u : s.tables["users"])
-            if (u.value("referral_code", Json()) == (*params)["referral_code_input"]) return reply(res, 200, u["id"]);
+            if (u.value("referral_code", Json()) == (*params)["referral_code_input"])
+                return reply(res, 200, u["id"]);
         return res.status = 200, res.set_content("null", "application/json");
     }
     if (name == "get_user_referrals" && need("referrer_user_id")) {
@@ -218,7 +231,8 @@ void handleRpc(Standin& s, const httplib::Request& req, httplib::Response& res)
     }
     if (name == "check_workos_organization" && need("email")) {
         const std::string email = (*params)["email"].is_string() ? (*params)["email"].get<std::string>() : "";
-        const std::string domain = lower(email.substr(email.find('@') == std::string::npos ? email.size() : email.find('@') + 1));
+        const std::string domain =
+            lower(email.substr(email.find('@') == std::string::npos ? email.size() : email.find('@') + 1));
         for (const auto& c : s.ssoConnections)
             if (c.value("domain", "") == domain && c["connection_id"].is_string())
                 return reply(res, 200, Json{{"valid", true}, {"connectionId", c["connection_id"]}});

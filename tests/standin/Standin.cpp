@@ -25,19 +25,21 @@ std::string base64Url(const QByteArray& bytes)
 // Secrets a client sends in bodies; the request log shows them as "<redacted>".
 Json redact(const Json& value)
 {
-    static const char* secret[] = {"password", "refresh_token", "access_token", "code_verifier", "auth_code",
-                                   "token", "token_hash"};
+    static const char* secret[] = {"password",  "refresh_token", "access_token", "code_verifier",
+                                   "auth_code", "token",         "token_hash"};
     if (value.is_object()) {
         Json out = Json::object();
         for (auto it = value.begin(); it != value.end(); ++it) {
-            const bool hide = std::any_of(std::begin(secret), std::end(secret), [&](const char* k) { return it.key() == k; });
+            const bool hide = std::any_of(std::begin(secret), std::end(secret),
+                                          [&](const char* k) { return it.key() == k; });
             out[it.key()] = hide ? Json("<redacted>") : redact(it.value());
         }
         return out;
     }
     if (value.is_array()) {
         Json out = Json::array();
-        for (const auto& v : value) out.push_back(redact(v));
+        for (const auto& v : value)
+            out.push_back(redact(v));
         return out;
     }
     return value;
@@ -78,7 +80,8 @@ std::multimap<std::string, std::string> urlQuery(const httplib::Request& req)
         const std::string item = query.substr(start, end - start);
         if (!item.empty()) {
             const auto eq = item.find('=');
-            out.emplace(percentDecode(item.substr(0, eq)), eq == std::string::npos ? "" : percentDecode(item.substr(eq + 1)));
+            out.emplace(percentDecode(item.substr(0, eq)),
+                        eq == std::string::npos ? "" : percentDecode(item.substr(eq + 1)));
         }
         start = end + 1;
     }
@@ -87,7 +90,8 @@ std::multimap<std::string, std::string> urlQuery(const httplib::Request& req)
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -120,17 +124,20 @@ void Standin::reset()
 {
     schema = loadFixture("schema");
     tables.clear();
-    for (auto it = schema.begin(); it != schema.end(); ++it) tables[it.key()] = loadFixture(it.key());
+    for (auto it = schema.begin(); it != schema.end(); ++it)
+        tables[it.key()] = loadFixture(it.key());
     accounts.clear();
     for (const auto& a : loadFixture("auth_users")) {
-        AuthAccount& acc = createAccount(a.value("email", ""), a.value("password", ""), a.value("confirmed", false),
-                                         a.value("user_metadata", Json::object()));
+        AuthAccount& acc =
+            createAccount(a.value("email", ""), a.value("password", ""), a.value("confirmed", false),
+                          a.value("user_metadata", Json::object()));
         acc.id = lower(a.value("id", acc.id));
     }
     ssoConnections = loadFixture("sso_connections");
     bugReports = Json::array();
     mail.clear();
-    oauthIdentity = Json{{"email", "oauth.user@example.com"}, {"user_metadata", {{"full_name", "Olivia  Oauth User"}}}};
+    oauthIdentity =
+        Json{{"email", "oauth.user@example.com"}, {"user_metadata", {{"full_name", "Olivia  Oauth User"}}}};
     pkceCodes = Json::object();
     log = Json::array();
     faults.clear();
@@ -140,19 +147,26 @@ void Standin::reset()
     m_endedSessions.clear();
 }
 
-long long Standin::now() const { return QDateTime::currentSecsSinceEpoch() + clockOffset; }
+long long Standin::now() const
+{
+    return QDateTime::currentSecsSinceEpoch() + clockOffset;
+}
 
 std::string Standin::isoNow() const
 {
     return QDateTime::fromSecsSinceEpoch(now(), Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
-std::string Standin::newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+std::string Standin::newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
 
 std::string Standin::randomToken(int bytes)
 {
     QByteArray raw(bytes, Qt::Uninitialized);
-    for (char& c : raw) c = char(QRandomGenerator::system()->bounded(256));
+    for (char& c : raw)
+        c = char(QRandomGenerator::system()->bounded(256));
     return base64Url(raw);
 }
 
@@ -204,13 +218,14 @@ Json Standin::issueSession(const AuthAccount& account)
     const std::string sessionId = newUuid();
     const long long expiresAt = now() + kAccessLifetime;
     const Json header{{"alg", "HS256"}, {"typ", "JWT"}};
-    const Json claims{{"sub", account.id}, {"role", "authenticated"}, {"session_id", sessionId}, {"exp", expiresAt}};
+    const Json claims{
+        {"sub", account.id}, {"role", "authenticated"}, {"session_id", sessionId}, {"exp", expiresAt}};
     const std::string access = base64Url(QByteArray::fromStdString(header.dump())) + "." +
                                base64Url(QByteArray::fromStdString(claims.dump())) + "." + randomToken(32);
     const std::string refresh = randomToken(16);
     m_access[access] = {account.id, sessionId, expiresAt};
     m_refresh[refresh] = {account.id, sessionId, false};
-    return Json{{"access_token", access}, {"token_type", "bearer"},     {"expires_in", kAccessLifetime},
+    return Json{{"access_token", access},  {"token_type", "bearer"},   {"expires_in", kAccessLifetime},
                 {"expires_at", expiresAt}, {"refresh_token", refresh}, {"user", userJson(account)}};
 }
 
@@ -254,26 +269,31 @@ void Standin::endSessions(const std::string& userId, const std::string& sessionI
         if (grant.userId == userId && ends(grant.sessionId)) m_endedSessions[grant.sessionId] = true;
 }
 
-bool Standin::apiKeyValid(const httplib::Request& req) const { return req.get_header_value("apikey") == m_anonKey; }
-
-std::optional<Caller> Standin::resolve(const httplib::Request& req, int& status, std::string& code,
-                                       std::string& message)
+bool Standin::apiKeyValid(const httplib::Request& req) const
 {
+    return req.get_header_value("apikey") == m_anonKey;
+}
+
+std::optional<Caller> Standin::resolve(const httplib::Request& req, Refusal* refusal)
+{
+    Refusal ignored;
+    Refusal& r = refusal ? *refusal : ignored;
     const std::string auth = req.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
     if (auth.rfind(prefix, 0) != 0) {
-        status = 401, code = "bad_jwt", message = "Missing authorization";
+        r = {401, "bad_jwt", "Missing authorization"};
         return std::nullopt;
     }
     const std::string token = auth.substr(prefix.size());
     if (token == m_anonKey) return Caller{};
     auto it = m_access.find(token);
-    if (it == m_access.end() || m_endedSessions.count(it->second.sessionId) || !accountById(it->second.userId)) {
-        status = 401, code = "PGRST301", message = "Invalid JWT";
+    if (it == m_access.end() || m_endedSessions.count(it->second.sessionId) ||
+        !accountById(it->second.userId)) {
+        r = {401, "PGRST301", "Invalid JWT"};
         return std::nullopt;
     }
     if (it->second.expiresAt <= now()) {
-        status = 401, code = "PGRST301", message = "JWT expired";
+        r = {401, "PGRST301", "JWT expired"};
         return std::nullopt;
     }
     return Caller{true, it->second.userId, it->second.sessionId};
@@ -295,11 +315,13 @@ MailItem& Standin::sendMail(const std::string& email, const std::string& kind, c
 void Standin::logEntry(const httplib::Request& req, int status, bool fault)
 {
     Json query = Json::object();
-    for (const auto& [k, v] : urlQuery(req)) query[k] = v;
+    for (const auto& [k, v] : urlQuery(req))
+        query[k] = v;
     Json body;
     if (!req.body.empty()) {
         Json parsed = Json::parse(req.body, nullptr, false);
-        body = parsed.is_discarded() ? Json("<" + std::to_string(req.body.size()) + " bytes>") : redact(parsed);
+        body =
+            parsed.is_discarded() ? Json("<" + std::to_string(req.body.size()) + " bytes>") : redact(parsed);
     }
     const std::string auth = req.get_header_value("Authorization");
     std::string bearer = auth.empty() ? "none" : (auth == "Bearer " + m_anonKey ? "anon" : "token");
@@ -316,18 +338,24 @@ void Standin::logEntry(const httplib::Request& req, int status, bool fault)
                        {"fault", fault}});
 }
 
-void Standin::route(httplib::Server& server, const std::string& method, const std::string& pattern, Handler handler)
+void Standin::route(httplib::Server& server, const std::string& method, const std::string& pattern,
+                    Handler handler)
 {
     auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res) {
         handler(req, res);
         std::lock_guard lock(mutex);
         logEntry(req, res.status, false);
     };
-    if (method == "GET") server.Get(pattern, wrapped);
-    else if (method == "POST") server.Post(pattern, wrapped);
-    else if (method == "PATCH") server.Patch(pattern, wrapped);
-    else if (method == "PUT") server.Put(pattern, wrapped);
-    else if (method == "DELETE") server.Delete(pattern, wrapped);
+    if (method == "GET")
+        server.Get(pattern, wrapped);
+    else if (method == "POST")
+        server.Post(pattern, wrapped);
+    else if (method == "PATCH")
+        server.Patch(pattern, wrapped);
+    else if (method == "PUT")
+        server.Put(pattern, wrapped);
+    else if (method == "DELETE")
+        server.Delete(pattern, wrapped);
 }
 
 bool Standin::applyFault(const httplib::Request& req, httplib::Response& res)
@@ -339,7 +367,8 @@ bool Standin::applyFault(const httplib::Request& req, httplib::Response& res)
         auto it = std::find_if(faults.begin(), faults.end(), [&](const Fault& f) {
             const bool methodOk = f.method.empty() || f.method == req.method;
             const bool prefix = !f.path.empty() && f.path.back() == '*';
-            const bool pathOk = prefix ? req.path.rfind(f.path.substr(0, f.path.size() - 1), 0) == 0 : req.path == f.path;
+            const bool pathOk =
+                prefix ? req.path.rfind(f.path.substr(0, f.path.size() - 1), 0) == 0 : req.path == f.path;
             return methodOk && pathOk && f.remaining != 0;
         });
         if (it == faults.end()) return false;
@@ -354,8 +383,8 @@ bool Standin::applyFault(const httplib::Request& req, httplib::Response& res)
     if (fault.drop) {
         // Promise a body, then end the connection without it.
         res.status = 200;
-        res.set_content_provider(
-            1024, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+        res.set_content_provider(1024, "application/json",
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
     } else if (fault.malformed) {
         res.status = fault.status ? fault.status : 200;
         res.set_content("{\"truncated\": [1, 2", "application/json");

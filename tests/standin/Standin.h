@@ -39,6 +39,13 @@ struct Caller
     std::string sessionId;
 };
 
+// Why a bearer was refused: the status and the PostgREST-style code and message to answer with.
+struct Refusal
+{
+    int status = 401;
+    std::string code, message;
+};
+
 struct MailItem
 {
     std::string email, kind, token, tokenHash, redirectTo;
@@ -101,14 +108,14 @@ public:
     void endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope);
 
     // Resolves the bearer: nullopt with a status when it is neither the anon key nor a live token.
-    std::optional<Caller> resolve(const httplib::Request& req, int& status, std::string& code,
-                                  std::string& message);
+    std::optional<Caller> resolve(const httplib::Request& req, Refusal* refusal = nullptr);
     bool apiKeyValid(const httplib::Request& req) const;
 
     MailItem& sendMail(const std::string& email, const std::string& kind, const std::string& redirectTo = {});
 
     // Registers a logged route; the log entry is complete before the reply is written.
-    void route(httplib::Server& server, const std::string& method, const std::string& pattern, Handler handler);
+    void route(httplib::Server& server, const std::string& method, const std::string& pattern,
+               Handler handler);
     // The pre-routing fault step; true when the fault answered the request itself.
     bool applyFault(const httplib::Request& req, httplib::Response& res);
 

@@ -9,7 +9,10 @@ namespace tarrow::test {
 
 StandinProcess::StandinProcess() = default;
 
-StandinProcess::~StandinProcess() { stop(); }
+StandinProcess::~StandinProcess()
+{
+    stop();
+}
 
 bool StandinProcess::start(QString* error)
 {
@@ -17,7 +20,8 @@ bool StandinProcess::start(QString* error)
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(QStringLiteral(TARROW_STANDIN_PROGRAM));
     m_process->setArguments({QStringLiteral("--anon-key"), anonKey()});
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel); // its complaints show in the test output
+    m_process->setProcessChannelMode(
+        QProcess::ForwardedErrorChannel); // its complaints show in the test output
     m_process->start();
     auto fail = [&](const QString& why) {
         if (error) *error = why;
@@ -55,9 +59,15 @@ void StandinProcess::stop()
     m_port = 0;
 }
 
-bool StandinProcess::isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+bool StandinProcess::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
 
-QUrl StandinProcess::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+QUrl StandinProcess::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
 
 StandinProcess::Json StandinProcess::control(const QString& method, const QString& path, const Json& body)
 {
@@ -75,16 +85,22 @@ StandinProcess::Json StandinProcess::control(const QString& method, const QStrin
 
 void StandinProcess::setFault(const Fault& f)
 {
-    Json body{{"path", f.path.toStdString()}, {"status", f.status},       {"delay_ms", f.delayMs},
-              {"malformed", f.malformed},    {"drop", f.drop},            {"times", f.times}};
+    Json body{{"path", f.path.toStdString()}, {"status", f.status}, {"delay_ms", f.delayMs},
+              {"malformed", f.malformed},     {"drop", f.drop},     {"times", f.times}};
     if (!f.method.isEmpty()) body["method"] = f.method.toStdString();
     if (!f.body.is_null()) body["body"] = f.body;
     control(QStringLiteral("POST"), QStringLiteral("/__control/fault"), body);
 }
 
-void StandinProcess::clearFaults() { control(QStringLiteral("DELETE"), QStringLiteral("/__control/fault")); }
+void StandinProcess::clearFaults()
+{
+    control(QStringLiteral("DELETE"), QStringLiteral("/__control/fault"));
+}
 
-StandinProcess::Json StandinProcess::requestLog() { return control(QStringLiteral("GET"), QStringLiteral("/__control/log")); }
+StandinProcess::Json StandinProcess::requestLog()
+{
+    return control(QStringLiteral("GET"), QStringLiteral("/__control/log"));
+}
 
 StandinProcess::Json StandinProcess::requestsTo(const QString& path)
 {
@@ -94,9 +110,15 @@ StandinProcess::Json StandinProcess::requestsTo(const QString& path)
     return out;
 }
 
-void StandinProcess::clearLog() { control(QStringLiteral("DELETE"), QStringLiteral("/__control/log")); }
+void StandinProcess::clearLog()
+{
+    control(QStringLiteral("DELETE"), QStringLiteral("/__control/log"));
+}
 
-void StandinProcess::reset() { control(QStringLiteral("POST"), QStringLiteral("/__control/reset")); }
+void StandinProcess::reset()
+{
+    control(QStringLiteral("POST"), QStringLiteral("/__control/reset"));
+}
 
 void StandinProcess::seed(const QString& table, const Json& rows, bool replace)
 {
@@ -111,16 +133,20 @@ StandinProcess::Json StandinProcess::rows(const QString& table)
 
 StandinProcess::Json StandinProcess::mail(const QString& email)
 {
-    const QString query = email.isEmpty() ? QString() : QStringLiteral("?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email));
+    const QString query =
+        email.isEmpty() ? QString()
+                        : QStringLiteral("?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email));
     return control(QStringLiteral("GET"), QStringLiteral("/__control/mail") + query);
 }
 
-StandinProcess::Json StandinProcess::addAuthUser(const QString& email, const QString& password, bool confirmed,
-                                                 const Json& metadata)
+StandinProcess::Json StandinProcess::addAuthUser(const QString& email, const QString& password,
+                                                 bool confirmed, const Json& metadata)
 {
     return control(QStringLiteral("POST"), QStringLiteral("/__control/auth-user"),
-                   Json{{"email", email.toStdString()}, {"password", password.toStdString()},
-                        {"confirmed", confirmed}, {"user_metadata", metadata}});
+                   Json{{"email", email.toStdString()},
+                        {"password", password.toStdString()},
+                        {"confirmed", confirmed},
+                        {"user_metadata", metadata}});
 }
 
 void StandinProcess::setOAuthIdentity(const QString& email, const Json& metadata)

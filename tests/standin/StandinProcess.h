@@ -19,10 +19,10 @@ public:
 
     struct Fault
     {
-        QString path;           // exact, or a prefix ending in '*' ("/rest/v1/*")
-        QString method;         // empty: any
-        int status = 0;         // 0 with only a delay: the real reply, late
-        Json body;              // reply body for status (default {"error": "Injected fault"})
+        QString path;   // exact, or a prefix ending in '*' ("/rest/v1/*")
+        QString method; // empty: any
+        int status = 0; // 0 with only a delay: the real reply, late
+        Json body;      // reply body for status (default {"error": "Injected fault"})
         int delayMs = 0;
         bool malformed = false; // a truncated JSON body
         bool drop = false;      // the connection ends before the body
@@ -45,17 +45,18 @@ public:
 
     void setFault(const Fault& fault);
     void clearFaults();
-    Json requestLog();                    // entries: method, path, query, body (secrets redacted), status, bearer, ...
+    Json requestLog(); // entries: method, path, query, body (secrets redacted), status, bearer, ...
     Json requestsTo(const QString& path); // the log entries for one path
     void clearLog();
-    void reset();                         // back to the fixtures: rows, accounts, tokens, faults, log, clock
+    void reset(); // back to the fixtures: rows, accounts, tokens, faults, log, clock
     void seed(const QString& table, const Json& rows, bool replace = false);
-    Json rows(const QString& table);      // a table as stored, past every row rule ("bug_reports" too)
-    Json mail(const QString& email = {}); // what the auth service "sent": kind, token, token_hash, redirect_to
+    Json rows(const QString& table); // a table as stored, past every row rule ("bug_reports" too)
+    Json
+    mail(const QString& email = {}); // what the auth service "sent": kind, token, token_hash, redirect_to
     Json addAuthUser(const QString& email, const QString& password, bool confirmed = true,
                      const Json& metadata = Json::object());
     void setOAuthIdentity(const QString& email, const Json& metadata);
-    void advanceClock(qint64 seconds);    // expires access tokens without waiting
+    void advanceClock(qint64 seconds); // expires access tokens without waiting
 
     // Raw control call, for anything not covered above.
     Json control(const QString& method, const QString& path, const Json& body = Json());

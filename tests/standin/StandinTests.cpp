@@ -27,8 +27,9 @@ protected:
 
     std::string signIn(const std::string& email, const std::string& password)
     {
-        auto r = http->Post("/auth/v1/token?grant_type=password", bearer(StandinProcess::anonKey().toStdString()),
-                            Json{{"email", email}, {"password", password}}.dump(), "application/json");
+        auto r =
+            http->Post("/auth/v1/token?grant_type=password", bearer(StandinProcess::anonKey().toStdString()),
+                       Json{{"email", email}, {"password", password}}.dump(), "application/json");
         EXPECT_TRUE(r && r->status == 200);
         return r ? Json::parse(r->body).value("access_token", "") : "";
     }
@@ -53,8 +54,9 @@ TEST_F(StandinTest, MiddlewareNeedsAUserTokenAndTransformsDeterministically)
         std::string path;
         std::string result;
     };
-    for (const Case& c : {Case{"/llm/normal", "Hello world."}, Case{"/llm/email", "Hi,\n\nHello world.\n\nBest regards"},
-                          Case{"/llm/autopilot", "[autopilot] Hello world."}}) {
+    for (const Case& c :
+         {Case{"/llm/normal", "Hello world."}, Case{"/llm/email", "Hi,\n\nHello world.\n\nBest regards"},
+          Case{"/llm/autopilot", "[autopilot] Hello world."}}) {
         const auto [status, reply] = post(c.path, body, bearer(token));
         EXPECT_EQ(status, 200) << c.path;
         EXPECT_EQ(reply, Json({{"result", c.result}})) << c.path;
@@ -68,10 +70,16 @@ TEST_F(StandinTest, MiddlewareNeedsAUserTokenAndTransformsDeterministically)
 
 TEST_F(StandinTest, WebApiRegistersOnceAndSendsInvitesForSignedInUsers)
 {
-    const Json account = standin.addAuthUser(QStringLiteral("dana@example.com"), QStringLiteral("dana-pass-1"));
-    const Json signup{{"user_id", account["id"].get<std::string>()}, {"email", "dana@example.com"}, {"first_name", "Dana"},
-                      {"last_name", "Dale"}, {"referrer_code", "ALICE2026"}, {"signup_platform", "macOS"}};
-    EXPECT_EQ(post("/api/v1/auth/signup", signup), (std::pair<int, Json>{200, Json{{"message", "User registered successfully"}}}));
+    const Json account =
+        standin.addAuthUser(QStringLiteral("dana@example.com"), QStringLiteral("dana-pass-1"));
+    const Json signup{{"user_id", account["id"].get<std::string>()},
+                      {"email", "dana@example.com"},
+                      {"first_name", "Dana"},
+                      {"last_name", "Dale"},
+                      {"referrer_code", "ALICE2026"},
+                      {"signup_platform", "macOS"}};
+    EXPECT_EQ(post("/api/v1/auth/signup", signup),
+              (std::pair<int, Json>{200, Json{{"message", "User registered successfully"}}}));
     const auto duplicate = post("/api/v1/auth/signup", signup);
     EXPECT_EQ(duplicate.first, 409);
     EXPECT_NE(duplicate.second["error"].get<std::string>().find("23505"), std::string::npos);
@@ -86,7 +94,9 @@ TEST_F(StandinTest, WebApiRegistersOnceAndSendsInvitesForSignedInUsers)
     const std::string token = signIn("dana@example.com", "dana-pass-1");
     EXPECT_EQ(post("/api/v1/referrals/send-email-invite", Json{{"email", "eve@example.com"}}, bearer(token)),
               (std::pair<int, Json>{200, Json{{"message", "Invitation sent to eve@example.com"}}}));
-    EXPECT_EQ(post("/api/v1/referrals/send-email-invite", Json{{"email", "not-an-address"}}, bearer(token)).first, 400);
+    EXPECT_EQ(
+        post("/api/v1/referrals/send-email-invite", Json{{"email", "not-an-address"}}, bearer(token)).first,
+        400);
     EXPECT_EQ(post("/api/v1/referrals/send-email-invite", Json{{"email", "eve@example.com"}}).first, 401);
     EXPECT_EQ(standin.mail(QStringLiteral("eve@example.com")).at(0)["kind"], "invite");
 }
@@ -104,7 +114,8 @@ TEST_F(StandinTest, ControlSeedsResetsAndKeepsSecretsOutOfTheLog)
     standin.reset();
     EXPECT_EQ(standin.rows(QStringLiteral("app_config")).size(), 2u);
     EXPECT_TRUE(standin.requestLog().empty());
-    EXPECT_EQ(post("/llm/normal", Json{{"transcript", "x"}}, bearer(token)).first, 401); // tokens are gone too
+    EXPECT_EQ(post("/llm/normal", Json{{"transcript", "x"}}, bearer(token)).first,
+              401); // tokens are gone too
 }
 
 TEST_F(StandinTest, SurvivesClientsThatGiveUpOnADelayedReply)
@@ -114,7 +125,8 @@ TEST_F(StandinTest, SurvivesClientsThatGiveUpOnADelayedReply)
     for (int i = 0; i < 3; ++i) {
         httplib::Client impatient("127.0.0.1", standin.port());
         impatient.set_read_timeout(0, 100000);
-        EXPECT_FALSE(impatient.Post("/llm/normal", bearer(token), "{\"transcript\":\"x\"}", "application/json"));
+        EXPECT_FALSE(
+            impatient.Post("/llm/normal", bearer(token), "{\"transcript\":\"x\"}", "application/json"));
     }
     standin.clearFaults();
     EXPECT_EQ(post("/llm/normal", Json{{"transcript", "x"}}, bearer(token)).first, 200);

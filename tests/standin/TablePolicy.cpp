@@ -13,11 +13,13 @@ const std::set<std::string> kAnonInsertTables = {"error_logs"};
 // Columns the application writes; everything else of these tables is the server's.
 const std::map<std::string, std::set<std::string>> kWritableColumns = {
     {"users",
-     {"first_name", "last_name", "role", "onboarding_source", "onboarding_use_case", "onboarding_privacy_mode",
-      "words_spoken", "words_per_minute_array", "glossary", "glossary_updated_at", "referrer_id"}},
+     {"first_name", "last_name", "role", "onboarding_source", "onboarding_use_case",
+      "onboarding_privacy_mode", "words_spoken", "words_per_minute_array", "glossary", "glossary_updated_at",
+      "referrer_id"}},
     {"teams", {"shared_dictionary"}},
     {"sessions",
-     {"id", "user_id", "device_id", "app_version", "transcript_count", "start_time", "end_time", "updated_at"}},
+     {"id", "user_id", "device_id", "app_version", "transcript_count", "start_time", "end_time",
+      "updated_at"}},
 };
 
 bool ownedBy(const Json& row, const char* column, const Caller& caller)
@@ -34,8 +36,8 @@ bool TablePolicy::roleHasGrant(const std::string& table, const Caller& caller)
 bool TablePolicy::isActiveMember(Standin& s, const std::string& userId, const Json& teamId)
 {
     for (const auto& m : s.tables["team_members"])
-        if (sameKey(m.value("user_id", Json()), Json(userId)) && sameKey(m.value("team_id", Json()), teamId) &&
-            m.value("seat_status", std::string()) == "active")
+        if (sameKey(m.value("user_id", Json()), Json(userId)) &&
+            sameKey(m.value("team_id", Json()), teamId) && m.value("seat_status", std::string()) == "active")
             return true;
     return false;
 }
@@ -45,7 +47,8 @@ bool TablePolicy::canRead(Standin& s, const std::string& table, const Caller& ca
     if (kPublicTables.count(table)) return true;
     if (table == "users") return ownedBy(row, "id", caller);
     if (table == "sessions" || table == "team_members") return ownedBy(row, "user_id", caller);
-    if (table == "teams") return caller.authenticated && isActiveMember(s, caller.userId, row.value("id", Json()));
+    if (table == "teams")
+        return caller.authenticated && isActiveMember(s, caller.userId, row.value("id", Json()));
     return false; // logs are write-only
 }
 
@@ -64,7 +67,8 @@ bool TablePolicy::canUpdateRow(Standin& s, const std::string& table, const Calle
 {
     if (table == "users") return ownedBy(row, "id", caller);
     if (table == "sessions") return ownedBy(row, "user_id", caller);
-    if (table == "teams") return caller.authenticated && isActiveMember(s, caller.userId, row.value("id", Json()));
+    if (table == "teams")
+        return caller.authenticated && isActiveMember(s, caller.userId, row.value("id", Json()));
     return false;
 }
 

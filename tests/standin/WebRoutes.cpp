@@ -11,9 +11,8 @@ namespace tarrow::standin {
 namespace {
 std::optional<Caller> bearerUser(Standin& s, const httplib::Request& req)
 {
-    int status = 0;
-    std::string code, message;
-    auto caller = s.resolve(req, status, code, message);
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
     if (!caller || !caller->authenticated) return std::nullopt;
     return caller;
 }
@@ -23,7 +22,8 @@ std::string tidy(const std::string& text)
 {
     std::istringstream in(text);
     std::string word, out;
-    while (in >> word) out += (out.empty() ? "" : " ") + word;
+    while (in >> word)
+        out += (out.empty() ? "" : " ") + word;
     if (out.empty()) return out;
     out[0] = char(std::toupper(static_cast<unsigned char>(out[0])));
     const char last = out.back();
@@ -35,7 +35,8 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
 {
     std::lock_guard lock(s.mutex);
     auto body = parseBody(req);
-    static const char* fields[] = {"user_id", "email", "first_name", "last_name", "referrer_code", "signup_platform"};
+    static const char* fields[] = {"user_id",   "email",         "first_name",
+                                   "last_name", "referrer_code", "signup_platform"};
     for (const char* f : fields)
         if (!body || !body->contains(f) || !(*body)[f].is_string())
             return reply(res, 400, Json{{"error", "Missing required fields"}});
@@ -43,9 +44,12 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
     if (!account) return reply(res, 400, Json{{"error", "Unknown user"}});
     for (const auto& u : s.tables["users"])
         if (sameKey(u["id"], Json(account->id)))
-            return reply(res, 409, Json{{"error", "duplicate key value violates unique constraint \"users_pkey\" (23505)"}});
+            return reply(
+                res, 409,
+                Json{{"error", "duplicate key value violates unique constraint \"users_pkey\" (23505)"}});
     Json row = Json::object();
-    for (const auto& c : s.schema["users"]["columns"]) row[c.get<std::string>()] = nullptr;
+    for (const auto& c : s.schema["users"]["columns"])
+        row[c.get<std::string>()] = nullptr;
     row["id"] = account->id;
     row["email"] = (*body)["email"];
     row["first_name"] = (*body)["first_name"];
@@ -58,7 +62,8 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
     row["referral_code"] = "REF" + s.randomToken(6);
     row["created_at"] = s.isoNow();
     for (const auto& u : s.tables["users"])
-        if (!(*body)["referrer_code"].get<std::string>().empty() && u["referral_code"] == (*body)["referrer_code"])
+        if (!(*body)["referrer_code"].get<std::string>().empty() &&
+            u["referral_code"] == (*body)["referrer_code"])
             row["referrer_id"] = u["id"];
     s.tables["users"].push_back(row);
     reply(res, 200, Json{{"message", "User registered successfully"}});
@@ -69,7 +74,8 @@ void handleInvite(Standin& s, const httplib::Request& req, httplib::Response& re
     std::lock_guard lock(s.mutex);
     if (!bearerUser(s, req)) return reply(res, 401, Json{{"error", "Unauthorized"}});
     auto body = parseBody(req);
-    const std::string email = body && body->value("email", Json()).is_string() ? (*body)["email"].get<std::string>() : "";
+    const std::string email =
+        body && body->value("email", Json()).is_string() ? (*body)["email"].get<std::string>() : "";
     if (!plausibleEmail(email)) return reply(res, 400, Json{{"error", "Invalid email address"}});
     s.sendMail(email, "invite");
     reply(res, 200, Json{{"message", "Invitation sent to " + email}});
@@ -85,18 +91,22 @@ void handleLlm(Standin& s, const httplib::Request& req, httplib::Response& res)
     const std::string text = tidy((*body)["transcript"].get<std::string>());
     const std::string kind = req.matches[1];
     std::string result = text;
-    if (kind == "email") result = "Hi,\n\n" + text + "\n\nBest regards";
-    else if (kind == "autopilot") result = "[autopilot] " + text;
+    if (kind == "email")
+        result = "Hi,\n\n" + text + "\n\nBest regards";
+    else if (kind == "autopilot")
+        result = "[autopilot] " + text;
     reply(res, 200, Json{{"result", result}});
 }
 } // namespace
 
 void addWebRoutes(httplib::Server& server, Standin& s)
 {
-    s.route(server, "POST", "/api/v1/auth/signup", [&s](const auto& req, auto& res) { handleSignup(s, req, res); });
+    s.route(server, "POST", "/api/v1/auth/signup",
+            [&s](const auto& req, auto& res) { handleSignup(s, req, res); });
     s.route(server, "POST", "/api/v1/referrals/send-email-invite",
             [&s](const auto& req, auto& res) { handleInvite(s, req, res); });
-    s.route(server, "POST", R"(/llm/(autopilot|email|normal))", [&s](const auto& req, auto& res) { handleLlm(s, req, res); });
+    s.route(server, "POST", R"(/llm/(autopilot|email|normal))",
+            [&s](const auto& req, auto& res) { handleLlm(s, req, res); });
 }
 
 } // namespace tarrow::standin

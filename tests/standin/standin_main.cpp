@@ -20,9 +20,12 @@ int main(int argc, char** argv)
     int port = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--fixtures") fixtures = argv[i + 1];
-        else if (flag == "--anon-key") anonKey = argv[i + 1];
-        else if (flag == "--port") port = std::stoi(argv[i + 1]);
+        if (flag == "--fixtures")
+            fixtures = argv[i + 1];
+        else if (flag == "--anon-key")
+            anonKey = argv[i + 1];
+        else if (flag == "--port")
+            port = std::stoi(argv[i + 1]);
         else {
             std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--port n]\n";
             return 1;
@@ -43,7 +46,8 @@ int main(int argc, char** argv)
     addWebRoutes(server, standin);
     addControlRoutes(server, standin);
 
-    const int bound = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
+    const int bound =
+        port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
     if (bound <= 0) {
         std::cerr << "tarrow_standin: cannot bind\n";
         return 1;

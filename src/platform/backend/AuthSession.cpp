@@ -32,6 +32,9 @@ Json AuthSession::toStored() const
                 {"user", user.toJson()}};
 }
 
-AuthSession AuthSession::fromStored(const Json& j) { return fromTokenReply(j, QDateTime::currentDateTimeUtc()); }
+AuthSession AuthSession::fromStored(const Json& j)
+{
+    return fromTokenReply(j, QDateTime::currentDateTimeUtc());
+}
 
 } // namespace tarrow

@@ -34,15 +34,16 @@ QUrl BackendClient::endpoint(const QString& path, const QString& query) const
 {
     QUrl url = m_config.baseUrl;
     QString base = url.path();
-    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     url.setPath(base + path);
     url.setQuery(query.isEmpty() ? QString() : query, QUrl::StrictMode);
     return url;
 }
 
 QCoro::Task<HttpResult> BackendClient::call(const char* verb, QString path, QString query, Json body,
-                                           std::optional<QString> bearer,
-                                           QList<QPair<QByteArray, QByteArray>> extraHeaders)
+                                            std::optional<QString> bearer,
+                                            QList<QPair<QByteArray, QByteArray>> extraHeaders)
 {
     HttpCall c;
     c.verb = verb;
@@ -59,14 +60,15 @@ QCoro::Task<HttpResult> BackendClient::call(const char* verb, QString path, QStr
     for (const auto& h : extraHeaders) {
         bool replaced = false;
         for (auto& existing : c.headers)
-            if (existing.first.compare(h.first, Qt::CaseInsensitive) == 0) existing.second = h.second, replaced = true;
+            if (existing.first.compare(h.first, Qt::CaseInsensitive) == 0)
+                existing.second = h.second, replaced = true;
         if (!replaced) c.headers.append(h);
     }
     co_return co_await backend::send(d->nam, std::move(c));
 }
 
 QCoro::Task<Json> BackendClient::callJson(const char* verb, QString path, QString query, Json body,
-                                         std::optional<QString> bearer)
+                                          std::optional<QString> bearer)
 {
     const HttpResult r = co_await call(verb, path, query, std::move(body), bearer, {});
     if (!r.ok()) throw backend::mapError(path, r.status, r.body);
@@ -90,7 +92,8 @@ QCoro::Task<std::optional<QString>> BackendClient::bearerToken()
     co_return QString(m_session->accessToken); // a copy: QCoro 0.8 moves from an lvalue given to co_return
 }
 
-QCoro::Task<> BackendClient::setSession(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event)
+QCoro::Task<> BackendClient::setSession(std::optional<AuthSession> session,
+                                        std::optional<AuthChangeEvent> event)
 {
     m_session = std::move(session);
     QPointer<BackendClient> self(this);
@@ -188,7 +191,8 @@ QCoro::Task<AuthSession> BackendClient::signInWithPassword(const QString& email,
 }
 
 QUrl BackendClient::signInWithOAuthUrl(const QString& provider, const QUrl& redirectTo,
-                                       const QList<QPair<QString, QString>>& extraQuery, const QString& scopes)
+                                       const QList<QPair<QString, QString>>& extraQuery,
+                                       const QString& scopes)
 {
     backend::PendingOAuth attempt{backend::makeCodeVerifier(), backend::makeState()};
     QUrl redirect = redirectTo;
@@ -201,16 +205,21 @@ QUrl BackendClient::signInWithOAuthUrl(const QString& provider, const QUrl& redi
     q.addQueryItem(QStringLiteral("provider"), provider);
     q.addQueryItem(QStringLiteral("redirect_to"),
                    QString::fromLatin1(QUrl::toPercentEncoding(redirect.toString(QUrl::FullyEncoded))));
-    if (!scopes.isEmpty()) q.addQueryItem(QStringLiteral("scopes"), QString::fromLatin1(QUrl::toPercentEncoding(scopes)));
+    if (!scopes.isEmpty())
+        q.addQueryItem(QStringLiteral("scopes"), QString::fromLatin1(QUrl::toPercentEncoding(scopes)));
     q.addQueryItem(QStringLiteral("code_challenge"), backend::codeChallengeS256(attempt.verifier));
     q.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("s256"));
     for (const auto& [k, v] : extraQuery)
-        q.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(k)), QString::fromLatin1(QUrl::toPercentEncoding(v)));
+        q.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(k)),
+                       QString::fromLatin1(QUrl::toPercentEncoding(v)));
     d->pendingOAuth = attempt;
     return endpoint(QStringLiteral("/auth/v1/authorize"), q.toString(QUrl::FullyEncoded));
 }
 
-bool BackendClient::hasPendingOAuth() const { return d->pendingOAuth.has_value(); }
+bool BackendClient::hasPendingOAuth() const
+{
+    return d->pendingOAuth.has_value();
+}
 
 QCoro::Task<AuthSession> BackendClient::exchangeCodeForSession(const QString& code, const QString& state)
 {
@@ -218,12 +227,14 @@ QCoro::Task<AuthSession> BackendClient::exchangeCodeForSession(const QString& co
     static const QRegularExpression wellFormed(QStringLiteral("^[A-Za-z0-9._~-]{8,512}$"));
     auto attempt = std::exchange(d->pendingOAuth, std::nullopt);
     if (!attempt)
-        throw BackendError(path, 0, QStringLiteral("pkceMissing"), QStringLiteral("No sign-in is in progress."));
+        throw BackendError(path, 0, QStringLiteral("pkceMissing"),
+                           QStringLiteral("No sign-in is in progress."));
     if (!state.isEmpty() && state != attempt->state)
         throw BackendError(path, 0, QStringLiteral("stateMismatch"),
                            QStringLiteral("The sign-in response does not match this attempt."));
     if (!wellFormed.match(code).hasMatch())
-        throw BackendError(path, 0, QStringLiteral("invalidCode"), QStringLiteral("The sign-in code is invalid."));
+        throw BackendError(path, 0, QStringLiteral("invalidCode"),
+                           QStringLiteral("The sign-in code is invalid."));
     Json body{{"auth_code", code}, {"code_verifier", attempt->verifier}};
     const Json reply =
         co_await callJson("POST", path, QStringLiteral("grant_type=pkce"), std::move(body), std::nullopt);

@@ -62,7 +62,8 @@ public:
     // --- auth ---
     QCoro::Task<AuthSession> signInWithPassword(const QString& email, const QString& password);
     // Mails a one-time code (and link) to the address.
-    QCoro::Task<> signInWithOtp(const QString& email, bool createUser = true, const Json& data = Json::object());
+    QCoro::Task<> signInWithOtp(const QString& email, bool createUser = true,
+                                const Json& data = Json::object());
     QCoro::Task<AuthSession> verifyOtp(const QString& email, const QString& token, OtpType type);
     QCoro::Task<AuthSession> verifyTokenHash(const QString& tokenHash, OtpType type);
     QCoro::Task<SignUpResult> signUp(const QString& email, const QString& password,
@@ -82,7 +83,8 @@ public:
     // Browser OAuth / single sign-on with PKCE (S256). Each call starts a new attempt with a
     // fresh verifier and state and returns the URL to open. extraQuery: e.g. {"connection", id}.
     QUrl signInWithOAuthUrl(const QString& provider, const QUrl& redirectTo,
-                            const QList<QPair<QString, QString>>& extraQuery = {}, const QString& scopes = {});
+                            const QList<QPair<QString, QString>>& extraQuery = {},
+                            const QString& scopes = {});
     // Completes the pending attempt: the code must be well-formed and, when the callback carried
     // a state, it must be the attempt's. The attempt is used up either way. SIGNED_IN.
     QCoro::Task<AuthSession> exchangeCodeForSession(const QString& code, const QString& state = {});

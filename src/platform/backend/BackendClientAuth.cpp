@@ -11,10 +11,14 @@ namespace {
 QString otpTypeName(OtpType type)
 {
     switch (type) {
-    case OtpType::Email: return QStringLiteral("email");
-    case OtpType::Signup: return QStringLiteral("signup");
-    case OtpType::MagicLink: return QStringLiteral("magiclink");
-    case OtpType::Recovery: return QStringLiteral("recovery");
+    case OtpType::Email:
+        return QStringLiteral("email");
+    case OtpType::Signup:
+        return QStringLiteral("signup");
+    case OtpType::MagicLink:
+        return QStringLiteral("magiclink");
+    case OtpType::Recovery:
+        return QStringLiteral("recovery");
     }
     return {};
 }
@@ -57,8 +61,8 @@ QCoro::Task<AuthSession> BackendClient::verifyTokenHash(const QString& tokenHash
     co_return co_await verify(std::move(body));
 }
 
-QCoro::Task<SignUpResult> BackendClient::signUp(const QString& email, const QString& password, const Json& data,
-                                                const QUrl& redirectTo)
+QCoro::Task<SignUpResult> BackendClient::signUp(const QString& email, const QString& password,
+                                                const Json& data, const QUrl& redirectTo)
 {
     const QString path = QStringLiteral("/auth/v1/signup");
     Json body{{"email", email}, {"password", password}};
@@ -73,7 +77,8 @@ QCoro::Task<SignUpResult> BackendClient::signUp(const QString& email, const QStr
         co_return result;
     }
     try {
-        result.user = AuthUser::fromJson(reply.contains("user") && reply["user"].is_object() ? reply["user"] : reply);
+        result.user =
+            AuthUser::fromJson(reply.contains("user") && reply["user"].is_object() ? reply["user"] : reply);
     } catch (const Json::exception&) {
         throw BackendError::decoding(path);
     }
@@ -131,7 +136,8 @@ QCoro::Task<> BackendClient::signOut(const QString& scope)
                               Json(), token);
         } catch (const BackendError& e) {
             // A session the server no longer knows is as good as signed out.
-            if (e.status() != 401 && e.status() != 403 && e.status() != 404) failure = std::current_exception();
+            if (e.status() != 401 && e.status() != 403 && e.status() != 404)
+                failure = std::current_exception();
         }
     }
     co_await setSession(std::nullopt, AuthChangeEvent::SignedOut);
@@ -142,7 +148,8 @@ QCoro::Task<> BackendClient::deleteUser(const QString& userId)
 {
     const QString path = QStringLiteral("/auth/v1/admin/users");
     const QUuid id = json::parseUuid(userId);
-    if (id.isNull()) throw BackendError(path, 0, QStringLiteral("invalidUserId"), QStringLiteral("Invalid user id."));
+    if (id.isNull())
+        throw BackendError(path, 0, QStringLiteral("invalidUserId"), QStringLiteral("Invalid user id."));
     const auto token = co_await bearerToken();
     Json body{{"should_soft_delete", false}};
     const QString target = path + QLatin1Char('/') + id.toString(QUuid::WithoutBraces);

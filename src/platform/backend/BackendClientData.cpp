@@ -18,7 +18,10 @@ void checkName(const QString& name, const QString& path, bool allowDash)
 }
 } // namespace
 
-BackendQuery BackendClient::from(const QString& table) { return BackendQuery(this, table); }
+BackendQuery BackendClient::from(const QString& table)
+{
+    return BackendQuery(this, table);
+}
 
 QCoro::Task<Json> BackendClient::executeQuery(BackendQuery query)
 {
@@ -28,10 +31,17 @@ QCoro::Task<Json> BackendClient::executeQuery(BackendQuery query)
     const char* verb = "GET";
     QStringList prefer;
     switch (query.m_method) {
-    case M::Select: break;
-    case M::Insert: verb = "POST"; break;
-    case M::Update: verb = "PATCH"; break;
-    case M::Delete: verb = "DELETE"; break;
+    case M::Select:
+        break;
+    case M::Insert:
+        verb = "POST";
+        break;
+    case M::Update:
+        verb = "PATCH";
+        break;
+    case M::Delete:
+        verb = "DELETE";
+        break;
     case M::Upsert:
         verb = "POST";
         prefer << (query.m_ignoreDuplicates ? QStringLiteral("resolution=ignore-duplicates")
@@ -43,8 +53,10 @@ QCoro::Task<Json> BackendClient::executeQuery(BackendQuery query)
         prefer << (minimal ? QStringLiteral("return=minimal") : QStringLiteral("return=representation"));
 
     QList<QPair<QByteArray, QByteArray>> headers;
-    if (!prefer.isEmpty()) headers.append(qMakePair(QByteArray("Prefer"), prefer.join(QLatin1Char(',')).toLatin1()));
-    if (query.m_single) headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
+    if (!prefer.isEmpty())
+        headers.append(qMakePair(QByteArray("Prefer"), prefer.join(QLatin1Char(',')).toLatin1()));
+    if (query.m_single)
+        headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
 
     const auto token = co_await bearerToken();
     const Json body = query.m_method == M::Select || query.m_method == M::Delete ? Json() : query.m_body;

@@ -11,7 +11,10 @@ constexpr const char* kDefaultBaseUrl = "https://backend.tarrow.app";
 constexpr const char* kDefaultAnonKey = "";
 } // namespace
 
-QUrl BackendConfig::defaultBaseUrl() { return QUrl(QString::fromLatin1(kDefaultBaseUrl)); }
+QUrl BackendConfig::defaultBaseUrl()
+{
+    return QUrl(QString::fromLatin1(kDefaultBaseUrl));
+}
 
 BackendConfig BackendConfig::fromEnvironment()
 {

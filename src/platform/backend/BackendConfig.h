@@ -9,8 +9,8 @@ namespace tarrow {
 // defaults below are the only place these values live.
 struct BackendConfig
 {
-    QUrl baseUrl;            // project URL; /auth/v1, /rest/v1, /functions/v1 hang off it
-    QString anonKey;         // sent as "apikey", and as bearer while signed out
+    QUrl baseUrl;    // project URL; /auth/v1, /rest/v1, /functions/v1 hang off it
+    QString anonKey; // sent as "apikey", and as bearer while signed out
     int requestTimeoutMs = 60000;
 
     // TARROW_BACKEND_URL and TARROW_BACKEND_ANON_KEY, falling back to the defaults.

@@ -9,12 +9,14 @@ BackendError::BackendError(QString path, int status, QString code, QString messa
 
 BackendError BackendError::sessionMissing(const QString& path)
 {
-    return BackendError(path, 0, QString::fromLatin1(sessionMissingCode), QStringLiteral("Auth session missing."));
+    return BackendError(path, 0, QString::fromLatin1(sessionMissingCode),
+                        QStringLiteral("Auth session missing."));
 }
 
 BackendError BackendError::network(const QString& path)
 {
-    return BackendError(path, 0, QString::fromLatin1(networkCode), QStringLiteral("Network connection failed"));
+    return BackendError(path, 0, QString::fromLatin1(networkCode),
+                        QStringLiteral("Network connection failed"));
 }
 
 BackendError BackendError::timeout(const QString& path)
@@ -24,12 +26,16 @@ BackendError BackendError::timeout(const QString& path)
 
 BackendError BackendError::decoding(const QString& path)
 {
-    return BackendError(path, 0, QString::fromLatin1(decodingCode), QStringLiteral("Invalid response format"));
+    return BackendError(path, 0, QString::fromLatin1(decodingCode),
+                        QStringLiteral("Invalid response format"));
 }
 
 QString BackendError::fullDescription() const
 {
-    return QStringLiteral("BackendError(%1, status %2, %3): %4").arg(m_code).arg(m_status).arg(m_path, message());
+    return QStringLiteral("BackendError(%1, status %2, %3): %4")
+        .arg(m_code)
+        .arg(m_status)
+        .arg(m_path, message());
 }
 
 } // namespace tarrow

@@ -16,14 +16,20 @@ QString quoteListValue(const QString& value)
         if (reserved.contains(c)) needs = true;
     if (!needs) return value;
     QString escaped = value;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-QString encode(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "*,.()")); }
+QString encode(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, "*,.()"));
+}
 } // namespace
 
-BackendQuery::BackendQuery(BackendClient* client, QString table) : m_client(client), m_table(std::move(table)) {}
+BackendQuery::BackendQuery(BackendClient* client, QString table) : m_client(client), m_table(std::move(table))
+{
+}
 
 BackendQuery& BackendQuery::select(const QString& columns)
 {
@@ -66,18 +72,40 @@ BackendQuery& BackendQuery::filter(const QString& column, const char* op, const 
     return *this;
 }
 
-BackendQuery& BackendQuery::eq(const QString& c, const QString& v) { return filter(c, "eq", v); }
-BackendQuery& BackendQuery::neq(const QString& c, const QString& v) { return filter(c, "neq", v); }
-BackendQuery& BackendQuery::gt(const QString& c, const QString& v) { return filter(c, "gt", v); }
-BackendQuery& BackendQuery::gte(const QString& c, const QString& v) { return filter(c, "gte", v); }
-BackendQuery& BackendQuery::lt(const QString& c, const QString& v) { return filter(c, "lt", v); }
-BackendQuery& BackendQuery::lte(const QString& c, const QString& v) { return filter(c, "lte", v); }
-BackendQuery& BackendQuery::is(const QString& c, const QString& v) { return filter(c, "is", v); }
+BackendQuery& BackendQuery::eq(const QString& c, const QString& v)
+{
+    return filter(c, "eq", v);
+}
+BackendQuery& BackendQuery::neq(const QString& c, const QString& v)
+{
+    return filter(c, "neq", v);
+}
+BackendQuery& BackendQuery::gt(const QString& c, const QString& v)
+{
+    return filter(c, "gt", v);
+}
+BackendQuery& BackendQuery::gte(const QString& c, const QString& v)
+{
+    return filter(c, "gte", v);
+}
+BackendQuery& BackendQuery::lt(const QString& c, const QString& v)
+{
+    return filter(c, "lt", v);
+}
+BackendQuery& BackendQuery::lte(const QString& c, const QString& v)
+{
+    return filter(c, "lte", v);
+}
+BackendQuery& BackendQuery::is(const QString& c, const QString& v)
+{
+    return filter(c, "is", v);
+}
 
 BackendQuery& BackendQuery::in(const QString& column, const QStringList& values)
 {
     QStringList quoted;
-    for (const auto& v : values) quoted << quoteListValue(v);
+    for (const auto& v : values)
+        quoted << quoteListValue(v);
     return filter(column, "in", QLatin1Char('(') + quoted.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 
@@ -120,10 +148,14 @@ QString BackendQuery::queryString() const
         parts << QStringLiteral("select=") + encode(m_columns.isEmpty() ? QStringLiteral("*") : m_columns);
     if (m_method == Method::Upsert && !m_onConflict.isEmpty())
         parts << QStringLiteral("on_conflict=") + encode(m_onConflict);
-    for (const auto& [key, value] : m_params) parts << encode(key) + QLatin1Char('=') + encode(value);
+    for (const auto& [key, value] : m_params)
+        parts << encode(key) + QLatin1Char('=') + encode(value);
     return parts.join(QLatin1Char('&'));
 }
 
-QCoro::Task<Json> BackendQuery::execute() const { return m_client->executeQuery(*this); }
+QCoro::Task<Json> BackendQuery::execute() const
+{
+    return m_client->executeQuery(*this);
+}
 
 } // namespace tarrow

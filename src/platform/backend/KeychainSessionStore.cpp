@@ -6,8 +6,7 @@
 namespace tarrow {
 
 namespace {
-template <typename JobT>
-QCoro::Task<QKeychain::Error> runJob(JobT& job)
+template <typename JobT> QCoro::Task<QKeychain::Error> runJob(JobT& job)
 {
     job.setAutoDelete(false);
     // Never the library's plaintext settings file: without a keyring the session stays in memory.

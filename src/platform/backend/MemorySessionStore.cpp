@@ -2,7 +2,10 @@
 
 namespace tarrow {
 
-QCoro::Task<std::optional<QByteArray>> MemorySessionStore::load() { co_return std::optional<QByteArray>(m_value); } // a copy: co_return moves from lvalues
+QCoro::Task<std::optional<QByteArray>> MemorySessionStore::load()
+{
+    co_return std::optional<QByteArray>(m_value);
+} // a copy: co_return moves from lvalues
 
 QCoro::Task<> MemorySessionStore::save(QByteArray session)
 {

@@ -43,7 +43,8 @@ TEST_F(AuthTest, PasswordSignInEmitsSignedInStoresSessionAndLogsNoSecret)
     EXPECT_EQ(e.message(), QStringLiteral("Invalid login credentials"));
     EXPECT_FALSE(e.fullDescription().contains(QStringLiteral("wrong-password")));
     EXPECT_TRUE(client->currentSession()); // a failed sign-in keeps the session there was
-    for (const auto& line : logs.lines()) EXPECT_FALSE(line.contains(s.accessToken)) << line.toStdString();
+    for (const auto& line : logs.lines())
+        EXPECT_FALSE(line.contains(s.accessToken)) << line.toStdString();
 }
 
 TEST_F(AuthTest, InitializeRestoresTheStoredSessionAndRefreshesAnExpiredOne)
@@ -62,7 +63,8 @@ TEST_F(AuthTest, InitializeRestoresTheStoredSessionAndRefreshesAnExpiredOne)
     auto stale = makeClient(QByteArray::fromStdString(expired.dump()));
     events.clear();
     runTask(stale->initialize());
-    EXPECT_EQ(events, (QStringList{QStringLiteral("TOKEN_REFRESHED+session"), QStringLiteral("INITIAL_SESSION+session")}));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("TOKEN_REFRESHED+session"),
+                                   QStringLiteral("INITIAL_SESSION+session")}));
     EXPECT_NE(stale->currentSession()->accessToken, s.accessToken);
 
     auto empty = makeClient();
@@ -88,7 +90,8 @@ TEST_F(AuthTest, RefreshRotatesTokensAndConcurrentCallsShareOneRequest)
     for (const auto& e : standin.requestsTo(QStringLiteral("/auth/v1/token")))
         if (e["query"]["grant_type"] == "refresh_token") ++refreshes;
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(standin.requestsTo(QStringLiteral("/auth/v1/token")).back()["body"]["refresh_token"], "<redacted>");
+    EXPECT_EQ(standin.requestsTo(QStringLiteral("/auth/v1/token")).back()["body"]["refresh_token"],
+              "<redacted>");
 
     // The old refresh token was spent by the rotation.
     const BackendError spent = expectBackendError(client->refreshSession(first.refreshToken));
@@ -116,16 +119,18 @@ TEST_F(AuthTest, ARevokedRefreshTokenSignsOutAndThenReportsSessionMissing)
 
 TEST_F(AuthTest, SignUpThenVerifyTheMailedCodeSignsIn)
 {
-    const SignUpResult r = runTask(client->signUp(QStringLiteral("new.user@example.com"), QStringLiteral("secret-123"),
-                                                  Json{{"firstName", "New"}, {"lastName", "User"}}));
+    const SignUpResult r =
+        runTask(client->signUp(QStringLiteral("new.user@example.com"), QStringLiteral("secret-123"),
+                               Json{{"firstName", "New"}, {"lastName", "User"}}));
     EXPECT_FALSE(r.session);
     EXPECT_FALSE(r.user.isEmailConfirmed());
     EXPECT_EQ(r.user.userMetadata["firstName"], "New");
     EXPECT_TRUE(events.isEmpty());
 
     const Json mail = standin.mail(QStringLiteral("new.user@example.com")).at(0);
-    EXPECT_EQ(expectBackendError(client->verifyOtp(QStringLiteral("new.user@example.com"), QStringLiteral("000000"),
-                                                   OtpType::Signup)).code(),
+    EXPECT_EQ(expectBackendError(client->verifyOtp(QStringLiteral("new.user@example.com"),
+                                                   QStringLiteral("000000"), OtpType::Signup))
+                  .code(),
               QStringLiteral("otp_expired"));
     const AuthSession s = runTask(client->verifyOtp(QStringLiteral("new.user@example.com"),
                                                     QString::fromStdString(mail["token"]), OtpType::Signup));
@@ -135,8 +140,9 @@ TEST_F(AuthTest, SignUpThenVerifyTheMailedCodeSignsIn)
     const BackendError dup = expectBackendError(
         client->signUp(QStringLiteral("new.user@example.com"), QStringLiteral("secret-123")));
     EXPECT_EQ(dup.code(), QStringLiteral("user_already_exists"));
-    EXPECT_EQ(expectBackendError(client->signUp(QStringLiteral("x@example.com"), QStringLiteral("123"))).code(),
-              QStringLiteral("weak_password"));
+    EXPECT_EQ(
+        expectBackendError(client->signUp(QStringLiteral("x@example.com"), QStringLiteral("123"))).code(),
+        QStringLiteral("weak_password"));
 }
 
 TEST_F(AuthTest, EmailCodeAndPasswordRecoveryFlows)
@@ -144,16 +150,19 @@ TEST_F(AuthTest, EmailCodeAndPasswordRecoveryFlows)
     runTask(client->signInWithOtp(QStringLiteral("bob@example.com")));
     const Json code = standin.mail(QStringLiteral("bob@example.com")).at(0);
     EXPECT_EQ(code["kind"], "magiclink");
-    runTask(client->verifyOtp(QStringLiteral("bob@example.com"), QString::fromStdString(code["token"]), OtpType::Email));
+    runTask(client->verifyOtp(QStringLiteral("bob@example.com"), QString::fromStdString(code["token"]),
+                              OtpType::Email));
     EXPECT_EQ(client->currentSession()->user.id, bob);
     runTask(client->signOut());
 
-    runTask(client->resetPasswordForEmail(QStringLiteral("bob@example.com"), QUrl(QStringLiteral("tarrow://reset-password"))));
+    runTask(client->resetPasswordForEmail(QStringLiteral("bob@example.com"),
+                                          QUrl(QStringLiteral("tarrow://reset-password"))));
     const Json recovery = standin.mail(QStringLiteral("bob@example.com")).at(1);
     EXPECT_EQ(recovery["redirect_to"], "tarrow://reset-password");
     events.clear();
     runTask(client->verifyTokenHash(QString::fromStdString(recovery["token_hash"]), OtpType::Recovery));
-    EXPECT_EQ(events, (QStringList{QStringLiteral("SIGNED_IN+session"), QStringLiteral("PASSWORD_RECOVERY+session")}));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("SIGNED_IN+session"),
+                                   QStringLiteral("PASSWORD_RECOVERY+session")}));
     runTask(client->updateUser(Json{{"password", "brand-new-pass"}}));
     EXPECT_EQ(events.last(), QStringLiteral("USER_UPDATED+session"));
     runTask(client->signOut());
@@ -190,11 +199,13 @@ TEST_F(AuthTest, DeleteUserIsAllowedOnlyForTheSignedInUserItself)
 {
     signInAlice(*client);
     EXPECT_EQ(expectBackendError(client->deleteUser(bob)).code(), QStringLiteral("not_admin"));
-    EXPECT_EQ(expectBackendError(client->deleteUser(QStringLiteral("../token"))).code(), QStringLiteral("invalidUserId"));
+    EXPECT_EQ(expectBackendError(client->deleteUser(QStringLiteral("../token"))).code(),
+              QStringLiteral("invalidUserId"));
     EXPECT_TRUE(standin.requestsTo(QStringLiteral("/auth/v1/admin/users/../token")).empty());
     runTask(client->deleteUser(alice));
     EXPECT_EQ(expectBackendError(client->signInWithPassword(QStringLiteral("alice@example.com"),
-                                                            QStringLiteral("alice-password-1"))).status(),
+                                                            QStringLiteral("alice-password-1")))
+                  .status(),
               400);
 }
 
@@ -221,7 +232,8 @@ TEST_F(AuthTest, PkceExchangeUsesAFreshS256VerifierAndChecksTheCallback)
     const QUrlQuery q1(first), q2(second);
     EXPECT_EQ(q1.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("s256"));
     EXPECT_EQ(q1.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
-    EXPECT_NE(q1.queryItemValue(QStringLiteral("code_challenge")), q2.queryItemValue(QStringLiteral("code_challenge")));
+    EXPECT_NE(q1.queryItemValue(QStringLiteral("code_challenge")),
+              q2.queryItemValue(QStringLiteral("code_challenge")));
 
     // The first attempt was replaced by the second: its code cannot be exchanged any more.
     const QUrlQuery stale(authorize(first));
@@ -232,8 +244,9 @@ TEST_F(AuthTest, PkceExchangeUsesAFreshS256VerifierAndChecksTheCallback)
     EXPECT_EQ(expectBackendError(client->exchangeCodeForSession(QStringLiteral("whatever-code"))).code(),
               QStringLiteral("pkceMissing"));
 
-    const QUrl sso = client->signInWithOAuthUrl(QStringLiteral("workos"), redirect,
-                                                {{QStringLiteral("connection"), QStringLiteral("conn_archers_01")}});
+    const QUrl sso =
+        client->signInWithOAuthUrl(QStringLiteral("workos"), redirect,
+                                   {{QStringLiteral("connection"), QStringLiteral("conn_archers_01")}});
     const QUrl callback = authorize(sso);
     EXPECT_TRUE(callback.toString().startsWith(redirect.toString()));
     const QUrlQuery cb(callback);
@@ -249,7 +262,8 @@ TEST_F(AuthTest, PkceExchangeUsesAFreshS256VerifierAndChecksTheCallback)
 
     // A malformed code never reaches the server.
     client->signInWithOAuthUrl(QStringLiteral("apple"), redirect);
-    EXPECT_EQ(expectBackendError(client->exchangeCodeForSession(QStringLiteral("x&y"))).code(), QStringLiteral("invalidCode"));
+    EXPECT_EQ(expectBackendError(client->exchangeCodeForSession(QStringLiteral("x&y"))).code(),
+              QStringLiteral("invalidCode"));
 }
 
 } // namespace

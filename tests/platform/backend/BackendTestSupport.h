@@ -1,10 +1,10 @@
 #pragma once
 
 #include "StandinProcess.h"
-#include "support/TestHelpers.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/backend/MemorySessionStore.h"
 #include "platform/foundation/Clock.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@ namespace tarrow::test {
 
 // Runs a task that must fail and returns its BackendError. (QCoro's waitFor never returns when the
 // awaited task throws, so the failure is caught inside a coroutine first.)
-template <typename T>
-BackendError expectBackendError(QCoro::Task<T> task)
+template <typename T> BackendError expectBackendError(QCoro::Task<T> task)
 {
     auto catching = [](QCoro::Task<T> t) -> QCoro::Task<std::optional<BackendError>> {
         try {
@@ -44,7 +43,8 @@ protected:
         client = makeClient();
     }
 
-    std::unique_ptr<BackendClient> makeClient(std::optional<QByteArray> stored = std::nullopt, int timeoutMs = 10000)
+    std::unique_ptr<BackendClient> makeClient(std::optional<QByteArray> stored = std::nullopt,
+                                              int timeoutMs = 10000)
     {
         BackendConfig config;
         config.baseUrl = standin.baseUrl();
@@ -63,7 +63,8 @@ protected:
 
     AuthSession signInAlice(BackendClient& c)
     {
-        return runTask(c.signInWithPassword(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1")));
+        return runTask(
+            c.signInWithPassword(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1")));
     }
 
     static inline const QString alice = QStringLiteral("11111111-1111-4111-8111-111111111111");

@@ -1,6 +1,6 @@
 // The keyring store without a keyring: the session stays in memory and never lands in a file.
-#include "support/TestHelpers.h"
 #include "platform/backend/KeychainSessionStore.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

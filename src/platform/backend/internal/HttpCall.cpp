@@ -14,14 +14,16 @@ namespace tarrow::backend {
 QCoro::Task<HttpResult> send(QNetworkAccessManager& nam, HttpCall call)
 {
     QNetworkRequest request(call.url);
-    for (const auto& [name, value] : call.headers) request.setRawHeader(name, value);
+    for (const auto& [name, value] : call.headers)
+        request.setRawHeader(name, value);
     request.setTransferTimeout(call.timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = nam.sendCustomRequest(request, call.verb, call.body);
     QPointer<QNetworkReply> guard(reply);
     co_await reply;
     if (!guard) throw BackendError::network(call.path);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
 
     const auto error = reply->error();
     // Codes below 100 are transport failures: refused, dropped mid-reply, timed out, aborted.
@@ -51,7 +53,8 @@ QString fixedMessage(const QString& code)
         {QStringLiteral("session_not_found"), QStringLiteral("Session not found")},
         {QStringLiteral("user_not_found"), QStringLiteral("User not found")},
         {QStringLiteral("bad_code_verifier"), QStringLiteral("The sign-in link is invalid or has expired.")},
-        {QStringLiteral("flow_state_not_found"), QStringLiteral("The sign-in link is invalid or has expired.")},
+        {QStringLiteral("flow_state_not_found"),
+         QStringLiteral("The sign-in link is invalid or has expired.")},
         {QStringLiteral("over_email_send_rate_limit"), QStringLiteral("Email rate limit exceeded")},
         {QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached")},
         {QStringLiteral("bad_jwt"), QStringLiteral("The access token is invalid or has expired.")},
@@ -69,15 +72,24 @@ QString fixedMessage(const QString& code)
 QString statusMessage(int status)
 {
     switch (status) {
-    case 400: return QStringLiteral("Bad request.");
-    case 401: return QStringLiteral("Unauthorized.");
-    case 403: return QStringLiteral("Forbidden.");
-    case 404: return QStringLiteral("Not found.");
-    case 406: return QStringLiteral("Not acceptable.");
-    case 409: return QStringLiteral("Conflict.");
-    case 422: return QStringLiteral("The request could not be processed.");
-    case 429: return QStringLiteral("Too many requests.");
-    default: return status >= 500 ? QStringLiteral("Server error.") : QStringLiteral("Request failed.");
+    case 400:
+        return QStringLiteral("Bad request.");
+    case 401:
+        return QStringLiteral("Unauthorized.");
+    case 403:
+        return QStringLiteral("Forbidden.");
+    case 404:
+        return QStringLiteral("Not found.");
+    case 406:
+        return QStringLiteral("Not acceptable.");
+    case 409:
+        return QStringLiteral("Conflict.");
+    case 422:
+        return QStringLiteral("The request could not be processed.");
+    case 429:
+        return QStringLiteral("Too many requests.");
+    default:
+        return status >= 500 ? QStringLiteral("Server error.") : QStringLiteral("Request failed.");
     }
 }
 

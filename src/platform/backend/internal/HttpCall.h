@@ -23,11 +23,11 @@ struct HttpResult
 
 struct HttpCall
 {
-    QByteArray verb;   // "GET", "POST", "PATCH", "PUT", "DELETE"
+    QByteArray verb; // "GET", "POST", "PATCH", "PUT", "DELETE"
     QUrl url;
-    QString path;      // for errors: the URL path without query
+    QString path; // for errors: the URL path without query
     QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;   // sent when non-empty or the verb carries a body
+    QByteArray body; // sent when non-empty or the verb carries a body
     int timeoutMs = 60000;
 };
 

@@ -15,14 +15,21 @@ QString randomBase64Url(int bytes)
 }
 } // namespace
 
-QString makeCodeVerifier() { return randomBase64Url(32); }
+QString makeCodeVerifier()
+{
+    return randomBase64Url(32);
+}
 
 QString codeChallengeS256(const QString& verifier)
 {
     const QByteArray digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString makeState() { return randomBase64Url(16); }
+QString makeState()
+{
+    return randomBase64Url(16);
+}
 
 } // namespace tarrow::backend
