@@ -1,16 +1,49 @@
 #include "app/AppStartup.h"
 
+#include "account/SessionManager.h"
+#include "account/SharedBackendClient.h"
+#include "desktop/hotkeys/KeyboardLayoutDetector.h"
+#include "overlay/NewGlobalShowToast.h"
+#include "overlay/OverlayQml.h"
+#include "platform/backend/BackendClient.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
 
 namespace tarrow {
 
-void AppStartup::createSharedServices()
+namespace {
+
+NewBarToastType toBarToastType(ToastKind kind)
+{
+    switch (kind) {
+    case ToastKind::success: return NewBarToastType::success;
+    case ToastKind::error: return NewBarToastType::error;
+    case ToastKind::achievement: return NewBarToastType::achievement;
+    case ToastKind::warning: return NewBarToastType::warning;
+    case ToastKind::info: break;
+    }
+    return NewBarToastType::info;
+}
+
+} // namespace
+
+void AppStartup::createSharedServices(QQmlEngine& engine)
 {
     // The folder layout first: every store and recorder takes its location from it.
     AppFileManager::shared();
     // The settings are read by nearly everything that follows; load them before the first window.
     UserPreferences::shared();
+    // Toasts and alerts render in the application's own QML engine.
+    OverlayQml::setEngine(&engine);
+
+    SessionManager& session = SessionManager::shared();
+    session.setToastFunction([](const ToastRequest& toast) {
+        NewGlobalShowToast::showToast(toast.title, toast.description, toBarToastType(toast.kind), toast.seconds);
+    });
+    KeyboardLayoutDetector::shared();
+
+    // Restores a kept session; its auth events reach the session manager's token cache.
+    [[maybe_unused]] auto restore = sharedBackendClient().initialize();
 }
 
 } // namespace tarrow

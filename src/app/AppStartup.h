@@ -1,12 +1,15 @@
 #pragma once
 
+class QQmlEngine;
+
 namespace tarrow {
 
-// The composition root: creates the shared services in start-up order.
+// The composition root: creates the shared services in start-up order and connects the hooks
+// that lower subsystems expose (toasts, auth events) to the pieces above them.
 class AppStartup
 {
 public:
-    static void createSharedServices();
+    static void createSharedServices(QQmlEngine& engine);
 };
 
 } // namespace tarrow

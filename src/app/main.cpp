@@ -9,9 +9,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("TarrowMac"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TARROW_APP_VERSION));
 
-    tarrow::AppStartup::createSharedServices();
-
     QQmlApplicationEngine engine;
+    tarrow::AppStartup::createSharedServices(engine);
+
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Tarrow/App/Main.qml")));
