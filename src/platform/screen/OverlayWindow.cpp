@@ -29,6 +29,14 @@ void OverlayWindow::setMaskRects(const QVariantList& rects)
     Q_EMIT maskRectsChanged();
 }
 
+void OverlayWindow::setAcceptsInput(bool accepts)
+{
+    if (accepts == m_acceptsInput) return;
+    m_acceptsInput = accepts;
+    applyMask();
+    Q_EMIT acceptsInputChanged();
+}
+
 void OverlayWindow::applyMask()
 {
     QRegion region;
@@ -36,14 +44,13 @@ void OverlayWindow::applyMask()
         const QRect r = v.toRectF().toAlignedRect();
         if (!r.isEmpty()) region += r;
     }
-    m_inputRegion = region;
-    const bool transparent = region.isEmpty();
+    m_inputRegion = m_acceptsInput ? region : QRegion();
+    const bool transparent = m_inputRegion.isEmpty();
     if (flags().testFlag(Qt::WindowTransparentForInput) != transparent)
         setFlag(Qt::WindowTransparentForInput, transparent);
     // An empty region would mean "no mask", i.e. the whole window; the input flag covers that case.
     // The offscreen platform has no window shapes and complains about every mask it is given.
-    if (!handle() || QGuiApplication::platformName() != QLatin1String("offscreen"))
-        setMask(transparent ? QRegion() : region);
+    if (!handle() || QGuiApplication::platformName() != QLatin1String("offscreen")) setMask(region);
 }
 
 void OverlayWindow::placeOn(const ScreenInfo& screen, const QRect& geometry)
