@@ -48,9 +48,11 @@ void OverlayWindow::applyMask()
     const bool transparent = m_inputRegion.isEmpty();
     if (flags().testFlag(Qt::WindowTransparentForInput) != transparent)
         setFlag(Qt::WindowTransparentForInput, transparent);
-    // An empty region would mean "no mask", i.e. the whole window; the input flag covers that case.
+    // An empty QRegion means "no mask", i.e. the whole window, which an X server without a compositor
+    // paints as an opaque black box: a shape that lies outside the window leaves nothing to draw.
     // The offscreen platform has no window shapes and complains about every mask it is given.
-    if (!handle() || QGuiApplication::platformName() != QLatin1String("offscreen")) setMask(region);
+    if (!handle() || QGuiApplication::platformName() != QLatin1String("offscreen"))
+        setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
 }
 
 void OverlayWindow::placeOn(const ScreenInfo& screen, const QRect& geometry)

@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(0, 0, width(), height(), Qt::white); }
 };
 
 bool waitFor(const std::function<bool()>& pred, int ms = 3000)
@@ -89,6 +91,23 @@ TEST_F(OverlayOnX11, ClicksOutsideTheCardReachTheWindowBelow)
     settle(200);
     clickAt(200, 20);
     EXPECT_TRUE(waitFor([&] { return below.presses == 2; }));
+}
+
+// Xvfb has no compositor, like some desktops: whatever the overlay does not cover must show the
+// window below, also while nothing of the overlay is shown.
+TEST_F(OverlayOnX11, DrawsNothingOutsideItsRectangles)
+{
+    overlay.setColor(Qt::transparent);
+    overlay.update();
+    settle(300);
+    auto pixel = [](int x, int y) {
+        return QColor(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(x, y));
+    };
+    EXPECT_EQ(pixel(50, 150), QColor(Qt::white)) << "outside the card";
+    overlay.setMaskRects({});
+    overlay.update();
+    settle(300);
+    EXPECT_EQ(pixel(200, 20), QColor(Qt::white)) << "an overlay with nothing to show paints a box";
 }
 
 int main(int argc, char** argv)
