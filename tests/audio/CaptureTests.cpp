@@ -5,6 +5,8 @@
 #include "platform/foundation/Logger.h"
 #include "support/TestHelpers.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -150,6 +152,7 @@ TEST_F(CaptureTest, DefaultInputFollowsDeviceAndFormatChanges)
     EXPECT_TRUE(again.value);
     EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Already capturing")));
 
+    sim.pump(first, 480); // not yet handed out when the default changes
     sim.setDefaultInput(second);
     ASSERT_TRUE(waitUntil([&] {
         auto* c = capturer.currentCapturer();
@@ -157,6 +160,10 @@ TEST_F(CaptureTest, DefaultInputFollowsDeviceAndFormatChanges)
                c->captureState() == AudioDeviceCapturer::CaptureState::Capturing;
     }));
     sim.pump(second, 160);
+    const auto lastOfFirst = capturer.dequeueAudioBuffer();
+    ASSERT_TRUE(lastOfFirst) << "the old device's last audio is handed out, not dropped";
+    EXPECT_EQ(lastOfFirst->sampleRate, 48000);
+    EXPECT_EQ(lastOfFirst->samples.size(), 480u);
     EXPECT_EQ(capturer.dequeueAudioBuffer()->sampleRate, 16000);
 
     sim.setFormat(second, 44100, 2);
@@ -180,6 +187,34 @@ TEST_F(CaptureTest, DefaultInputFollowsDeviceAndFormatChanges)
     sim.setDefaultInput(first); // no longer followed
     drain();
     EXPECT_EQ(sim.runningIOProcCount(), 0);
+}
+
+// A format change while the first start is still under way rebuilds the capture; the caller still
+// learns the real outcome of the capture that runs, once.
+TEST_F(CaptureTest, FormatChangeWhileStartingReportsTheRebuiltCapture)
+{
+    const AudioDeviceID mic = addMic(QStringLiteral("busy"), 48000);
+    sim.setDefaultInput(mic);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore hold;
+    pool->start([&hold] { hold.acquire(); }); // the device start waits behind this
+    DefaultInputAudioDeviceCapturer capturer(sim);
+    Outcome started;
+    EXPECT_TRUE(capturer.startCapture(started.callback()));
+    sim.setFormat(mic, 44100, 1);
+    drain(); // the rebuild runs while the first start is still queued
+    hold.release();
+    const bool reported = waitUntil([&] { return started.calls > 0; });
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(reported);
+    drain();
+    EXPECT_EQ(started.calls, 1);
+    EXPECT_TRUE(started.value);
+    ASSERT_TRUE(capturer.currentCapturer());
+    EXPECT_EQ(capturer.currentCapturer()->outputFormat().sampleRate, 44100);
+    EXPECT_EQ(capturer.currentCapturer()->captureState(), AudioDeviceCapturer::CaptureState::Capturing);
 }
 
 // A capture that cannot start is reported as a failure, never as success.
@@ -214,6 +249,9 @@ TEST_F(CaptureTest, MissingDevicesAreReportedAsFailures)
         return c && c->outputFormat().sampleRate == 44100 &&
                c->captureState() == AudioDeviceCapturer::CaptureState::Capturing;
     }));
+    sim.setFormat(later, 48000, 1); // queued, then overtaken by the stop
     byUid.stopCapture();
-    EXPECT_EQ(sim.runningIOProcCount(), 0);
+    drain();
+    EXPECT_EQ(sim.runningIOProcCount(), 0) << "a stopped capture stays stopped";
+    EXPECT_FALSE(byUid.currentCapturer());
 }

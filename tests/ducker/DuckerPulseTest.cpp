@@ -145,6 +145,43 @@ TEST_F(DuckerWithPulse, LeavesAVolumeTheUserChanged)
     EXPECT_TRUE(pa_cvolume_equal(&now, &chosen));
 }
 
+// A new tool that starts while the previous one is still putting its volumes back (SIGTERM sent, the
+// restore not yet done; held here with SIGSTOP) must not take the lowered volume for the user's: whether
+// the old one finishes while the new one starts or only once the new one has lowered the sink, the
+// user's volume comes back in the end.
+TEST_F(DuckerWithPulse, OverlappingToolsLeaveTheUsersVolume)
+{
+    for (const bool oldFinishesFirst : {true, false}) {
+        QProcess first;
+        startDucker(first, 0.25, QString::number(index));
+        ASSERT_NEAR(linear(), 0.25, 0.01);
+        const pid_t firstPid = pid_t(first.processId());
+        kill(firstPid, SIGSTOP);
+        first.terminate();
+        auto finishFirst = [&] {
+            kill(firstPid, SIGCONT);
+            return first.waitForFinished(5000);
+        };
+
+        QProcess second;
+        second.setProcessEnvironment(server.environment());
+        second.start(QStringLiteral(TARROW_DUCKER_PATH),
+                     {"-volume", "0.5", "-devices", QString::number(index)});
+        ASSERT_TRUE(second.waitForStarted(5000));
+        if (oldFinishesFirst) ASSERT_TRUE(finishFirst());
+        ASSERT_TRUE(waitForLine(second, "Child process started with pid")) << oldFinishesFirst;
+        EXPECT_LE(linear(), oldFinishesFirst ? 0.51 : 0.26) << oldFinishesFirst;
+        if (!oldFinishesFirst) ASSERT_TRUE(finishFirst());
+
+        second.terminate();
+        ASSERT_TRUE(second.waitForFinished(5000));
+        const pa_cvolume now = volume();
+        EXPECT_TRUE(pa_cvolume_equal(&now, &original)) << "old tool finished first: " << oldFinishesFirst;
+        PulseConnection pulse;
+        ASSERT_EQ(pulse.setSinkVolume(kSink, original), 0);
+    }
+}
+
 // Starts the tool from a parent process of its own (forked here) that then only waits. The tool's
 // standard error goes to logPath, or with an empty path into a pipe that only the parent reads, as
 // when the application reads its child's output.
@@ -203,16 +240,38 @@ TEST_F(DuckerWithPulse, LaterStartRestoresAfterKill)
     QProcess first;
     startDucker(first, 0.3, QString::number(index));
     EXPECT_NEAR(linear(), 0.3, 0.01);
+    const QString record = server.recordFolder() + QLatin1Char('/') + QString::number(first.processId());
     first.kill();
     ASSERT_TRUE(first.waitForFinished(5000));
     EXPECT_NEAR(linear(), 0.3, 0.01);
+    ASSERT_TRUE(QFile::exists(record));
 
     QProcess second;
     startDucker(second, 0.5, QStringLiteral("4242"));
     const pa_cvolume now = volume();
     EXPECT_TRUE(pa_cvolume_equal(&now, &original));
-    EXPECT_FALSE(
-        QFile::exists(server.recordFolder() + QLatin1Char('/') + QString::number(first.processId())));
+    EXPECT_FALSE(QFile::exists(record));
+    second.terminate();
+    second.waitForFinished(5000);
+}
+
+// A record left by a killed tool whose process id now belongs to another program is still a leftover:
+// the next start puts the volume back.
+TEST_F(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
+{
+    QProcess first;
+    startDucker(first, 0.3, QString::number(index));
+    const QString folder = server.recordFolder() + QLatin1Char('/');
+    const QString record = folder + QString::number(first.processId());
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(QFile::rename(record, folder + QString::number(getpid())));
+
+    QProcess second;
+    startDucker(second, 0.5, QStringLiteral("4242"));
+    const pa_cvolume now = volume();
+    EXPECT_TRUE(pa_cvolume_equal(&now, &original));
+    EXPECT_FALSE(QFile::exists(folder + QString::number(getpid())));
     second.terminate();
     second.waitForFinished(5000);
 }

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -21,11 +22,37 @@ inline bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
     return true;
 }
 
-// Runs a coroutine to completion on the event loop and returns its value.
+// Runs a coroutine to completion on the event loop and returns its value or rethrows its error.
+// (QCoro 0.8's waitFor never returns when the task throws, so the error is caught inside first.)
 template <typename T>
 T runTask(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    std::optional<T> result;
+    auto wrapper = [&]() -> QCoro::Task<> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper());
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void runTask(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    auto wrapper = [&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper());
+    if (error) std::rethrow_exception(error);
 }
 
 } // namespace tarrow::test

@@ -94,7 +94,23 @@ std::vector<DuckEntry> read(const std::string& path)
     return entries;
 }
 
-std::vector<std::string> stale(pid_t self)
+namespace {
+std::string executableOf(const std::string& pid)
+{
+    char target[4096];
+    const ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, std::size_t(n)) : std::string();
+}
+
+// A process of that id runs and, as far as can be told, is this tool (ids get reused).
+bool toolRuns(const std::string& pid)
+{
+    if (kill(pid_t(std::strtol(pid.c_str(), nullptr, 10)), 0) != 0 && errno != EPERM) return false;
+    const std::string exe = executableOf(pid), self = executableOf("self");
+    return exe.empty() || self.empty() || exe == self;
+}
+
+std::vector<std::string> others(pid_t self, bool alive)
 {
     std::vector<std::string> paths;
     const std::string dir = folder();
@@ -104,11 +120,21 @@ std::vector<std::string> stale(pid_t self)
         if (!isNumber(entry->d_name)) continue;
         const pid_t pid = pid_t(std::strtol(entry->d_name, nullptr, 10));
         if (pid == self) continue;
-        if (kill(pid, 0) == 0 || errno == EPERM) continue; // still running
-        paths.push_back(dir + "/" + entry->d_name);
+        if (toolRuns(entry->d_name) == alive) paths.push_back(dir + "/" + entry->d_name);
     }
     closedir(d);
     return paths;
+}
+} // namespace
+
+std::vector<std::string> stale(pid_t self)
+{
+    return others(self, false);
+}
+
+std::vector<std::string> running(pid_t self)
+{
+    return others(self, true);
 }
 
 } // namespace tarrow::ducker::duckrecord

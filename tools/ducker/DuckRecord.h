@@ -27,6 +27,8 @@ bool write(const std::string& path, const std::vector<DuckEntry>& entries);
 std::vector<DuckEntry> read(const std::string& path);
 // Records left by processes that no longer run (never the one of self).
 std::vector<std::string> stale(pid_t self);
+// Records of other tools that still run (one may be putting its volumes back right now).
+std::vector<std::string> running(pid_t self);
 
 } // namespace duckrecord
 } // namespace tarrow::ducker

@@ -8,17 +8,22 @@
 
 namespace tarrow::ducker {
 
-int SinkDucker::duck(PulseConnection& pulse, std::uint32_t index, float level)
+int SinkDucker::duck(PulseConnection& pulse, std::uint32_t index, float level,
+                     const std::vector<DuckEntry>& peers)
 {
     const auto sink = pulse.sinkByIndex(index);
     if (!sink) return pulse.lastError() ? pulse.lastError() : PA_ERR_NOENTITY;
     auto known = std::find_if(m_entries.begin(), m_entries.end(),
                               [&](const DuckEntry& e) { return e.sink == sink->name; });
     DuckEntry entry{sink->name, known != m_entries.end() ? known->original : sink->volume, {}};
+    if (known == m_entries.end())
+        for (const DuckEntry& peer : peers)
+            if (peer.sink == sink->name && pa_cvolume_equal(&peer.set, &sink->volume))
+                entry.original = peer.original;
     pa_sw_cvolume_multiply_scalar(&entry.set, &entry.original, pa_sw_volume_from_linear(double(level)));
-    // Never above where it was, whatever the rounding of the volume scale.
+    // Never above where it is now, whatever the rounding of the volume scale.
     for (unsigned c = 0; c < entry.set.channels; ++c)
-        entry.set.values[c] = std::min(entry.set.values[c], entry.original.values[c]);
+        entry.set.values[c] = std::min(entry.set.values[c], sink->volume.values[c]);
     if (const int status = pulse.setSinkVolume(entry.sink, entry.set); status != 0) return status;
     if (known != m_entries.end())
         *known = entry;

@@ -35,15 +35,30 @@ void restoreAndForget(const SinkDucker& ducker)
     unlink(duckrecord::pathFor(getpid()).c_str());
 }
 
+// A tool that was just asked to stop may still be putting its volumes back: lowering what it lowered
+// would take its lowered volume for the user's. Give it a moment, then read what is left of the others.
+std::vector<DuckEntry> settledPeers()
+{
+    for (int wait = 0; wait < 50 && !duckrecord::running(getpid()).empty(); ++wait)
+        usleep(20'000);
+    std::vector<DuckEntry> peers;
+    for (const std::string& path : duckrecord::running(getpid())) {
+        const auto entries = duckrecord::read(path);
+        peers.insert(peers.end(), entries.begin(), entries.end());
+    }
+    return peers;
+}
+
 SinkDucker duckAll(const DuckerArguments& args)
 {
     SinkDucker ducker;
     PulseConnection pulse;
     recoverStaleRecords(pulse);
+    const std::vector<DuckEntry> peers = settledPeers();
     const float level = appliedLevel(args.level);
     for (const std::int64_t device : args.devices) {
         const auto index = std::uint32_t(device);
-        const int status = pulse.connected() ? ducker.duck(pulse, index, level) : pulse.lastError();
+        const int status = pulse.connected() ? ducker.duck(pulse, index, level, peers) : pulse.lastError();
         logLine("Result duck(%i): %x", int(index), unsigned(status));
     }
     if (!ducker.entries().empty()) duckrecord::write(duckrecord::pathFor(getpid()), ducker.entries());

@@ -36,7 +36,9 @@ bool AudioDeviceCapturer::startCapture(Completion completion)
     AudioHardware* hardware = &m_hardware;
     const AudioDeviceID device = m_deviceID;
     const quint32 bytesPerSample = m_bytesPerSample;
-    QThreadPool::globalInstance()->start([self, hardware, device, bytesPerSample, frames, completion] {
+    auto pending = std::make_shared<Completion>(std::move(completion));
+    m_pendingCompletion = pending;
+    QThreadPool::globalInstance()->start([self, hardware, device, bytesPerSample, frames, pending] {
         QElapsedTimer timer;
         timer.start();
         std::shared_ptr<IOProc> proc = IOProc::create(*hardware, device, bytesPerSample, frames);
@@ -45,7 +47,8 @@ bool AudioDeviceCapturer::startCapture(Completion completion)
         tlog(QStringLiteral("createAndStartIOProc took %1s, %2")
                  .arg(timer.elapsed() / 1000.0, 0, 'f', 6)
                  .arg(name));
-        runOnMain([self, proc = std::move(proc), completion]() mutable {
+        runOnMain([self, proc = std::move(proc), pending]() mutable {
+            const Completion completion = std::exchange(*pending, {});
             if (!self) {
                 tlog(QStringLiteral("capturer went away while creating IOProc"));
                 proc.reset();
@@ -55,10 +58,16 @@ bool AudioDeviceCapturer::startCapture(Completion completion)
             const bool started = proc != nullptr;
             self->m_captureState = started ? CaptureState::Capturing : CaptureState::Failed;
             self->m_ioProc = std::move(proc);
+            self->m_pendingCompletion.reset();
             if (completion) completion(started);
         });
     });
     return true;
+}
+
+AudioDeviceCapturer::Completion AudioDeviceCapturer::takePendingCompletion()
+{
+    return m_pendingCompletion ? std::exchange(*m_pendingCompletion, {}) : Completion{};
 }
 
 void AudioDeviceCapturer::stopCapture()

@@ -27,6 +27,9 @@ public:
     // once when the start is refused.
     bool startCapture(Completion completion = {});
     void stopCapture();
+    // Hands over the completion of a start still under way (empty when there is none): a capture
+    // rebuilt in its place reports to the same caller, who then hears nothing from this one.
+    Completion takePendingCompletion();
     // Everything captured since the previous call; nullopt when there is nothing.
     std::optional<CapturedBuffer> dequeueAudioBuffer();
 
@@ -42,6 +45,7 @@ private:
     CaptureState m_captureState = CaptureState::Idle;
     std::shared_ptr<IOProc> m_ioProc;
     StreamFormat m_outputFormat;
+    std::shared_ptr<Completion> m_pendingCompletion; // shared with the start under way
 };
 
 } // namespace tarrow

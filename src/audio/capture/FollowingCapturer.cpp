@@ -15,12 +15,17 @@ bool FollowingCapturer::beginCapture(std::function<void(bool)> completion)
         return false;
     }
     onBuilt(*device, *format);
+    // A rebuild while the previous start is still under way reports to that start's caller.
+    if (!completion && m_currentCapturer) completion = m_currentCapturer->takePendingCompletion();
+    // The old device's last moments belong to the recording too: handed out before the new audio.
+    if (m_currentCapturer && !m_carryOver) m_carryOver = m_currentCapturer->dequeueAudioBuffer();
     m_currentCapturer.reset();
     QPointer<FollowingCapturer> self(this);
     m_inputStreamVirtualFormatListener = AudioObjectPropertyListener::create(
         m_hardware, *device, AudioProperty::InputStreamFormat, [self, device = *device] {
             tlog(QStringLiteral("virtual format changed %1").arg(device));
-            if (self) self->beginCapture({});
+            // A change queued before a stop must not start the capture again.
+            if (self && self->m_inputStreamVirtualFormatListener) self->beginCapture({});
         });
     auto capturer = std::make_unique<AudioDeviceCapturer>(m_hardware, *device, *format);
     if (!capturer->startCapture(std::move(completion))) return false;
@@ -33,6 +38,7 @@ void FollowingCapturer::dropCapture()
     m_inputStreamVirtualFormatListener.reset();
     if (m_currentCapturer) m_currentCapturer->stopCapture();
     m_currentCapturer.reset();
+    m_carryOver.reset();
 }
 
 } // namespace tarrow

@@ -5,6 +5,7 @@
 #include "audio/capture/AudioObjectPropertyListener.h"
 
 #include <QObject>
+#include <utility>
 
 namespace tarrow {
 
@@ -20,6 +21,7 @@ public:
     }
     std::optional<CapturedBuffer> dequeueAudioBuffer() override
     {
+        if (m_carryOver) return std::exchange(m_carryOver, std::nullopt);
         return m_currentCapturer ? m_currentCapturer->dequeueAudioBuffer() : std::nullopt;
     }
     AudioDeviceCapturer* currentCapturer() const { return m_currentCapturer.get(); }
@@ -37,6 +39,8 @@ protected:
     AudioHardware& m_hardware;
     std::unique_ptr<AudioDeviceCapturer> m_currentCapturer;
     std::unique_ptr<AudioObjectPropertyListener> m_inputStreamVirtualFormatListener;
+    // What the capture replaced by a rebuild had captured but not yet handed out.
+    std::optional<CapturedBuffer> m_carryOver;
 };
 
 } // namespace tarrow

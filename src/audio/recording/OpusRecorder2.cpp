@@ -79,13 +79,14 @@ bool OpusRecorder2::startRecording(const QString& destination,
     return true;
 }
 
-void OpusRecorder2::pollCapturer()
+bool OpusRecorder2::pollCapturer()
 {
-    if (!m_capturer) return;
+    if (!m_capturer) return false;
     auto captured = m_capturer->dequeueAudioBuffer();
-    if (!captured) return;
+    if (!captured) return false;
     m_capturedFrames += captured->samples.size();
     m_encoder->append(AudioBuffer{AudioFormat{int(captured->sampleRate), 1}, std::move(captured->samples)});
+    return true;
 }
 
 OpusRecorder2::StopResult OpusRecorder2::stopRecording()
@@ -93,7 +94,10 @@ OpusRecorder2::StopResult OpusRecorder2::stopRecording()
     if (!m_capturer) return {false, QStringLiteral("Not recording")};
     if (m_processTimer) m_processTimer->deleteLater();
     m_processTimer = nullptr;
-    pollCapturer(); // what arrived since the last tick belongs to the recording too
+    // What arrived since the last tick belongs to the recording too (a device switched since then
+    // hands out its last audio first).
+    for (int i = 0; i < 2 && pollCapturer(); ++i) {
+    }
     m_capturer->stopCapture();
     m_capturer.reset();
     m_ducker.reset(); // its destruction ends the tool with SIGTERM

@@ -48,7 +48,7 @@ public:
     bool isDucking() const { return m_ducker && m_ducker->isRunning(); }
 
 private:
-    void pollCapturer();
+    bool pollCapturer(); // whether a buffer came
     std::unique_ptr<AudioDeviceCapturerProtocol> makeCapturer(const IdentifiableAudioDevice& input);
 
     Dependencies m_deps;

@@ -205,3 +205,19 @@ TEST(UserDefaults, PersistsAcrossInstances)
     again.remove("device_identifier");
     EXPECT_FALSE(again.contains("device_identifier"));
 }
+
+TEST(TestHelpers, RunTaskReturnsValuesAndRethrows)
+{
+    auto ok = []() -> QCoro::Task<int> { co_return 7; };
+    EXPECT_EQ(test::runTask(ok()), 7);
+    auto bad = []() -> QCoro::Task<int> {
+        throw RuntimeError("boom");
+        co_return 0;
+    };
+    EXPECT_THROW(test::runTask(bad()), RuntimeError);
+    auto badVoid = []() -> QCoro::Task<> {
+        throw TimeoutError("op");
+        co_return;
+    };
+    EXPECT_THROW(test::runTask(badVoid()), TimeoutError);
+}

@@ -1,0 +1,69 @@
+#include "account/AuthHelpers.h"
+
+#include "platform/telemetry/CrashReporter.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <memory>
+
+namespace tarrow {
+
+QNetworkAccessManager& AuthHelpers::network()
+{
+    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+    return *manager;
+}
+
+NetworkError AuthHelpers::errorForReply(int status, const QByteArray& body)
+{
+    if (status == 401) return NetworkError::authError(QStringLiteral("Unauthorized. Please log in again."));
+    if (status == 403)
+        return NetworkError::authError(
+            QStringLiteral("Forbidden. You don't have permission to access this resource."));
+    if (auto parsed = json::tryDecode(body); parsed && parsed->is_object()) {
+        for (const char* key : {"error", "message", "detail"}) {
+            auto it = parsed->find(key);
+            if (it != parsed->end() && it->is_string())
+                return NetworkError::serverError(QString::fromStdString(it->get<std::string>()));
+        }
+    }
+    return NetworkError::serverError(QStringLiteral("Request failed"));
+}
+
+QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::optional<Json> body,
+                                   std::function<void(const Json&)> decode)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
+
+    const QByteArray payload = body ? json::encode(*body) : QByteArray();
+    std::unique_ptr<QNetworkReply> reply(post ? network().post(request, payload) : network().get(request));
+    co_await qCoro(reply.get()).waitForFinished();
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    const QByteArray replyBody = reply->readAll();
+
+    std::optional<NetworkError> failure;
+    if (status == 0) {
+        failure = NetworkError::networkFailed();
+    } else if (status < 200 || status > 299) {
+        failure = errorForReply(status, replyBody);
+    } else {
+        try {
+            decode(json::decode(replyBody));
+        } catch (const std::exception&) {
+            failure = errorForReply(status, replyBody);
+        }
+    }
+    if (!failure) co_return;
+    CrashReporter::shared().captureError(
+        {QStringLiteral("request"), url.path(), status, failure->localizedDescription()});
+    throw *failure;
+}
+
+} // namespace tarrow

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/foundation/Errors.h"
+#include "platform/foundation/Json.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tarrow {
+
+// JSON requests to the product web API and the language-model middleware. Only 2xx replies that
+// decode into the envelope succeed; every failure is reported to the crash reporter (path, status
+// and mapped error only) and thrown as a NetworkError.
+class AuthHelpers
+{
+public:
+    using Headers = QList<QPair<QString, QString>>;
+
+    // post: POST when true, else GET. Envelope needs a static fromJson(const Json&) that throws on
+    // a reply it cannot read.
+    template <typename Envelope>
+    static QCoro::Task<Envelope> makeRequest(QUrl url, bool post, Headers headers, std::optional<Json> body)
+    {
+        std::optional<Envelope> envelope;
+        co_await perform(std::move(url), post, std::move(headers), std::move(body),
+                         [&envelope](const Json& reply) { envelope = Envelope::fromJson(reply); });
+        co_return std::move(*envelope);
+    }
+
+    // The mapping of a failed reply: 401/403 are authError, others serverError with the first
+    // string under "error", "message" or "detail", else "Request failed".
+    static NetworkError errorForReply(int status, const QByteArray& body);
+
+    // Requests go through this manager (one per process, used on the main thread).
+    static QNetworkAccessManager& network();
+
+private:
+    static QCoro::Task<> perform(QUrl url, bool post, Headers headers, std::optional<Json> body,
+                                 std::function<void(const Json&)> decode);
+};
+
+} // namespace tarrow

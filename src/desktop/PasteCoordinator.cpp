@@ -1,0 +1,223 @@
+#include "desktop/PasteCoordinator.h"
+
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/input/InputPlatform.h"
+#include "platform/input/KeyCodes.h"
+
+#include <QCoreApplication>
+
+namespace tarrow {
+
+PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys,
+                                   KeyboardLayoutDetector& layout, Clock& clock, QObject* parent)
+    : QObject(parent), m_board(pasteboard), m_keys(keys), m_layout(layout), m_clock(clock)
+{
+    m_restoreTimer = m_clock.createTimer(this);
+    m_restoreTimer->setSingleShot(true);
+    connect(m_restoreTimer, &ClockTimer::timeout, this, &PasteCoordinator::restoreNow);
+}
+
+PasteCoordinator& PasteCoordinator::shared()
+{
+    static auto* coordinator =
+        new PasteCoordinator(Pasteboard::general(), InputPlatform::shared().keySynthesizer(),
+                             KeyboardLayoutDetector::shared(), Clock::shared(), QCoreApplication::instance());
+    return *coordinator;
+}
+
+bool PasteCoordinator::Turn::await_ready()
+{
+    if (self->m_busy) return false;
+    self->m_busy = true;
+    return true;
+}
+
+void PasteCoordinator::releaseTurn()
+{
+    if (m_waiting.empty()) {
+        m_busy = false;
+        return;
+    }
+    // The turn passes straight to the next paste, resumed from the event loop, not from here.
+    auto next = m_waiting.front();
+    m_waiting.pop_front();
+    QMetaObject::invokeMethod(
+        this, [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+bool PasteCoordinator::restorePending() const
+{
+    return m_restoreTimer->isActive();
+}
+
+void PasteCoordinator::captureUserContent()
+{
+    if (m_ownsWrite && m_board.changeCount() == m_ourChangeCount) return;
+    m_saved = snapshotPasteboard();
+    m_ownsWrite = false;
+}
+
+void PasteCoordinator::noteOurWrite()
+{
+    m_ourChangeCount = m_board.changeCount();
+    m_ownsWrite = true;
+}
+
+void PasteCoordinator::scheduleRestore(qint64 ms)
+{
+    m_restoreTimer->start(ms);
+}
+
+void PasteCoordinator::restoreNow()
+{
+    m_restoreTimer->stop();
+    if (m_ownsWrite && m_board.changeCount() == m_ourChangeCount)
+        restorePasteboard(m_saved);
+    else if (m_ownsWrite)
+        tlog(QStringLiteral("[UTILITY] Pasteboard changed since the paste; keeping the new content"));
+    m_saved.reset();
+    m_ownsWrite = false;
+}
+
+std::optional<PasteboardContent> PasteCoordinator::snapshotPasteboard() const
+{
+    PasteboardContent content = m_board.content();
+    if (content.isEmpty()) return std::nullopt;
+    return content;
+}
+
+void PasteCoordinator::restorePasteboard(const std::optional<PasteboardContent>& snapshot)
+{
+    if (!snapshot || snapshot->isEmpty()) return;
+    m_board.setContent(*snapshot);
+}
+
+bool PasteCoordinator::writePlainText(const QString& text)
+{
+    const bool written = m_board.setContent({{PasteboardType::plainText, text.toUtf8()},
+                                             {PasteboardType::transient, QByteArray(1, '\x01')},
+                                             {PasteboardType::securityTransient, {}},
+                                             {PasteboardType::concealed, {}}});
+    if (!written) {
+        tlog(QStringLiteral("[UTILITY] Failed to set text: ") + Logger::redacted(text));
+        return false;
+    }
+    const auto back = m_board.string(PasteboardType::plainText);
+    return back && *back == text;
+}
+
+bool PasteCoordinator::writeRichText(const QString& plain, const AttributedText& attributed)
+{
+    const QByteArray plainBytes = plain.toUtf8();
+    if (!m_board.setContent({{PasteboardType::plainText, plainBytes}})) {
+        tlog(QStringLiteral("[UTILITY] Failed to set plain text on pasteboard."));
+        return false;
+    }
+    const QByteArray rtf = RichText::toRtf(RichText::carryLinks(plain, attributed));
+    if (rtf.isEmpty()) {
+        tlog(QStringLiteral("[UTILITY] Failed to generate RTF data, proceeding with plain text only."));
+    } else if (!m_board.setContent({{PasteboardType::plainText, plainBytes}, {PasteboardType::rtf, rtf}})) {
+        tlog(QStringLiteral(
+            "[UTILITY] Failed to set RTF data on pasteboard, proceeding with plain text only."));
+    }
+    if (m_board.string(PasteboardType::plainText) == plain) return true;
+    return m_board.setContent({{PasteboardType::plainText, plainBytes}});
+}
+
+QCoro::Task<bool> PasteCoordinator::simulateCommandV()
+{
+    // Control alone is the paste modifier here; the key follows the layout (Dvorak types V elsewhere).
+    const quint16 key = m_layout.keyCode(QStringLiteral("V"));
+    if (!m_keys.postKey(key, true, ModifierFlag::Control)) {
+        tlog(QStringLiteral("[UTILITY] Failed to create Command+V events"));
+        co_return false;
+    }
+    auto pause = m_clock.sleep(kKeyHoldMs);
+    co_await std::move(pause);
+    co_return m_keys.postKey(key, false, ModifierFlag::Control);
+}
+
+QCoro::Task<bool> PasteCoordinator::writeWithRetry(std::function<bool()> write)
+{
+    // An earlier paste's restore must not fire while this paste's keystroke is being handled.
+    m_restoreTimer->stop();
+    captureUserContent();
+    bool ok = write();
+    noteOurWrite();
+    if (ok) co_return true;
+    auto pause = m_clock.sleep(kRetryDelayMs);
+    co_await std::move(pause);
+    captureUserContent();
+    ok = write();
+    noteOurWrite();
+    co_return ok;
+}
+
+QCoro::Task<bool> PasteCoordinator::pasteText(QString text)
+{
+    Turn turn{this};
+    co_await turn;
+    TurnRelease release{this};
+    auto write = writeWithRetry([this, text] { return writePlainText(text); });
+    if (!co_await std::move(write)) {
+        restoreNow();
+        runOnMain(
+            [toast = m_toast] {
+                if (toast)
+                    toast(QStringLiteral("Error Setting Text"),
+                          QStringLiteral("This should not happen! Please contact ") + supportEmail +
+                              QStringLiteral("."),
+                          QStringLiteral("error"), 4.0);
+            },
+            this);
+        co_return false;
+    }
+    auto keystroke = simulateCommandV();
+    if (!co_await std::move(keystroke)) {
+        tlog(QStringLiteral("[UTILITY] Failed to simulate Command+V"));
+        restoreNow();
+        co_return false;
+    }
+    scheduleRestore(kPlainRestoreMs);
+    co_return true;
+}
+
+QCoro::Task<bool> PasteCoordinator::pasteRichText(QString plain, AttributedText attributed)
+{
+    Turn turn{this};
+    co_await turn;
+    TurnRelease release{this};
+    auto write = writeWithRetry([this, plain, attributed] { return writeRichText(plain, attributed); });
+    if (!co_await std::move(write)) {
+        restoreNow();
+        co_return false;
+    }
+    auto keystroke = simulateCommandV();
+    const bool sent = co_await std::move(keystroke);
+    scheduleRestore(kRichRestoreMs);
+    co_return sent;
+}
+
+QCoro::Task<bool> PasteCoordinator::pasteHTMLWithSignature(QString text)
+{
+    Turn turn{this};
+    co_await turn;
+    TurnRelease release{this};
+    const QString address =
+        RichText::referralAddress(websiteRoot, m_referralCode ? m_referralCode() : QString());
+    const PasteboardContent content{
+        {PasteboardType::html, RichText::htmlWithSignature(text, address).toUtf8()},
+        {PasteboardType::plainText, RichText::plainWithSignature(text).toUtf8()}};
+    auto write = writeWithRetry([this, content] {
+        m_board.setContent(content);
+        return true;
+    });
+    co_await std::move(write);
+    auto keystroke = simulateCommandV();
+    const bool sent = co_await std::move(keystroke);
+    scheduleRestore(kRichRestoreMs);
+    co_return sent;
+}
+
+} // namespace tarrow

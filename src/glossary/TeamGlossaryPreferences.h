@@ -1,0 +1,63 @@
+#pragma once
+
+#include "glossary/TeamDictionaryItem.h"
+#include "models/GlossaryItem.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+#include <vector>
+
+namespace tarrow {
+
+class BackendClient;
+class Clock;
+class SessionManager;
+
+// The shared dictionary of the user's team, kept in the team's row of "teams". It follows the
+// session's team id by itself. Adds and deletes read the stored array, change it, write it back
+// whole and reload; a change whose read fails is refused, so a failed read never wipes the team's
+// dictionary.
+class TeamGlossaryPreferences : public QObject
+{
+    Q_OBJECT
+public:
+    TeamGlossaryPreferences(BackendClient& backend, SessionManager& session, Clock& clock,
+                            QObject* parent = nullptr);
+    static TeamGlossaryPreferences& shared();
+
+    const std::vector<GlossaryItem>& teamGlossaryItems() const { return m_items; }
+
+    QCoro::Task<> loadTeamGlossary(QUuid teamId);
+    bool teamTermExists(const QString& term) const;
+    QCoro::Task<bool> addTeamItem(QString term, std::optional<QString> replacementTerm, bool isReplacement);
+    QCoro::Task<bool> deleteTeamItem(QUuid id);
+    QCoro::Task<> refreshTeamGlossary();
+
+    QStringList enabledTeamTerms() const;
+    QMap<QString, QString> enabledTeamReplacements() const;
+
+Q_SIGNALS:
+    void teamGlossaryItemsChanged();
+
+private:
+    void followTeamId();
+    void setItems(std::vector<GlossaryItem> items);
+    // The stored array; nullopt when it could not be read.
+    QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>> fetchCurrentTeamDictionary(QUuid teamId);
+    // nullopt: no row, or no dictionary in it.
+    QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>> selectDictionary(QUuid teamId);
+    QCoro::Task<> writeDictionary(QUuid teamId, std::vector<TeamDictionaryItem> items);
+
+    BackendClient& m_backend;
+    SessionManager& m_session;
+    Clock& m_clock;
+    std::optional<QUuid> m_followedTeam;
+    bool m_following = false;
+    std::vector<GlossaryItem> m_items;
+};
+
+} // namespace tarrow

@@ -1,0 +1,246 @@
+#include "platform/backend/BackendClient.h"
+
+#include "platform/backend/internal/ClientPrivate.h"
+#include "platform/backend/internal/Pkce.h"
+#include "platform/foundation/Clock.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace tarrow {
+
+using backend::HttpCall;
+using backend::HttpResult;
+
+struct BackendClient::Private
+{
+    QNetworkAccessManager nam;
+    backend::RefreshGate gate;
+    std::optional<backend::PendingOAuth> pendingOAuth;
+};
+
+BackendClient::BackendClient(BackendConfig config, std::unique_ptr<SessionStore> store, Clock& clock,
+                             QObject* parent)
+    : QObject(parent), m_config(std::move(config)), m_store(std::move(store)), m_clock(clock),
+      d(std::make_unique<Private>())
+{
+}
+
+BackendClient::~BackendClient() = default;
+
+QUrl BackendClient::endpoint(const QString& path, const QString& query) const
+{
+    QUrl url = m_config.baseUrl;
+    QString base = url.path();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    url.setPath(base + path);
+    url.setQuery(query.isEmpty() ? QString() : query, QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<HttpResult> BackendClient::call(const char* verb, QString path, QString query, Json body,
+                                            std::optional<QString> bearer,
+                                            QList<QPair<QByteArray, QByteArray>> extraHeaders)
+{
+    HttpCall c;
+    c.verb = verb;
+    c.url = endpoint(path, query);
+    c.path = path;
+    c.timeoutMs = m_config.requestTimeoutMs;
+    c.headers = {{"apikey", m_config.anonKey.toUtf8()},
+                 {"Authorization", "Bearer " + bearer.value_or(m_config.anonKey).toUtf8()},
+                 {"Accept", "application/json"}};
+    if (!body.is_null()) {
+        c.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        c.body = json::encode(body);
+    }
+    for (const auto& h : extraHeaders) {
+        bool replaced = false;
+        for (auto& existing : c.headers)
+            if (existing.first.compare(h.first, Qt::CaseInsensitive) == 0)
+                existing.second = h.second, replaced = true;
+        if (!replaced) c.headers.append(h);
+    }
+    co_return co_await backend::send(d->nam, std::move(c));
+}
+
+QCoro::Task<Json> BackendClient::callJson(const char* verb, QString path, QString query, Json body,
+                                          std::optional<QString> bearer)
+{
+    const HttpResult r = co_await call(verb, path, query, std::move(body), bearer, {});
+    if (!r.ok()) throw backend::mapError(path, r.status, r.body);
+    if (r.body.trimmed().isEmpty()) co_return Json();
+    auto parsed = json::tryDecode(r.body);
+    if (!parsed) throw BackendError::decoding(path);
+    co_return *parsed;
+}
+
+QCoro::Task<std::optional<QString>> BackendClient::bearerToken()
+{
+    if (!m_session) co_return std::nullopt;
+    if (m_session->isExpired(m_clock.now())) {
+        try {
+            co_await refreshSession();
+        } catch (const BackendError& e) {
+            if (e.isTransport()) throw;
+        }
+    }
+    if (!m_session) co_return std::nullopt;
+    co_return QString(m_session->accessToken); // a copy: QCoro 0.8 moves from an lvalue given to co_return
+}
+
+QCoro::Task<> BackendClient::setSession(std::optional<AuthSession> session,
+                                        std::optional<AuthChangeEvent> event)
+{
+    m_session = std::move(session);
+    QPointer<BackendClient> self(this);
+    if (m_session)
+        co_await m_store->save(json::encode(m_session->toStored()));
+    else
+        co_await m_store->clear();
+    if (self && event) Q_EMIT authStateChanged(*event, m_session);
+}
+
+AuthSession BackendClient::sessionFromReply(const Json& reply, const QString& path) const
+{
+    try {
+        return AuthSession::fromTokenReply(reply, m_clock.now());
+    } catch (const Json::exception&) {
+        throw BackendError::decoding(path);
+    }
+}
+
+QCoro::Task<> BackendClient::initialize()
+{
+    std::optional<AuthSession> restored;
+    if (auto stored = co_await m_store->load()) {
+        bool unreadable = false;
+        try {
+            restored = AuthSession::fromStored(json::decode(*stored));
+        } catch (const Json::exception&) {
+            unreadable = true;
+        }
+        if (unreadable) co_await m_store->clear();
+    }
+    m_session = restored;
+    if (m_session && m_session->isExpired(m_clock.now())) {
+        try {
+            co_await refreshSession(); // emits TOKEN_REFRESHED, or SIGNED_OUT when refused
+        } catch (const BackendError&) {
+            // Offline: keep the stored session; the next call refreshes it.
+        }
+    }
+    Q_EMIT authStateChanged(AuthChangeEvent::InitialSession, m_session);
+}
+
+QCoro::Task<AuthSession> BackendClient::session()
+{
+    if (!m_session) throw BackendError::sessionMissing(QStringLiteral("/auth/v1/session"));
+    if (m_session->isExpired(m_clock.now())) co_return co_await refreshSession();
+    co_return AuthSession(*m_session); // a copy, see bearerToken()
+}
+
+QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> refreshToken)
+{
+    const QString path = QStringLiteral("/auth/v1/token");
+    auto& gate = d->gate;
+    if (gate.running) {
+        co_await qCoro(&gate, &backend::RefreshGate::finished);
+        if (gate.error) std::rethrow_exception(gate.error);
+        co_return AuthSession(*gate.result);
+    }
+    if (!refreshToken && !m_session) throw BackendError::sessionMissing(path);
+    const QString token = refreshToken.value_or(m_session ? m_session->refreshToken : QString());
+    gate.running = true;
+    gate.result.reset();
+    gate.error = nullptr;
+    bool refused = false;
+    try {
+        Json body{{"refresh_token", token}};
+        const Json reply = co_await callJson("POST", path, QStringLiteral("grant_type=refresh_token"),
+                                             std::move(body), std::nullopt);
+        AuthSession fresh = sessionFromReply(reply, path);
+        co_await setSession(fresh, AuthChangeEvent::TokenRefreshed);
+        gate.result = fresh;
+    } catch (const BackendError& e) {
+        gate.error = std::current_exception();
+        refused = e.status() >= 400 && e.status() < 500;
+    } catch (...) {
+        gate.error = std::current_exception();
+    }
+    // A refresh token the server refuses will never work again: forget the session.
+    if (refused && !refreshToken && m_session) co_await setSession(std::nullopt, AuthChangeEvent::SignedOut);
+    gate.running = false;
+    Q_EMIT gate.finished();
+    if (gate.error) std::rethrow_exception(gate.error);
+    co_return AuthSession(*gate.result);
+}
+
+QCoro::Task<AuthSession> BackendClient::signInWithPassword(const QString& email, const QString& password)
+{
+    const QString path = QStringLiteral("/auth/v1/token");
+    Json body{{"email", email}, {"password", password}};
+    const Json reply =
+        co_await callJson("POST", path, QStringLiteral("grant_type=password"), std::move(body), std::nullopt);
+    AuthSession s = sessionFromReply(reply, path);
+    co_await setSession(s, AuthChangeEvent::SignedIn);
+    co_return s;
+}
+
+QUrl BackendClient::signInWithOAuthUrl(const QString& provider, const QUrl& redirectTo,
+                                       const QList<QPair<QString, QString>>& extraQuery,
+                                       const QString& scopes)
+{
+    backend::PendingOAuth attempt{backend::makeCodeVerifier(), backend::makeState()};
+    QUrl redirect = redirectTo;
+    QUrlQuery redirectQuery(redirect);
+    redirectQuery.removeAllQueryItems(QStringLiteral("state"));
+    redirectQuery.addQueryItem(QStringLiteral("state"), attempt.state);
+    redirect.setQuery(redirectQuery);
+
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("provider"), provider);
+    q.addQueryItem(QStringLiteral("redirect_to"),
+                   QString::fromLatin1(QUrl::toPercentEncoding(redirect.toString(QUrl::FullyEncoded))));
+    if (!scopes.isEmpty())
+        q.addQueryItem(QStringLiteral("scopes"), QString::fromLatin1(QUrl::toPercentEncoding(scopes)));
+    q.addQueryItem(QStringLiteral("code_challenge"), backend::codeChallengeS256(attempt.verifier));
+    q.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("s256"));
+    for (const auto& [k, v] : extraQuery)
+        q.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(k)),
+                       QString::fromLatin1(QUrl::toPercentEncoding(v)));
+    d->pendingOAuth = attempt;
+    return endpoint(QStringLiteral("/auth/v1/authorize"), q.toString(QUrl::FullyEncoded));
+}
+
+bool BackendClient::hasPendingOAuth() const
+{
+    return d->pendingOAuth.has_value();
+}
+
+QCoro::Task<AuthSession> BackendClient::exchangeCodeForSession(const QString& code, const QString& state)
+{
+    const QString path = QStringLiteral("/auth/v1/token");
+    static const QRegularExpression wellFormed(QStringLiteral("^[A-Za-z0-9._~-]{8,512}$"));
+    auto attempt = std::exchange(d->pendingOAuth, std::nullopt);
+    if (!attempt)
+        throw BackendError(path, 0, QStringLiteral("pkceMissing"),
+                           QStringLiteral("No sign-in is in progress."));
+    if (!state.isEmpty() && state != attempt->state)
+        throw BackendError(path, 0, QStringLiteral("stateMismatch"),
+                           QStringLiteral("The sign-in response does not match this attempt."));
+    if (!wellFormed.match(code).hasMatch())
+        throw BackendError(path, 0, QStringLiteral("invalidCode"),
+                           QStringLiteral("The sign-in code is invalid."));
+    Json body{{"auth_code", code}, {"code_verifier", attempt->verifier}};
+    const Json reply =
+        co_await callJson("POST", path, QStringLiteral("grant_type=pkce"), std::move(body), std::nullopt);
+    AuthSession s = sessionFromReply(reply, path);
+    co_await setSession(s, AuthChangeEvent::SignedIn);
+    co_return s;
+}
+
+} // namespace tarrow

@@ -1,0 +1,34 @@
+#include "platform/pasteboard/Pasteboard.h"
+
+#include "platform/foundation/Platform.h"
+#include "platform/pasteboard/linux/QtPasteboard.h"
+#include "platform/pasteboard/sim/SimPasteboard.h"
+
+namespace tarrow {
+
+Pasteboard& Pasteboard::general()
+{
+    static Pasteboard* board = []() -> Pasteboard* {
+        if (platformKind() == PlatformKind::Linux) return new QtPasteboard;
+        return new SimPasteboard;
+    }();
+    return *board;
+}
+
+std::optional<QString> Pasteboard::string(const QString& type) const
+{
+    const auto bytes = data(type);
+    if (!bytes) return std::nullopt;
+    return QString::fromUtf8(*bytes);
+}
+
+PasteboardContent Pasteboard::content() const
+{
+    PasteboardContent out;
+    for (const QString& type : types()) {
+        if (auto bytes = data(type)) out.append({type, *bytes});
+    }
+    return out;
+}
+
+} // namespace tarrow

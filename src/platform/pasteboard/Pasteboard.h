@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tarrow {
+
+// Type names of pasteboard entries. The first four are MIME types; the markers are the names
+// clipboard managers look for to leave an entry alone (a backend maps them to what its system speaks).
+namespace PasteboardType {
+inline const QString plainText = QStringLiteral("text/plain");
+inline const QString html = QStringLiteral("text/html");
+inline const QString rtf = QStringLiteral("text/rtf");
+inline const QString png = QStringLiteral("image/png");
+inline const QString transient = QStringLiteral("org.nspasteboard.TransientType");
+inline const QString securityTransient = QStringLiteral("com.apple.security.transient");
+inline const QString concealed = QStringLiteral("org.nspasteboard.ConcealedType");
+} // namespace PasteboardType
+
+// One declared type and its data. A type may be declared with no data (a marker).
+struct PasteboardEntry
+{
+    QString type;
+    QByteArray data;
+    friend bool operator==(const PasteboardEntry&, const PasteboardEntry&) = default;
+};
+using PasteboardContent = QList<PasteboardEntry>;
+
+// The system's general pasteboard: several types at once and a counter that moves on every
+// change, ours or another application's. Main thread only.
+class Pasteboard : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The backend of the running platform (sim or linux), created on first use.
+    static Pasteboard& general();
+
+    virtual qint64 changeCount() const = 0;
+    // Declared types, in their order.
+    virtual QStringList types() const = 0;
+    // The data under a type; none when it is not declared or cannot be read.
+    virtual std::optional<QByteArray> data(const QString& type) const = 0;
+    // Replaces the whole content with these entries (declaring clears what was there).
+    // False when the pasteboard refused the write.
+    virtual bool setContent(const PasteboardContent& content) = 0;
+    virtual void clear() = 0;
+
+    std::optional<QString> string(const QString& type = PasteboardType::plainText) const;
+    // Every declared type whose data could be read, in order.
+    PasteboardContent content() const;
+
+Q_SIGNALS:
+    void changed();
+};
+
+} // namespace tarrow

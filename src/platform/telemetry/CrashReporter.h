@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+namespace tarrow {
+
+// A failure handed to the crash and error reporter. Only non-secret facts go in here: what was
+// asked (a path, never a full URL with a query), the status and the mapped error text. Headers,
+// tokens and bodies never do.
+struct CapturedError
+{
+    QString domain;  // "request", "backend", ...
+    QString path;    // "/api/v1/auth/signup"
+    int status = 0;  // 0 when no HTTP response arrived
+    QString message; // the mapped, user-facing error text
+};
+
+// The crash and error reporter client. There is no reporting service on this machine, so the
+// default implementation only logs; the app shell may install a real one.
+class CrashReporter
+{
+public:
+    virtual ~CrashReporter() = default;
+    virtual void captureError(const CapturedError& error) = 0;
+    virtual void captureMessage(const QString& message) = 0;
+    // nullopt clears the user.
+    virtual void setUser(const std::optional<QString>& userId) = 0;
+
+    static CrashReporter& shared();
+    // Installs a reporter for the process (nullptr restores the logging default).
+    static void setShared(CrashReporter* reporter);
+};
+
+class LoggingCrashReporter final : public CrashReporter
+{
+public:
+    void captureError(const CapturedError& error) override;
+    void captureMessage(const QString& message) override;
+    void setUser(const std::optional<QString>& userId) override;
+};
+
+} // namespace tarrow

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/telemetry/CrashReporter.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <vector>
+
+namespace tarrow {
+
+// Keeps everything reported, for tests; installs itself as the shared reporter while it lives.
+class RecordingCrashReporter final : public CrashReporter
+{
+public:
+    RecordingCrashReporter() { CrashReporter::setShared(this); }
+    ~RecordingCrashReporter() override { CrashReporter::setShared(nullptr); }
+
+    void captureError(const CapturedError& error) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_errors.push_back(error);
+    }
+    void captureMessage(const QString& message) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_messages << message;
+    }
+    void setUser(const std::optional<QString>& userId) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_user = userId;
+    }
+
+    std::vector<CapturedError> errors() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_errors;
+    }
+    QStringList messages() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_messages;
+    }
+    std::optional<QString> user() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_user;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::vector<CapturedError> m_errors;
+    QStringList m_messages;
+    std::optional<QString> m_user;
+};
+
+} // namespace tarrow

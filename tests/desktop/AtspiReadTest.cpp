@@ -1,0 +1,83 @@
+// Reading a real Qt text field through AT-SPI: the focused element of the frontmost application,
+// its text around the caret, its selection, and the window title from the window manager's
+// properties (the test plays the window manager by marking the target's window active).
+#include "DesktopTestSupport.h"
+#include "X11TestEnvironment.h"
+#include "desktop/AccessibilityHelpers.h"
+#include "desktop/SmartInsertions.h"
+#include "platform/accessibility/linux/AtspiAccessibility.h"
+#include "platform/workspace/linux/X11Workspace.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFile>
+#include <gtest/gtest.h>
+// Last: Xlib's macros would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace tarrow;
+using namespace tarrow::test;
+
+namespace {
+
+void markActive(const QByteArray& display, unsigned long window)
+{
+    Display* dpy = XOpenDisplay(display.constData());
+    ASSERT_NE(dpy, nullptr);
+    const long value = long(window);
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+bool isDesktopAccessibilityOn()
+{
+    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                               "org.freedesktop.DBus.Properties", "Get");
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    return !reply.arguments().isEmpty() && reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
+{
+    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
+        GTEST_SKIP() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
+
+    PasteTargetProcess target;
+    ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("abc"), QStringLiteral("--select"),
+                              QStringLiteral("1"), QStringLiteral("2")},
+                             true));
+    markActive(X11TestEnvironment::xserver->display(), target.window());
+
+    VirtualClock clock;
+    AXGuard guard(clock);
+    AtspiAccessibility ax;
+    X11Workspace workspace(clock, X11TestEnvironment::xserver->display());
+    AXUIHelpers ui(ax, guard);
+    AccessibilityHelpers helpers(workspace, ui);
+
+    // The target registers with the accessibility bus on its own time.
+    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, 15000));
+    EXPECT_TRUE(ax.isProcessTrusted(false));
+
+    EXPECT_EQ(finish(SmartInsertions::textBeforeCaret(ui)), SmartInsertions::Around("a", "c"));
+    EXPECT_EQ(finish(helpers.getSelectedText()), "b");
+
+    // The accessibility switch of an application turns on the desktop's accessibility.
+    EXPECT_FALSE(isDesktopAccessibilityOn());
+    EXPECT_TRUE(helpers.setManualAccessibility(true, qint32(target.pid()), QStringLiteral("Paste target")));
+    EXPECT_TRUE(isDesktopAccessibilityOn());
+
+    const auto info = finish(helpers.getFrontmostAppInfo());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->pid, target.pid());
+    EXPECT_EQ(info->windowTitle, "Paste target");
+    EXPECT_NE(info->appName, "Unknown");
+}
+
+} // namespace

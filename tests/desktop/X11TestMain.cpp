@@ -1,0 +1,46 @@
+// Main of the X11 test program: the X server (and a session bus) must exist before the Qt
+// application connects to them, so they start here, once per test process.
+#include "X11TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tarrow::test {
+XvfbServer* X11TestEnvironment::xserver = nullptr;
+DbusSession* X11TestEnvironment::session = nullptr;
+} // namespace tarrow::test
+
+int main(int argc, char** argv)
+{
+    using namespace tarrow::test;
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarrow-x11-XXXXXX"));
+    qputenv("HOME", home.path().toUtf8());
+    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8() + "/runtime");
+
+    XvfbServer server;
+    DbusSession session;
+    if (!::testing::GTEST_FLAG(list_tests) && server.start()) {
+        X11TestEnvironment::xserver = &server;
+        qputenv("DISPLAY", server.display());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        if (session.start()) {
+            X11TestEnvironment::session = &session;
+            qputenv("DBUS_SESSION_BUS_ADDRESS", session.address());
+        }
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int code;
+    {
+        QGuiApplication app(argc, argv);
+        code = RUN_ALL_TESTS();
+    }
+    return code;
+}

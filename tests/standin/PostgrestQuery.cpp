@@ -1,0 +1,172 @@
+#include "PostgrestQuery.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace tarrow::standin {
+
+namespace {
+std::string trim(const std::string& s)
+{
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Splits "a,"b,c",d" on commas outside double quotes, unquoting as it goes.
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted && c == '\\' && i + 1 < text.size())
+            cur += text[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            out.push_back(cur), cur.clear();
+        else
+            cur += c;
+    }
+    out.push_back(cur);
+    return out;
+}
+
+bool isUuidText(const std::string& s)
+{
+    return s.size() == 36 && s[8] == '-' && s[13] == '-';
+}
+} // namespace
+
+bool sameKey(const Json& a, const Json& b)
+{
+    if (a.is_string() && b.is_string()) {
+        const auto x = a.get<std::string>(), y = b.get<std::string>();
+        return isUuidText(x) && isUuidText(y) ? lower(x) == lower(y) : x == y;
+    }
+    return a == b;
+}
+
+int compareValue(const Json& value, const std::string& text)
+{
+    if (value.is_number()) {
+        const double v = value.get<double>(), t = std::strtod(text.c_str(), nullptr);
+        return v < t ? -1 : (v > t ? 1 : 0);
+    }
+    if (value.is_boolean()) return (value.get<bool>() ? "true" : "false") == text ? 0 : 1;
+    const std::string v = value.is_string() ? value.get<std::string>() : value.dump();
+    if (isUuidText(v) && isUuidText(text)) return lower(v).compare(lower(text));
+    return v.compare(text) < 0 ? -1 : (v == text ? 0 : 1);
+}
+
+bool PostgrestQuery::parse(const std::multimap<std::string, std::string>& params, std::string& error)
+{
+    static const std::vector<std::string> ops = {"eq", "neq", "gt", "gte", "lt", "lte", "in", "is"};
+    for (const auto& [key, value] : params) {
+        if (key == "select") {
+            hasSelect = true;
+            std::stringstream ss(value);
+            for (std::string c; std::getline(ss, c, ',');)
+                if (trim(c) != "*" && !trim(c).empty()) columns.push_back(trim(c));
+        } else if (key == "limit") {
+            limit = std::atoi(value.c_str());
+        } else if (key == "on_conflict") {
+            onConflict = value;
+        } else if (key == "order") {
+            std::stringstream ss(value);
+            for (std::string term; std::getline(ss, term, ',');) {
+                Order o;
+                std::stringstream ts(term);
+                std::getline(ts, o.column, '.');
+                for (std::string mod; std::getline(ts, mod, '.');) {
+                    if (mod == "desc")
+                        o.ascending = false;
+                    else if (mod == "nullsfirst")
+                        o.nullsFirst = true;
+                    else if (mod != "asc" && mod != "nullslast")
+                        return error = "bad order " + term, false;
+                }
+                order.push_back(o);
+            }
+        } else {
+            const auto dot = value.find('.');
+            Filter f{key, value.substr(0, dot), dot == std::string::npos ? "" : value.substr(dot + 1), {}};
+            if (dot == std::string::npos || std::find(ops.begin(), ops.end(), f.op) == ops.end())
+                return error = "unknown operator in " + key, false;
+            if (f.op == "in") {
+                if (f.value.size() < 2 || f.value.front() != '(' || f.value.back() != ')')
+                    return error = "bad list in " + key, false;
+                f.list = splitList(f.value.substr(1, f.value.size() - 2));
+            }
+            filters.push_back(f);
+        }
+    }
+    return true;
+}
+
+bool PostgrestQuery::matches(const Json& row) const
+{
+    for (const auto& f : filters) {
+        const Json v = row.contains(f.column) ? row[f.column] : Json();
+        if (f.op == "is") {
+            const bool ok = f.value == "null"
+                                ? v.is_null()
+                                : v.is_boolean() && (v.get<bool>() ? "true" : "false") == f.value;
+            if (!ok) return false;
+            continue;
+        }
+        if (v.is_null()) return false;
+        if (f.op == "in") {
+            if (std::none_of(f.list.begin(), f.list.end(),
+                             [&](const std::string& t) { return compareValue(v, t) == 0; }))
+                return false;
+            continue;
+        }
+        const int c = compareValue(v, f.value);
+        const bool ok = f.op == "eq"    ? c == 0
+                        : f.op == "neq" ? c != 0
+                        : f.op == "gt"  ? c > 0
+                        : f.op == "gte" ? c >= 0
+                        : f.op == "lt"  ? c < 0
+                                        : c <= 0;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+Json PostgrestQuery::apply(const Json& rows) const
+{
+    std::vector<Json> kept;
+    for (const auto& row : rows)
+        if (matches(row)) kept.push_back(row);
+    std::stable_sort(kept.begin(), kept.end(), [&](const Json& a, const Json& b) {
+        for (const auto& o : order) {
+            const Json x = a.contains(o.column) ? a[o.column] : Json();
+            const Json y = b.contains(o.column) ? b[o.column] : Json();
+            if (x.is_null() != y.is_null()) return x.is_null() == o.nullsFirst;
+            if (x.is_null() || x == y) continue;
+            const bool less = x < y;
+            return o.ascending ? less : !less;
+        }
+        return false;
+    });
+    Json out = Json::array();
+    for (const auto& row : kept) {
+        if (limit >= 0 && int(out.size()) >= limit) break;
+        out.push_back(project(row));
+    }
+    return out;
+}
+
+Json PostgrestQuery::project(const Json& row) const
+{
+    if (columns.empty()) return row;
+    Json out = Json::object();
+    for (const auto& c : columns)
+        out[c] = row.contains(c) ? row[c] : Json();
+    return out;
+}
+
+} // namespace tarrow::standin

@@ -1,0 +1,256 @@
+// /rest/v1: tables with row-level rules, and the remote procedures.
+#include "PostgrestQuery.h"
+#include "Standin.h"
+#include "TablePolicy.h"
+
+#include <httplib.h>
+
+namespace tarrow::standin {
+
+namespace {
+void pgError(httplib::Response& res, int status, const std::string& code, const std::string& message)
+{
+    reply(res, status, Json{{"code", code}, {"details", nullptr}, {"hint", nullptr}, {"message", message}});
+}
+
+struct TableRequest
+{
+    std::string table;
+    Caller caller;
+    PostgrestQuery query;
+    bool single = false;
+    bool minimal = false;
+    bool mergeDuplicates = false;
+    bool ignoreDuplicates = false;
+};
+
+// Common checks of every table request; false when the reply has been written.
+bool prepare(Standin& s, const httplib::Request& req, httplib::Response& res, TableRequest& t)
+{
+    if (!s.apiKeyValid(req)) return pgError(res, 401, "PGRST000", "Invalid API key"), false;
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
+    if (!caller) return pgError(res, refusal.status, refusal.code, refusal.message), false;
+    t.caller = *caller;
+    t.table = req.matches[1];
+    if (!s.schema.contains(t.table)) return pgError(res, 404, "42P01", "relation does not exist"), false;
+    if (!TablePolicy::roleHasGrant(t.table, t.caller))
+        return pgError(res, 401, "42501", "permission denied for table " + t.table), false;
+    std::string error;
+    if (!t.query.parse(urlQuery(req), error)) return pgError(res, 400, "PGRST100", error), false;
+    const auto& known = s.schema[t.table]["columns"];
+    auto unknown = [&](const std::string& c) {
+        return std::find(known.begin(), known.end(), Json(c)) == known.end();
+    };
+    for (const auto& c : t.query.columns)
+        if (unknown(c)) return pgError(res, 400, "42703", "column does not exist: " + c), false;
+    for (const auto& f : t.query.filters)
+        if (unknown(f.column)) return pgError(res, 400, "42703", "column does not exist: " + f.column), false;
+    t.single = req.get_header_value("Accept").find("vnd.pgrst.object") != std::string::npos;
+    const std::string prefer = req.get_header_value("Prefer");
+    t.minimal = prefer.find("return=minimal") != std::string::npos ||
+                (req.method != "GET" && prefer.find("return=representation") == std::string::npos);
+    t.mergeDuplicates = prefer.find("resolution=merge-duplicates") != std::string::npos;
+    t.ignoreDuplicates = prefer.find("resolution=ignore-duplicates") != std::string::npos;
+    return true;
+}
+
+void respondRows(httplib::Response& res, const TableRequest& t, Json rows, int okStatus)
+{
+    if (t.single) {
+        if (rows.size() != 1)
+            return pgError(res, 406, "PGRST116", "JSON object requested, multiple (or no) rows returned");
+        return reply(res, okStatus, rows[0]);
+    }
+    if (t.minimal) return reply(res, 204, Json());
+    reply(res, okStatus, rows);
+}
+
+void handleSelect(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    TableRequest t;
+    if (!prepare(s, req, res, t)) return;
+    Json visible = Json::array();
+    for (const auto& row : s.tables[t.table])
+        if (TablePolicy::canRead(s, t.table, t.caller, row)) visible.push_back(row);
+    t.minimal = false;
+    respondRows(res, t, t.query.apply(visible), 200);
+}
+
+bool unknownColumn(Standin& s, const std::string& table, const Json& values, std::string& column)
+{
+    const auto& known = s.schema[table]["columns"];
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (std::find(known.begin(), known.end(), Json(it.key())) == known.end())
+            return column = it.key(), true;
+    return false;
+}
+
+void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    TableRequest t;
+    if (!prepare(s, req, res, t)) return;
+    auto body = parseBody(req);
+    if (!body || !body->is_object()) return pgError(res, 400, "PGRST102", "Invalid body");
+    std::string column;
+    if (unknownColumn(s, t.table, *body, column))
+        return pgError(res, 400, "PGRST204", "Unknown column " + column);
+    if (!TablePolicy::forbiddenColumn(t.table, *body).empty())
+        return pgError(res, 403, "42501", "permission denied for table " + t.table);
+    Json updated = Json::array();
+    for (auto& row : s.tables[t.table]) {
+        if (!TablePolicy::canRead(s, t.table, t.caller, row) ||
+            !TablePolicy::canUpdateRow(s, t.table, t.caller, row) || !t.query.matches(row))
+            continue;
+        Json next = row;
+        next.update(*body);
+        if (!TablePolicy::canUpdateRow(s, t.table, t.caller, next))
+            return pgError(res, 403, "42501", "new row violates row-level security policy");
+        row = next;
+        updated.push_back(t.query.project(row));
+    }
+    respondRows(res, t, updated, 200);
+}
+
+void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    TableRequest t;
+    if (!prepare(s, req, res, t)) return;
+    auto body = parseBody(req);
+    if (!body || !(body->is_object() || body->is_array()))
+        return pgError(res, 400, "PGRST102", "Invalid body");
+    const Json rows = body->is_array() ? *body : Json::array({*body});
+    const std::string pk =
+        t.query.onConflict.empty() ? s.schema[t.table].value("primary_key", "id") : t.query.onConflict;
+    Json& table = s.tables[t.table];
+    Json written = Json::array();
+    for (Json row : rows) {
+        std::string column;
+        if (!row.is_object() || unknownColumn(s, t.table, row, column))
+            return pgError(res, 400, "PGRST204", "Unknown column " + column);
+        if (!row.contains(pk) && pk == "id") row["id"] = s.newUuid();
+        auto existing = std::find_if(table.begin(), table.end(), [&](const Json& r) {
+            return r.contains(pk) && row.contains(pk) && sameKey(r[pk], row[pk]);
+        });
+        const bool merging = t.mergeDuplicates || t.ignoreDuplicates;
+        if (existing == table.end() || !merging) {
+            if (!TablePolicy::canInsert(s, t.table, t.caller, row))
+                return pgError(res, 403, "42501", "new row violates row-level security policy");
+            if (existing != table.end())
+                return pgError(res, 409, "23505", "duplicate key value violates unique constraint");
+        }
+        if (existing != table.end()) {
+            if (t.ignoreDuplicates) continue;
+            Json next = *existing;
+            next.update(row);
+            if (!TablePolicy::canUpdateRow(s, t.table, t.caller, *existing) ||
+                !TablePolicy::canUpdateRow(s, t.table, t.caller, next) ||
+                !TablePolicy::forbiddenColumn(t.table, row).empty())
+                return pgError(res, 403, "42501", "new row violates row-level security policy");
+            *existing = next;
+            written.push_back(t.query.project(next));
+            continue;
+        }
+        Json full = Json::object();
+        for (const auto& c : s.schema[t.table]["columns"])
+            full[c.get<std::string>()] = row.value(c.get<std::string>(), Json());
+        table.push_back(full);
+        written.push_back(t.query.project(full));
+    }
+    respondRows(res, t, written, 201);
+}
+
+void handleDelete(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    TableRequest t;
+    if (!prepare(s, req, res, t)) return;
+    if (t.table != "sessions") return pgError(res, 403, "42501", "permission denied for table " + t.table);
+    Json removed = Json::array();
+    Json kept = Json::array();
+    for (const auto& row : s.tables[t.table]) {
+        if (TablePolicy::canUpdateRow(s, t.table, t.caller, row) && t.query.matches(row))
+            removed.push_back(row);
+        else
+            kept.push_back(row);
+    }
+    s.tables[t.table] = kept;
+    respondRows(res, t, removed, 200);
+}
+
+Json referralsOf(Standin& s, const std::string& referrer)
+{
+    Json out = Json::array();
+    for (const auto& u : s.tables["users"])
+        if (sameKey(u.value("referrer_id", Json()), Json(referrer)))
+            out.push_back(Json{{"user_id", u["id"]},
+                               {"first_name", u["first_name"]},
+                               {"last_name", u["last_name"]},
+                               {"email", u.value("email", Json())}});
+    return out;
+}
+
+void handleRpc(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    if (!s.apiKeyValid(req)) return pgError(res, 401, "PGRST000", "Invalid API key");
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
+    if (!caller) return pgError(res, refusal.status, refusal.code, refusal.message);
+    const std::string name = req.matches[1];
+    auto params = parseBody(req);
+    if (!params || !params->is_object()) return pgError(res, 400, "PGRST102", "Invalid body");
+    auto need = [&](const char* key) { return params->contains(key); };
+    const bool anonAllowed = name == "check_workos_organization";
+    if (!caller->authenticated && !anonAllowed)
+        return pgError(res, 401, "42501", "permission denied for function " + name);
+
+    if (name == "is_user_active_team_member" && need("p_user_id")) {
+        if (!sameKey((*params)["p_user_id"], Json(caller->userId)))
+            return pgError(res, 403, "42501", "permission denied for function " + name);
+        bool active = false;
+        for (const auto& m : s.tables["team_members"])
+            if (sameKey(m.value("user_id", Json()), Json(caller->userId)) &&
+                m.value("seat_status", "") == "active")
+                active = true;
+        return reply(res, 200, active);
+    }
+    if (name == "get_user_id_by_referral_code" && need("referral_code_input")) {
+        for (const auto& u : s.tables["users"])
+            if (u.value("referral_code", Json()) == (*params)["referral_code_input"])
+                return reply(res, 200, u["id"]);
+        return res.status = 200, res.set_content("null", "application/json");
+    }
+    if (name == "get_user_referrals" && need("referrer_user_id")) {
+        const Json& id = (*params)["referrer_user_id"];
+        const bool own = id.is_string() && sameKey(id, Json(caller->userId));
+        return reply(res, 200, own ? referralsOf(s, caller->userId) : Json::array());
+    }
+    if (name == "check_workos_organization" && need("email")) {
+        const std::string email = (*params)["email"].is_string() ? (*params)["email"].get<std::string>() : "";
+        const std::string domain =
+            lower(email.substr(email.find('@') == std::string::npos ? email.size() : email.find('@') + 1));
+        for (const auto& c : s.ssoConnections)
+            if (c.value("domain", "") == domain && c["connection_id"].is_string())
+                return reply(res, 200, Json{{"valid", true}, {"connectionId", c["connection_id"]}});
+        return reply(res, 200, Json{{"valid", false}});
+    }
+    pgError(res, 404, "PGRST202", "Could not find the function " + name + " with the given parameters");
+}
+} // namespace
+
+void addRestRoutes(httplib::Server& server, Standin& s)
+{
+    const std::string rpc = R"(/rest/v1/rpc/([A-Za-z0-9_]+))";
+    const std::string table = R"(/rest/v1/([A-Za-z0-9_]+))";
+    s.route(server, "POST", rpc, [&s](const auto& req, auto& res) { handleRpc(s, req, res); });
+    s.route(server, "GET", table, [&s](const auto& req, auto& res) { handleSelect(s, req, res); });
+    s.route(server, "POST", table, [&s](const auto& req, auto& res) { handleInsert(s, req, res); });
+    s.route(server, "PATCH", table, [&s](const auto& req, auto& res) { handleUpdate(s, req, res); });
+    s.route(server, "DELETE", table, [&s](const auto& req, auto& res) { handleDelete(s, req, res); });
+}
+
+} // namespace tarrow::standin

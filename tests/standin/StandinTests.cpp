@@ -1,0 +1,137 @@
+// The stand-in's own routes that no platform client covers: the product web API, the
+// language-model middleware and the control endpoints.
+#include "StandinProcess.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+namespace tarrow::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class StandinTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+        http = std::make_unique<httplib::Client>("127.0.0.1", standin.port());
+    }
+
+    httplib::Headers bearer(const std::string& token)
+    {
+        return {{"Authorization", "Bearer " + token}, {"apikey", StandinProcess::anonKey().toStdString()}};
+    }
+
+    std::string signIn(const std::string& email, const std::string& password)
+    {
+        auto r =
+            http->Post("/auth/v1/token?grant_type=password", bearer(StandinProcess::anonKey().toStdString()),
+                       Json{{"email", email}, {"password", password}}.dump(), "application/json");
+        EXPECT_TRUE(r && r->status == 200);
+        return r ? Json::parse(r->body).value("access_token", "") : "";
+    }
+
+    std::pair<int, Json> post(const std::string& path, const Json& body, const httplib::Headers& headers = {})
+    {
+        auto r = http->Post(path, headers, body.dump(), "application/json");
+        if (!r) return {0, Json()};
+        return {r->status, Json::parse(r->body, nullptr, false)};
+    }
+
+    StandinProcess standin;
+    std::unique_ptr<httplib::Client> http;
+};
+
+TEST_F(StandinTest, MiddlewareNeedsAUserTokenAndTransformsDeterministically)
+{
+    const std::string token = signIn("alice@example.com", "alice-password-1");
+    const Json body{{"transcript", "  hello   world "}};
+    struct Case
+    {
+        std::string path;
+        std::string result;
+    };
+    for (const Case& c :
+         {Case{"/llm/normal", "Hello world."}, Case{"/llm/email", "Hi,\n\nHello world.\n\nBest regards"},
+          Case{"/llm/autopilot", "[autopilot] Hello world."}}) {
+        const auto [status, reply] = post(c.path, body, bearer(token));
+        EXPECT_EQ(status, 200) << c.path;
+        EXPECT_EQ(reply, Json({{"result", c.result}})) << c.path;
+        EXPECT_EQ(post(c.path, body, bearer(StandinProcess::anonKey().toStdString())).first, 401) << c.path;
+        EXPECT_EQ(post(c.path, body).first, 401) << c.path;
+    }
+    EXPECT_EQ(post("/llm/normal", Json{{"text", "x"}}, bearer(token)).first, 400);
+    standin.advanceClock(3601);
+    EXPECT_EQ(post("/llm/normal", body, bearer(token)).first, 401);
+}
+
+TEST_F(StandinTest, WebApiRegistersOnceAndSendsInvitesForSignedInUsers)
+{
+    const Json account =
+        standin.addAuthUser(QStringLiteral("dana@example.com"), QStringLiteral("dana-pass-1"));
+    const Json signup{{"user_id", account["id"].get<std::string>()},
+                      {"email", "dana@example.com"},
+                      {"first_name", "Dana"},
+                      {"last_name", "Dale"},
+                      {"referrer_code", "ALICE2026"},
+                      {"signup_platform", "macOS"}};
+    EXPECT_EQ(post("/api/v1/auth/signup", signup),
+              (std::pair<int, Json>{200, Json{{"message", "User registered successfully"}}}));
+    const auto duplicate = post("/api/v1/auth/signup", signup);
+    EXPECT_EQ(duplicate.first, 409);
+    EXPECT_NE(duplicate.second["error"].get<std::string>().find("23505"), std::string::npos);
+    Json unknown = signup;
+    unknown["user_id"] = "00000000-0000-4000-8000-000000000000";
+    EXPECT_EQ(post("/api/v1/auth/signup", unknown).first, 400);
+    const Json row = standin.rows(QStringLiteral("users")).back();
+    EXPECT_EQ(row["first_name"], "Dana");
+    EXPECT_EQ(row["referrer_id"], "11111111-1111-4111-8111-111111111111");
+    EXPECT_EQ(row["total_speaking_sessions"], 0);
+
+    const std::string token = signIn("dana@example.com", "dana-pass-1");
+    EXPECT_EQ(post("/api/v1/referrals/send-email-invite", Json{{"email", "eve@example.com"}}, bearer(token)),
+              (std::pair<int, Json>{200, Json{{"message", "Invitation sent to eve@example.com"}}}));
+    EXPECT_EQ(
+        post("/api/v1/referrals/send-email-invite", Json{{"email", "not-an-address"}}, bearer(token)).first,
+        400);
+    EXPECT_EQ(post("/api/v1/referrals/send-email-invite", Json{{"email", "eve@example.com"}}).first, 401);
+    EXPECT_EQ(standin.mail(QStringLiteral("eve@example.com")).at(0)["kind"], "invite");
+}
+
+TEST_F(StandinTest, ControlSeedsResetsAndKeepsSecretsOutOfTheLog)
+{
+    standin.seed(QStringLiteral("app_config"), Json::array({{{"key", "extra"}, {"value", "1"}}}));
+    EXPECT_EQ(standin.rows(QStringLiteral("app_config")).size(), 3u);
+    const std::string token = signIn("alice@example.com", "alice-password-1");
+    post("/llm/normal", Json{{"transcript", "x"}}, bearer(token));
+    const std::string log = standin.requestLog().dump();
+    EXPECT_EQ(log.find("alice-password-1"), std::string::npos);
+    EXPECT_EQ(log.find(token), std::string::npos);
+
+    standin.reset();
+    EXPECT_EQ(standin.rows(QStringLiteral("app_config")).size(), 2u);
+    EXPECT_TRUE(standin.requestLog().empty());
+    EXPECT_EQ(post("/llm/normal", Json{{"transcript", "x"}}, bearer(token)).first,
+              401); // tokens are gone too
+}
+
+TEST_F(StandinTest, SurvivesClientsThatGiveUpOnADelayedReply)
+{
+    standin.setFault({QStringLiteral("/llm/normal"), {}, 0, {}, 1500});
+    const std::string token = signIn("alice@example.com", "alice-password-1");
+    for (int i = 0; i < 3; ++i) {
+        httplib::Client impatient("127.0.0.1", standin.port());
+        impatient.set_read_timeout(0, 100000);
+        EXPECT_FALSE(
+            impatient.Post("/llm/normal", bearer(token), "{\"transcript\":\"x\"}", "application/json"));
+    }
+    standin.clearFaults();
+    EXPECT_EQ(post("/llm/normal", Json{{"transcript", "x"}}, bearer(token)).first, 200);
+    EXPECT_TRUE(standin.isRunning());
+}
+
+} // namespace
+} // namespace tarrow::test

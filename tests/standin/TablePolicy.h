@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Standin.h"
+
+#include <string>
+
+namespace tarrow::standin {
+
+// Row-level rules as the hosted backend enforces them for the anon and authenticated roles.
+struct TablePolicy
+{
+    enum class Access { Allowed, NoRole, Denied };
+
+    // Whether the role may touch the table at all (anon has no grant on user data: 401).
+    static bool roleHasGrant(const std::string& table, const Caller& caller);
+    static bool canRead(Standin& s, const std::string& table, const Caller& caller, const Json& row);
+    static bool canInsert(Standin& s, const std::string& table, const Caller& caller, const Json& row);
+    static bool canUpdateRow(Standin& s, const std::string& table, const Caller& caller, const Json& row);
+    // The first column of values that the role may not write, or empty.
+    static std::string forbiddenColumn(const std::string& table, const Json& values);
+    static bool isActiveMember(Standin& s, const std::string& userId, const Json& teamId);
+};
+
+} // namespace tarrow::standin

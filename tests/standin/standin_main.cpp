@@ -1,0 +1,68 @@
+// The local stand-in for every hosted service the application talks to. Prints
+// "listening on <port>" once it accepts connections on 127.0.0.1, and exits when its standard
+// input closes (the test process that started it has gone).
+#include "Standin.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using namespace tarrow::standin;
+
+int main(int argc, char** argv)
+{
+    std::string fixtures = TARROW_STANDIN_FIXTURES;
+    std::string anonKey = "standin-anon-key";
+    int port = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--fixtures")
+            fixtures = argv[i + 1];
+        else if (flag == "--anon-key")
+            anonKey = argv[i + 1];
+        else if (flag == "--port")
+            port = std::stoi(argv[i + 1]);
+        else {
+            std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--port n]\n";
+            return 1;
+        }
+    }
+
+    Standin standin(fixtures, anonKey);
+    httplib::Server server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_payload_max_length(16 * 1024 * 1024);
+    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        return standin.applyFault(req, res) ? httplib::Server::HandlerResponse::Handled
+                                            : httplib::Server::HandlerResponse::Unhandled;
+    });
+    addAuthRoutes(server, standin);
+    addRestRoutes(server, standin);
+    addFunctionRoutes(server, standin);
+    addWebRoutes(server, standin);
+    addControlRoutes(server, standin);
+
+    const int bound =
+        port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
+    if (bound <= 0) {
+        std::cerr << "tarrow_standin: cannot bind\n";
+        return 1;
+    }
+    std::thread watcher([&] {
+        for (int c; (c = std::getchar()) != EOF;) {
+        }
+        // Nothing is left to serve: leave at once, without waiting for delayed replies.
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    watcher.detach();
+    std::printf("listening on %d\n", bound);
+    std::fflush(stdout);
+    server.listen_after_bind();
+    standin.stopping = true;
+    return 0;
+}
