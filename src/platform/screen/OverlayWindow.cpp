@@ -53,6 +53,8 @@ void OverlayWindow::applyMask()
     // The offscreen platform has no window shapes and complains about every mask it is given.
     if (!handle() || QGuiApplication::platformName() != QLatin1String("offscreen"))
         setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+    // The new shape reaches the X server with the next frame: make sure there is one.
+    if (isVisible()) update();
 }
 
 void OverlayWindow::placeOn(const ScreenInfo& screen, const QRect& geometry)

@@ -93,6 +93,19 @@ TEST_F(OverlayOnX11, ClicksOutsideTheCardReachTheWindowBelow)
     EXPECT_TRUE(waitFor([&] { return below.presses == 2; }));
 }
 
+// A card that moves while nothing redraws (the mask is all that changes) takes its clicks at the
+// new place at once.
+TEST_F(OverlayOnX11, AMovedCardTakesClicksWhereItIsNow)
+{
+    overlay.setMaskRects({QRectF(100, 200, 200, 40)});
+    settle(300);
+    clickAt(200, 20);
+    EXPECT_TRUE(waitFor([&] { return below.presses == 1; })) << "the card's old place still took the click";
+    clickAt(200, 220);
+    settle(300);
+    EXPECT_EQ(below.presses, 1) << "the card's new place let the click through";
+}
+
 // Xvfb has no compositor, like some desktops: whatever the overlay does not cover must show the
 // window below, also while nothing of the overlay is shown.
 TEST_F(OverlayOnX11, DrawsNothingOutsideItsRectangles)
