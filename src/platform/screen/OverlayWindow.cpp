@@ -57,6 +57,18 @@ void OverlayWindow::applyMask()
     if (isVisible()) update();
 }
 
+void OverlayWindow::resizeEvent(QResizeEvent* event)
+{
+    QQuickWindow::resizeEvent(event);
+    // Qt gives X the input shape once, at the size the window has when it starts taking input, and
+    // X keeps it: renew it for the new size, or a grown window lets clicks on its new part through.
+    if (handle() && !flags().testFlag(Qt::WindowTransparentForInput) &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setFlag(Qt::WindowTransparentForInput, true);
+        setFlag(Qt::WindowTransparentForInput, false);
+    }
+}
+
 void OverlayWindow::placeOn(const ScreenInfo& screen, const QRect& geometry)
 {
     for (QScreen* s : QGuiApplication::screens()) {

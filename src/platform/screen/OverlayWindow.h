@@ -39,6 +39,9 @@ Q_SIGNALS:
     void maskRectsChanged();
     void acceptsInputChanged();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void applyMask();
 

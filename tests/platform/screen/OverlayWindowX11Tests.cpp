@@ -106,6 +106,23 @@ TEST_F(OverlayOnX11, AMovedCardTakesClicksWhereItIsNow)
     EXPECT_EQ(below.presses, 1) << "the card's new place let the click through";
 }
 
+// X keeps the input shape that was current when the window last started taking input: a window
+// that grows afterwards must still take clicks on its new part.
+TEST_F(OverlayOnX11, AGrownWindowTakesClicksOnItsNewPart)
+{
+    below.setGeometry(0, 0, 640, 480);
+    overlay.setMaskRects({});
+    settle(100);
+    overlay.setMaskRects({QRectF(100, 0, 200, 40)});
+    settle(100);
+    overlay.resize(640, 300);
+    overlay.setMaskRects({QRectF(500, 0, 100, 40)});
+    settle(300);
+    clickAt(550, 20);
+    settle(300);
+    EXPECT_EQ(below.presses, 0) << "the card on the grown part let the click through";
+}
+
 // Xvfb has no compositor, like some desktops: whatever the overlay does not cover must show the
 // window below, also while nothing of the overlay is shown.
 TEST_F(OverlayOnX11, DrawsNothingOutsideItsRectangles)
