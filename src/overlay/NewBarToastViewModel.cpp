@@ -41,6 +41,8 @@ void NewBarToastViewModel::setDismissing(bool dismissing)
     if (m_isDismissing == dismissing) return;
     m_isDismissing = dismissing;
     Q_EMIT isDismissingChanged();
+    // A leaving card takes no input, so no pointer event would end its hover pause.
+    if (dismissing) setPaused(false);
 }
 
 void NewBarToastViewModel::start()

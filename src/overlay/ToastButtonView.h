@@ -9,7 +9,8 @@ namespace tarrow {
 
 // What a caller puts at the trailing end of a bar toast: a text button ("Open", "Undo") whose action
 // runs on the main thread and then closes the toast it belongs to, or a QML component of its own
-// (`source`, given `properties`; it may call `toast.close()`).
+// (`source`, given `properties` and `toast`, its model; it closes its toast with
+// `toast.requestClose()`).
 struct ToastButtonView
 {
     QString title;

@@ -45,12 +45,15 @@ bool looksBlank(const QImage& image)
 
 QImage onDesktop(const QImage& window)
 {
+    // In the window's own pixels: drawn at logical size, a grab of a scaled screen would shrink.
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(window.devicePixelRatio());
+    const QRectF area(QPointF(0, 0), window.deviceIndependentSize());
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, image.height());
+    QLinearGradient g(0, 0, 0, area.height());
     g.setColorAt(0, QColor("#EEF0F6"));
     g.setColorAt(1, QColor("#DDE2EC"));
-    p.fillRect(image.rect(), g);
+    p.fillRect(area, g);
     p.drawImage(0, 0, window);
     return image;
 }

@@ -2,7 +2,9 @@
 
 #include "overlay/notch/DynamicNotchInfo.h"
 
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -126,4 +128,32 @@ TEST_F(NotchInfo, ProgressRingReadsTheValueLive)
     EXPECT_EQ(ring->property("target").toDouble(), 0.8);
     progress.setValue(3);
     EXPECT_EQ(ring->property("target").toDouble(), 1) << "a full circle at most";
+}
+
+// The ring's stroke is centred on a circle inset by half its thickness, so it reaches the edge of
+// the ring's frame: nothing of it may be cut off by the drawing area.
+TEST(ProgressRingDrawing, TheWholeStrokeIsDrawn)
+{
+    SteppedAnimations animations;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Tarrow.Notch\n"
+                      "Rectangle { width: 40; height: 40; color: 'black'\n"
+                      "  ProgressRing { anchors.fill: parent; thickness: 6; color: 'white'\n"
+                      "    progress: NotchProgress { value: 1 } } }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto* root = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(40, 40);
+    root->setParentItem(window.contentItem());
+    window.show();
+    animations.step(1200);
+    const QImage image = window.grabWindow();
+    ASSERT_FALSE(image.isNull());
+    // Left, right and top edges of the full circle, one pixel inside the frame.
+    for (const QPoint p : {QPoint(1, 20), QPoint(38, 20), QPoint(20, 1)})
+        EXPECT_GT(qGray(image.pixel(p)), 100) << p.x() << "," << p.y();
 }

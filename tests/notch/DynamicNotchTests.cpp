@@ -180,6 +180,28 @@ TEST_F(NotchEngine, HideAndToggleWhileHidden)
     EXPECT_EQ(n.window(), nullptr);
 }
 
+// Unlike the pill, the hidden notch keeps a black strip of its minimum width: it must still let
+// every click through, during the close delay and in a panel a reconfiguration built while idle.
+TEST_F(NotchEngine, AHiddenNotchTakesNoClicks)
+{
+    auto& n = makeNotch(DynamicNotchStyle::notch(15, 20));
+    screens.setScreens({laptop(), monitor()});
+    ASSERT_NE(n.window(), nullptr);
+    animations.step(1000);
+    EXPECT_TRUE(n.window()->inputRegion().isEmpty()) << "idle panel after a reconfiguration";
+
+    n.show(laptop(), 0);
+    settle();
+    animations.step(1000);
+    ASSERT_FALSE(n.window()->inputRegion().isEmpty());
+    n.hide();
+    settle();
+    animations.step(600);
+    ASSERT_NE(n.window(), nullptr);
+    EXPECT_TRUE(n.window()->inputRegion().isEmpty()) << "hidden, before the panel closes";
+    EXPECT_TRUE(n.window()->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
 TEST_F(NotchEngine, ScreenChangesRebuildThePanelOnTheFirstScreen)
 {
     auto& n = makeNotch();

@@ -160,6 +160,26 @@ TEST_F(BarToast, CloseButtonHidesTheCardButThePanelStaysUntilExpiry)
     EXPECT_FALSE(panel);
 }
 
+// The user's way to the close button is over the card, so the toast is paused when it is clicked;
+// the card then stops taking input and no pointer event ends the pause any more.
+TEST_F(BarToast, ClosingTheCardWhileHoveredStillLetsThePanelExpire)
+{
+    QPointer<NewToastPanel> panel = present(2);
+    ASSERT_TRUE(waitForCardInPlace(panel));
+    QTest::mouseMove(panel, panel->inputRegion().boundingRect().center());
+    turn();
+    ASSERT_TRUE(panel->viewModel()->isPaused());
+    QQuickItem* closeButton = find(panel, "closeButton");
+    ASSERT_TRUE(waitUntil([closeButton] { return closeButton->opacity() == 1.0; }));
+    QTest::mouseClick(
+        panel, Qt::LeftButton, {},
+        closeButton->mapToScene(QPointF(closeButton->width() / 2, closeButton->height() / 2)).toPoint());
+    turn();
+    ASSERT_TRUE(panel->viewModel()->isDismissing());
+    advance(2000 + 700);
+    EXPECT_FALSE(panel) << "the invisible panel must not stay ordered in for good";
+}
+
 TEST_F(BarToast, OnlyTheCardTakesInput)
 {
     NewToastPanel* panel = present(3);

@@ -61,6 +61,13 @@ Item {
 
     // Only the card takes clicks (and, on X11, draws); the rest of the large panel lets clicks through
     // to the desktop. A card folded away to nothing leaves the panel transparent for input.
+    // A hidden notch (folding away, or built idle by a reconfiguration) lets every click through.
+    Binding {
+        target: root.Window.window
+        when: root.Window.window !== null
+        property: "acceptsInput"
+        value: root.notch.isVisible
+    }
     Binding {
         target: root.Window.window
         when: root.Window.window !== null

@@ -28,15 +28,15 @@ Item {
 
     Canvas {
         id: canvas
+        // The circle is inset by half the stroke, so the stroke's outer half still lies in the canvas.
         anchors.fill: parent
-        anchors.margins: root.thickness / 2
         antialiasing: true
 
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
             const cx = width / 2, cy = height / 2
-            const r = Math.min(width, height) / 2
+            const r = Math.min(width, height) / 2 - root.thickness / 2
             if (r <= 0)
                 return
             ctx.lineWidth = root.thickness

@@ -29,6 +29,14 @@ void OverlayWindow::setMaskRects(const QVariantList& rects)
     Q_EMIT maskRectsChanged();
 }
 
+void OverlayWindow::setAcceptsInput(bool accepts)
+{
+    if (accepts == m_acceptsInput) return;
+    m_acceptsInput = accepts;
+    applyMask();
+    Q_EMIT acceptsInputChanged();
+}
+
 void OverlayWindow::applyMask()
 {
     QRegion region;
@@ -36,14 +44,29 @@ void OverlayWindow::applyMask()
         const QRect r = v.toRectF().toAlignedRect();
         if (!r.isEmpty()) region += r;
     }
-    m_inputRegion = region;
-    const bool transparent = region.isEmpty();
+    m_inputRegion = m_acceptsInput ? region : QRegion();
+    const bool transparent = m_inputRegion.isEmpty();
     if (flags().testFlag(Qt::WindowTransparentForInput) != transparent)
         setFlag(Qt::WindowTransparentForInput, transparent);
-    // An empty region would mean "no mask", i.e. the whole window; the input flag covers that case.
+    // An empty QRegion means "no mask", i.e. the whole window, which an X server without a compositor
+    // paints as an opaque black box: a shape that lies outside the window leaves nothing to draw.
     // The offscreen platform has no window shapes and complains about every mask it is given.
     if (!handle() || QGuiApplication::platformName() != QLatin1String("offscreen"))
-        setMask(transparent ? QRegion() : region);
+        setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+    // The new shape reaches the X server with the next frame: make sure there is one.
+    if (isVisible()) update();
+}
+
+void OverlayWindow::resizeEvent(QResizeEvent* event)
+{
+    QQuickWindow::resizeEvent(event);
+    // Qt gives X the input shape once, at the size the window has when it starts taking input, and
+    // X keeps it: renew it for the new size, or a grown window lets clicks on its new part through.
+    if (handle() && !flags().testFlag(Qt::WindowTransparentForInput) &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setFlag(Qt::WindowTransparentForInput, true);
+        setFlag(Qt::WindowTransparentForInput, false);
+    }
 }
 
 void OverlayWindow::placeOn(const ScreenInfo& screen, const QRect& geometry)

@@ -7,7 +7,8 @@ Item {
     property string text
     property real maxWidth: 260
 
-    implicitWidth: bubble.width
+    // From the text alone: a layout sizes the row from it, and the bubble then follows the row.
+    implicitWidth: Math.min(label.implicitWidth, Math.max(0, maxWidth - 24)) + 24
     implicitHeight: bubble.height
     Layout.fillWidth: true
 

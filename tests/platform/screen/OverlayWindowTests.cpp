@@ -36,6 +36,15 @@ TEST(OverlayWindow, OnlyTheCardRectanglesTakeInput)
     w.setMaskRects({QRectF(250.5, 0, 300, 37.2), QRectF(700, 300, 80, 60)});
     EXPECT_EQ(spy.count(), 1) << "an equal value is no change";
 
+    // Not taking input: the rectangles still bound the drawing, but clicks pass everywhere.
+    w.setAcceptsInput(false);
+    EXPECT_TRUE(w.flags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(w.inputRegion().isEmpty());
+    EXPECT_EQ(w.mask(), QRegion(250, 0, 301, 38) + QRegion(700, 300, 80, 60));
+    w.setAcceptsInput(true);
+    EXPECT_EQ(w.inputRegion(), w.mask());
+    EXPECT_FALSE(w.flags().testFlag(Qt::WindowTransparentForInput));
+
     // A card collapsed to nothing counts as hidden.
     w.setMaskRects({QRectF(400, 0, 0, 37)});
     EXPECT_TRUE(w.flags().testFlag(Qt::WindowTransparentForInput));

@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(0, 0, width(), height(), Qt::white); }
 };
 
 bool waitFor(const std::function<bool()>& pred, int ms = 3000)
@@ -89,6 +91,53 @@ TEST_F(OverlayOnX11, ClicksOutsideTheCardReachTheWindowBelow)
     settle(200);
     clickAt(200, 20);
     EXPECT_TRUE(waitFor([&] { return below.presses == 2; }));
+}
+
+// A card that moves while nothing redraws (the mask is all that changes) takes its clicks at the
+// new place at once.
+TEST_F(OverlayOnX11, AMovedCardTakesClicksWhereItIsNow)
+{
+    overlay.setMaskRects({QRectF(100, 200, 200, 40)});
+    settle(300);
+    clickAt(200, 20);
+    EXPECT_TRUE(waitFor([&] { return below.presses == 1; })) << "the card's old place still took the click";
+    clickAt(200, 220);
+    settle(300);
+    EXPECT_EQ(below.presses, 1) << "the card's new place let the click through";
+}
+
+// X keeps the input shape that was current when the window last started taking input: a window
+// that grows afterwards must still take clicks on its new part.
+TEST_F(OverlayOnX11, AGrownWindowTakesClicksOnItsNewPart)
+{
+    below.setGeometry(0, 0, 640, 480);
+    overlay.setMaskRects({});
+    settle(100);
+    overlay.setMaskRects({QRectF(100, 0, 200, 40)});
+    settle(100);
+    overlay.resize(640, 300);
+    overlay.setMaskRects({QRectF(500, 0, 100, 40)});
+    settle(300);
+    clickAt(550, 20);
+    settle(300);
+    EXPECT_EQ(below.presses, 0) << "the card on the grown part let the click through";
+}
+
+// Xvfb has no compositor, like some desktops: whatever the overlay does not cover must show the
+// window below, also while nothing of the overlay is shown.
+TEST_F(OverlayOnX11, DrawsNothingOutsideItsRectangles)
+{
+    overlay.setColor(Qt::transparent);
+    overlay.update();
+    settle(300);
+    auto pixel = [](int x, int y) {
+        return QColor(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(x, y));
+    };
+    EXPECT_EQ(pixel(50, 150), QColor(Qt::white)) << "outside the card";
+    overlay.setMaskRects({});
+    overlay.update();
+    settle(300);
+    EXPECT_EQ(pixel(200, 20), QColor(Qt::white)) << "an overlay with nothing to show paints a box";
 }
 
 int main(int argc, char** argv)

@@ -23,6 +23,15 @@ Item {
     Component { id: editor; FocusableTextEditor { width: 240; placeholder: "Describe it" } }
     Component { id: shimmer; Shimmer { width: 100; height: 14; Rectangle { objectName: "bar"; anchors.fill: parent } } }
     Component { id: bubble; ChatBubble { width: 400; maxWidth: 200 } }
+    // How the pages use it: one bubble per row of a column that gives it the full width.
+    Component {
+        id: bubbleColumn
+        ColumnLayout {
+            width: 300
+            property alias bubble: inColumn
+            ChatBubble { id: inColumn; maxWidth: 200; text: "A message long enough to wrap over two lines at least" }
+        }
+    }
 
     TestCase {
         name: "Controls"
@@ -226,6 +235,15 @@ Item {
             const lb = findNamed(longOne, "bubble")
             verify(lb.width <= 200)
             verify(lb.height > 40)
+        }
+
+        function test_bubbleInALayoutHasNoBindingLoop() {
+            failOnWarning(/Binding loop/)
+            const column = createTemporaryObject(bubbleColumn, host)
+            const b = findNamed(column.bubble, "bubble")
+            tryVerify(() => b.height > 40)
+            compare(b.x + b.width, 300, "sits at the trailing edge of the row")
+            verify(b.width <= 200)
         }
     }
 
