@@ -43,6 +43,8 @@ Q_SIGNALS:
     void posted(const QString& name, const QVariantMap& userInfo);
 
 private:
+    bool isRegistered(quint64 token);
+
     struct Entry
     {
         quint64 token;

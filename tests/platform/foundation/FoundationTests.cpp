@@ -138,6 +138,25 @@ TEST(NotificationCenter, DeliversByNameAndDropsDeadContexts)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(NotificationCenter, ObserverRemovedDuringAPostIsNotCalled)
+{
+    // One observer tears down another (its context, or its registration) while a post is being
+    // delivered; the torn-down observer must not run with a dead context.
+    NotificationCenter center;
+    auto victim = std::make_unique<QObject>();
+    int victimCalls = 0, removedCalls = 0;
+    quint64 removedToken = 0;
+    center.addObserver(Notifications::HotkeyDidChange, nullptr, [&](const QVariantMap&) {
+        victim.reset();
+        center.removeObserver(removedToken);
+    });
+    center.addObserver(Notifications::HotkeyDidChange, victim.get(), [&](const QVariantMap&) { ++victimCalls; });
+    removedToken = center.addObserver(Notifications::HotkeyDidChange, nullptr, [&](const QVariantMap&) { ++removedCalls; });
+    center.post(Notifications::HotkeyDidChange);
+    EXPECT_EQ(victimCalls, 0);
+    EXPECT_EQ(removedCalls, 0);
+}
+
 TEST(Logger, ScrubsCredentials)
 {
     const struct
