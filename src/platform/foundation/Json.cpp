@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace tarrow::json {
 
@@ -167,10 +168,16 @@ std::optional<qint64> intAt(const Json& object, const char* key)
     if (!object.is_object()) return std::nullopt;
     auto it = object.find(key);
     if (it == object.end()) return std::nullopt;
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return qint64(u);
+    }
     if (it->is_number_integer()) return it->get<qint64>();
     if (it->is_number_float()) {
+        // Out of range the conversion is undefined; 2^63 is the first double past qint64.
         const double d = it->get<double>();
-        if (d == std::trunc(d)) return qint64(d);
+        if (d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) return qint64(d);
     }
     return std::nullopt;
 }

@@ -110,6 +110,14 @@ TEST(JsonHelpers, DatesAreSecondsSince2001)
     EXPECT_EQ(json::fromReferenceSeconds(json::toReferenceSeconds(d)), d);
 }
 
+TEST(JsonHelpers, IntAtTakesOnlyWholeNumbersInRange)
+{
+    const Json j = Json::parse(R"({"a":3,"b":4.0,"c":4.5,"d":1e300,"e":-1e19,"f":18446744073709551615,"g":"1"})");
+    EXPECT_EQ(json::intAt(j, "a"), 3);
+    EXPECT_EQ(json::intAt(j, "b"), 4);
+    for (const char* key : {"c", "d", "e", "f", "g", "missing"}) EXPECT_EQ(json::intAt(j, key), std::nullopt) << key;
+}
+
 TEST(JsonHelpers, UuidsAreUpperCase)
 {
     const QString s = json::newUuidString();
