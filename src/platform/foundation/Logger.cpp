@@ -35,20 +35,23 @@ void Logger::setSink(Sink sink)
 QString Logger::scrub(const QString& line)
 {
     // JSON web tokens (three base64url parts, the first the encoded '{"'), then credential headers,
-    // then credential fields in JSON bodies or query strings.
+    // then credential fields in JSON bodies or query strings: a quoted value is redacted up to its
+    // closing quote (it may hold spaces), a bare one up to the next separator.
     static const char* const jwt = "eyJ[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]*";
     static const char* const header = "(?i)(bearer|api-key|apikey)(\\s*[:=]?\\s*)[^\\s,;\"']+";
-    static const char* const field = "(?i)(\"?(?:access_token|refresh_token|password|token|secret|api_key|"
-                                     "code_verifier)\"?\\s*[:=]\\s*\"?)[^\"\\s,&}]+";
+    static const char* const key = "(?i)(\"?(?:access_token|refresh_token|password|token|secret|api[_-]?key|"
+                                   "code_verifier)\"?\\s*[:=]\\s*";
     static const QRegularExpression patterns[] = {
         QRegularExpression(QString::fromLatin1(jwt)),
         QRegularExpression(QString::fromLatin1(header)),
-        QRegularExpression(QString::fromLatin1(field)),
+        QRegularExpression(QString::fromLatin1(key) + QStringLiteral("\")(?:[^\"\\\\]|\\\\.)*")),
+        QRegularExpression(QString::fromLatin1(key) + QStringLiteral(")[^\"\\s,&}]+")),
     };
     QString out = line;
     out.replace(patterns[0], QStringLiteral("<redacted>"));
     out.replace(patterns[1], QStringLiteral("\\1\\2<redacted>"));
     out.replace(patterns[2], QStringLiteral("\\1<redacted>"));
+    out.replace(patterns[3], QStringLiteral("\\1<redacted>"));
     return out;
 }
 

@@ -176,6 +176,10 @@ TEST(Logger, ScrubsCredentials)
         {R"({"refresh_token":"r3fr3sh","x":1})", "r3fr3sh"},
         {"password=hunter2&user=a", "hunter2"},
         {"Api-Key: k-123", "k-123"},
+        {R"({"apiKey":"k-456"})", "k-456"},
+        {R"({"X-Api-Key": "k-789"})", "k-789"},
+        {R"({"password":"correct horse battery"})", "horse battery"},
+        {R"(client_secret="two words")", "words"},
     };
     for (const auto& c : cases) {
         const QString out = Logger::scrub(c.line);
