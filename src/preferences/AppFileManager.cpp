@@ -27,7 +27,7 @@ QString privateTempParent()
     // Never a guessable shared name under /tmp: another user could plant it first.
     QByteArray templ = QFile::encodeName(QDir::tempPath() + QStringLiteral("/tarrow-XXXXXX"));
     if (char* made = ::mkdtemp(templ.data())) return QFile::decodeName(made);
-    return QDir::tempPath();
+    return {};
 }
 
 } // namespace
@@ -64,8 +64,14 @@ QString AppFileManager::applicationSupportDirectory()
     }
     if (chosen.isEmpty()) {
         const QString parent = m_locations.tempHome.isEmpty() ? privateTempParent() : m_locations.tempHome;
-        chosen = QDir(parent).filePath(id);
-        fileio::makePrivateDirectory(chosen); // a failure here is absorbed; the location is used all the same
+        if (!parent.isEmpty()) {
+            chosen = QDir(parent).filePath(id);
+            fileio::makePrivateDirectory(chosen); // a failure here is absorbed; the location is used all the same
+        } else {
+            // No private temporary folder either: stay with the user's own (unusable) data folder so
+            // saves fail and are reported, rather than a name under the shared temporary directory.
+            chosen = QDir(m_locations.dataHome.isEmpty() ? m_locations.cacheHome : m_locations.dataHome).filePath(id);
+        }
     }
     m_cachedApplicationSupportURL = chosen;
     return chosen;

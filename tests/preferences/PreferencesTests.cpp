@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -73,6 +74,25 @@ TEST(AppFileManager, FallsBackToCacheThenToThePrivateTemporaryFolder)
     AppFileManager noneUsable({dir.filePath("data"), dir.filePath("data"), dir.filePath("tmp")});
     EXPECT_EQ(noneUsable.applicationSupportDirectory(), dir.filePath("tmp/TarrowMac"));
     EXPECT_EQ(modeOf(dir.filePath("tmp/TarrowMac")), 0700u);
+}
+
+TEST(AppFileManager, NeverFallsBackToASharedNameInTheTemporaryDirectory)
+{
+    // No runtime folder and a temporary directory where no private folder can be made (a file, so
+    // even root cannot): a guessable "<tmp>/TarrowMac" another user could plant must not be used.
+    QTemporaryDir dir;
+    for (const char* name : {"data", "tmp"}) {
+        QFile blocker(dir.filePath(name));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray oldTmp = qgetenv("TMPDIR"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+    qunsetenv("XDG_RUNTIME_DIR");
+    AppFileManager files({dir.filePath("data"), dir.filePath("data"), {}});
+    const QString root = files.applicationSupportDirectory();
+    qputenv("TMPDIR", oldTmp);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    EXPECT_EQ(root, dir.filePath("data/TarrowMac"));
 }
 
 TEST_F(PrefsFixture, FirstLaunchWritesTheNewRecordAndMigratesTheLanguage)
