@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace tarrow::json {
@@ -77,12 +78,16 @@ void appendValue(std::string& out, const Json& v)
 std::string formatDouble(double value)
 {
     if (!std::isfinite(value)) return "null";
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        return std::to_string(static_cast<long long>(value));
-    }
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    // The original prints the shortest digits in plain notation unless the value is below 1e-4 or
+    // above 2^54, where it switches to "1e-05" / "1e+17"; a plain whole number loses its ".0".
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    const auto sci = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string scientific(buf, sci.ptr);
+    const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
+    if (exponent < -4 || std::fabs(value) > 0x1.0p54) return scientific;
+    const auto fixed = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, fixed.ptr);
 }
 
 QByteArray encode(const Json& value)
