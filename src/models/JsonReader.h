@@ -117,10 +117,12 @@ public:
             return T(i);
         }
         if (v.is_number_float()) {
-            // A whole number written with a fraction ("5.0") still reads as an integer.
+            // A whole number written with a fraction ("5.0") still reads as an integer. The upper
+            // bound is exclusive: for 64-bit types double(max) rounds up to 2^63 or 2^64, which
+            // does not fit.
             const double d = v.get<double>();
             if (d != std::trunc(d) || d < double(std::numeric_limits<T>::min()) ||
-                d > double(std::numeric_limits<T>::max()))
+                !(d < double(std::numeric_limits<T>::max()) + 1.0))
                 throw fail();
             return T(d);
         }

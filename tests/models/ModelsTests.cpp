@@ -119,6 +119,16 @@ TEST(HotkeyData, Decoding)
     EXPECT_EQ(HotkeyData::fromJson(h.toJson()), h);
 }
 
+TEST(JsonReader, IntegersWrittenAsDoublesMustFitTheField)
+{
+    EXPECT_EQ(JsonReader::read<qint64>(Json(-9223372036854775808.0), "k"), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(JsonReader::read<std::uint16_t>(Json(65535.0), "k"), 65535);
+    EXPECT_THROW(JsonReader::read<qint64>(Json(9223372036854775808.0), "k"), DecodeError);
+    EXPECT_THROW(JsonReader::read<std::uint64_t>(Json(18446744073709551616.0), "k"), DecodeError);
+    EXPECT_THROW(JsonReader::read<std::uint16_t>(Json(65536.0), "k"), DecodeError);
+    EXPECT_THROW(JsonReader::read<std::uint16_t>(Json(-1.0), "k"), DecodeError);
+}
+
 TEST(AppInfo, Classification)
 {
     auto app = [](QString name, std::optional<QString> bundle = {}, std::optional<QString> title = {}, QVariant url = {}) {
