@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <functional>
 
@@ -17,9 +18,20 @@ inline bool isMainThread()
 // caller never re-enters its own code. With a context, fn is dropped when the context is gone.
 inline void runOnMain(std::function<void()> fn, QObject* context = nullptr)
 {
-    QObject* target = context ? context : QCoreApplication::instance();
-    if (!target) return;
-    QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+    QObject* app = QCoreApplication::instance();
+    if (!app) return;
+    if (context && context->thread() == app->thread()) {
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+        return;
+    }
+    // A queued call runs in its target's thread, so a context living elsewhere only guards the call.
+    QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn), guard = QPointer<QObject>(context), hadContext = context != nullptr] {
+            if (hadContext && !guard) return;
+            fn();
+        },
+        Qt::QueuedConnection);
 }
 
 // Runs fn at once when already on the main thread, else queues it there.

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestHelpers.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace tarrow;
@@ -197,6 +199,20 @@ TEST(Logger, ScrubsCredentials)
     LogCapture capture;
     tlog("Bearer secretvalue");
     EXPECT_EQ(capture.lines(), QStringList{"Bearer <redacted>"});
+}
+
+TEST(MainThread, RunOnMainRunsOnTheMainThreadWhateverTheContextsThread)
+{
+    QThread worker;
+    worker.start();
+    QObject workerContext;
+    workerContext.moveToThread(&worker);
+    QThread* ranOn = nullptr;
+    runOnMain([&] { ranOn = QThread::currentThread(); }, &workerContext);
+    ASSERT_TRUE(test::waitUntil([&] { return ranOn != nullptr; }));
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    worker.quit();
+    worker.wait();
 }
 
 TEST(Errors, DescriptionsFollowTheirKind)
