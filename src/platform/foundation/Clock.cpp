@@ -178,7 +178,8 @@ void VirtualClock::advance(qint64 ms)
         // Let queued work that the timer started (continuations, runOnMain) happen at this instant.
         QCoreApplication::processEvents();
     }
-    m_elapsed = target;
+    // A callback may have advanced further itself; time never goes back.
+    m_elapsed = std::max(m_elapsed, target);
 }
 
 void VirtualClock::setNow(const QDateTime& now) { m_wallOffset = m_startWall.msecsTo(now) - m_elapsed; }

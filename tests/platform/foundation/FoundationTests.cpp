@@ -60,6 +60,26 @@ TEST(VirtualClock, TimerDestroyedWithItsContextNeverFires)
     EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
+TEST(VirtualClock, CallbacksMayDestroyPeersAndAdvanceWithoutTimeGoingBack)
+{
+    VirtualClock clock;
+    QObject ctx;
+    auto peerContext = std::make_unique<QObject>();
+    bool peerFired = false;
+    QList<qint64> seen;
+    clock.singleShot(10, &ctx, [&] {
+        peerContext.reset(); // the peer due at the same instant goes away mid-advance
+        clock.advance(500);  // a nested advance, e.g. from work resumed by this timer
+        seen << clock.elapsedMs();
+    });
+    clock.singleShot(10, peerContext.get(), [&] { peerFired = true; });
+    clock.singleShot(200, &ctx, [&] { seen << clock.elapsedMs(); });
+    clock.advance(100);
+    EXPECT_FALSE(peerFired);
+    EXPECT_EQ(seen, (QList<qint64>{200, 510}));
+    EXPECT_EQ(clock.elapsedMs(), 510) << "monotonic time must never go back";
+}
+
 TEST(VirtualClock, SleepResumesOnlyWhenTimeAdvances)
 {
     VirtualClock clock;
