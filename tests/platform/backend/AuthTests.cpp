@@ -99,6 +99,34 @@ TEST_F(AuthTest, RefreshRotatesTokensAndConcurrentCallsShareOneRequest)
     EXPECT_EQ(spent.code(), QStringLiteral("refresh_token_already_used"));
 }
 
+int refreshGrants(StandinProcess& standin)
+{
+    int n = 0;
+    for (const auto& e : standin.requestsTo(QStringLiteral("/auth/v1/token")))
+        if (e["query"]["grant_type"] == "refresh_token") ++n;
+    return n;
+}
+
+TEST_F(AuthTest, ExpiryIsMeasuredOnTheClientsOwnClock)
+{
+    // This machine's clock runs three hours ahead of the server's.
+    VirtualClock ahead(QDateTime::currentDateTimeUtc().addSecs(3 * 3600));
+    BackendConfig config;
+    config.baseUrl = standin.baseUrl();
+    config.anonKey = StandinProcess::anonKey();
+    BackendClient skewed(config, std::make_unique<MemorySessionStore>(), ahead);
+    const AuthSession s = runTask(
+        skewed.signInWithPassword(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1")));
+    EXPECT_FALSE(s.isExpired(ahead.now()));
+    runTask(skewed.user());
+    runTask(skewed.user());
+    EXPECT_EQ(refreshGrants(standin), 0) << "a fresh token was taken for expired";
+
+    ahead.advance(qint64(s.expiresIn) * 1000);
+    runTask(skewed.user());
+    EXPECT_EQ(refreshGrants(standin), 1);
+}
+
 TEST_F(AuthTest, ARevokedRefreshTokenSignsOutAndThenReportsSessionMissing)
 {
     signInAlice(*client);
