@@ -148,15 +148,15 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
     const QString path = QStringLiteral("/auth/v1/token");
     auto& gate = d->gate;
     if (gate.running) {
+        const auto shared = gate.running;
         co_await qCoro(&gate, &backend::RefreshGate::finished);
-        if (gate.error) std::rethrow_exception(gate.error);
-        co_return AuthSession(*gate.result);
+        if (shared->error) std::rethrow_exception(shared->error);
+        co_return AuthSession(*shared->result);
     }
     if (!refreshToken && !m_session) throw BackendError::sessionMissing(path);
     const QString token = refreshToken.value_or(m_session ? m_session->refreshToken : QString());
-    gate.running = true;
-    gate.result.reset();
-    gate.error = nullptr;
+    const auto outcome = std::make_shared<backend::RefreshOutcome>();
+    gate.running = outcome;
     bool refused = false;
     try {
         Json body{{"refresh_token", token}};
@@ -164,19 +164,19 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
                                              std::move(body), std::nullopt);
         AuthSession fresh = sessionFromReply(reply, path);
         co_await setSession(fresh, AuthChangeEvent::TokenRefreshed);
-        gate.result = fresh;
+        outcome->result = fresh;
     } catch (const BackendError& e) {
-        gate.error = std::current_exception();
+        outcome->error = std::current_exception();
         refused = e.status() >= 400 && e.status() < 500;
     } catch (...) {
-        gate.error = std::current_exception();
+        outcome->error = std::current_exception();
     }
     // A refresh token the server refuses will never work again: forget the session.
     if (refused && !refreshToken && m_session) co_await setSession(std::nullopt, AuthChangeEvent::SignedOut);
-    gate.running = false;
+    gate.running.reset();
     Q_EMIT gate.finished();
-    if (gate.error) std::rethrow_exception(gate.error);
-    co_return AuthSession(*gate.result);
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    co_return AuthSession(*outcome->result);
 }
 
 QCoro::Task<AuthSession> BackendClient::signInWithPassword(const QString& email, const QString& password)

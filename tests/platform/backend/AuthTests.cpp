@@ -107,6 +107,24 @@ int refreshGrants(StandinProcess& standin)
     return n;
 }
 
+TEST_F(AuthTest, AWaiterGetsItsOwnRefreshEvenWhenTheNextHasBegun)
+{
+    signInAlice(*client);
+    std::optional<AuthSession> firstResult;
+    // Starts a second refresh the moment the first ends, before the waiter below has resumed.
+    auto backToBack = [&]() -> QCoro::Task<AuthSession> {
+        firstResult = co_await client->refreshSession();
+        co_return co_await client->refreshSession();
+    };
+    auto chain = backToBack();
+    auto waiter = client->refreshSession();
+    const AuthSession joined = runTask(std::move(waiter));
+    const AuthSession second = runTask(std::move(chain));
+    ASSERT_TRUE(firstResult);
+    EXPECT_EQ(joined.accessToken, firstResult->accessToken);
+    EXPECT_NE(second.accessToken, firstResult->accessToken);
+}
+
 TEST_F(AuthTest, ExpiryIsMeasuredOnTheClientsOwnClock)
 {
     // This machine's clock runs three hours ahead of the server's.
