@@ -145,6 +145,29 @@ TEST_F(AuthTest, ExpiryIsMeasuredOnTheClientsOwnClock)
     EXPECT_EQ(refreshGrants(standin), 1);
 }
 
+TEST_F(AuthTest, ARefreshInFlightAtSignOutDoesNotBringTheSessionBack)
+{
+    signInAlice(*client);
+    StandinProcess::Fault slow;
+    slow.path = QStringLiteral("/auth/v1/token");
+    slow.delayMs = 500;
+    slow.times = 1;
+    standin.setFault(slow);
+    StandinProcess::Fault offline; // the server never hears of the sign-out
+    offline.path = QStringLiteral("/auth/v1/logout");
+    offline.status = 503;
+    standin.setFault(offline);
+    events.clear();
+
+    auto refresh = client->refreshSession();
+    EXPECT_EQ(expectBackendError(client->signOut()).status(), 503);
+    EXPECT_TRUE(expectBackendError(std::move(refresh)).isSessionMissing());
+    EXPECT_EQ(refreshGrants(standin), 1);
+    EXPECT_FALSE(client->currentSession());
+    EXPECT_FALSE(lastStore->value());
+    EXPECT_EQ(events, QStringList{QStringLiteral("SIGNED_OUT")});
+}
+
 TEST_F(AuthTest, ARevokedRefreshTokenSignsOutAndThenReportsSessionMissing)
 {
     signInAlice(*client);
