@@ -14,12 +14,6 @@ template <typename T> void putOptional(Json& j, const char* key, const std::opti
     if (value) j[key] = *value;
 }
 
-// UUID text in either letter case; DecodeError otherwise.
-inline QUuid requireUuid(const QString& text, const char* key)
-{
-    const QUuid id = json::parseUuid(text);
-    if (id.isNull()) throw DecodeError(QStringLiteral("\"%1\" is not a UUID").arg(QLatin1String(key)));
-    return id;
-}
+inline QUuid requireUuid(const QString& text, const char* key) { return uuidOrThrow(text, key); }
 
 } // namespace tarrow::jsonfields

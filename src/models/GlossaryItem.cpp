@@ -25,9 +25,7 @@ GlossaryItem GlossaryItem::fromJson(const Json& object)
 {
     JsonReader r(object);
     GlossaryItem item;
-    const QString id = r.required<QString>("id");
-    item.id = json::parseUuid(id);
-    if (item.id.isNull()) throw DecodeError(QStringLiteral("\"id\" is not a UUID"));
+    item.id = uuidOrThrow(r.required<QString>("id"), "id");
     item.term = r.required<QString>("term");
     item.replacementTerm = r.optional<QString>("replacementTerm");
     item.isEnabled = r.required<bool>("isEnabled");

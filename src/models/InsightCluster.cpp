@@ -4,21 +4,12 @@
 
 namespace tarrow {
 
-namespace {
-QUuid requiredUuid(const JsonReader& r, const char* key)
-{
-    const QUuid id = json::parseUuid(r.required<QString>(key));
-    if (id.isNull()) throw DecodeError(QStringLiteral("\"%1\" is not a UUID").arg(QLatin1String(key)));
-    return id;
-}
-} // namespace
-
 InsightCluster InsightCluster::fromJson(const Json& object)
 {
     JsonReader r(object);
     InsightCluster c;
-    c.id = requiredUuid(r, "id");
-    c.userId = requiredUuid(r, "user_id");
+    c.id = uuidOrThrow(r.required<QString>("id"), "id");
+    c.userId = uuidOrThrow(r.required<QString>("user_id"), "user_id");
     c.appName = r.required<QString>("app_name");
     for (const auto& s : JsonReader::readArray<QString>(r.required<Json>("insight_ids"), "insight_ids")) c.insightIds << s;
     c.displayString = r.required<QString>("display_string");

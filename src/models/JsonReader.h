@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -19,6 +20,14 @@ class DecodeError : public Error
 public:
     explicit DecodeError(const QString& detail) : Error(QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)").arg(detail)) {}
 };
+
+// UUID text in either letter case; DecodeError otherwise.
+inline QUuid uuidOrThrow(const QString& text, const char* key)
+{
+    const QUuid id = json::parseUuid(text);
+    if (id.isNull()) throw DecodeError(QStringLiteral("\"%1\" is not a UUID").arg(QLatin1String(key)));
+    return id;
+}
 
 // Typed, strict reads out of one JSON object, with the decoding rules of our stored records:
 // an absent key or null is "missing"; a present key of the wrong type fails the whole record.

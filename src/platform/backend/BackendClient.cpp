@@ -100,10 +100,16 @@ QCoro::Task<> BackendClient::setSession(std::optional<AuthSession> session,
     m_session = std::move(session);
     ++d->sessionEpoch;
     QPointer<BackendClient> self(this);
-    if (m_session)
-        co_await m_store->save(json::encode(m_session->toStored()));
-    else
-        co_await m_store->clear();
+    // The stored form is a named local: GCC 12 destroys temporaries of a co_await's full
+    // expression twice.
+    if (m_session) {
+        QByteArray stored = json::encode(m_session->toStored());
+        auto save = m_store->save(std::move(stored));
+        co_await std::move(save);
+    } else {
+        auto clear = m_store->clear();
+        co_await std::move(clear);
+    }
     if (self && event) Q_EMIT authStateChanged(*event, m_session);
 }
 

@@ -98,6 +98,48 @@ TEST_F(X11InputTest, OwnSynthesizedKeysReachTheWindowButNotOurTap)
     EXPECT_EQ(keys.pointerPosition(), QPointF(120, 45));
 }
 
+TEST_F(X11InputTest, OnlyTheSwallowedPressIsKeptWhileItsKeyIsHeld)
+{
+    // The user already holds the dictation key for the next dictation when the previous one's
+    // paste is sent: the paste, and anything typed meanwhile, must reach the window.
+    FocusedWindow app(m_server.display());
+    X11InputPlatform platform(m_server.display());
+    auto tap = platform.createEventTap();
+    QList<KeyEvent> seen;
+    ASSERT_TRUE(
+        tap->install([&](const KeyEvent& e) { return seen.append(e), e.keyCode == VirtualKey::Function; }));
+    tap->setSwallowableKeys({VirtualKey::Function});
+
+    ASSERT_TRUE(xdotool({"keydown", "105"})); // Right Ctrl plays Fn
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    KeySynthesizer& keys = platform.keySynthesizer();
+    ASSERT_TRUE(keys.postKey(VirtualKey::V, true, ModifierFlag::Control));
+    ASSERT_TRUE(keys.postKey(VirtualKey::V, false, ModifierFlag::Control));
+    ASSERT_TRUE(xdotool({"key", "b"}));
+    EXPECT_TRUE(waitUntil([&] { return app.pressed().contains(QStringLiteral("Ctrl+b")); }));
+    // Right Ctrl is still down, so b arrives with Control; its own press never arrives.
+    EXPECT_TRUE(app.pressed().contains(QStringLiteral("Ctrl+v"))) << app.pressed().join(' ').toStdString();
+    EXPECT_FALSE(app.pressed().contains(QStringLiteral("Control_R")));
+    ASSERT_TRUE(xdotool({"keyup", "105"}));
+}
+
+TEST_F(X11InputTest, KeysStillHeldBySynthesizerAreReleasedWhenItGoes)
+{
+    // The application quits between the paste's key down and key up: the server would keep the
+    // synthesized Control down, and every key the user types next would become a shortcut.
+    FocusedWindow app(m_server.display());
+    {
+        X11InputPlatform platform(m_server.display());
+        ASSERT_TRUE(platform.keySynthesizer().postKey(VirtualKey::V, true, ModifierFlag::Control));
+    }
+    ASSERT_TRUE(xdotool({"key", "b"}));
+    EXPECT_TRUE(waitUntil([&] {
+        return app.pressed().contains(QStringLiteral("b")) ||
+               app.pressed().contains(QStringLiteral("Ctrl+b"));
+    }));
+    EXPECT_TRUE(app.pressed().contains(QStringLiteral("b"))) << app.pressed().join(' ').toStdString();
+}
+
 TEST_F(X11InputTest, StuckHandlerNeverFreezesTheKeyboard)
 {
     // The handler blocks the main thread past the answer time: the held-back press goes to the

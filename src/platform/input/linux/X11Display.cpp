@@ -1,7 +1,6 @@
 #include "platform/input/linux/X11Display.h"
 
 #include <X11/Xlib.h>
-#include <atomic>
 #include <utility>
 
 namespace tarrow {
@@ -33,10 +32,13 @@ int X11Display::fd() const
 }
 
 namespace {
-std::atomic<int> g_errors{0};
-int countError(Display*, XErrorEvent*)
+// Per thread: each connection's errors are handled on the thread that talks to it.
+thread_local int t_activeTraps = 0;
+thread_local int t_errors = 0;
+
+int trapErrors(Display*, XErrorEvent*)
 {
-    ++g_errors;
+    if (t_activeTraps > 0) ++t_errors;
     return 0;
 }
 } // namespace
@@ -44,20 +46,23 @@ int countError(Display*, XErrorEvent*)
 X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display)
 {
     XSync(m_display, False);
-    g_errors = 0;
-    m_previous = reinterpret_cast<int (*)(Display*, void*)>(XSetErrorHandler(countError));
+    // The handler is process-wide and is never put back: other threads install handlers of their
+    // own at any time, and restoring the one seen here could bring back Xlib's default, which ends
+    // the process on the first BadWindow of a window that just closed.
+    XSetErrorHandler(trapErrors);
+    if (t_activeTraps++ == 0) t_errors = 0;
 }
 
 X11ErrorTrap::~X11ErrorTrap()
 {
     XSync(m_display, False);
-    XSetErrorHandler(reinterpret_cast<XErrorHandler>(m_previous));
+    --t_activeTraps;
 }
 
 bool X11ErrorTrap::failed()
 {
     XSync(m_display, False);
-    return g_errors.exchange(0) > 0;
+    return std::exchange(t_errors, 0) > 0;
 }
 
 } // namespace tarrow

@@ -26,8 +26,9 @@ private:
     Display* m_display = nullptr;
 };
 
-// Runs X requests with a private error handler and reports whether any of them failed (a grab
-// that another client holds answers BadAccess, which must not end the process).
+// Reports whether X requests made on this thread while it lives failed (a grab that another
+// client holds answers BadAccess, which must not end the process). X errors outside a trap are
+// ignored, never fatal.
 class X11ErrorTrap
 {
 public:
@@ -38,7 +39,6 @@ public:
 
 private:
     Display* m_display;
-    int (*m_previous)(Display*, void*) = nullptr;
 };
 
 } // namespace tarrow

@@ -30,6 +30,17 @@ X11KeySynthesizer::X11KeySynthesizer(QByteArray displayName, std::shared_ptr<X11
 {
 }
 
+X11KeySynthesizer::~X11KeySynthesizer()
+{
+    if (!m_display) return;
+    for (auto it = m_pressedFor.cbegin(); it != m_pressedFor.cend(); ++it) {
+        if (const auto code = X11KeyTable::x11Keycode(it.key())) fakeKey(*code, false);
+        for (auto m = it.value().crbegin(); m != it.value().crend(); ++m)
+            fakeKey(*m, false);
+    }
+    XSync(m_display.get(), False);
+}
+
 bool X11KeySynthesizer::connected()
 {
     if (!m_display && !m_triedConnect) {

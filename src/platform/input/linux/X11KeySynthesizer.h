@@ -15,6 +15,8 @@ class X11KeySynthesizer final : public KeySynthesizer
 {
 public:
     X11KeySynthesizer(QByteArray displayName, std::shared_ptr<X11EchoFilter> echoes);
+    // Lets go of keys still held: the server keeps synthesized keys down after we disconnect.
+    ~X11KeySynthesizer() override;
 
     bool postKey(quint16 keyCode, bool down, quint64 flags) override;
     bool postMouseButton(QPointF at, bool down) override;

@@ -47,7 +47,10 @@ bool X11TapWorker::connect(const QByteArray& displayName)
     Display* dpy = display.get();
     int event = 0, error = 0, major = 2, minor = 2;
     if (!XQueryExtension(dpy, "XInputExtension", &m_xiOpcode, &event, &error)) return false;
-    if (XIQueryVersion(dpy, &major, &minor) != Success || major < 2) return false;
+    // Raw events reach a root-window selection only from 2.1 on; the server answers with the
+    // highest version it has, which may be lower than the one asked for.
+    if (XIQueryVersion(dpy, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2))
+        return false;
 
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(dpy, XIAllMasterDevices, &count);
@@ -202,18 +205,9 @@ void X11TapWorker::handleRawKey(unsigned keycode, bool down)
 
 void X11TapWorker::handleGrabbedKey(unsigned keycode, bool down, bool repeat, unsigned long time)
 {
-    if (!down) {
-        if (keycode == m_activeGrab) m_activeGrab = 0;
-        return;
-    }
-    if (m_activeGrab) {
-        // Inside a kept press the keyboard is ours until that key goes up. Repeats are only seen
-        // here (the server makes no raw events for them); they are kept like the press.
-        if (repeat)
-            if (const auto event = makeEvent(keycode, true, true)) m_deliver(*event);
-        return;
-    }
-    // A passive grab fired: the keyboard is frozen until we answer.
+    if (!down) return;
+    // A passive grab fired: the keyboard is frozen until we answer. Auto-repeats of a held key
+    // come here too (the server makes no raw events for them).
     std::shared_future<bool> answer;
     if (repeat) {
         if (const auto event = makeEvent(keycode, true, true)) answer = m_deliver(*event);
@@ -233,9 +227,17 @@ void X11TapWorker::handleGrabbedKey(unsigned keycode, bool down, bool repeat, un
             if (m_timedOut) m_timedOut();
         }
     }
-    XIAllowEvents(m_display.get(), m_keyboard, swallow ? XIAsyncDevice : XIReplayDevice, time);
-    if (swallow) m_activeGrab = keycode;
-    XFlush(m_display.get());
+    Display* dpy = m_display.get();
+    if (swallow) {
+        // Only this press is kept: ending the grab here (rather than holding it to the key's
+        // release) lets every other key, our own synthesized paste included, reach the focused
+        // window while the hotkey is held. The release goes there too; windows ignore a release
+        // without its press.
+        XIUngrabDevice(dpy, m_keyboard, CurrentTime);
+    } else {
+        XIAllowEvents(dpy, m_keyboard, XIReplayDevice, time);
+    }
+    XFlush(dpy);
 }
 
 } // namespace tarrow

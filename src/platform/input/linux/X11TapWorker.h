@@ -76,7 +76,6 @@ private:
     QSet<unsigned> m_down;
     QSet<quint16> m_heldModifiers;
     QHash<unsigned, std::shared_future<bool>> m_decisions; // answer for the last raw press of a grabbed key
-    unsigned m_activeGrab = 0; // key whose press we kept; the grab lasts until its release
 };
 
 } // namespace tarrow
