@@ -12,7 +12,12 @@ namespace tarrow {
 
 QNetworkAccessManager& AuthHelpers::network()
 {
-    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+    static QNetworkAccessManager* manager = [] {
+        auto* m = new QNetworkAccessManager();
+        // Qt waits forever by default; a stalled service must not hold a dictation for good.
+        m->setTransferTimeout(defaultTransferTimeoutMs);
+        return m;
+    }();
     return *manager;
 }
 

@@ -37,7 +37,9 @@ public:
     // string under "error", "message" or "detail", else "Request failed".
     static NetworkError errorForReply(int status, const QByteArray& body);
 
-    // Requests go through this manager (one per process, used on the main thread).
+    // Requests go through this manager (one per process, used on the main thread). A request with
+    // no data moving for defaultTransferTimeoutMs fails as networkFailed.
+    static constexpr int defaultTransferTimeoutMs = 60000;
     static QNetworkAccessManager& network();
 
 private:

@@ -153,12 +153,14 @@ QCoro::Task<> SessionManager::writeSessionRow(SessionEntry row)
 {
     // One write at a time, in order: overlapping writes could land out of order and leave the row
     // with an older count than the session had.
+    // Waiters resume through the event loop, so a later caller could slip in first: writes take
+    // numbered turns instead.
     QPointer<SessionManager> self(this);
-    while (m_writingSessionRow) {
+    const quint64 turn = m_nextRowTurn++;
+    while (m_rowTurn != turn) {
         co_await qCoro(this, &SessionManager::sessionRowWritten);
         if (!self) co_return;
     }
-    m_writingSessionRow = true;
     try {
         BackendQuery query = m_backend.from(QStringLiteral("sessions"));
         query.upsert(row.toJson(), QStringLiteral("id"));
@@ -167,7 +169,7 @@ QCoro::Task<> SessionManager::writeSessionRow(SessionEntry row)
         tlog(QStringLiteral("Failed to upsert session log: ") + describeException(std::current_exception()));
     }
     if (!self) co_return;
-    m_writingSessionRow = false;
+    ++m_rowTurn;
     Q_EMIT sessionRowWritten();
 }
 

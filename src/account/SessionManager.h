@@ -156,7 +156,8 @@ private:
     std::optional<Announcement> m_announcement;
     QSet<int> m_announcementsWithToasts;
     AccessTokenCache m_token;
-    bool m_writingSessionRow = false;
+    quint64 m_rowTurn = 0;     // the session-row write whose turn it is
+    quint64 m_nextRowTurn = 0; // the turn the next write gets
 };
 
 } // namespace tarrow

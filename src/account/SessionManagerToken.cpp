@@ -5,6 +5,8 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <QPointer>
+
 namespace tarrow {
 
 void SessionManager::handleAuthEvent(AuthChangeEvent event, const std::optional<AuthSession>& session)
@@ -39,9 +41,12 @@ QCoro::Task<QString> SessionManager::getJWT()
 {
     if (auto cached = m_token.get()) co_return *cached;
     tlog(QStringLiteral("Fetching JWT token (no cache available)"));
+    // The manager may be gone when a reply comes back; the client outlives it.
+    QPointer<SessionManager> self(this);
+    BackendClient& backend = m_backend;
     try {
-        const AuthSession session = co_await m_backend.session();
-        m_token.set(session.accessToken);
+        const AuthSession session = co_await backend.session();
+        if (self) m_token.set(session.accessToken);
         co_return session.accessToken;
     } catch (...) {
         // Dropped: the refresh below decides.
@@ -49,15 +54,15 @@ QCoro::Task<QString> SessionManager::getJWT()
     tlog(QStringLiteral("Retrying JWT fetch after error"));
     std::exception_ptr failure;
     try {
-        co_await m_backend.refreshSession();
-        const AuthSession session = co_await m_backend.session();
-        m_token.set(session.accessToken);
+        co_await backend.refreshSession();
+        const AuthSession session = co_await backend.session();
+        if (self) m_token.set(session.accessToken);
         co_return session.accessToken;
     } catch (...) {
         failure = std::current_exception();
     }
     tlog(QStringLiteral("Session invalid after refresh attempt - posting SessionExpired"));
-    showSessionExpired();
+    if (self) showSessionExpired();
     std::rethrow_exception(failure);
 }
 

@@ -139,16 +139,22 @@ QCoro::Task<> GlossaryService::migrateLocalGlossary()
     }
     const QUuid user = m_session.userId();
     QPointer<GlossaryService> self(this);
+    std::vector<ServerGlossaryItem> merged;
     try {
-        auto merged = co_await fetchServerGlossary(user);
-        QSet<QString> known;
-        for (const auto& entry : merged)
-            known.insert(entry.term.toLower());
-        for (const auto& item : manual)
-            if (!known.contains(item.term.toLower())) merged.push_back(toServer(item, m_clock.now()));
-        co_await uploadServerGlossary(user, std::move(merged));
+        merged = co_await fetchServerGlossary(user);
     } catch (...) {
         co_return; // tried again at the next start
+    }
+    if (!self) co_return;
+    QSet<QString> known;
+    for (const auto& entry : merged)
+        known.insert(entry.term.toLower());
+    for (const auto& item : manual)
+        if (!known.contains(item.term.toLower())) merged.push_back(toServer(item, m_clock.now()));
+    try {
+        co_await uploadServerGlossary(user, std::move(merged));
+    } catch (...) {
+        co_return;
     }
     if (self) m_defaults.setValue(migrationKey(), true);
 }

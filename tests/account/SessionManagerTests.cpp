@@ -58,6 +58,23 @@ TEST_F(SessionManagerTest, SessionRowIsWrittenMergedAfterEachDictationAndAtTheEn
     EXPECT_FALSE(session->keeper().isLoopRunning()) << "the keeper stops with the session";
 }
 
+TEST_F(SessionManagerTest, RowWritesLandInTheOrderTheyWereMade)
+{
+    startAliceSession();
+    const QString id = session->sessionId();
+    session->recordTranscriptInSession(); // count 1: on its way
+    session->recordTranscriptInSession(); // count 2: waits for it
+    // Count 3 is made the moment the first write ends, before the waiting write has resumed.
+    bool once = false;
+    QObject ctx;
+    QObject::connect(session.get(), &SessionManager::sessionRowWritten, &ctx, [&] {
+        if (!std::exchange(once, true)) session->recordTranscriptInSession();
+    });
+    ASSERT_TRUE(pump([&] { return requestCount(QStringLiteral("/rest/v1/sessions")) >= 4; }));
+    pump([] { return false; }, 1, 20);
+    EXPECT_EQ(rowFor(id)["transcript_count"], 3) << "an older count must not overwrite a newer one";
+}
+
 TEST_F(SessionManagerTest, EndWithoutRunningSessionDoesNothing)
 {
     run(session->endSession());

@@ -3,6 +3,8 @@
 #include "account/RequestBodies.h"
 #include "account/VercelRequests.h"
 
+#include <QNetworkAccessManager>
+
 using namespace tarrow;
 using namespace tarrow::test;
 
@@ -145,4 +147,22 @@ TEST_F(WebRequestTest, UnreachableServiceIsNetworkFailed)
     EXPECT_EQ(failure->localizedDescription(), QStringLiteral("Network connection failed"));
     ASSERT_EQ(reporter.errors().size(), 1u);
     EXPECT_EQ(reporter.errors()[0].status, 0);
+}
+
+TEST_F(WebRequestTest, StalledServiceFailsInsteadOfHanging)
+{
+    QNetworkAccessManager& network = AuthHelpers::network();
+    const int bound = network.transferTimeout();
+    EXPECT_GT(bound, 0) << "without a bound a stalled reply hangs its caller for good";
+    EXPECT_LE(bound, 120000);
+
+    network.setTransferTimeout(300); // the real bound, shortened for the test
+    auto stall = fault(QStringLiteral("/llm/normal"), QStringLiteral("POST"));
+    stall.delayMs = 2000;
+    standin.setFault(stall);
+    const QUrl url = standin.baseUrl().resolved(QUrl(QStringLiteral("/llm/normal")));
+    const auto failure = failureOf<CloudflareStandardResponse>(url, Json{{"transcript", "hi"}});
+    network.setTransferTimeout(bound);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), NetworkError::Kind::networkFailed);
 }

@@ -99,8 +99,10 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
         return pgError(res, 400, "PGRST204", "Unknown column " + column);
     if (!TablePolicy::forbiddenColumn(t.table, *body).empty())
         return pgError(res, 403, "42501", "permission denied for table " + t.table);
+    // One request is one transaction: work on a copy, store it only when every row passed.
+    Json table = s.tables[t.table];
     Json updated = Json::array();
-    for (auto& row : s.tables[t.table]) {
+    for (auto& row : table) {
         if (!TablePolicy::canRead(s, t.table, t.caller, row) ||
             !TablePolicy::canUpdateRow(s, t.table, t.caller, row) || !t.query.matches(row))
             continue;
@@ -111,6 +113,7 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
         row = next;
         updated.push_back(t.query.project(row));
     }
+    s.tables[t.table] = std::move(table);
     respondRows(res, t, updated, 200);
 }
 
@@ -125,7 +128,8 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
     const Json rows = body->is_array() ? *body : Json::array({*body});
     const std::string pk =
         t.query.onConflict.empty() ? s.schema[t.table].value("primary_key", "id") : t.query.onConflict;
-    Json& table = s.tables[t.table];
+    // One request is one transaction: work on a copy, store it only when every row passed.
+    Json table = s.tables[t.table];
     Json written = Json::array();
     for (Json row : rows) {
         std::string column;
@@ -160,6 +164,7 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
         table.push_back(full);
         written.push_back(t.query.project(full));
     }
+    s.tables[t.table] = std::move(table);
     respondRows(res, t, written, 201);
 }
 

@@ -101,6 +101,20 @@ TEST_F(StandinTest, WebApiRegistersOnceAndSendsInvitesForSignedInUsers)
     EXPECT_EQ(standin.mail(QStringLiteral("eve@example.com")).at(0)["kind"], "invite");
 }
 
+TEST_F(StandinTest, ARefusedRowLeavesTheWholeWriteUndone)
+{
+    // Like the real database, a request is one transaction: one refused row stores none.
+    const std::string token = signIn("alice@example.com", "alice-password-1");
+    const std::string alice = "11111111-1111-4111-8111-111111111111";
+    const std::string bob = "22222222-2222-4222-8222-222222222222";
+    const Json before = standin.rows(QStringLiteral("sessions"));
+
+    const Json batch = Json::array({Json{{"id", "AAAAAAAA-0000-4000-8000-000000000003"}, {"user_id", alice}},
+                                    Json{{"id", "AAAAAAAA-0000-4000-8000-000000000004"}, {"user_id", bob}}});
+    EXPECT_EQ(post("/rest/v1/sessions", batch, bearer(token)).first, 403);
+    EXPECT_EQ(standin.rows(QStringLiteral("sessions")), before);
+}
+
 TEST_F(StandinTest, ControlSeedsResetsAndKeepsSecretsOutOfTheLog)
 {
     standin.seed(QStringLiteral("app_config"), Json::array({{{"key", "extra"}, {"value", "1"}}}));

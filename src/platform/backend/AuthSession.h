@@ -21,7 +21,7 @@ struct AuthSession
     // True when the access token is past expiresAt - marginSeconds at `now`.
     bool isExpired(const QDateTime& now, qint64 marginSeconds = 10) const;
 
-    // The token endpoint's reply; expiresAt from "expires_at" or else now + "expires_in".
+    // The token endpoint's reply; expiresAt is now + "expires_in" (else "expires_at").
     static AuthSession fromTokenReply(const Json& j, const QDateTime& now);
     // The stored form (the keyring entry), round-trips through fromStored.
     Json toStored() const;

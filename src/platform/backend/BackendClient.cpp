@@ -19,6 +19,8 @@ struct BackendClient::Private
     QNetworkAccessManager nam;
     backend::RefreshGate gate;
     std::optional<backend::PendingOAuth> pendingOAuth;
+    // Counts session changes, so a refresh can tell that a sign-out or sign-in came meanwhile.
+    quint64 sessionEpoch = 0;
 };
 
 BackendClient::BackendClient(BackendConfig config, std::unique_ptr<SessionStore> store, Clock& clock,
@@ -96,6 +98,7 @@ QCoro::Task<> BackendClient::setSession(std::optional<AuthSession> session,
                                         std::optional<AuthChangeEvent> event)
 {
     m_session = std::move(session);
+    ++d->sessionEpoch;
     QPointer<BackendClient> self(this);
     // The stored form is a named local: GCC 12 destroys temporaries of a co_await's full
     // expression twice.
@@ -154,35 +157,45 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
     const QString path = QStringLiteral("/auth/v1/token");
     auto& gate = d->gate;
     if (gate.running) {
+        const auto shared = gate.running;
         co_await qCoro(&gate, &backend::RefreshGate::finished);
-        if (gate.error) std::rethrow_exception(gate.error);
-        co_return AuthSession(*gate.result);
+        if (shared->error) std::rethrow_exception(shared->error);
+        co_return AuthSession(*shared->result);
     }
     if (!refreshToken && !m_session) throw BackendError::sessionMissing(path);
     const QString token = refreshToken.value_or(m_session ? m_session->refreshToken : QString());
-    gate.running = true;
-    gate.result.reset();
-    gate.error = nullptr;
+    const auto outcome = std::make_shared<backend::RefreshOutcome>();
+    gate.running = outcome;
+    const quint64 epoch = d->sessionEpoch;
     bool refused = false;
     try {
         Json body{{"refresh_token", token}};
         const Json reply = co_await callJson("POST", path, QStringLiteral("grant_type=refresh_token"),
                                              std::move(body), std::nullopt);
         AuthSession fresh = sessionFromReply(reply, path);
-        co_await setSession(fresh, AuthChangeEvent::TokenRefreshed);
-        gate.result = fresh;
+        // Signed out (or in anew) while the refresh was on its way: its tokens belong to a session
+        // that is over and must not bring it back.
+        if (d->sessionEpoch != epoch) {
+            if (!m_session) throw BackendError::sessionMissing(path);
+            fresh = *m_session;
+        } else {
+            co_await setSession(fresh, AuthChangeEvent::TokenRefreshed);
+        }
+        outcome->result = fresh;
     } catch (const BackendError& e) {
-        gate.error = std::current_exception();
+        outcome->error = std::current_exception();
         refused = e.status() >= 400 && e.status() < 500;
     } catch (...) {
-        gate.error = std::current_exception();
+        outcome->error = std::current_exception();
     }
-    // A refresh token the server refuses will never work again: forget the session.
-    if (refused && !refreshToken && m_session) co_await setSession(std::nullopt, AuthChangeEvent::SignedOut);
-    gate.running = false;
+    // A refresh token the server refuses will never work again: forget the session, unless another
+    // one took its place meanwhile.
+    if (refused && !refreshToken && m_session && d->sessionEpoch == epoch)
+        co_await setSession(std::nullopt, AuthChangeEvent::SignedOut);
+    gate.running.reset();
     Q_EMIT gate.finished();
-    if (gate.error) std::rethrow_exception(gate.error);
-    co_return AuthSession(*gate.result);
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    co_return AuthSession(*outcome->result);
 }
 
 QCoro::Task<AuthSession> BackendClient::signInWithPassword(const QString& email, const QString& password)

@@ -49,11 +49,12 @@ QCoro::Task<> KeychainSessionStore::save(QByteArray session)
 QCoro::Task<> KeychainSessionStore::clear()
 {
     co_await m_memory.clear();
-    if (m_fallback) co_return;
+    // Also after falling back to memory: an entry written before must not bring a signed-out
+    // session back at the next start.
     QKeychain::DeletePasswordJob job(m_service);
     job.setKey(m_key);
     const auto error = co_await runJob(job);
-    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) m_fallback = true;
+    if (!m_fallback && error != QKeychain::NoError && error != QKeychain::EntryNotFound) m_fallback = true;
 }
 
 } // namespace tarrow

@@ -99,6 +99,75 @@ TEST_F(AuthTest, RefreshRotatesTokensAndConcurrentCallsShareOneRequest)
     EXPECT_EQ(spent.code(), QStringLiteral("refresh_token_already_used"));
 }
 
+int refreshGrants(StandinProcess& standin)
+{
+    int n = 0;
+    for (const auto& e : standin.requestsTo(QStringLiteral("/auth/v1/token")))
+        if (e["query"]["grant_type"] == "refresh_token") ++n;
+    return n;
+}
+
+TEST_F(AuthTest, AWaiterGetsItsOwnRefreshEvenWhenTheNextHasBegun)
+{
+    signInAlice(*client);
+    std::optional<AuthSession> firstResult;
+    // Starts a second refresh the moment the first ends, before the waiter below has resumed.
+    auto backToBack = [&]() -> QCoro::Task<AuthSession> {
+        firstResult = co_await client->refreshSession();
+        co_return co_await client->refreshSession();
+    };
+    auto chain = backToBack();
+    auto waiter = client->refreshSession();
+    const AuthSession joined = runTask(std::move(waiter));
+    const AuthSession second = runTask(std::move(chain));
+    ASSERT_TRUE(firstResult);
+    EXPECT_EQ(joined.accessToken, firstResult->accessToken);
+    EXPECT_NE(second.accessToken, firstResult->accessToken);
+}
+
+TEST_F(AuthTest, ExpiryIsMeasuredOnTheClientsOwnClock)
+{
+    // This machine's clock runs three hours ahead of the server's.
+    VirtualClock ahead(QDateTime::currentDateTimeUtc().addSecs(3 * 3600));
+    BackendConfig config;
+    config.baseUrl = standin.baseUrl();
+    config.anonKey = StandinProcess::anonKey();
+    BackendClient skewed(config, std::make_unique<MemorySessionStore>(), ahead);
+    const AuthSession s = runTask(
+        skewed.signInWithPassword(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1")));
+    EXPECT_FALSE(s.isExpired(ahead.now()));
+    runTask(skewed.user());
+    runTask(skewed.user());
+    EXPECT_EQ(refreshGrants(standin), 0) << "a fresh token was taken for expired";
+
+    ahead.advance(qint64(s.expiresIn) * 1000);
+    runTask(skewed.user());
+    EXPECT_EQ(refreshGrants(standin), 1);
+}
+
+TEST_F(AuthTest, ARefreshInFlightAtSignOutDoesNotBringTheSessionBack)
+{
+    signInAlice(*client);
+    StandinProcess::Fault slow;
+    slow.path = QStringLiteral("/auth/v1/token");
+    slow.delayMs = 500;
+    slow.times = 1;
+    standin.setFault(slow);
+    StandinProcess::Fault offline; // the server never hears of the sign-out
+    offline.path = QStringLiteral("/auth/v1/logout");
+    offline.status = 503;
+    standin.setFault(offline);
+    events.clear();
+
+    auto refresh = client->refreshSession();
+    EXPECT_EQ(expectBackendError(client->signOut()).status(), 503);
+    EXPECT_TRUE(expectBackendError(std::move(refresh)).isSessionMissing());
+    EXPECT_EQ(refreshGrants(standin), 1);
+    EXPECT_FALSE(client->currentSession());
+    EXPECT_FALSE(lastStore->value());
+    EXPECT_EQ(events, QStringList{QStringLiteral("SIGNED_OUT")});
+}
+
 TEST_F(AuthTest, ARevokedRefreshTokenSignsOutAndThenReportsSessionMissing)
 {
     signInAlice(*client);

@@ -6,18 +6,25 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace tarrow::backend {
 
-// Announces the end of the refresh in flight, so concurrent callers share its outcome.
+// The outcome of one refresh, shared by everyone who waited for it.
+struct RefreshOutcome
+{
+    std::optional<AuthSession> result;
+    std::exception_ptr error;
+};
+
+// Announces the end of the refresh in flight, so concurrent callers share its outcome. Waiters
+// resume through the event loop, after a next refresh may have begun: each holds its own outcome.
 class RefreshGate : public QObject
 {
     Q_OBJECT
 public:
-    bool running = false;
-    std::optional<AuthSession> result;
-    std::exception_ptr error;
+    std::shared_ptr<RefreshOutcome> running;
 
 Q_SIGNALS:
     void finished();
