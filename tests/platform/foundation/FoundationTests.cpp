@@ -118,9 +118,16 @@ TEST(JsonEncode, WritesTheOriginalCompactForm)
         {Json("a/b"), R"("a\/b")"},
         {Json("héllo \"q\"\n"), "\"héllo \\\"q\\\"\\n\""},
         {Json(std::string("\x01", 1)), R"("\u0001")"},
+        // Malformed UTF-8 (a lone continuation, a cut sequence, an encoded surrogate) becomes U+FFFD.
+        {Json(std::string("a\x80" "b\xE2\x82")), "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {Json(std::string("\xED\xA0\x80\xF0\x9F\x98\x80")), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80\""},
         {Json::array({true, nullptr, Json::object()}), "[true,null,{}]"},
     };
-    for (const auto& c : cases) EXPECT_EQ(json::encode(c.value).toStdString(), c.expected) << c.value.dump();
+    for (const auto& c : cases) {
+        const QByteArray text = json::encode(c.value);
+        EXPECT_EQ(text.toStdString(), c.expected) << c.expected;
+        EXPECT_TRUE(json::tryDecode(text).has_value()) << c.expected;
+    }
 }
 
 TEST(JsonDecode, RejectsMalformedInput)
