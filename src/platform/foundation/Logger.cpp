@@ -39,11 +39,15 @@ QString Logger::scrub(const QString& line)
     // closing quote (it may hold spaces), a bare one up to the next separator.
     static const char* const jwt = "eyJ[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]*";
     static const char* const header = "(?i)(bearer|api-key|apikey)(\\s*[:=]?\\s*)[^\\s,;\"']+";
+    // Any other Authorization scheme (Basic, Token, Digest...): the word after the scheme.
+    static const char* const authorization =
+        "(?i)(authorization\"?\\s*[:=]\\s*\"?(?:[A-Za-z]+\\s+)?)[^\\s,;\"']+";
     static const char* const key = "(?i)(\"?(?:access_token|refresh_token|password|token|secret|api[_-]?key|"
                                    "code_verifier)\"?\\s*[:=]\\s*";
     static const QRegularExpression patterns[] = {
         QRegularExpression(QString::fromLatin1(jwt)),
         QRegularExpression(QString::fromLatin1(header)),
+        QRegularExpression(QString::fromLatin1(authorization)),
         QRegularExpression(QString::fromLatin1(key) + QStringLiteral("\")(?:[^\"\\\\]|\\\\.)*")),
         QRegularExpression(QString::fromLatin1(key) + QStringLiteral(")[^\"\\s,&}]+")),
     };
@@ -52,6 +56,7 @@ QString Logger::scrub(const QString& line)
     out.replace(patterns[1], QStringLiteral("\\1\\2<redacted>"));
     out.replace(patterns[2], QStringLiteral("\\1<redacted>"));
     out.replace(patterns[3], QStringLiteral("\\1<redacted>"));
+    out.replace(patterns[4], QStringLiteral("\\1<redacted>"));
     return out;
 }
 

@@ -217,12 +217,16 @@ TEST(Logger, ScrubsCredentials)
         {R"({"X-Api-Key": "k-789"})", "k-789"},
         {R"({"password":"correct horse battery"})", "horse battery"},
         {R"(client_secret="two words")", "words"},
+        {"Authorization: Basic dXNlcjpwYXNz", "dXNlcjpwYXNz"},
+        {R"({"authorization":"Token t0k3n"})", "t0k3n"},
     };
     for (const auto& c : cases) {
         const QString out = Logger::scrub(c.line);
         EXPECT_FALSE(out.contains(c.leaked)) << out.toStdString();
     }
-    EXPECT_EQ(Logger::scrub("[Microphone Manager] Selected device: USB"), "[Microphone Manager] Selected device: USB");
+    for (const QString ordinary : {"[Microphone Manager] Selected device: USB", "[Auth] Using basic mode",
+                                   "[Auth] authorization failed: 401"})
+        EXPECT_EQ(Logger::scrub(ordinary), ordinary);
     LogCapture capture;
     tlog("Bearer secretvalue");
     EXPECT_EQ(capture.lines(), QStringList{"Bearer <redacted>"});
