@@ -25,7 +25,7 @@ TEST(DuckerWithPulseAudio, LowersSinksUntilTheLauncherIsDropped)
     const QString tool = QStringLiteral(TARROW_DUCKER_PATH);
     if (!test::PrivatePulseServer::available() || !QFileInfo(tool).isExecutable())
         GTEST_SKIP() << "needs pulseaudio and the ducker tool";
-    test::PrivatePulseServer server;
+    test::TonePulseServer server;
     ASSERT_TRUE(server.ready());
     std::unique_ptr<PulseAudioHardware> hardware;
     ASSERT_TRUE(test::waitUntil([&] {

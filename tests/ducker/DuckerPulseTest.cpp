@@ -1,4 +1,5 @@
 #include "PrivatePulseServer.h"
+#include "PulseConnection.h"
 #include "support/TestHelpers.h"
 
 #include <QDir>

@@ -13,7 +13,7 @@ namespace {
 class PulseServer : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { s_server = new test::PrivatePulseServer; }
+    static void SetUpTestSuite() { s_server = new test::TonePulseServer; }
     static void TearDownTestSuite()
     {
         delete s_server;
@@ -37,7 +37,7 @@ protected:
     }
 
     std::unique_ptr<PulseAudioHardware> hardware;
-    static inline test::PrivatePulseServer* s_server = nullptr;
+    static inline test::TonePulseServer* s_server = nullptr;
 };
 
 struct Recorder
