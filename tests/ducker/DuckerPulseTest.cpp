@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <pulse/pulseaudio.h>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -17,6 +19,60 @@ namespace {
 
 const char* const kSink = "tarrow_test_sink";
 
+// A playback stream of this test process itself: for the tool, a stream of its parent.
+class OwnStream
+{
+public:
+    explicit OwnStream(const char* sink)
+    {
+        m_loop = pa_threaded_mainloop_new();
+        pa_threaded_mainloop_start(m_loop);
+        pa_threaded_mainloop_lock(m_loop);
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "ducker test");
+        pa_context_set_state_callback(
+            m_context, [](pa_context*, void* l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0); },
+            m_loop);
+        pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) &&
+               pa_context_get_state(m_context) != PA_CONTEXT_READY)
+            pa_threaded_mainloop_wait(m_loop);
+        if (pa_context_get_state(m_context) == PA_CONTEXT_READY) {
+            const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
+            m_stream = pa_stream_new(m_context, "chime", &spec, nullptr);
+            pa_stream_set_state_callback(
+                m_stream, [](pa_stream*, void* l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0); },
+                m_loop);
+            pa_stream_connect_playback(m_stream, sink, nullptr, PA_STREAM_START_CORKED, nullptr, nullptr);
+            while (pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
+                pa_threaded_mainloop_wait(m_loop);
+            if (pa_stream_get_state(m_stream) == PA_STREAM_READY) m_index = pa_stream_get_index(m_stream);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+    ~OwnStream()
+    {
+        pa_threaded_mainloop_lock(m_loop);
+        if (m_stream) {
+            pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+        pa_context_unref(m_context);
+        pa_threaded_mainloop_free(m_loop);
+    }
+    std::uint32_t index() const { return m_index; }
+
+private:
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::uint32_t m_index = PA_INVALID_INDEX;
+};
+
 class DuckerWithPulse : public ::testing::Test
 {
 protected:
@@ -24,11 +80,8 @@ protected:
     {
         if (!test::PrivatePulseServer::available()) GTEST_SKIP() << "pulseaudio not installed";
         ASSERT_TRUE(server.start());
-        PulseConnection pulse;
-        const auto sink = pulse.sinkByName(kSink);
-        ASSERT_TRUE(sink);
-        original = sink->volume;
         index = sinkIndex();
+        ASSERT_NE(index, PA_INVALID_INDEX);
     }
 
     // A tool the test started through a forked parent is ended by the id its record carries.
@@ -42,6 +95,10 @@ protected:
                 exe == QFileInfo(QStringLiteral(TARROW_DUCKER_PATH)).canonicalFilePath())
                 kill(pid, SIGKILL);
         }
+        for (auto& player : players) {
+            player->kill();
+            player->waitForFinished(2000);
+        }
     }
 
     static std::uint32_t sinkIndex()
@@ -52,17 +109,42 @@ protected:
         return PA_INVALID_INDEX;
     }
 
-    static pa_cvolume volume()
+    // Another program playing on the sink; the index of its stream.
+    std::uint32_t play()
     {
-        PulseConnection pulse;
-        const auto sink = pulse.sinkByName(kSink);
-        return sink ? sink->volume : pa_cvolume{};
+        auto player = std::make_unique<QProcess>();
+        player->setProcessEnvironment(server.environment());
+        player->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                                                QStringLiteral("--device=%1").arg(kSink), QStringLiteral("/dev/zero")});
+        if (!player->waitForStarted(5000)) return PA_INVALID_INDEX;
+        const pid_t pid = pid_t(player->processId());
+        players.push_back(std::move(player));
+        std::uint32_t found = PA_INVALID_INDEX;
+        tarrow::test::waitUntil([&] {
+            PulseConnection pulse;
+            for (const StreamInfo& s : pulse.streams())
+                if (s.pid == pid) found = s.index;
+            return found != PA_INVALID_INDEX;
+        });
+        return found;
     }
 
-    static double linear()
+    static std::optional<pa_cvolume> volume(std::uint32_t stream)
     {
-        const pa_cvolume v = volume();
-        return pa_sw_volume_to_linear(pa_cvolume_max(&v));
+        PulseConnection pulse;
+        const auto info = pulse.stream(stream);
+        return info ? std::optional(info->volume) : std::nullopt;
+    }
+
+    static double linear(std::uint32_t stream)
+    {
+        const auto v = volume(stream);
+        return v ? pa_sw_volume_to_linear(pa_cvolume_max(&*v)) : -1;
+    }
+
+    static bool waitForVolume(std::uint32_t stream, double expected)
+    {
+        return tarrow::test::waitUntil([&] { return std::abs(linear(stream) - expected) < 0.01; }, 5000);
     }
 
     void startDucker(QProcess& process, double level, const QString& devices)
@@ -91,25 +173,34 @@ protected:
         return false;
     }
 
-    static bool waitForVolume(double expected)
-    {
-        return tarrow::test::waitUntil([&] { return std::abs(linear() - expected) < 0.01; }, 5000);
-    }
-
     test::PrivatePulseServer server;
-    pa_cvolume original{};
     std::uint32_t index = 0;
+    std::vector<std::unique_ptr<QProcess>> players;
     static inline QByteArray output;
 };
 
-// Lowered while running, put back on a stop request; an unknown device is logged with its error and
-// the rest are still lowered.
-TEST_F(DuckerWithPulse, LowersTheSinkAndRestoresItOnSigterm)
+// Other programs' streams on the sink go down while the tool runs, also one that starts while ducked;
+// the stream of the tool's parent (the application's own sounds) keeps its volume; everything is put
+// back on a stop request. An unknown device is logged with its error and the rest still count.
+TEST_F(DuckerWithPulse, LowersOtherStreamsSparesTheParentAndRestoresOnSigterm)
 {
+    const std::uint32_t other = play();
+    ASSERT_NE(other, PA_INVALID_INDEX);
+    OwnStream own(kSink);
+    ASSERT_NE(own.index(), PA_INVALID_INDEX);
+    const pa_cvolume original = *volume(other);
+
     QProcess ducker;
     output.clear();
     startDucker(ducker, 0.25, QStringLiteral("4242,%1").arg(index));
-    EXPECT_NEAR(linear(), 0.25, 0.01);
+    EXPECT_NEAR(linear(other), 0.25, 0.01);
+    EXPECT_NEAR(linear(own.index()), 1.0, 0.01) << "the parent's own stream is spared";
+    {
+        PulseConnection pulse;
+        const auto sink = pulse.sinkByIndex(index);
+        ASSERT_TRUE(sink);
+        EXPECT_NEAR(pa_sw_volume_to_linear(pa_cvolume_max(&sink->volume)), 1.0, 0.01) << "the sink is untouched";
+    }
     EXPECT_TRUE(output.contains(QStringLiteral("Result duck(%1): 0").arg(index).toUtf8()))
         << output.toStdString();
     EXPECT_TRUE(output.contains("Result duck(4242): 5")) << output.toStdString(); // no such entity
@@ -121,41 +212,82 @@ TEST_F(DuckerWithPulse, LowersTheSinkAndRestoresItOnSigterm)
         << output.toStdString();
     EXPECT_EQ(QDir(server.recordFolder()).entryList(QDir::Files).size(), 1);
 
+    const std::uint32_t later = play();
+    ASSERT_NE(later, PA_INVALID_INDEX);
+    EXPECT_TRUE(waitForVolume(later, 0.25)) << "a stream started while ducked, now at " << linear(later);
+
     ducker.terminate();
     ASSERT_TRUE(ducker.waitForFinished(5000));
     EXPECT_EQ(ducker.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
-    const pa_cvolume now = volume();
-    EXPECT_TRUE(pa_cvolume_equal(&now, &original));
+    for (const std::uint32_t stream : {other, later}) {
+        const auto now = volume(stream);
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(pa_cvolume_equal(&*now, &original)) << "stream " << stream;
+    }
+    EXPECT_NEAR(linear(own.index()), 1.0, 0.01);
     EXPECT_TRUE(QDir(server.recordFolder()).entryList(QDir::Files).isEmpty());
 }
 
 // A volume the user changed while ducked is the user's: it is not "restored" over.
 TEST_F(DuckerWithPulse, LeavesAVolumeTheUserChanged)
 {
+    const std::uint32_t stream = play();
+    ASSERT_NE(stream, PA_INVALID_INDEX);
     QProcess ducker;
     startDucker(ducker, 0.25, QString::number(index));
-    pa_cvolume chosen;
-    pa_cvolume_set(&chosen, original.channels, pa_sw_volume_from_linear(0.5));
+    ASSERT_NEAR(linear(stream), 0.25, 0.01);
+    pa_cvolume chosen = *volume(stream);
+    pa_cvolume_set(&chosen, chosen.channels, pa_sw_volume_from_linear(0.5));
     {
         PulseConnection pulse;
-        ASSERT_EQ(pulse.setSinkVolume(kSink, chosen), 0);
+        ASSERT_EQ(pulse.setStreamVolume(stream, chosen), 0);
     }
     ducker.terminate();
     ASSERT_TRUE(ducker.waitForFinished(5000));
-    const pa_cvolume now = volume();
-    EXPECT_TRUE(pa_cvolume_equal(&now, &chosen));
+    const auto now = volume(stream);
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(pa_cvolume_equal(&*now, &chosen));
+}
+
+// Two tools at once (one recording's tool still running when the next starts): the stream stays
+// lowered while either runs, whichever stops first, and comes back to the user's volume at the end.
+TEST_F(DuckerWithPulse, OverlappingToolsKeepTheStreamLoweredAndRestoreIt)
+{
+    const std::uint32_t stream = play();
+    ASSERT_NE(stream, PA_INVALID_INDEX);
+    const pa_cvolume original = *volume(stream);
+    for (const bool firstStopsFirst : {true, false}) {
+        QProcess first, second;
+        startDucker(first, 0.25, QString::number(index));
+        startDucker(second, 0.25, QString::number(index));
+        ASSERT_NEAR(linear(stream), 0.25, 0.01);
+        QProcess& early = firstStopsFirst ? first : second;
+        QProcess& late = firstStopsFirst ? second : first;
+        early.terminate();
+        ASSERT_TRUE(early.waitForFinished(5000));
+        EXPECT_NEAR(linear(stream), 0.25, 0.01) << "still lowered while a tool runs; first stopped first: "
+                                                << firstStopsFirst;
+        late.terminate();
+        ASSERT_TRUE(late.waitForFinished(5000));
+        const auto now = volume(stream);
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(pa_cvolume_equal(&*now, &original)) << "first stopped first: " << firstStopsFirst;
+    }
 }
 
 // A new tool that starts while the previous one is still putting its volumes back (SIGTERM sent, the
 // restore not yet done; held here with SIGSTOP) must not take the lowered volume for the user's: whether
-// the old one finishes while the new one starts or only once the new one has lowered the sink, the
+// the old one finishes while the new one starts or only once the new one has lowered the stream, the
 // user's volume comes back in the end.
-TEST_F(DuckerWithPulse, OverlappingToolsLeaveTheUsersVolume)
+TEST_F(DuckerWithPulse, ToolStartingWhileAnotherRestoresLeavesTheUsersVolume)
 {
+    const std::uint32_t stream = play();
+    ASSERT_NE(stream, PA_INVALID_INDEX);
+    const pa_cvolume original = *volume(stream);
     for (const bool oldFinishesFirst : {true, false}) {
         QProcess first;
         startDucker(first, 0.25, QString::number(index));
-        ASSERT_NEAR(linear(), 0.25, 0.01);
+        ASSERT_NEAR(linear(stream), 0.25, 0.01);
         const pid_t firstPid = pid_t(first.processId());
         kill(firstPid, SIGSTOP);
         first.terminate();
@@ -166,20 +298,20 @@ TEST_F(DuckerWithPulse, OverlappingToolsLeaveTheUsersVolume)
 
         QProcess second;
         second.setProcessEnvironment(server.environment());
-        second.start(QStringLiteral(TARROW_DUCKER_PATH),
-                     {"-volume", "0.5", "-devices", QString::number(index)});
+        second.start(QStringLiteral(TARROW_DUCKER_PATH), {"-volume", "0.5", "-devices", QString::number(index)});
         ASSERT_TRUE(second.waitForStarted(5000));
         if (oldFinishesFirst) ASSERT_TRUE(finishFirst());
         ASSERT_TRUE(waitForLine(second, "Child process started with pid")) << oldFinishesFirst;
-        EXPECT_LE(linear(), oldFinishesFirst ? 0.51 : 0.26) << oldFinishesFirst;
+        EXPECT_LE(linear(stream), oldFinishesFirst ? 0.51 : 0.26) << oldFinishesFirst;
         if (!oldFinishesFirst) ASSERT_TRUE(finishFirst());
 
         second.terminate();
         ASSERT_TRUE(second.waitForFinished(5000));
-        const pa_cvolume now = volume();
-        EXPECT_TRUE(pa_cvolume_equal(&now, &original)) << "old tool finished first: " << oldFinishesFirst;
+        const auto now = volume(stream);
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(pa_cvolume_equal(&*now, &original)) << "old tool finished first: " << oldFinishesFirst;
         PulseConnection pulse;
-        ASSERT_EQ(pulse.setSinkVolume(kSink, original), 0);
+        ASSERT_EQ(pulse.setStreamVolume(stream, original), 0);
     }
 }
 
@@ -213,15 +345,17 @@ pid_t startThroughParent(const QByteArray& logPath, std::uint32_t index)
 // standard error went away with the parent.
 TEST_F(DuckerWithPulse, RestoresWhenItsParentDies)
 {
+    const std::uint32_t stream = play();
+    ASSERT_NE(stream, PA_INVALID_INDEX);
     for (const bool toPipe : {false, true}) {
         const QByteArray log = toPipe ? QByteArray() : server.path("ducker.log").toUtf8();
         const pid_t parent = startThroughParent(log, index);
         ASSERT_GT(parent, 0);
-        const bool ducked = waitForVolume(0.1);
+        const bool ducked = waitForVolume(stream, 0.1);
         kill(parent, SIGKILL);
         waitpid(parent, nullptr, 0);
         ASSERT_TRUE(ducked) << "pipe " << toPipe;
-        ASSERT_TRUE(waitForVolume(1.0)) << "pipe " << toPipe;
+        ASSERT_TRUE(waitForVolume(stream, 1.0)) << "pipe " << toPipe;
         if (toPipe) continue;
         QFile file(QString::fromUtf8(log));
         EXPECT_TRUE(tarrow::test::waitUntil(
@@ -238,19 +372,23 @@ TEST_F(DuckerWithPulse, RestoresWhenItsParentDies)
 // After a kill -9 the next start finds the record and puts the volume back before ducking again.
 TEST_F(DuckerWithPulse, LaterStartRestoresAfterKill)
 {
+    const std::uint32_t stream = play();
+    ASSERT_NE(stream, PA_INVALID_INDEX);
+    const pa_cvolume original = *volume(stream);
     QProcess first;
     startDucker(first, 0.3, QString::number(index));
-    EXPECT_NEAR(linear(), 0.3, 0.01);
+    EXPECT_NEAR(linear(stream), 0.3, 0.01);
     const QString record = server.recordFolder() + QLatin1Char('/') + QString::number(first.processId());
     first.kill();
     ASSERT_TRUE(first.waitForFinished(5000));
-    EXPECT_NEAR(linear(), 0.3, 0.01);
+    EXPECT_NEAR(linear(stream), 0.3, 0.01);
     ASSERT_TRUE(QFile::exists(record));
 
     QProcess second;
     startDucker(second, 0.5, QStringLiteral("4242"));
-    const pa_cvolume now = volume();
-    EXPECT_TRUE(pa_cvolume_equal(&now, &original));
+    const auto now = volume(stream);
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(pa_cvolume_equal(&*now, &original));
     EXPECT_FALSE(QFile::exists(record));
     second.terminate();
     second.waitForFinished(5000);
@@ -260,6 +398,9 @@ TEST_F(DuckerWithPulse, LaterStartRestoresAfterKill)
 // the next start puts the volume back.
 TEST_F(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
 {
+    const std::uint32_t stream = play();
+    ASSERT_NE(stream, PA_INVALID_INDEX);
+    const pa_cvolume original = *volume(stream);
     QProcess first;
     startDucker(first, 0.3, QString::number(index));
     const QString folder = server.recordFolder() + QLatin1Char('/');
@@ -270,8 +411,9 @@ TEST_F(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
 
     QProcess second;
     startDucker(second, 0.5, QStringLiteral("4242"));
-    const pa_cvolume now = volume();
-    EXPECT_TRUE(pa_cvolume_equal(&now, &original));
+    const auto now = volume(stream);
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(pa_cvolume_equal(&*now, &original));
     EXPECT_FALSE(QFile::exists(folder + QString::number(getpid())));
     second.terminate();
     second.waitForFinished(5000);

@@ -68,7 +68,7 @@ bool write(const std::string& path, const std::vector<DuckEntry>& entries)
     {
         std::ofstream out(temporary, std::ios::trunc);
         for (const DuckEntry& e : entries)
-            out << e.sink << '\t' << unsigned(e.original.channels) << '\t' << joinVolume(e.original) << '\t'
+            out << e.stream << '\t' << unsigned(e.original.channels) << '\t' << joinVolume(e.original) << '\t'
                 << joinVolume(e.set) << '\n';
         out.flush();
         if (!out) return false;
@@ -84,10 +84,12 @@ std::vector<DuckEntry> read(const std::string& path)
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         DuckEntry e;
-        std::string channels, original, set;
-        if (!std::getline(fields, e.sink, '\t') || !std::getline(fields, channels, '\t') ||
+        std::string stream, channels, original, set;
+        if (!std::getline(fields, stream, '\t') || !std::getline(fields, channels, '\t') ||
             !std::getline(fields, original, '\t') || !std::getline(fields, set, '\t'))
             continue;
+        if (stream.empty() || !isNumber(stream.c_str())) continue;
+        e.stream = std::uint32_t(std::strtoul(stream.c_str(), nullptr, 10));
         const unsigned n = unsigned(std::strtoul(channels.c_str(), nullptr, 10));
         if (splitVolume(original, n, e.original) && splitVolume(set, n, e.set)) entries.push_back(e);
     }

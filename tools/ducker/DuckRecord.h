@@ -2,16 +2,17 @@
 
 #include <pulse/volume.h>
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace tarrow::ducker {
 
-// One sink this process lowered: its volume before, and the volume it set.
+// One playback stream (sink input) this process lowered: its volume before, and the volume it set.
 struct DuckEntry
 {
-    std::string sink;
+    std::uint32_t stream = 0;
     pa_cvolume original{};
     pa_cvolume set{};
 };
