@@ -189,6 +189,47 @@ TEST_F(CaptureTest, DefaultInputFollowsDeviceAndFormatChanges)
     EXPECT_EQ(sim.runningIOProcCount(), 0);
 }
 
+// Several format changes between two reads each leave a segment behind: all are handed out, oldest
+// first, each at its own rate; and a stop keeps what the device delivered up to it.
+TEST_F(CaptureTest, KeepsEverySegmentAcrossFormatChangesAndTheStop)
+{
+    const AudioDeviceID mic = addMic(QStringLiteral("switching"), 48000);
+    sim.setDefaultInput(mic);
+    DefaultInputAudioDeviceCapturer capturer(sim);
+    Outcome started;
+    ASSERT_TRUE(capturer.startCapture(started.callback()));
+    auto capturingAt = [&](double rate) {
+        return waitUntil([&] {
+            auto* c = capturer.currentCapturer();
+            return c && c->outputFormat().sampleRate == rate &&
+                   c->captureState() == AudioDeviceCapturer::CaptureState::Capturing;
+        });
+    };
+    ASSERT_TRUE(capturingAt(48000));
+    const std::vector<std::pair<double, quint32>> segments{{48000, 4800}, {44100, 4410}, {32000, 3200}};
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (i > 0) {
+            sim.setFormat(mic, segments[i].first, 1);
+            ASSERT_TRUE(capturingAt(segments[i].first));
+        }
+        sim.pump(mic, segments[i].second);
+    }
+    for (const auto& [rate, frames] : segments) {
+        const auto buffer = capturer.dequeueAudioBuffer();
+        ASSERT_TRUE(buffer) << rate;
+        EXPECT_EQ(buffer->sampleRate, rate);
+        EXPECT_EQ(buffer->samples.size(), frames) << rate;
+    }
+
+    sim.pump(mic, 320);
+    capturer.stopCapture();
+    EXPECT_EQ(sim.runningIOProcCount(), 0);
+    const auto last = capturer.dequeueAudioBuffer();
+    ASSERT_TRUE(last) << "the audio up to the stop is kept";
+    EXPECT_EQ(last->samples.size(), 320u);
+    EXPECT_FALSE(capturer.dequeueAudioBuffer());
+}
+
 // A format change while the first start is still under way rebuilds the capture; the caller still
 // learns the real outcome of the capture that runs, once.
 TEST_F(CaptureTest, FormatChangeWhileStartingReportsTheRebuiltCapture)

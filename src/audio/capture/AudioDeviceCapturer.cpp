@@ -78,10 +78,24 @@ void AudioDeviceCapturer::stopCapture()
     tlog(QStringLiteral("AudioDeviceCapturer stopped for device %1").arg(m_deviceID));
 }
 
+std::optional<CapturedBuffer> AudioDeviceCapturer::stopCaptureAndDrain()
+{
+    if (m_captureState != CaptureState::Capturing || !m_ioProc) return std::nullopt;
+    m_ioProc->stop(); // returns once the callback no longer writes into the ring
+    std::optional<CapturedBuffer> rest = readRing();
+    stopCapture();
+    return rest;
+}
+
 std::optional<CapturedBuffer> AudioDeviceCapturer::dequeueAudioBuffer()
 {
-    if (!m_outputFormat.isFloat || m_outputFormat.bitsPerChannel != 32) return std::nullopt;
     if (m_captureState != CaptureState::Capturing || !m_ioProc) return std::nullopt;
+    return readRing();
+}
+
+std::optional<CapturedBuffer> AudioDeviceCapturer::readRing()
+{
+    if (!m_outputFormat.isFloat || m_outputFormat.bitsPerChannel != 32) return std::nullopt;
     ByteRingBuffer& ring = *m_ioProc->getState()->ring;
     const std::span<const std::byte> filled = ring.readableSpan();
     const size_t frames = filled.size() / m_bytesPerSample;

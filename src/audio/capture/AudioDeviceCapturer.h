@@ -27,6 +27,9 @@ public:
     // once when the start is refused.
     bool startCapture(Completion completion = {});
     void stopCapture();
+    // Stops the device first, then hands out what it had captured and not yet handed out (nothing
+    // is lost between the last read and the stop). Not capturing: nullopt, nothing changes.
+    std::optional<CapturedBuffer> stopCaptureAndDrain();
     // Hands over the completion of a start still under way (empty when there is none): a capture
     // rebuilt in its place reports to the same caller, who then hears nothing from this one.
     Completion takePendingCompletion();
@@ -39,6 +42,8 @@ public:
     const StreamFormat& outputFormat() const { return m_outputFormat; }
 
 private:
+    std::optional<CapturedBuffer> readRing();
+
     AudioHardware& m_hardware;
     quint32 m_bytesPerSample;
     AudioDeviceID m_deviceID;

@@ -15,7 +15,11 @@ public:
     // Returns whether the start was accepted. The completion, when given, is called exactly once
     // with the real outcome: false also when the start is refused or no device can be found.
     virtual bool startCapture(std::function<void(bool)> completion = {}) = 0;
+    // Stops the device. What was captured before and not yet handed out stays available to
+    // dequeueAudioBuffer() until the next start.
     virtual void stopCapture() = 0;
+    // The oldest audio not yet handed out: one segment per device format, so call it until it
+    // yields nothing to take everything.
     virtual std::optional<CapturedBuffer> dequeueAudioBuffer() = 0;
 };
 

@@ -42,6 +42,7 @@ bool DefaultInputAudioDeviceCapturer::startCapture(std::function<void(bool)> com
         if (completion) completion(true);
         return true;
     }
+    m_carryOver.clear(); // a new run hands out only its own audio
     if (!beginCapture(std::move(completion))) {
         // No device or a refused start: nothing runs, so nothing should follow the default either.
         tlog(QStringLiteral("❌ Error starting capture"));

@@ -18,8 +18,7 @@ bool FollowingCapturer::beginCapture(std::function<void(bool)> completion)
     // A rebuild while the previous start is still under way reports to that start's caller.
     if (!completion && m_currentCapturer) completion = m_currentCapturer->takePendingCompletion();
     // The old device's last moments belong to the recording too: handed out before the new audio.
-    if (m_currentCapturer && !m_carryOver) m_carryOver = m_currentCapturer->dequeueAudioBuffer();
-    m_currentCapturer.reset();
+    keepRestOfCurrent();
     QPointer<FollowingCapturer> self(this);
     m_inputStreamVirtualFormatListener = AudioObjectPropertyListener::create(
         m_hardware, *device, AudioProperty::InputStreamFormat, [self, device = *device] {
@@ -33,12 +32,17 @@ bool FollowingCapturer::beginCapture(std::function<void(bool)> completion)
     return true;
 }
 
+void FollowingCapturer::keepRestOfCurrent()
+{
+    if (!m_currentCapturer) return;
+    if (auto rest = m_currentCapturer->stopCaptureAndDrain()) m_carryOver.push_back(std::move(*rest));
+    m_currentCapturer.reset();
+}
+
 void FollowingCapturer::dropCapture()
 {
     m_inputStreamVirtualFormatListener.reset();
-    if (m_currentCapturer) m_currentCapturer->stopCapture();
-    m_currentCapturer.reset();
-    m_carryOver.reset();
+    keepRestOfCurrent();
 }
 
 } // namespace tarrow

@@ -5,6 +5,7 @@
 #include "audio/capture/AudioObjectPropertyListener.h"
 
 #include <QObject>
+#include <deque>
 #include <utility>
 
 namespace tarrow {
@@ -21,7 +22,11 @@ public:
     }
     std::optional<CapturedBuffer> dequeueAudioBuffer() override
     {
-        if (m_carryOver) return std::exchange(m_carryOver, std::nullopt);
+        if (!m_carryOver.empty()) {
+            CapturedBuffer first = std::move(m_carryOver.front());
+            m_carryOver.pop_front();
+            return first;
+        }
         return m_currentCapturer ? m_currentCapturer->dequeueAudioBuffer() : std::nullopt;
     }
     AudioDeviceCapturer* currentCapturer() const { return m_currentCapturer.get(); }
@@ -34,13 +39,17 @@ protected:
     // Builds a fresh capture for the current device and format. Returns whether a start was
     // accepted; on a failed lookup the completion gets false.
     bool beginCapture(std::function<void(bool)> completion);
+    // Stops the capture; what it had not handed out yet stays for dequeueAudioBuffer().
     void dropCapture();
+    // Stops the current capture's device and keeps what it had not handed out yet.
+    void keepRestOfCurrent();
 
     AudioHardware& m_hardware;
     std::unique_ptr<AudioDeviceCapturer> m_currentCapturer;
     std::unique_ptr<AudioObjectPropertyListener> m_inputStreamVirtualFormatListener;
-    // What the capture replaced by a rebuild had captured but not yet handed out.
-    std::optional<CapturedBuffer> m_carryOver;
+    // What the captures replaced by rebuilds (or stopped) had captured but not yet handed out, one
+    // segment per capture, oldest first: several rebuilds may come between two reads.
+    std::deque<CapturedBuffer> m_carryOver;
 };
 
 } // namespace tarrow

@@ -32,6 +32,11 @@ std::unique_ptr<IOProc> IOProc::create(AudioHardware& hardware, AudioDeviceID de
 
 IOProc::~IOProc()
 {
+    stop();
+}
+
+void IOProc::stop()
+{
     if (!m_ioProcID) return;
     if (AudioStatus status = m_hardware.stopDevice(m_device, m_ioProcID); status != kAudioOK)
         tlog(QStringLiteral("Failed to stop AudioDevice: %1").arg(status));

@@ -28,6 +28,8 @@ public:
     IOProc& operator=(const IOProc&) = delete;
 
     State* getState() { return &m_state; }
+    // Stops the device and removes the registration; the ring and what it holds stay readable.
+    void stop();
     AudioDeviceID deviceID() const { return m_device; }
 
     // The real-time callback: one bounded copy, no allocation, lock or logging.

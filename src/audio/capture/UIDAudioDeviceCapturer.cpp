@@ -25,6 +25,7 @@ bool UIDAudioDeviceCapturer::startCapture(std::function<void(bool)> completion)
         if (completion) completion(false);
         return false;
     }
+    m_carryOver.clear(); // a new run hands out only its own audio
     return beginCapture(std::move(completion));
 }
 
