@@ -47,8 +47,9 @@ protected:
 };
 
 // The file is conformant Ogg Opus that independent tools accept: 24 kHz mono, 20 ms packets,
-// pre-skip from the encoder's look-ahead, end-of-stream on the last page; decoded, it has the
-// tone's pitch, the gain of the voice processing, and the length of the whole 20 ms frames.
+// pre-skip from the encoder's look-ahead, end-of-stream on the last page whose granule is the pre-skip
+// plus every sample; decoded, it has the tone's pitch, the gain of the voice processing, and the
+// length of all the audio (nothing cut at the end).
 TEST_F(Recorder, WritesAFileTheOpusToolsAccept)
 {
     OpusRecorder recorder;
@@ -78,9 +79,9 @@ TEST_F(Recorder, WritesAFileTheOpusToolsAccept)
     EXPECT_EQ(pages->back().headerType & 4, 4);
     for (std::size_t i = 0; i + 1 < pages->size(); ++i)
         EXPECT_EQ(pages->at(i).headerType & 4, 0) << i;
-    const std::int64_t frames = std::int64_t(seconds * 24000) / 480;
-    EXPECT_LE(pages->back().granule, frames * 960);
-    EXPECT_GE(pages->back().granule, (frames - 1) * 960); // at most one frame held in the filter
+    // All of it, but for the few input samples the resampler still waits on.
+    EXPECT_NEAR(double(pages->back().granule), 312 + seconds * 48000, 96);
+    EXPECT_LE(pages->back().granule, 312 + std::int64_t(seconds * 48000));
 
     const auto info = test::runTool(QStringLiteral("opusinfo"), {file});
     if (!info) GTEST_SKIP() << "opus-tools not installed";
@@ -106,7 +107,7 @@ TEST_F(Recorder, WritesAFileTheOpusToolsAccept)
 }
 
 // Stopped before any audio arrived, the file still is a complete stream (one silent frame carries
-// the end-of-stream flag); two recordings never share a serial number.
+// the end-of-stream flag, its granule the pre-skip: no samples); two recordings never share a serial.
 TEST_F(Recorder, EmptyRecordingIsAValidStreamAndSerialsDiffer)
 {
     OpusRecorder recorder;
@@ -120,7 +121,7 @@ TEST_F(Recorder, EmptyRecordingIsAValidStreamAndSerialsDiffer)
     const auto pagesA = test::readOggPages(a), pagesB = test::readOggPages(b);
     ASSERT_TRUE(pagesA && pagesB);
     ASSERT_EQ(pagesA->size(), 3u);
-    EXPECT_EQ(pagesA->back().granule, 960);
+    EXPECT_EQ(pagesA->back().granule, 312);
     EXPECT_EQ(pagesA->back().headerType & 4, 4);
     EXPECT_NE(pagesA->front().serial, pagesB->front().serial);
     if (const auto info = test::runTool(QStringLiteral("opusinfo"), {a}))
@@ -178,8 +179,7 @@ TEST_F(Recorder, FailedFinishIsReportedAndTheRecorderRecovers)
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to finish stream: ")));
 
     const std::int64_t granule = recordTone(recorder, QStringLiteral("next.opus"), 0.3);
-    EXPECT_GE(granule, 960 * 13); // its own 0.3 s only, nothing of the failed one
-    EXPECT_LE(granule, 960 * 15);
+    EXPECT_NEAR(double(granule), 312 + 0.3 * 48000, 96); // its own 0.3 s only, nothing of the failed one
 }
 
 TEST_F(Recorder, RecordsUnprocessedWhenTheModuleIsMissing)

@@ -51,3 +51,19 @@ std::optional<Pcm16Buffer> AudioProcessor::process(const Pcm16Buffer& input)
 }
 
 } // namespace tarrow
+
+namespace tarrow {
+
+Pcm16Buffer AudioProcessor::flush()
+{
+    Pcm16Buffer out;
+    out.sampleRate = kSampleRate;
+    if (m_stagedCount == 0) return out;
+    const std::size_t staged = m_stagedCount;
+    const Pcm16Buffer padding{kSampleRate, std::vector<int16_t>(kBlockSize - staged, 0)};
+    out = *process(padding);
+    out.samples.resize(staged);
+    return out;
+}
+
+} // namespace tarrow

@@ -23,6 +23,10 @@ public:
     // nullopt for input that is not at 24 kHz.
     std::optional<Pcm16Buffer> process(const Pcm16Buffer& input);
 
+    // The staged samples (less than a block) processed as a block padded with silence, cut back to
+    // their own length: the end of a recording.
+    Pcm16Buffer flush();
+
     // Drops staged samples and the processor's delay line, so a new recording does not start with the
     // end of the previous one.
     void reset();

@@ -74,6 +74,7 @@ void OGGStreamWriter::putHeaders()
 void OGGStreamWriter::write(std::span<const int16_t> samples)
 {
     if (m_finished) throw RuntimeError(QStringLiteral("Stream already finished"));
+    m_inputSamples += std::int64_t(samples.size());
     const auto frame = std::size_t(m_frameSize);
     if (!m_pcmCache.empty() && m_pcmCache.size() + samples.size() >= frame) {
         const std::size_t topUp = frame - m_pcmCache.size();
@@ -98,6 +99,7 @@ void OGGStreamWriter::encodeFrame(const int16_t* frame)
     m_held.swap(m_scratch);
     m_hasHeld = true;
     m_granule += 960;
+    m_encodedSamples += m_frameSize;
 }
 
 void OGGStreamWriter::submitHeld(bool endOfStream)
@@ -113,11 +115,18 @@ void OGGStreamWriter::finish()
 {
     if (m_finished) throw RuntimeError(QStringLiteral("Stream already finished"));
     m_finished = true;
-    // The end-of-stream flag needs a packet to ride on: a stream without audio gets one silent frame.
-    if (!m_hasHeld) {
-        const std::vector<int16_t> silence(std::size_t(m_frameSize), 0);
-        encodeFrame(silence.data());
+    // The encoder's output lags its input by the look-ahead: feed silence until the last real sample
+    // (and the partial frame still cached) has come out, then let the end granule cut the padding
+    // (RFC 7845: the last page's granule is pre-skip plus the samples of the stream). A stream
+    // without audio still gets one frame to carry the end-of-stream flag.
+    const std::int64_t factor = 48000 / m_sampleRate;
+    const std::int64_t lookahead = m_preSkip / factor;
+    while (m_encodedSamples < m_inputSamples + lookahead || !m_hasHeld) {
+        m_pcmCache.resize(std::size_t(m_frameSize), 0);
+        encodeFrame(m_pcmCache.data());
+        m_pcmCache.clear();
     }
+    m_granule = m_preSkip + m_inputSamples * factor;
     submitHeld(true);
     m_stream.takePages(m_data, true);
 

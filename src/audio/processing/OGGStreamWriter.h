@@ -13,8 +13,9 @@ namespace tarrow {
 
 // Encodes mono 16-bit PCM into an Ogg Opus stream (RFC 7845) held in memory, and writes the whole
 // file atomically on finish. 20 ms frames, the encoder's defaults otherwise; the pre-skip is the
-// encoder's look-ahead; the last page carries the end-of-stream flag; PCM that does not fill a whole
-// frame at the end is not encoded. Not thread-safe: one writer belongs to one serial queue.
+// encoder's look-ahead; the last page carries the end-of-stream flag and the granule position of the
+// last sample written (pre-skip plus every sample), so decoders give back exactly what was written.
+// Not thread-safe: one writer belongs to one serial queue.
 class OGGStreamWriter
 {
 public:
@@ -27,7 +28,7 @@ public:
     // encoding or framing failure.
     void write(std::span<const int16_t> samples);
 
-    // Ends the stream and writes the file. Throws RuntimeError when it cannot; a writer is finished
+    // Encodes what is still cached and the encoder's look-ahead, ends the stream and writes the file. Throws RuntimeError when it cannot; a writer is finished
     // once, whatever the outcome.
     void finish();
 
@@ -56,6 +57,8 @@ private:
     bool m_finished = false;
     std::int64_t m_granule = 0;  // 48 kHz units after the held packet
     std::int64_t m_packetNo = 2; // of the held packet
+    std::int64_t m_inputSamples = 0;   // written, at the stream's rate
+    std::int64_t m_encodedSamples = 0; // fed to the encoder, padding included
 };
 
 } // namespace tarrow

@@ -98,6 +98,17 @@ void OpusRecorder::processBuffer(const AudioBuffer& buffer)
     if (m_audioLevelMonitor) m_audioLevelMonitor->store(std::move(*processed));
 }
 
+void OpusRecorder::writeStagedEnd()
+{
+    Pcm16Buffer end = m_audioProcessor.flush();
+    if (end.samples.empty() || !m_streamWriter) return;
+    try {
+        m_streamWriter->write(end.samples);
+    } catch (const Error& e) {
+        tlog(QStringLiteral("❌ Error writing to stream: ") + e.localizedDescription());
+    }
+}
+
 OpusRecorder::StopResult OpusRecorder::stopRecording()
 {
     {
@@ -114,6 +125,7 @@ OpusRecorder::StopResult OpusRecorder::stopRecording()
     m_encodingQueue.sync([&] {
         for (const AudioBuffer& buffer : waiting)
             processBuffer(buffer);
+        writeStagedEnd();
         if (!m_streamWriter) {
             result = {false, m_writerError};
         } else {

@@ -70,6 +70,7 @@ public:
 private:
     void processNextBuffer();               // processing queue
     void processBuffer(const AudioBuffer&); // encoding queue
+    void writeStagedEnd();                  // encoding queue: the last, partial voice block
 
     // Encoding-queue state.
     AudioConverter m_audioConverter{AudioProcessor::kSampleRate};
