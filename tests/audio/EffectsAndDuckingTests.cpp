@@ -84,10 +84,12 @@ TEST_F(DuckerTest, PassesOutputDevicesAndStopsWithSigtermAfterTheObjectIsGone)
         PrivateDucker ducker(sim, tool);
         ducker.start();
         ASSERT_TRUE(ducker.isRunning());
+        EXPECT_FALSE(log.contains(QStringLiteral("Launched . with pid ")))
+            << "the launch does not wait for the child on the calling (UI) thread";
         ASSERT_TRUE(test::waitUntil([&] { return !read(QStringLiteral("args")).isEmpty(); }));
         EXPECT_EQ(read(QStringLiteral("args")),
                   QStringLiteral("-volume 0.05 -devices %1,%2,%3").arg(a).arg(b).arg(c));
-        EXPECT_TRUE(log.contains(QStringLiteral("Launched . with pid ")));
+        EXPECT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Launched . with pid ")); }));
         ducker.launch(tool, {});
         EXPECT_TRUE(log.contains(QStringLiteral("Process already running")));
     } // destroying the launcher must not kill the tool hard
@@ -107,8 +109,8 @@ TEST_F(DuckerTest, MissingToolAndFailedLaunchLeaveNothingRunning)
     }
     PrivateDucker failing(sim, tool);
     failing.launch(dir.filePath(QStringLiteral("nope")), {});
+    EXPECT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Failed to launch: ")); }));
     EXPECT_FALSE(failing.isRunning());
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to launch: ")));
     failing.stop();
     EXPECT_TRUE(log.contains(QStringLiteral("No running process to kill")));
 }

@@ -96,6 +96,69 @@ TEST_F(RecordingTest, ToneThroughARateSwitchBecomesAValidOpusFile)
     EXPECT_NEAR(test::rmsDb(pcm, 26400, pcm.size() - 2400) - inputDb, 20.0, 2.0);
 }
 
+namespace {
+// A device whose stop delivers one more cycle first, as a real device's last period does.
+class LastCycleOnStop final : public AudioHardware
+{
+public:
+    LastCycleOnStop(SimAudioHardware& sim, quint32 frames) : m_sim(sim), m_frames(frames) {}
+    std::vector<AudioDeviceInfo> devices() override { return m_sim.devices(); }
+    std::optional<AudioDeviceID> defaultInputDevice() override { return m_sim.defaultInputDevice(); }
+    std::optional<AudioDeviceID> deviceForUID(const QString& uid) override { return m_sim.deviceForUID(uid); }
+    std::optional<QString> deviceName(AudioDeviceID d) override { return m_sim.deviceName(d); }
+    std::optional<StreamFormat> inputStreamFormat(AudioDeviceID d) override { return m_sim.inputStreamFormat(d); }
+    AudioStatus createIOProc(AudioDeviceID d, AudioIOProcFunction fn, void* data, AudioIOProcID* id) override
+    {
+        return m_sim.createIOProc(d, fn, data, id);
+    }
+    AudioStatus startDevice(AudioDeviceID d, AudioIOProcID id) override { return m_sim.startDevice(d, id); }
+    AudioStatus stopDevice(AudioDeviceID d, AudioIOProcID id) override
+    {
+        m_sim.pump(d, std::exchange(m_frames, 0));
+        return m_sim.stopDevice(d, id);
+    }
+    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override { return m_sim.destroyIOProc(d, id); }
+    AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p, std::function<void()> f) override
+    {
+        return m_sim.addPropertyListener(o, p, std::move(f));
+    }
+    AudioStatus removePropertyListener(AudioListenerToken t) override { return m_sim.removePropertyListener(t); }
+
+private:
+    SimAudioHardware& m_sim;
+    quint32 m_frames;
+};
+} // namespace
+
+// Everything the device delivered, up to its very last cycle at the stop, is in the file, and the
+// file ends exactly there: the stream's end granule is the pre-skip plus every sample, and a decoder
+// gives back the whole recording (the encoder's look-ahead is flushed, not cut off).
+TEST_F(RecordingTest, FileHoldsEverySampleUpToTheStop)
+{
+    LastCycleOnStop hardware(sim, 4800);
+    OpusRecorder2 recorder(OpusRecorder2::Dependencies{hardware, [this] { return input; }, [] { return false; }, {}},
+                           std::make_unique<OpusRecorder>(), clock);
+    const QString file = path(QStringLiteral("whole.opus"));
+    ASSERT_TRUE(start(recorder, file));
+    play(0.5, 48000);
+    sim.pump(mic, 4810); // since the last tick, with a piece that does not fill a 10 ms block
+    ASSERT_TRUE(recorder.stopRecording().success);
+
+    const std::int64_t samples = (24000 + 4810 + 4800) / 2; // at 24 kHz
+    const std::int64_t resamplerReach = 48;                 // what the resampler still holds back, at most
+    const auto pages = test::readOggPages(file);
+    ASSERT_TRUE(pages && !pages->empty());
+    const std::int64_t written = (pages->back().granule - 312) / 2;
+    EXPECT_NEAR(double(written), double(samples), double(resamplerReach));
+    const QString wav = path(QStringLiteral("whole.wav"));
+    const auto dec = test::runTool(QStringLiteral("opusdec"), {QStringLiteral("--rate"), QStringLiteral("24000"), file, wav});
+    if (!dec) GTEST_SKIP() << "opus-tools not installed";
+    ASSERT_EQ(dec->exitCode, 0) << dec->output.toStdString();
+    const std::vector<int16_t> pcm = test::readWav16(wav);
+    EXPECT_EQ(std::int64_t(pcm.size()), written);
+    EXPECT_GT(test::rmsDb(pcm, pcm.size() - 240, pcm.size()), -40.0) << "the tone runs to the very end";
+}
+
 // Failures reach the caller and leave the recorder ready for the next recording.
 TEST_F(RecordingTest, FailuresAreReportedAndTheRecorderRecovers)
 {
@@ -153,6 +216,16 @@ TEST_F(RecordingTest, DucksOnlyWhileRecordingWithTheSettingOn)
     recorder->stopRecording();
 
     autoMute = true;
+    sim.setFailStart(mic, true);
+    std::optional<bool> failed;
+    EXPECT_TRUE(recorder->startRecording(path(QStringLiteral("x.opus")), {}, [&](bool ok) { failed = ok; }))
+        << "the start is accepted, the capture fails later";
+    EXPECT_FALSE(recorder->isDucking()) << "nothing is lowered before the capture really runs";
+    ASSERT_TRUE(test::waitUntil([&] { return failed.has_value(); }));
+    EXPECT_FALSE(recorder->isDucking()) << "nor when it never does";
+    recorder->stopRecording();
+    sim.setFailStart(mic, false);
+
     ASSERT_TRUE(start(*recorder, path(QStringLiteral("b.opus"))));
     EXPECT_TRUE(recorder->isDucking());
     play(0.1, 48000);

@@ -43,14 +43,19 @@ void PrivateDucker::launch(const QString& tool, const QStringList& arguments)
     auto* process = new QProcess; // no parent: it must outlive this object until the child exits
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    process->start(tool, arguments);
-    if (!process->waitForStarted()) {
+    // Never wait for the child here (this is the UI thread): its start and failure come as signals.
+    QPointer<PrivateDucker> self(this);
+    QObject::connect(process, &QProcess::started, process, [process] {
+        tlog(QStringLiteral("Launched . with pid %1").arg(process->processId()));
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [self, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
         tlog(QStringLiteral("Failed to launch: %1").arg(process->errorString()));
-        delete process;
-        return;
-    }
+        if (self && self->m_process == process) self->m_process = nullptr;
+        process->deleteLater();
+    });
     m_process = process;
-    tlog(QStringLiteral("Launched . with pid %1").arg(process->processId()));
+    process->start(tool, arguments);
 }
 
 void PrivateDucker::stop()

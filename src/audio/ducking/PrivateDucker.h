@@ -26,6 +26,8 @@ public:
 
     // Without the tool nothing happens and nothing is printed.
     void start();
+    // Starts the tool without waiting for it: "Launched . with pid" or "Failed to launch: " follows
+    // from the event loop.
     void launch(const QString& tool, const QStringList& arguments);
     void stop();
     bool isRunning() const { return m_process != nullptr; }

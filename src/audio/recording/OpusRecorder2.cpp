@@ -65,6 +65,11 @@ bool OpusRecorder2::startRecording(const QString& destination,
             self->m_processTimer = self->m_clock.repeating(50, self, [self] {
                 if (self) self->pollCapturer();
             });
+            // Other audio is lowered only once the microphone really runs.
+            if (self->m_deps.autoMuteAudio && self->m_deps.autoMuteAudio()) {
+                self->m_ducker = std::make_unique<PrivateDucker>(self->m_deps.hardware, self->m_deps.duckerPath);
+                self->m_ducker->start();
+            }
         }
         if (completion) completion(ok);
     });
@@ -72,21 +77,23 @@ bool OpusRecorder2::startRecording(const QString& destination,
         tlog(QStringLiteral("failed to start capture"));
         return false;
     }
-    if (m_deps.autoMuteAudio && m_deps.autoMuteAudio()) {
-        m_ducker = std::make_unique<PrivateDucker>(m_deps.hardware, m_deps.duckerPath);
-        m_ducker->start();
-    }
     return true;
 }
 
 bool OpusRecorder2::pollCapturer()
 {
     if (!m_capturer) return false;
-    auto captured = m_capturer->dequeueAudioBuffer();
-    if (!captured) return false;
-    m_capturedFrames += captured->samples.size();
-    m_encoder->append(AudioBuffer{AudioFormat{int(captured->sampleRate), 1}, std::move(captured->samples)});
-    return true;
+    // Every segment waiting: format changes since the last tick each left one behind.
+    bool any = false;
+    for (int i = 0; i < kMaxSegmentsPerPoll; ++i) {
+        auto captured = m_capturer->dequeueAudioBuffer();
+        if (!captured) break;
+        any = true;
+        m_capturedFrames += captured->samples.size();
+        m_encoder->append(
+            AudioBuffer{AudioFormat{int(captured->sampleRate), 1}, std::move(captured->samples)});
+    }
+    return any;
 }
 
 OpusRecorder2::StopResult OpusRecorder2::stopRecording()
@@ -94,11 +101,9 @@ OpusRecorder2::StopResult OpusRecorder2::stopRecording()
     if (!m_capturer) return {false, QStringLiteral("Not recording")};
     if (m_processTimer) m_processTimer->deleteLater();
     m_processTimer = nullptr;
-    // What arrived since the last tick belongs to the recording too (a device switched since then
-    // hands out its last audio first).
-    for (int i = 0; i < 2 && pollCapturer(); ++i) {
-    }
+    // Device first, then the ring: what arrived up to the stop belongs to the recording too.
     m_capturer->stopCapture();
+    pollCapturer();
     m_capturer.reset();
     m_ducker.reset(); // its destruction ends the tool with SIGTERM
     ++m_generation;

@@ -48,6 +48,7 @@ public:
     bool isDucking() const { return m_ducker && m_ducker->isRunning(); }
 
 private:
+    static constexpr int kMaxSegmentsPerPoll = 64;
     bool pollCapturer(); // whether a buffer came
     std::unique_ptr<AudioDeviceCapturerProtocol> makeCapturer(const IdentifiableAudioDevice& input);
 
