@@ -81,6 +81,17 @@ public:
     }
 
     bool ready() const { return m_ready; }
+    // The server's process id, e.g. to pause it with SIGSTOP.
+    qint64 processId() const { return m_server.processId(); }
+    // Kills the server outright and starts a fresh one on the same socket, as after a crash.
+    bool restart()
+    {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+        QFile::remove(socket());
+        m_ready = false;
+        return start();
+    }
     QString path(const char* sub) const { return m_dir.filePath(QString::fromLatin1(sub)); }
     QString socket() const { return path("runtime") + QStringLiteral("/native"); }
     const QProcessEnvironment& environment() const { return m_env; }

@@ -1,6 +1,10 @@
 #include "platform/audio/linux/PulseAudioHardware.h"
 
+#include "platform/foundation/Logger.h"
+
 #include <pulse/pulseaudio.h>
+
+#include <algorithm>
 
 namespace tarrow {
 
@@ -9,6 +13,9 @@ namespace {
 constexpr AudioStatus kNotConnected = 0x21636f6e; // '!con'
 constexpr AudioStatus kNoSuchDevice = 0x21646576; // '!dev'
 constexpr AudioStatus kNoSuchProc = 0x21707263;   // '!prc'
+constexpr AudioStatus kTimedOut = 0x21746d6f;     // '!tmo'
+constexpr int kFirstRetryMs = 250;
+constexpr int kMaxRetryMs = 5000;
 
 // Holds the loop lock for a scope.
 class LoopLock
@@ -20,15 +27,6 @@ public:
 private:
     pa_threaded_mainloop* m_loop;
 };
-
-// Waits (loop lock held) until an operation has finished, then releases it.
-void await(pa_threaded_mainloop* loop, pa_operation* op)
-{
-    if (!op) return;
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(loop);
-    pa_operation_unref(op);
-}
 
 struct SourceQuery
 {
@@ -85,10 +83,6 @@ void dropOperation(pa_operation* op)
     if (op) pa_operation_unref(op);
 }
 
-void signalLoop(pa_context*, void* loop)
-{
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
 void signalLoopStream(pa_stream*, void* loop)
 {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
@@ -100,25 +94,230 @@ PulseAudioHardware::PulseAudioHardware()
 {
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop) return;
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "TarrowMac");
-    if (!m_context || pa_threaded_mainloop_start(m_loop) < 0) return;
-    LoopLock lock(m_loop);
-    pa_context_set_state_callback(m_context, signalLoop, m_loop);
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
-    for (;;) {
-        const auto state = pa_context_get_state(m_context);
-        if (state == PA_CONTEXT_READY) break;
-        if (!PA_CONTEXT_IS_GOOD(state)) return;
-        pa_threaded_mainloop_wait(m_loop);
+    if (pa_threaded_mainloop_start(m_loop) < 0) {
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+        return;
     }
+    LoopLock lock(m_loop);
+    connectContext();
+    // The first state of the server, so that listeners report changes only; a server that does not
+    // answer in time is tried again in the background.
+    waitFor([this] {
+        if (!m_context) return true;
+        const auto state = pa_context_get_state(m_context);
+        return !PA_CONTEXT_IS_GOOD(state) || (state == PA_CONTEXT_READY && m_pendingRefresh == 0);
+    });
+}
+
+PulseAudioHardware::~PulseAudioHardware()
+{
+    if (!m_loop) return;
+    {
+        LoopLock lock(m_loop);
+        m_shuttingDown = true;
+        if (m_retry) {
+            pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+            api->time_free(m_retry);
+            m_retry = nullptr;
+        }
+        dropContext();
+        m_procs.clear();
+    }
+    pa_threaded_mainloop_stop(m_loop);
+    pa_threaded_mainloop_free(m_loop);
+}
+
+// Loop lock held throughout the functions below.
+
+pa_context* PulseAudioHardware::readyContext() const
+{
+    if (!m_context || m_stalled || pa_context_get_state(m_context) != PA_CONTEXT_READY) return nullptr;
+    return m_context;
+}
+
+bool PulseAudioHardware::waitFor(const std::function<bool()>& done)
+{
+    if (done()) return true;
+    struct Alarm
+    {
+        pa_threaded_mainloop* loop;
+        bool expired = false;
+    } alarm{m_loop};
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, pa_usec_t(kServerTimeoutMs) * PA_USEC_PER_MSEC);
+    pa_time_event* timer = api->time_new(
+        api, &when,
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
+            auto* a = static_cast<Alarm*>(userdata);
+            a->expired = true;
+            pa_threaded_mainloop_signal(a->loop, 0);
+        },
+        &alarm);
+    bool finished = false;
+    while (!(finished = done()) && !alarm.expired)
+        pa_threaded_mainloop_wait(m_loop);
+    api->time_free(timer);
+    return finished;
+}
+
+bool PulseAudioHardware::awaitOperation(pa_operation* op)
+{
+    if (!op) return false;
+    pa_context* context = m_context;
+    waitFor([&] {
+        return pa_operation_get_state(op) != PA_OPERATION_RUNNING ||
+               pa_context_get_state(context) != PA_CONTEXT_READY;
+    });
+    const auto state = pa_operation_get_state(op);
+    if (state == PA_OPERATION_RUNNING) {
+        pa_operation_cancel(op); // its callback (and the caller's stack data) is never touched again
+        if (pa_context_get_state(context) == PA_CONTEXT_READY) noteStall();
+    }
+    pa_operation_unref(op);
+    return state == PA_OPERATION_DONE;
+}
+
+// One unanswered wait is enough: until the server answers again, callers fail at once instead of
+// each waiting out its own bound.
+void PulseAudioHardware::noteStall()
+{
+    m_stalled = true;
+    if (m_probing || !m_context) return;
+    m_probing = true;
+    pa_operation* probe = pa_context_get_server_info(
+        m_context,
+        [](pa_context* c, const pa_server_info* info, void* userdata) {
+            auto* self = static_cast<PulseAudioHardware*>(userdata);
+            self->m_probing = false;
+            if (info) {
+                self->m_stalled = false;
+                tlog(QStringLiteral("Audio server answers again"));
+            } else if (c == self->m_context && pa_context_get_state(c) == PA_CONTEXT_READY) {
+                self->noteStall();
+            }
+        },
+        this);
+    if (probe)
+        pa_operation_unref(probe);
+    else
+        m_probing = false;
+}
+
+void PulseAudioHardware::connectContext()
+{
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "TarrowMac");
+    if (!m_context) {
+        scheduleReconnect();
+        return;
+    }
+    pa_context_set_state_callback(
+        m_context, [](pa_context*, void* self) { static_cast<PulseAudioHardware*>(self)->onContextState(); },
+        this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) scheduleReconnect();
+}
+
+void PulseAudioHardware::dropContext()
+{
+    for (auto& [id, proc] : m_procs) {
+        if (!proc->stream) continue;
+        pa_stream_set_read_callback(proc->stream, nullptr, nullptr);
+        pa_stream_set_state_callback(proc->stream, nullptr, nullptr);
+        pa_stream_disconnect(proc->stream);
+        pa_stream_unref(proc->stream);
+        proc->stream = nullptr;
+    }
+    if (!m_context) return;
+    pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+    m_connected = false;
+    m_stalled = false;
+    m_probing = false;
+    m_pendingRefresh = 0;
+}
+
+void PulseAudioHardware::scheduleReconnect()
+{
+    m_connected = false;
+    pa_threaded_mainloop_signal(m_loop, 0); // waiters give up now
+    if (m_shuttingDown || m_retry) return;
+    const int delay = std::min(kMaxRetryMs, kFirstRetryMs << std::min(m_retries, 5));
+    ++m_retries;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, pa_usec_t(delay) * PA_USEC_PER_MSEC);
+    m_retry = api->time_new(
+        api, &when,
+        [](pa_mainloop_api* a, pa_time_event* e, const timeval*, void* userdata) {
+            auto* self = static_cast<PulseAudioHardware*>(userdata);
+            a->time_free(e);
+            self->m_retry = nullptr;
+            self->dropContext();
+            self->connectContext();
+        },
+        this);
+}
+
+void PulseAudioHardware::onContextState()
+{
+    const auto state = pa_context_get_state(m_context);
+    if (state == PA_CONTEXT_READY) {
+        onContextReady();
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+        if (m_connected) tlog(QStringLiteral("Audio server connection lost; reconnecting"));
+        scheduleReconnect();
+    }
+    pa_threaded_mainloop_signal(m_loop, 0);
+}
+
+void PulseAudioHardware::finishRefresh()
+{
+    if (--m_pendingRefresh > 0) return;
     m_connected = true;
-    ServerQuery server{m_loop, {}};
-    await(m_loop, pa_context_get_server_info(m_context, collectServer, &server));
-    m_defaultSource = server.defaultSource;
-    SourceQuery q{m_loop, {}};
-    await(m_loop, pa_context_get_source_info_list(m_context, collectSource, &q));
-    for (auto& s : q.found)
-        m_formats[s.index] = {s.rate, s.channels};
+    pa_threaded_mainloop_signal(m_loop, 0);
+    if (!m_announceRefresh) return;
+    m_listeners.fire(kAudioSystemObject, AudioProperty::Devices);
+    m_listeners.fire(kAudioSystemObject, AudioProperty::DefaultInputDevice);
+}
+
+// Learns the server's state again and follows its changes. After a reconnect the devices may have
+// new ids and the default input a new device: the listeners hear of both.
+void PulseAudioHardware::onContextReady()
+{
+    const bool reconnected = m_everReady;
+    m_everReady = true;
+    m_retries = 0;
+    m_stalled = false;
+    m_formats.clear();
+    m_pendingRefresh = 2;
+    m_announceRefresh = reconnected;
+    dropOperation(pa_context_get_server_info(
+        m_context,
+        [](pa_context*, const pa_server_info* info, void* userdata) {
+            auto* self = static_cast<PulseAudioHardware*>(userdata);
+            self->m_defaultSource = info && info->default_source_name
+                                        ? QString::fromUtf8(info->default_source_name)
+                                        : QString();
+            self->finishRefresh();
+        },
+        this));
+    dropOperation(pa_context_get_source_info_list(
+        m_context,
+        [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
+            auto* self = static_cast<PulseAudioHardware*>(userdata);
+            if (!eol && info) {
+                self->m_formats[info->index] = {info->sample_spec.rate, info->sample_spec.channels};
+                return;
+            }
+            self->finishRefresh();
+        },
+        this));
     pa_context_set_subscribe_callback(
         m_context,
         [](pa_context* c, pa_subscription_event_type_t t, uint32_t i, void* self) {
@@ -127,61 +326,39 @@ PulseAudioHardware::PulseAudioHardware()
         this);
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE |
                                              PA_SUBSCRIPTION_MASK_SINK);
-    await(m_loop, pa_context_subscribe(
-                      m_context, mask,
-                      [](pa_context*, int, void* loop) {
-                          pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-                      },
-                      m_loop));
-}
-
-PulseAudioHardware::~PulseAudioHardware()
-{
-    if (m_loop && m_context) {
-        {
-            LoopLock lock(m_loop);
-            for (auto& [id, proc] : m_procs) {
-                if (!proc->stream) continue;
-                pa_stream_set_read_callback(proc->stream, nullptr, nullptr);
-                pa_stream_disconnect(proc->stream);
-                pa_stream_unref(proc->stream);
-            }
-            m_procs.clear();
-            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-            pa_context_set_state_callback(m_context, nullptr, nullptr);
-            pa_context_disconnect(m_context);
-        }
-        pa_threaded_mainloop_stop(m_loop);
-    }
-    if (m_context) pa_context_unref(m_context);
-    if (m_loop) pa_threaded_mainloop_free(m_loop);
+    dropOperation(pa_context_subscribe(m_context, mask, nullptr, nullptr));
+    if (reconnected) tlog(QStringLiteral("Audio server connection restored"));
 }
 
 std::vector<PulseAudioHardware::SourceInfo> PulseAudioHardware::sources()
 {
-    if (!m_connected) return {};
+    if (!m_loop) return {};
     LoopLock lock(m_loop);
+    pa_context* c = readyContext();
     SourceQuery q{m_loop, {}};
-    await(m_loop, pa_context_get_source_info_list(m_context, collectSource, &q));
+    if (!c || !awaitOperation(pa_context_get_source_info_list(c, collectSource, &q))) return {};
     return q.found;
 }
 
 std::optional<PulseAudioHardware::SourceInfo> PulseAudioHardware::inputSource(AudioDeviceID device)
 {
-    if (!m_connected) return std::nullopt;
+    if (!m_loop) return std::nullopt;
     LoopLock lock(m_loop);
+    pa_context* c = readyContext();
     SourceQuery q{m_loop, {}};
-    await(m_loop, pa_context_get_source_info_by_index(m_context, device, collectSource, &q));
+    if (!c || !awaitOperation(pa_context_get_source_info_by_index(c, device, collectSource, &q)))
+        return std::nullopt;
     if (q.found.empty() || q.found.front().isMonitor) return std::nullopt;
     return q.found.front();
 }
 
 QString PulseAudioHardware::defaultSourceName()
 {
-    if (!m_connected) return {};
+    if (!m_loop) return {};
     LoopLock lock(m_loop);
+    pa_context* c = readyContext();
     ServerQuery q{m_loop, {}};
-    await(m_loop, pa_context_get_server_info(m_context, collectServer, &q));
+    if (!c || !awaitOperation(pa_context_get_server_info(c, collectServer, &q))) return {};
     return q.defaultSource;
 }
 
@@ -190,11 +367,12 @@ std::vector<AudioDeviceInfo> PulseAudioHardware::devices()
     std::vector<AudioDeviceInfo> list;
     for (const auto& s : sources())
         if (!s.isMonitor) list.push_back({s.index, s.name, s.description, s.channels, 0, false});
-    if (!m_connected) return list;
+    if (!m_loop) return list;
     LoopLock lock(m_loop);
+    pa_context* c = readyContext();
     SinkQuery q{m_loop, {}};
-    await(m_loop, pa_context_get_sink_info_list(m_context, collectSink, &q));
-    list.insert(list.end(), q.found.begin(), q.found.end());
+    if (c && awaitOperation(pa_context_get_sink_info_list(c, collectSink, &q)))
+        list.insert(list.end(), q.found.begin(), q.found.end());
     return list;
 }
 
@@ -206,11 +384,13 @@ std::optional<AudioDeviceID> PulseAudioHardware::defaultInputDevice()
 
 std::optional<AudioDeviceID> PulseAudioHardware::deviceForUID(const QString& uid)
 {
-    if (!m_connected || uid.isEmpty()) return std::nullopt;
+    if (!m_loop || uid.isEmpty()) return std::nullopt;
     LoopLock lock(m_loop);
+    pa_context* c = readyContext();
     SourceQuery q{m_loop, {}};
     const QByteArray name = uid.toUtf8();
-    await(m_loop, pa_context_get_source_info_by_name(m_context, name.constData(), collectSource, &q));
+    if (!c || !awaitOperation(pa_context_get_source_info_by_name(c, name.constData(), collectSource, &q)))
+        return std::nullopt;
     if (q.found.empty() || q.found.front().isMonitor) return std::nullopt;
     return q.found.front().index;
 }
@@ -233,7 +413,7 @@ AudioStatus PulseAudioHardware::createIOProc(AudioDeviceID device, AudioIOProcFu
                                              AudioIOProcID* outId)
 {
     if (!m_connected) return kNotConnected;
-    if (!fn || !outId || !inputSource(device)) return kNoSuchDevice;
+    if (!fn || !outId || !inputSource(device)) return m_connected ? kNoSuchDevice : kNotConnected;
     LoopLock lock(m_loop);
     *outId = m_nextProc++;
     m_procs[*outId] = std::make_unique<Proc>(Proc{device, fn, clientData, nullptr});
@@ -258,44 +438,46 @@ void PulseAudioHardware::onRead(pa_stream* stream, size_t, void* userdata)
 AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID id)
 {
     auto source = inputSource(device);
-    if (!source) return kNoSuchDevice;
+    if (!source) return m_connected ? kNoSuchDevice : kNotConnected;
     LoopLock lock(m_loop);
     auto it = m_procs.find(id);
     if (it == m_procs.end()) return kNoSuchProc;
     Proc* proc = it->second.get();
     if (proc->stream) return kAudioOK;
+    pa_context* context = readyContext();
+    if (!context) return kNotConnected;
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, source->rate, quint8(source->channels)};
-    pa_stream* stream = pa_stream_new(m_context, "TarrowMac capture", &spec, nullptr);
-    if (!stream) return pa_context_errno(m_context);
+    pa_stream* stream = pa_stream_new(context, "TarrowMac capture", &spec, nullptr);
+    if (!stream) return pa_context_errno(context);
     pa_buffer_attr attr{};
     attr.maxlength = quint32(-1);
     attr.fragsize = quint32(pa_usec_to_bytes(10000, &spec)); // 10 ms cycles, like a device's I/O period
     pa_stream_set_state_callback(stream, signalLoopStream, m_loop);
     const QByteArray name = source->name.toUtf8();
     if (pa_stream_connect_record(stream, name.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_unref(stream);
-        return pa_context_errno(m_context);
+        return pa_context_errno(context);
     }
-    for (;;) {
-        const auto state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_READY) break;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            const int error = pa_context_errno(m_context);
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_unref(stream);
-            return error ? error : kNoSuchDevice;
-        }
-        pa_threaded_mainloop_wait(m_loop);
-    }
+    const bool settled = waitFor([&] {
+        return pa_stream_get_state(stream) != PA_STREAM_CREATING || context != m_context;
+    });
     pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_read_callback(stream, onRead, proc);
-    proc->stream = stream;
-    return kAudioOK;
+    if (settled && context == m_context && pa_stream_get_state(stream) == PA_STREAM_READY) {
+        pa_stream_set_read_callback(stream, onRead, proc);
+        proc->stream = stream;
+        return kAudioOK;
+    }
+    const int error = !settled ? kTimedOut : context == m_context ? pa_context_errno(context) : kNotConnected;
+    if (context == m_context) pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    if (!settled) noteStall();
+    return error ? error : kNoSuchDevice;
 }
 
 AudioStatus PulseAudioHardware::stopDevice(AudioDeviceID, AudioIOProcID id)
 {
-    if (!m_connected) return kNotConnected;
+    if (!m_loop) return kNotConnected;
     LoopLock lock(m_loop); // the read callback runs under this lock, so it has finished once we hold it
     auto it = m_procs.find(id);
     if (it == m_procs.end()) return kNoSuchProc;
@@ -319,7 +501,8 @@ AudioStatus PulseAudioHardware::destroyIOProc(AudioDeviceID device, AudioIOProcI
 AudioListenerToken PulseAudioHardware::addPropertyListener(AudioObjectID object, AudioProperty property,
                                                            std::function<void()> callback)
 {
-    return m_connected ? m_listeners.add(object, property, std::move(callback)) : 0;
+    // Also while the server is away: the listener hears of the devices once it is back.
+    return m_loop ? m_listeners.add(object, property, std::move(callback)) : 0;
 }
 
 AudioStatus PulseAudioHardware::removePropertyListener(AudioListenerToken token)

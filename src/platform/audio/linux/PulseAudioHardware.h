@@ -3,6 +3,8 @@
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/PropertyListenerRegistry.h"
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +12,8 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_operation;
+struct pa_time_event;
 
 namespace tarrow {
 
@@ -18,6 +22,11 @@ namespace tarrow {
 // UID, its description the display name. Sinks are listed as output devices by their own index.
 // Capture is float32 at the source's rate and channel count; the read callback on the loop's
 // thread is the real-time I/O thread.
+//
+// The server is not trusted to answer: every wait on it ends after kServerTimeoutMs, and after one
+// has run out further calls fail at once until the server answers again. When the connection fails
+// (the server restarted or went away) it is rebuilt with a bounded backoff; streams of the old
+// connection end, and the device and default-input listeners fire once it is back.
 class PulseAudioHardware final : public AudioHardware
 {
 public:
@@ -25,6 +34,8 @@ public:
     ~PulseAudioHardware() override;
     PulseAudioHardware(const PulseAudioHardware&) = delete;
     PulseAudioHardware& operator=(const PulseAudioHardware&) = delete;
+
+    static constexpr int kServerTimeoutMs = 2000;
 
     bool isConnected() const { return m_connected; }
 
@@ -66,9 +77,29 @@ private:
     static void onSubscription(pa_context* c, int type, quint32 index, void* self);
     static void onRead(pa_stream* stream, size_t bytes, void* proc);
 
+    // All of these run with the loop lock held.
+    pa_context* readyContext() const;
+    bool waitFor(const std::function<bool()>& done);
+    bool awaitOperation(pa_operation* op);
+    void noteStall();
+    void connectContext();
+    void dropContext();
+    void scheduleReconnect();
+    void onContextState();
+    void onContextReady();
+    void finishRefresh();
+
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
-    bool m_connected = false;
+    std::atomic<bool> m_connected{false};
+    bool m_stalled = false;       // a wait ran out; cleared when the server answers again
+    bool m_probing = false;       // a query that clears m_stalled is under way
+    bool m_shuttingDown = false;
+    bool m_everReady = false;
+    int m_pendingRefresh = 0;     // initial state queries not yet answered
+    bool m_announceRefresh = false;
+    int m_retries = 0;
+    pa_time_event* m_retry = nullptr;
     std::map<AudioIOProcID, std::unique_ptr<Proc>> m_procs; // guarded by the loop lock
     AudioIOProcID m_nextProc = 1;
     // Loop-thread state that detects real changes among the server's change events.
