@@ -166,7 +166,8 @@ bool PulseAudioHardware::waitFor(const std::function<bool()>& done)
 bool PulseAudioHardware::awaitOperation(pa_operation* op)
 {
     if (!op) return false;
-    pa_context* context = m_context;
+    // Held: a reconnect may replace (and release) the context while this waits.
+    pa_context* context = pa_context_ref(m_context);
     waitFor([&] {
         return pa_operation_get_state(op) != PA_OPERATION_RUNNING ||
                pa_context_get_state(context) != PA_CONTEXT_READY;
@@ -174,9 +175,10 @@ bool PulseAudioHardware::awaitOperation(pa_operation* op)
     const auto state = pa_operation_get_state(op);
     if (state == PA_OPERATION_RUNNING) {
         pa_operation_cancel(op); // its callback (and the caller's stack data) is never touched again
-        if (pa_context_get_state(context) == PA_CONTEXT_READY) noteStall();
+        if (context == m_context && pa_context_get_state(context) == PA_CONTEXT_READY) noteStall();
     }
     pa_operation_unref(op);
+    pa_context_unref(context);
     return state == PA_OPERATION_DONE;
 }
 
