@@ -88,7 +88,8 @@ TEST_F(AudioServerTrouble, StartAgainstAHungServerFailsWithinTheBound)
     timer.start();
     recorder->startRecording(dir.filePath(QStringLiteral("hung.opus")), {}, [&](bool ok) { started = ok; });
     const qint64 blocked = timer.elapsed();
-    ASSERT_TRUE(test::waitUntil([&] { return started.has_value(); }, 4 * PulseAudioHardware::kServerTimeoutMs));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return started.has_value(); }, 4 * PulseAudioHardware::kServerTimeoutMs));
     EXPECT_FALSE(*started);
     // The bound against a hang, with room for a loaded machine (without it the call never returned).
     EXPECT_LT(blocked, 3 * PulseAudioHardware::kServerTimeoutMs);

@@ -12,7 +12,8 @@ namespace {
 // The first channel's volume in percent of the one playback stream of the test, or -1.
 int streamVolume()
 {
-    const QString out = test::PrivatePulseServer::pactlOutput({QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    const QString out =
+        test::PrivatePulseServer::pactlOutput({QStringLiteral("list"), QStringLiteral("sink-inputs")});
     const auto match = QRegularExpression(QStringLiteral("Volume:[^\\n]*?(\\d+)%")).match(out);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
@@ -44,7 +45,8 @@ TEST(DuckerWithPulseAudio, LowersStreamsUntilTheLauncherIsDropped)
         ASSERT_TRUE(ducker.isRunning());
         EXPECT_TRUE(test::waitUntil([] { return streamVolume() < 50; }, 5000));
     }
-    EXPECT_TRUE(test::waitUntil([] { return streamVolume() == 100; }, 5000)) << "volume now " << streamVolume();
+    EXPECT_TRUE(test::waitUntil([] { return streamVolume() == 100; }, 5000))
+        << "volume now " << streamVolume();
     player.kill();
     player.waitForFinished(2000);
 }

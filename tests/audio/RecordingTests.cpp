@@ -106,7 +106,10 @@ public:
     std::optional<AudioDeviceID> defaultInputDevice() override { return m_sim.defaultInputDevice(); }
     std::optional<AudioDeviceID> deviceForUID(const QString& uid) override { return m_sim.deviceForUID(uid); }
     std::optional<QString> deviceName(AudioDeviceID d) override { return m_sim.deviceName(d); }
-    std::optional<StreamFormat> inputStreamFormat(AudioDeviceID d) override { return m_sim.inputStreamFormat(d); }
+    std::optional<StreamFormat> inputStreamFormat(AudioDeviceID d) override
+    {
+        return m_sim.inputStreamFormat(d);
+    }
     AudioStatus createIOProc(AudioDeviceID d, AudioIOProcFunction fn, void* data, AudioIOProcID* id) override
     {
         return m_sim.createIOProc(d, fn, data, id);
@@ -117,12 +120,18 @@ public:
         m_sim.pump(d, std::exchange(m_frames, 0));
         return m_sim.stopDevice(d, id);
     }
-    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override { return m_sim.destroyIOProc(d, id); }
+    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override
+    {
+        return m_sim.destroyIOProc(d, id);
+    }
     AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p, std::function<void()> f) override
     {
         return m_sim.addPropertyListener(o, p, std::move(f));
     }
-    AudioStatus removePropertyListener(AudioListenerToken t) override { return m_sim.removePropertyListener(t); }
+    AudioStatus removePropertyListener(AudioListenerToken t) override
+    {
+        return m_sim.removePropertyListener(t);
+    }
 
 private:
     SimAudioHardware& m_sim;
@@ -136,8 +145,9 @@ private:
 TEST_F(RecordingTest, FileHoldsEverySampleUpToTheStop)
 {
     LastCycleOnStop hardware(sim, 4800);
-    OpusRecorder2 recorder(OpusRecorder2::Dependencies{hardware, [this] { return input; }, [] { return false; }, {}},
-                           std::make_unique<OpusRecorder>(), clock);
+    OpusRecorder2 recorder(
+        OpusRecorder2::Dependencies{hardware, [this] { return input; }, [] { return false; }, {}},
+        std::make_unique<OpusRecorder>(), clock);
     const QString file = path(QStringLiteral("whole.opus"));
     ASSERT_TRUE(start(recorder, file));
     play(0.5, 48000);
@@ -151,7 +161,8 @@ TEST_F(RecordingTest, FileHoldsEverySampleUpToTheStop)
     const std::int64_t written = (pages->back().granule - 312) / 2;
     EXPECT_NEAR(double(written), double(samples), double(resamplerReach));
     const QString wav = path(QStringLiteral("whole.wav"));
-    const auto dec = test::runTool(QStringLiteral("opusdec"), {QStringLiteral("--rate"), QStringLiteral("24000"), file, wav});
+    const auto dec = test::runTool(QStringLiteral("opusdec"),
+                                   {QStringLiteral("--rate"), QStringLiteral("24000"), file, wav});
     if (!dec) GTEST_SKIP() << "opus-tools not installed";
     ASSERT_EQ(dec->exitCode, 0) << dec->output.toStdString();
     const std::vector<int16_t> pcm = test::readWav16(wav);

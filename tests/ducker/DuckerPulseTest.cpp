@@ -30,7 +30,10 @@ public:
         pa_threaded_mainloop_lock(m_loop);
         m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "ducker test");
         pa_context_set_state_callback(
-            m_context, [](pa_context*, void* l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0); },
+            m_context,
+            [](pa_context*, void* l) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+            },
             m_loop);
         pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
         while (PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) &&
@@ -40,7 +43,10 @@ public:
             const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
             m_stream = pa_stream_new(m_context, "chime", &spec, nullptr);
             pa_stream_set_state_callback(
-                m_stream, [](pa_stream*, void* l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0); },
+                m_stream,
+                [](pa_stream*, void* l) {
+                    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+                },
                 m_loop);
             pa_stream_connect_playback(m_stream, sink, nullptr, PA_STREAM_START_CORKED, nullptr, nullptr);
             while (pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
@@ -114,8 +120,9 @@ protected:
     {
         auto player = std::make_unique<QProcess>();
         player->setProcessEnvironment(server.environment());
-        player->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                                                QStringLiteral("--device=%1").arg(kSink), QStringLiteral("/dev/zero")});
+        player->start(QStringLiteral("pacat"),
+                      {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                       QStringLiteral("--device=%1").arg(kSink), QStringLiteral("/dev/zero")});
         if (!player->waitForStarted(5000)) return PA_INVALID_INDEX;
         const pid_t pid = pid_t(player->processId());
         players.push_back(std::move(player));
@@ -199,7 +206,8 @@ TEST_F(DuckerWithPulse, LowersOtherStreamsSparesTheParentAndRestoresOnSigterm)
         PulseConnection pulse;
         const auto sink = pulse.sinkByIndex(index);
         ASSERT_TRUE(sink);
-        EXPECT_NEAR(pa_sw_volume_to_linear(pa_cvolume_max(&sink->volume)), 1.0, 0.01) << "the sink is untouched";
+        EXPECT_NEAR(pa_sw_volume_to_linear(pa_cvolume_max(&sink->volume)), 1.0, 0.01)
+            << "the sink is untouched";
     }
     EXPECT_TRUE(output.contains(QStringLiteral("Result duck(%1): 0").arg(index).toUtf8()))
         << output.toStdString();
@@ -265,8 +273,8 @@ TEST_F(DuckerWithPulse, OverlappingToolsKeepTheStreamLoweredAndRestoreIt)
         QProcess& late = firstStopsFirst ? second : first;
         early.terminate();
         ASSERT_TRUE(early.waitForFinished(5000));
-        EXPECT_NEAR(linear(stream), 0.25, 0.01) << "still lowered while a tool runs; first stopped first: "
-                                                << firstStopsFirst;
+        EXPECT_NEAR(linear(stream), 0.25, 0.01)
+            << "still lowered while a tool runs; first stopped first: " << firstStopsFirst;
         late.terminate();
         ASSERT_TRUE(late.waitForFinished(5000));
         const auto now = volume(stream);
@@ -298,7 +306,8 @@ TEST_F(DuckerWithPulse, ToolStartingWhileAnotherRestoresLeavesTheUsersVolume)
 
         QProcess second;
         second.setProcessEnvironment(server.environment());
-        second.start(QStringLiteral(TARROW_DUCKER_PATH), {"-volume", "0.5", "-devices", QString::number(index)});
+        second.start(QStringLiteral(TARROW_DUCKER_PATH),
+                     {"-volume", "0.5", "-devices", QString::number(index)});
         ASSERT_TRUE(second.waitForStarted(5000));
         if (oldFinishesFirst) ASSERT_TRUE(finishFirst());
         ASSERT_TRUE(waitForLine(second, "Child process started with pid")) << oldFinishesFirst;

@@ -192,7 +192,8 @@ bool PulseConnection::followStreams()
             if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT) return;
             const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
             if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) return;
-            static_cast<PulseConnection*>(self)->m_events.push_back({index, kind == PA_SUBSCRIPTION_EVENT_NEW});
+            static_cast<PulseConnection*>(self)->m_events.push_back(
+                {index, kind == PA_SUBSCRIPTION_EVENT_NEW});
         },
         this);
     int success = -1;
@@ -210,8 +211,8 @@ bool PulseConnection::run(int milliseconds)
     if (!connected()) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return connected();
         if (pa_mainloop_prepare(m_loop, int(left.count())) < 0 || pa_mainloop_poll(m_loop) < 0 ||
             pa_mainloop_dispatch(m_loop) < 0)

@@ -18,7 +18,8 @@ int StreamDucker::addSink(PulseConnection& pulse, std::uint32_t index)
 
 bool StreamDucker::isOurs(std::uint32_t stream) const
 {
-    return std::any_of(m_entries.begin(), m_entries.end(), [&](const DuckEntry& e) { return e.stream == stream; });
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [&](const DuckEntry& e) { return e.stream == stream; });
 }
 
 int StreamDucker::duck(PulseConnection& pulse, const StreamInfo& stream, const std::vector<DuckEntry>& peers)
@@ -28,7 +29,8 @@ int StreamDucker::duck(PulseConnection& pulse, const StreamInfo& stream, const s
     if (m_spared > 0 && stream.pid == m_spared) return 0;
     DuckEntry entry{stream.index, stream.volume, {}};
     for (const DuckEntry& peer : peers)
-        if (peer.stream == stream.index && pa_cvolume_equal(&peer.set, &stream.volume)) entry.original = peer.original;
+        if (peer.stream == stream.index && pa_cvolume_equal(&peer.set, &stream.volume))
+            entry.original = peer.original;
     pa_sw_cvolume_multiply_scalar(&entry.set, &entry.original, pa_sw_volume_from_linear(double(m_level)));
     // Never above where it is now, whatever the rounding of the volume scale.
     for (unsigned c = 0; c < entry.set.channels; ++c)
@@ -49,14 +51,16 @@ int StreamDucker::duckStreams(PulseConnection& pulse, const std::vector<DuckEntr
     return first;
 }
 
-bool StreamDucker::onEvent(PulseConnection& pulse, const StreamEvent& event, const std::vector<DuckEntry>& peers)
+bool StreamDucker::onEvent(PulseConnection& pulse, const StreamEvent& event,
+                           const std::vector<DuckEntry>& peers)
 {
     if (isOurs(event.index)) return false;
     const auto seen = m_seen.find(event.index);
     // A change to a stream already judged matters only when it moved onto one of the sinks.
     const auto stream = pulse.stream(event.index);
     if (!stream) return false;
-    if (!event.isNew && seen != m_seen.end() && (seen->second == stream->sink || !m_sinks.count(stream->sink))) {
+    if (!event.isNew && seen != m_seen.end() &&
+        (seen->second == stream->sink || !m_sinks.count(stream->sink))) {
         seen->second = stream->sink;
         return false;
     }

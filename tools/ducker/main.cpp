@@ -10,10 +10,12 @@
 #include "PulseConnection.h"
 #include "StreamDucker.h"
 
+#include <pulse/error.h>
+
 #include <csignal>
-#include <optional>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <unistd.h>
 
 using namespace tarrow::ducker;
@@ -74,7 +76,8 @@ void duckAll(PulseConnection& pulse, StreamDucker& ducker, const DuckerArguments
     }
     // Follow new streams before lowering the present ones, so none slips through in between.
     pulse.followStreams();
-    ducker.duckStreams(pulse, peers);
+    if (const int status = ducker.duckStreams(pulse, peers); status != 0)
+        logLine("Lowering streams failed: %s", pa_strerror(status));
     record(ducker);
 }
 

@@ -45,15 +45,15 @@ void PrivateDucker::launch(const QString& tool, const QStringList& arguments)
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     // Never wait for the child here (this is the UI thread): its start and failure come as signals.
     QPointer<PrivateDucker> self(this);
-    QObject::connect(process, &QProcess::started, process, [process] {
-        tlog(QStringLiteral("Launched . with pid %1").arg(process->processId()));
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [self, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        tlog(QStringLiteral("Failed to launch: %1").arg(process->errorString()));
-        if (self && self->m_process == process) self->m_process = nullptr;
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::started, process,
+                     [process] { tlog(QStringLiteral("Launched . with pid %1").arg(process->processId())); });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [self, process](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         tlog(QStringLiteral("Failed to launch: %1").arg(process->errorString()));
+                         if (self && self->m_process == process) self->m_process = nullptr;
+                         process->deleteLater();
+                     });
     m_process = process;
     process->start(tool, arguments);
 }

@@ -28,8 +28,8 @@ public:
     // encoding or framing failure.
     void write(std::span<const int16_t> samples);
 
-    // Encodes what is still cached and the encoder's look-ahead, ends the stream and writes the file. Throws RuntimeError when it cannot; a writer is finished
-    // once, whatever the outcome.
+    // Encodes what is still cached and the encoder's look-ahead, ends the stream and writes the file. Throws
+    // RuntimeError when it cannot; a writer is finished once, whatever the outcome.
     void finish();
 
     const QString& destination() const { return m_destination; }
@@ -55,8 +55,8 @@ private:
     std::vector<unsigned char> m_scratch;
     bool m_hasHeld = false;
     bool m_finished = false;
-    std::int64_t m_granule = 0;  // 48 kHz units after the held packet
-    std::int64_t m_packetNo = 2; // of the held packet
+    std::int64_t m_granule = 0;        // 48 kHz units after the held packet
+    std::int64_t m_packetNo = 2;       // of the held packet
     std::int64_t m_inputSamples = 0;   // written, at the stream's rate
     std::int64_t m_encodedSamples = 0; // fed to the encoder, padding included
 };

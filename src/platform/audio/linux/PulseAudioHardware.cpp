@@ -303,9 +303,8 @@ void PulseAudioHardware::onContextReady()
         m_context,
         [](pa_context*, const pa_server_info* info, void* userdata) {
             auto* self = static_cast<PulseAudioHardware*>(userdata);
-            self->m_defaultSource = info && info->default_source_name
-                                        ? QString::fromUtf8(info->default_source_name)
-                                        : QString();
+            self->m_defaultSource =
+                info && info->default_source_name ? QString::fromUtf8(info->default_source_name) : QString();
             self->finishRefresh();
         },
         this));
@@ -461,9 +460,8 @@ AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID 
         pa_stream_unref(stream);
         return pa_context_errno(context);
     }
-    const bool settled = waitFor([&] {
-        return pa_stream_get_state(stream) != PA_STREAM_CREATING || context != m_context;
-    });
+    const bool settled =
+        waitFor([&] { return pa_stream_get_state(stream) != PA_STREAM_CREATING || context != m_context; });
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     if (settled && context == m_context && pa_stream_get_state(stream) == PA_STREAM_READY) {
         pa_stream_set_read_callback(stream, onRead, proc);

@@ -92,11 +92,11 @@ private:
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     std::atomic<bool> m_connected{false};
-    bool m_stalled = false;       // a wait ran out; cleared when the server answers again
-    bool m_probing = false;       // a query that clears m_stalled is under way
+    bool m_stalled = false; // a wait ran out; cleared when the server answers again
+    bool m_probing = false; // a query that clears m_stalled is under way
     bool m_shuttingDown = false;
     bool m_everReady = false;
-    int m_pendingRefresh = 0;     // initial state queries not yet answered
+    int m_pendingRefresh = 0; // initial state queries not yet answered
     bool m_announceRefresh = false;
     int m_retries = 0;
     pa_time_event* m_retry = nullptr;
