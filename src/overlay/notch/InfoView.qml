@@ -1,7 +1,8 @@
 import QtQuick
 import Tarrow.Notch
 
-// A notch message: the icon, then the title over the description, in a row 40 tall.
+// A notch message: the icon, then the title over the description, in a row 40 tall (less in a
+// thinner notch).
 Item {
     id: root
 
@@ -15,19 +16,24 @@ Item {
         ? Qt.rgba(info.textColor.r, info.textColor.g, info.textColor.b, info.textColor.a * 0.5)
         : Qt.rgba(1, 1, 1, notchStyle.isNotch ? 0.5 : 0.55)
 
+    // The height of the notch the message is shown in: a top panel thinner than 40 would cut off
+    // the bottom of a 40-tall row, so the row (and its square icon) shrinks to fit.
+    property real notchHeight: 40
+    readonly property real rowHeight: Math.max(0, Math.min(40, notchHeight))
+
     implicitWidth: row.implicitWidth
-    implicitHeight: 40
+    implicitHeight: rowHeight
 
     Row {
         id: row
-        height: 40
+        height: root.rowHeight
         spacing: 10
 
         InfoIconView {
             objectName: "infoIcon"
             visible: root.info.hasIcon
-            width: visible ? 40 : 0
-            height: 40
+            width: visible ? root.rowHeight : 0
+            height: root.rowHeight
             icon: root.info.icon
             notchStyle: root.notchStyle
         }
