@@ -134,7 +134,7 @@ void toasts()
 QList<Probe> pillProbes(const QRect& pill)
 {
     return {
-        {"pill", pill.center(), true},
+        {"pill", QPoint(pill.left() + 20, pill.center().y()), true},
         {"bottom-left corner", pill.bottomLeft() + QPoint(1, -1), false},
         {"bottom-right corner", pill.bottomRight() + QPoint(-1, -1), false},
         {"beside the pill", QPoint(pill.left() - 30, pill.top() + 4), false},

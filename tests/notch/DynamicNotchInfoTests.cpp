@@ -86,6 +86,10 @@ TEST_F(NotchInfo, RowAndIconFitInAThinNotch)
         const QRectF ringRect = ring->mapRectToItem(container, QRectF(0, 0, ring->width(), ring->height()));
         EXPECT_GE(ringRect.top(), card.top() - 0.01);
         EXPECT_LE(ringRect.bottom(), card.top() + c.notchHeight + 0.01);
+        QQuickItem* text = child(view, "infoTitle")->parentItem();
+        const QRectF textRect = text->mapRectToItem(container, QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(textRect.top(), card.top() - 0.01) << "title and description fit too";
+        EXPECT_LE(textRect.bottom(), card.top() + c.notchHeight + 0.01);
         info.reset();
         settle();
     }

@@ -20,6 +20,8 @@ Item {
     // the bottom of a 40-tall row, so the row (and its square icon) shrinks to fit.
     property real notchHeight: 40
     readonly property real rowHeight: Math.max(0, Math.min(40, notchHeight))
+    // The title over the description needs about 34: a notch below 36 gets a point smaller type.
+    readonly property bool compact: rowHeight < 36
 
     implicitWidth: row.implicitWidth
     implicitHeight: rowHeight
@@ -47,7 +49,7 @@ Item {
                 text: root.info.title
                 textFormat: Text.PlainText
                 color: root.titleColor
-                font.pixelSize: 13
+                font.pixelSize: root.compact ? 12 : 13
                 font.weight: Font.DemiBold
             }
             Text {
@@ -56,7 +58,7 @@ Item {
                 text: root.info.description
                 textFormat: Text.PlainText
                 color: root.descriptionColor
-                font.pixelSize: 11
+                font.pixelSize: root.compact ? 10 : 11
             }
         }
     }
