@@ -45,8 +45,15 @@ int child(const QString& what, bool prepared)
     SimHapticFeedback haptics;
     QQmlComponent content(&engine);
     content.setData("import QtQuick\nRectangle { width: 160; height: 32; color: 'red'; radius: 6 }", QUrl());
-    // The application's start-up: its first window is up and the loop runs.
-    pause(300);
+    // The application's start-up: its main window (Qt Quick and Controls loaded, its own graphics
+    // context) is up and the loop runs.
+    QQmlComponent mainView(&engine);
+    mainView.setData("import QtQuick\nimport QtQuick.Controls\n"
+                     "Window { visible: true; width: 300; height: 200\n"
+                     "  Button { text: 'Dictate'; anchors.centerIn: parent } }",
+                     QUrl());
+    std::unique_ptr<QObject> mainWindow(mainView.create());
+    pause(800);
     if (prepared) {
         if (what == QLatin1String("toast"))
             OverlayQml::prepare();

@@ -93,13 +93,17 @@ int checkCardSize(const QString& name, NewToastPanel* panel)
         return panel->content()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
     };
     QQuickItem* card = find("card");
-    QQuickItem* column = find("textColumn");
-    QQuickItem* trailing = find("trailing");
-    if (!card || !column || !trailing) {
+    QQuickItem* title = find("title");
+    QQuickItem* description = find("description");
+    QQuickItem* button = find("toastButton");
+    if (!card || !title || !description) {
         std::fprintf(stderr, "%s: card parts not found\n", qPrintable(name));
         return 1;
     }
-    const double expected = 24 + std::max({44.0, column->height(), trailing->height()});
+    const double text = title->height() + (description->isVisible() ? 4 + description->height() : 0);
+    // The trailing element: the button, or the 32-point app icon padded by 4.
+    const double trailing = button ? button->height() : 40;
+    const double expected = 24 + std::max({44.0, text, trailing});
     const bool oneLine = name.endsWith(QStringLiteral("session-expired"));
     const bool ok = card->width() == 344 && card->height() == expected && (!oneLine || expected == 68) &&
                     panel->size() == QSize(344 + 24, int(expected) + 24);

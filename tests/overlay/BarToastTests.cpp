@@ -112,13 +112,15 @@ TEST_F(BarToast, CardHeightFollowsTheRowWithTheMinimum)
             c.button ? ToastButtonView::textButton(QStringLiteral("Open"), [] {}) : ToastButtonView{});
         turn();
         QQuickItem* card = find(panel, "card");
-        QQuickItem* column = find(panel, "textColumn");
-        QQuickItem* trailing = find(panel, "trailing");
         QQuickItem* icon = find(panel, "typeIcon");
         QQuickItem* title = find(panel, "title");
-        ASSERT_TRUE(card && column && trailing && icon && title);
+        QQuickItem* description = find(panel, "description");
+        ASSERT_TRUE(card && icon && title && description);
+        // The app icon (40 with its padding) and the text button are lower than the least row.
+        const double text =
+            title->height() + (description->isVisible() ? 4 + description->height() : 0);
         EXPECT_EQ(card->width(), 344);
-        EXPECT_EQ(card->height(), 24 + std::max({44.0, column->height(), trailing->height()}));
+        EXPECT_EQ(card->height(), 24 + std::max(44.0, text));
         if (c.minimal)
             EXPECT_EQ(card->height(), 68);
         else
