@@ -10,6 +10,7 @@
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
 
+#include <QQmlEngine>
 #include <QTimer>
 
 namespace tarrow {
