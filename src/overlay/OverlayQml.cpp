@@ -6,12 +6,12 @@
 #include "platform/screen/OverlayWindow.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QHash>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -73,7 +73,8 @@ QQuickItem* OverlayQml::createContent(QQuickWindow& window, const QUrl& url, con
     QObject* object = component->createWithInitialProperties(properties);
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
-        tlog(QStringLiteral("[Overlay] Failed to build %1: %2").arg(url.toString(), component->errorString()));
+        tlog(
+            QStringLiteral("[Overlay] Failed to build %1: %2").arg(url.toString(), component->errorString()));
         delete object;
         return nullptr;
     }
@@ -96,7 +97,8 @@ void OverlayQml::prepare()
         // A toast nobody sees: a window cut to nothing, shown until its first frame, then dropped.
         auto* window = new OverlayWindow();
         window->setGeometry(-10000, -10000, 368, 92);
-        auto* model = new NewBarToastViewModel(QString(), QString(), NewBarToastType::info, 0, {}, Clock::shared());
+        auto* model =
+            new NewBarToastViewModel(QString(), QString(), NewBarToastType::info, 0, {}, Clock::shared());
         model->setParent(window);
         QObject* view = component->createWithInitialProperties(
             {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(model)}});
@@ -115,7 +117,8 @@ void OverlayQml::prepare()
         window->setMaskRects({});
     };
     if (component->isLoading())
-        QObject::connect(component, &QQmlComponent::statusChanged, component, build, Qt::SingleShotConnection);
+        QObject::connect(component, &QQmlComponent::statusChanged, component, build,
+                         Qt::SingleShotConnection);
     else
         build();
 }

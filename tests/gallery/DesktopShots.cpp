@@ -93,12 +93,9 @@ void check(const QString& name, const QRect& area, const QList<Probe>& probes)
 QList<Probe> cardProbes(const QRect& card)
 {
     return {
-        {"top-left corner", card.topLeft(), false},
-        {"top-right corner", card.topRight(), false},
-        {"bottom-left corner", card.bottomLeft(), false},
-        {"bottom-right corner", card.bottomRight(), false},
-        {"margin", card.topLeft() - QPoint(8, 8), false},
-        {"card", card.center(), false},
+        {"top-left corner", card.topLeft(), false},       {"top-right corner", card.topRight(), false},
+        {"bottom-left corner", card.bottomLeft(), false}, {"bottom-right corner", card.bottomRight(), false},
+        {"margin", card.topLeft() - QPoint(8, 8), false}, {"card", card.center(), false},
     };
 }
 
@@ -148,7 +145,8 @@ void notches(SimScreenService& screens)
     NotchServices services{&screens, nullptr, &haptics};
     QQmlEngine engine;
     QQmlComponent content(&engine);
-    content.setData("import QtQuick\nRectangle { width: 160; height: 32; color: '#ff453a'; radius: 6 }", QUrl());
+    content.setData("import QtQuick\nRectangle { width: 160; height: 32; color: '#ff453a'; radius: 6 }",
+                    QUrl());
     const auto shoot = [](DynamicNotch& notch, const QString& name) {
         notch.show(0);
         pause(1300);

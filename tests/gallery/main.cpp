@@ -7,7 +7,6 @@
 #include "platform/screen/sim/SimScreenService.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -18,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 using namespace tarrow;
@@ -144,7 +144,11 @@ QList<Shot> toasts()
          "Check that the right microphone is selected in Settings.",
          NewBarToastType::warning,
          {}},
-        {"session-expired", "Session Expired", "Please log in again to continue.", NewBarToastType::error, {}},
+        {"session-expired",
+         "Session Expired",
+         "Please log in again to continue.",
+         NewBarToastType::error,
+         {}},
     };
     QList<Shot> shots;
     QList<NewToastPanel*> panels;

@@ -142,8 +142,9 @@ TEST_F(NotchViews, HostedViewsReadThePanelsResolvedStyle)
 // implicit size, nothing, and its content hung from the top edge.
 TEST_F(NotchViews, HostedViewKeepsItsExplicitSize)
 {
-    auto* fixed = component("import QtQuick\nItem { width: 150; height: 36\n"
-                            "  Rectangle { objectName: 'dot'; width: 10; height: 10; anchors.centerIn: parent } }");
+    auto* fixed =
+        component("import QtQuick\nItem { width: 150; height: 36\n"
+                  "  Rectangle { objectName: 'dot'; width: 10; height: 10; anchors.centerIn: parent } }");
     auto& n = makeNotch();
     n.setContent(QUuid::createUuid(), fixed);
     n.show(monitor(), 0);

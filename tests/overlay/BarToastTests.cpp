@@ -117,8 +117,7 @@ TEST_F(BarToast, CardHeightFollowsTheRowWithTheMinimum)
         QQuickItem* description = find(panel, "description");
         ASSERT_TRUE(card && icon && title && description);
         // The app icon (40 with its padding) and the text button are lower than the least row.
-        const double text =
-            title->height() + (description->isVisible() ? 4 + description->height() : 0);
+        const double text = title->height() + (description->isVisible() ? 4 + description->height() : 0);
         EXPECT_EQ(card->width(), 344);
         EXPECT_EQ(card->height(), 24 + std::max(44.0, text));
         if (c.minimal)
@@ -127,7 +126,8 @@ TEST_F(BarToast, CardHeightFollowsTheRowWithTheMinimum)
             EXPECT_GT(card->height(), 68);
         EXPECT_EQ(panel->size(), QSize(344 + 24, int(card->height()) + 24));
         const double lineMiddle =
-            title->mapToItem(card, QPointF(0, title->height() / title->property("lineCount").toInt() / 2)).y();
+            title->mapToItem(card, QPointF(0, title->height() / title->property("lineCount").toInt() / 2))
+                .y();
         const double iconMiddle = icon->mapToItem(card, QPointF(0, icon->height() / 2)).y();
         EXPECT_NEAR(iconMiddle, lineMiddle, 1.0);
         EXPECT_GE(icon->mapToItem(card, QPointF(0, 0)).y(), 12);

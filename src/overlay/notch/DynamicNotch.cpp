@@ -7,8 +7,8 @@
 #include "platform/screen/OverlayWindow.h"
 #include "platform/screen/ScreenService.h"
 
-#include <QQmlEngine>
 #include <QHash>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSet>
 #include <QTimer>
@@ -257,7 +257,8 @@ void DynamicNotch::prepare(QQmlEngine& engine)
         window->setMaskRects({});
     };
     if (component->isLoading())
-        QObject::connect(component, &QQmlComponent::statusChanged, component, build, Qt::SingleShotConnection);
+        QObject::connect(component, &QQmlComponent::statusChanged, component, build,
+                         Qt::SingleShotConnection);
     else
         build();
 }

@@ -17,8 +17,10 @@ QPainterPath pathOf(const QVariant& entry)
     if (entry.typeId() == QMetaType::QVariantMap) {
         const QVariantMap m = entry.toMap();
         const QRectF r(m.value(QStringLiteral("x")).toDouble(), m.value(QStringLiteral("y")).toDouble(),
-                       m.value(QStringLiteral("width")).toDouble(), m.value(QStringLiteral("height")).toDouble());
-        const double radius = std::min({m.value(QStringLiteral("radius")).toDouble(), r.width() / 2, r.height() / 2});
+                       m.value(QStringLiteral("width")).toDouble(),
+                       m.value(QStringLiteral("height")).toDouble());
+        const double radius =
+            std::min({m.value(QStringLiteral("radius")).toDouble(), r.width() / 2, r.height() / 2});
         if (r.isEmpty()) return path;
         if (radius > 0)
             path.addRoundedRect(r, radius, radius);
@@ -70,7 +72,8 @@ QRegion region(const QList<QPainterPath>& paths)
                 continue;
             }
             const int start = x;
-            while (x < image.width() && line[x]) ++x;
+            while (x < image.width() && line[x])
+                ++x;
             row.append({start, x});
         }
         if (row != band) {

@@ -163,7 +163,8 @@ TEST_F(OverlayOnX11, RoundedCardWithoutACompositorAndTransparencyWithOne)
     EXPECT_EQ(pixelAt(298, 158), QColor(Qt::white));
     EXPECT_EQ(pixelAt(200, 130), QColor(Qt::black)) << "inside, the empty card is drawn (black here)";
 
-    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) GTEST_SKIP() << "needs xcompmgr";
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+        GTEST_SKIP() << "needs xcompmgr";
     QProcess compositor;
     compositor.start(QStringLiteral("xcompmgr"), {});
     ASSERT_TRUE(compositor.waitForStarted());

@@ -58,7 +58,8 @@ bool X11CompositorSelection::nativeEventFilter(const QByteArray& eventType, void
     uint32_t selection = 0;
     std::memcpy(&selection, bytes + 12, sizeof selection);
     if (selection == m_selection)
-        QMetaObject::invokeMethod(this, [this] { m_changed(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_changed(); }, Qt::QueuedConnection);
     return false;
 }
 
