@@ -5,9 +5,13 @@
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
+#include "overlay/notch/DynamicNotch.h"
 #include "platform/backend/BackendClient.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
+
+#include <QQmlEngine>
+#include <QTimer>
 
 namespace tarrow {
 
@@ -35,6 +39,12 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
     UserPreferences::shared();
     // Toasts and alerts render in the application's own QML engine.
     OverlayQml::setEngine(&engine);
+    // The first toast and notch would otherwise compile their views and start the graphics stack
+    // while the user waits: do it once the loop runs, long before the first dictation.
+    QTimer::singleShot(0, &engine, [&engine] {
+        OverlayQml::prepare();
+        DynamicNotch::prepare(engine);
+    });
 
     SessionManager& session = SessionManager::shared();
     session.setToastFunction([](const ToastRequest& toast) {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
 
@@ -25,6 +24,24 @@ Item {
              : [Qt.rect(layered.x, layered.y, card.width, card.height)]
     }
 
+    // What is drawn, for a desktop without a compositing manager: the rounded card and, while
+    // hovered, the round close button over its corner.
+    Binding {
+        target: root.Window.window
+        property: "shapes"
+        when: root.Window.window !== null
+        value: root.viewModel.isDismissing ? []
+             : [{ x: layered.x, y: layered.y, width: card.width, height: card.height, radius: card.radius }]
+               .concat(closeButton.visible ? [{
+                   x: layered.x + closeButton.x + closeButton.width * (1 - closeButton.scale) / 2,
+                   y: layered.y + closeButton.y + closeButton.height * (1 - closeButton.scale) / 2,
+                   width: closeButton.width * closeButton.scale,
+                   height: closeButton.height * closeButton.scale,
+                   radius: closeButton.width * closeButton.scale / 2 }] : [])
+    }
+    // Fades blend with black where nothing composites: there the close button just appears.
+    readonly property bool fades: !root.Window.window || root.Window.window.compositing !== false
+
     Item {
         id: layered
         // Slides in from xOffset on appearance; a dismissal slides it 800 points to the right.
@@ -41,38 +58,49 @@ Item {
             id: card
             objectName: "card"
             width: 344
-            height: Math.max(68, row.implicitHeight + 24)
+            height: row.height + 24
             radius: 8
             color: Theme.divider
             border.width: 1
             border.color: Theme.withOpacity(Theme.grey, 0.5)
 
-            RowLayout {
+            // The row: the leading group (icon beside the text column, tops aligned), a flexible space,
+            // the trailing element; both centred vertically. Placed by hand: a wrapping text inside
+            // nested layouts measured itself at a provisional width and left the card too tall.
+            Item {
                 id: row
+                objectName: "row"
                 x: 16
                 y: 12
                 width: 320
-                spacing: 0
+                height: Math.max(44, leading.height, trailing.height)
 
-                RowLayout {
-                    Layout.alignment: Qt.AlignVCenter
-                    spacing: 8
+                Item {
+                    id: leading
+                    y: (row.height - height) / 2
+                    width: row.width - trailing.width
+                    height: Math.max(typeIcon.height, textColumn.height)
+
                     Icon {
+                        id: typeIcon
                         objectName: "typeIcon"
-                        Layout.alignment: Qt.AlignTop
-                        Layout.topMargin: 1
+                        // Its middle on the middle of the title's first line.
+                        y: Math.max(0, (title.firstLineHeight - height) / 2)
                         name: root.viewModel.iconName
                         color: root.viewModel.iconColor
                         size: 16
                     }
-                    ColumnLayout {
+                    Column {
+                        id: textColumn
+                        objectName: "textColumn"
+                        x: typeIcon.width + 8
+                        width: leading.width - x
                         spacing: 4
-                        Layout.alignment: Qt.AlignTop
-                        Layout.preferredWidth: 320 - 24 - trailing.width
-                        Layout.maximumWidth: 320 - 24 - trailing.width
                         Text {
+                            id: title
                             objectName: "title"
-                            Layout.fillWidth: true
+                            property real firstLineHeight: lineCount > 0 ? height / lineCount : height
+                            width: parent.width
                             text: root.viewModel.title
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
@@ -83,7 +111,8 @@ Item {
                         }
                         Text {
                             objectName: "description"
-                            Layout.fillWidth: true
+                            visible: root.viewModel.description.length > 0
+                            width: parent.width
                             text: root.viewModel.descriptionHtml(Theme.primary)
                             textFormat: Text.RichText
                             wrapMode: Text.Wrap
@@ -98,14 +127,13 @@ Item {
                         }
                     }
                 }
-                Item { Layout.fillWidth: true }
                 Item {
                     id: trailing
-                    Layout.alignment: Qt.AlignVCenter
-                    implicitWidth: trailingLoader.item ? trailingLoader.item.implicitWidth : 0
-                    implicitHeight: trailingLoader.item ? trailingLoader.item.implicitHeight : 0
-                    width: implicitWidth
-                    height: implicitHeight
+                    objectName: "trailing"
+                    x: row.width - width
+                    y: (row.height - height) / 2
+                    width: trailingLoader.item ? trailingLoader.item.implicitWidth : 0
+                    height: trailingLoader.item ? trailingLoader.item.implicitHeight : 0
                     Loader {
                         id: trailingLoader
                         sourceComponent: root.viewModel.buttonSource.toString().length > 0 ? customButton
@@ -133,14 +161,15 @@ Item {
         }
 
         SimpleScaleButton {
+            id: closeButton
             objectName: "closeButton"
             x: -6
             y: -6
             visible: opacity > 0
             opacity: root.isHovering ? 1 : 0
             scale: root.isHovering ? (pressed ? 0.97 : 1) : 0.6
-            Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
-            Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+            Behavior on opacity { enabled: root.fades; NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+            Behavior on scale { enabled: root.fades; NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
             contentItem: Rectangle {
                 implicitWidth: 18
                 implicitHeight: 18

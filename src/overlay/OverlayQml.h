@@ -21,6 +21,16 @@ public:
     // Creates the component at url with initial properties as the content of window; the item
     // fills the window. Returns nullptr (and logs) when the component fails.
     static QQuickItem* createContent(QQuickWindow& window, const QUrl& url, const QVariantMap& properties);
+
+    // Gets the first toast ready ahead of time, off the path of the first dictation: compiles the
+    // toast view in the loader thread, then builds one on a window that is never seen and renders
+    // it once, which loads the effects, the fonts and the graphics stack. Call after the event loop
+    // has started; later calls do nothing.
+    static void prepare();
+    // Whether prepare has finished: the view compiled, rendered and its window gone.
+    static bool isPrepared();
+    // How many times an overlay view has been compiled: once per view and engine.
+    static int compilations();
 };
 
 } // namespace tarrow

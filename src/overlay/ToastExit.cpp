@@ -11,6 +11,11 @@ namespace tarrow {
 void fadeItem(QQuickItem* item, double to, int ms)
 {
     if (!item) return;
+    // Without a compositing manager a half-transparent window shows black: change at once.
+    if (auto* overlay = qobject_cast<OverlayWindow*>(item->window()); overlay && !overlay->compositing()) {
+        item->setOpacity(to);
+        return;
+    }
     auto* animation = new QPropertyAnimation(item, "opacity", item);
     animation->setDuration(ms);
     animation->setEndValue(to);

@@ -1,6 +1,6 @@
 // Renders every shared control and a bar toast of each type into PNG files, for looking at them.
 // Run under a real X server (xvfb-run) with the GL backend: software rendering drops the shadows.
-// With --check it also fails when a picture comes out blank.
+// With --check it also fails when a picture comes out blank or a toast card has the wrong size.
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/NewToastPanel.h"
 #include "overlay/OverlayQml.h"
@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 using namespace tarrow;
@@ -84,6 +85,36 @@ QList<Shot> controlPages(QQmlEngine& engine)
     return shots;
 }
 
+// The card is 344 wide; its row is as tall as its tallest part and at least 44, padded 12 above and
+// below; the window adds the 12-point margin all round. One-line texts give the 68-high card.
+int checkCardSize(const QString& name, NewToastPanel* panel)
+{
+    const auto find = [panel](const char* objectName) {
+        return panel->content()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+    };
+    QQuickItem* card = find("card");
+    QQuickItem* title = find("title");
+    QQuickItem* description = find("description");
+    QQuickItem* button = find("toastButton");
+    if (!card || !title || !description) {
+        std::fprintf(stderr, "%s: card parts not found\n", qPrintable(name));
+        return 1;
+    }
+    const double text = title->height() + (description->isVisible() ? 4 + description->height() : 0);
+    // The trailing element: the button, or the 32-point app icon padded by 4.
+    const double trailing = button ? button->height() : 40;
+    const double expected = 24 + std::max({44.0, text, trailing});
+    const bool oneLine = name.endsWith(QStringLiteral("session-expired"));
+    const bool ok = card->width() == 344 && card->height() == expected && (!oneLine || expected == 68) &&
+                    panel->size() == QSize(344 + 24, int(expected) + 24);
+    if (!ok)
+        std::fprintf(stderr, "%s: card %gx%g (expected 344x%g), window %dx%d\n", qPrintable(name),
+                     card->width(), card->height(), expected, panel->width(), panel->height());
+    return ok ? 0 : 1;
+}
+
+int sizeFailures = 0;
+
 QList<Shot> toasts()
 {
     const struct
@@ -113,6 +144,11 @@ QList<Shot> toasts()
          "Check that the right microphone is selected in Settings.",
          NewBarToastType::warning,
          {}},
+        {"session-expired",
+         "Session Expired",
+         "Please log in again to continue.",
+         NewBarToastType::error,
+         {}},
     };
     QList<Shot> shots;
     QList<NewToastPanel*> panels;
@@ -122,9 +158,11 @@ QList<Shot> toasts()
             QString::fromUtf8(c.title), QString::fromUtf8(c.description), c.type,
             c.type == NewBarToastType::warning ? 2.5 : 600, c.button));
     pause(900);
-    for (int i = 0; i < panels.size(); ++i)
-        shots.append({QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name)),
-                      onDesktop(panels[i]->grabWindow())});
+    for (int i = 0; i < panels.size(); ++i) {
+        const QString name = QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name));
+        shots.append({name, onDesktop(panels[i]->grabWindow())});
+        sizeFailures += checkCardSize(name, panels[i]);
+    }
     // Hovered: paused, with the close button.
     NewToastPanel* hovered = panels.first();
     const QPoint inside = hovered->inputRegion().boundingRect().center();
@@ -160,8 +198,9 @@ int main(int argc, char** argv)
     shots += toasts();
     ScreenService::setShared(nullptr);
 
-    int failures = shots.size() == 11 ? 0 : 1;
-    if (failures) std::fprintf(stderr, "expected 11 pictures, made %lld\n", qlonglong(shots.size()));
+    int failures = shots.size() == 12 ? 0 : 1;
+    if (failures) std::fprintf(stderr, "expected 12 pictures, made %lld\n", qlonglong(shots.size()));
+    if (check) failures += sizeFailures;
     for (const Shot& shot : shots) {
         const QString path = QDir(outDir).filePath(shot.name + QStringLiteral(".png"));
         const bool saved = shot.image.save(path);

@@ -39,7 +39,8 @@ protected:
 TEST_F(NotchInfo, ShowsTitleOnlyInARowFortyTall)
 {
     auto info = makeInfo(std::nullopt, "Saved");
-    info->show(monitor(), 2);
+    screens.setScreens({SimScreenService::plainScreen("tall panel", QRect(0, 0, 1920, 1080), 48)});
+    info->show(screens.screens().first(), 2);
     settle();
     QQuickItem* view = hosted(*info);
     ASSERT_NE(view, nullptr);
@@ -49,6 +50,49 @@ TEST_F(NotchInfo, ShowsTitleOnlyInARowFortyTall)
     EXPECT_EQ(child(view, "infoTitle")->property("text").toString(), "Saved");
     advance(2000);
     EXPECT_FALSE(info->notch().isVisible());
+}
+
+// The message's row is 40 tall, but never taller than the notch it is shown in: under a thin top
+// panel (or none, which gives the 32-tall least notch) the row and its square icon shrink, so the
+// progress ring lies wholly inside the notch instead of being cut off at its bottom.
+TEST_F(NotchInfo, RowAndIconFitInAThinNotch)
+{
+    const struct
+    {
+        int panel;
+        double notchHeight;
+    } cases[] = {{0, 32}, {24, 32}, {36, 36}, {40, 40}, {56, 56}};
+    NotchProgress progress;
+    progress.setValue(0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        screens.setScreens({SimScreenService::plainScreen("monitor", QRect(0, 0, 1920, 1080), c.panel)});
+        auto info = makeInfo(DynamicNotchInfoIcon::fromProgress(&progress), "Uploading", "Half way there");
+        info->show(screens.screens().first(), 0);
+        settle();
+        animations.step(1500);
+        ASSERT_EQ(info->notch().notchSize().height(), c.notchHeight);
+        QQuickItem* view = hosted(*info);
+        ASSERT_NE(view, nullptr);
+        const double row = std::min(40.0, c.notchHeight);
+        EXPECT_EQ(view->height(), row);
+        QQuickItem* ring = child(view, "progressRing");
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->width(), row);
+        EXPECT_EQ(ring->height(), row);
+        // Inside the card, which shows only the notch's height.
+        QQuickItem* container = info->notch().rootView()->property("container").value<QQuickItem*>();
+        const QRectF card = container->property("cardRect").toRectF();
+        const QRectF ringRect = ring->mapRectToItem(container, QRectF(0, 0, ring->width(), ring->height()));
+        EXPECT_GE(ringRect.top(), card.top() - 0.01);
+        EXPECT_LE(ringRect.bottom(), card.top() + c.notchHeight + 0.01);
+        QQuickItem* text = child(view, "infoTitle")->parentItem();
+        const QRectF textRect = text->mapRectToItem(container, QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(textRect.top(), card.top() - 0.01) << "title and description fit too";
+        EXPECT_LE(textRect.bottom(), card.top() + c.notchHeight + 0.01);
+        info.reset();
+        settle();
+    }
 }
 
 TEST_F(NotchInfo, IconsAndTextTakeTheirColoursOrWhite)

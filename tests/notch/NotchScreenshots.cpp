@@ -172,8 +172,8 @@ int main(int argc, char** argv)
                            DynamicNotchStyle::automatic(), &pill, services);
         ok &= shoot(notch, outDir + "/pill.png");
     }
-    // Messages: a symbol in the pill, a progress ring in the notch. The message's row is 40 tall and,
-    // like any content, cut to the notch height: shown here under a 40-px top panel.
+    // Messages: a symbol in the pill, a progress ring in the notch. The message row is 40 tall, less
+    // in a thinner notch: shown here under a 40-px top panel.
     screens.setScreens({SimScreenService::plainScreen("monitor", QRect(0, 0, 1280, 800), 40)});
     {
         DynamicNotchInfo info(

@@ -1,6 +1,11 @@
 #include "NotchFixture.h"
 
 #include "overlay/notch/NotchPath.h"
+#include "platform/screen/OverlayWindow.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <cmath>
 
@@ -130,6 +135,57 @@ TEST_F(NotchViews, HostedViewsReadThePanelsResolvedStyle)
 
     std::unique_ptr<QObject> outside(probe->create());
     EXPECT_TRUE(outside->property("notchStyle").value<DynamicNotchStyle>().isAuto()) << "outside any panel";
+}
+
+// A hosted view that sets its own size (and has no implicit one) keeps it in the blur container,
+// so what it centres sits in the middle of the pill; the container used to stretch it to its
+// implicit size, nothing, and its content hung from the top edge.
+TEST_F(NotchViews, HostedViewKeepsItsExplicitSize)
+{
+    auto* fixed =
+        component("import QtQuick\nItem { width: 150; height: 36\n"
+                  "  Rectangle { objectName: 'dot'; width: 10; height: 10; anchors.centerIn: parent } }");
+    auto& n = makeNotch();
+    n.setContent(QUuid::createUuid(), fixed);
+    n.show(monitor(), 0);
+    settle();
+    animations.step(1000);
+    ASSERT_EQ(n.notchSize().height(), 36);
+    auto* hosted = container()->property("hostedItem").value<QQuickItem*>();
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->size(), QSizeF(150, 36));
+    EXPECT_EQ(prop("maskWidth"), 150 + 40 + 22) << "the width counts the view's own";
+    auto* dot = hosted->findChild<QQuickItem*>("dot");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_DOUBLE_EQ(dot->mapToItem(container(), QPointF(5, 5)).y(), 18) << "centred in the 36-tall pill";
+}
+
+// Preparing the engine compiles the panel's view ahead of time and renders it once on a window
+// nobody sees, which then goes; the first show compiles nothing more.
+TEST_F(NotchViews, PreparingCompilesThePanelViewOnceAheadOfTheFirstShow)
+{
+    const int before = DynamicNotch::rootViewCompilations();
+    const auto overlays = [] {
+        int n = 0;
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            n += qobject_cast<OverlayWindow*>(w) != nullptr;
+        return n;
+    };
+    const int others = overlays(); // panels earlier tests have not released yet
+    DynamicNotch::prepare(engine);
+    DynamicNotch::prepare(engine);
+    EXPECT_EQ(DynamicNotch::rootViewCompilations(), before + 1);
+    QElapsedTimer t;
+    t.start();
+    while (!DynamicNotch::isPrepared(engine) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(DynamicNotch::isPrepared(engine));
+    EXPECT_LE(overlays(), others) << "the prepared window stayed";
+
+    auto& n = makeNotch();
+    n.show(monitor(), 0);
+    EXPECT_NE(n.rootView(), nullptr);
+    EXPECT_EQ(DynamicNotch::rootViewCompilations(), before + 1) << "the first show compiled the view again";
 }
 
 TEST(NotchPath, OutlinesOfNotchAndPill)

@@ -2,11 +2,13 @@
 // trailing button and the input mask.
 #include "ToastFixture.h"
 #include "overlay/NewGlobalShowToast.h"
+#include "overlay/OverlayQml.h"
 #include "overlay/SafeLinks.h"
 #include "overlay/ToastText.h"
 
 #include "support/TestHelpers.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 #include <thread>
@@ -81,6 +83,82 @@ TEST_F(BarToast, SitsAtTheTopRightOfTheScreenUnderThePointer)
         EXPECT_EQ(panel->width(), 344 + 24);
         EXPECT_GE(panel->height(), 68 + 24);
     }
+}
+
+// The card is 344 wide and 24 taller than its row; the row is as tall as its tallest part and at
+// least 44, so one-line texts beside the app icon or a button give the 68-high card. The type icon
+// sits on the title's first line. A nested layout once made such a card 97 high, the icon low.
+TEST_F(BarToast, CardHeightFollowsTheRowWithTheMinimum)
+{
+    const struct
+    {
+        const char* title;
+        const char* description;
+        bool button;
+        bool minimal; // fits the 68-high card
+    } cases[] = {
+        {"Session Expired", "Please log in again to continue.", false, true},
+        {"Copied", "", false, true},
+        {"Microphone access needed", "Allow access.", true, true},
+        {"No Audio Detected",
+         "Check that the right microphone is selected in Settings and that it is not muted, then "
+         "try once more: the recording was empty.",
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        NewToastPanel* panel = NewGlobalShowToast::presentToast(
+            QString::fromUtf8(c.title), QString::fromUtf8(c.description), NewBarToastType::error, 5,
+            c.button ? ToastButtonView::textButton(QStringLiteral("Open"), [] {}) : ToastButtonView{});
+        turn();
+        QQuickItem* card = find(panel, "card");
+        QQuickItem* icon = find(panel, "typeIcon");
+        QQuickItem* title = find(panel, "title");
+        QQuickItem* description = find(panel, "description");
+        ASSERT_TRUE(card && icon && title && description);
+        // The app icon (40 with its padding) and the text button are lower than the least row.
+        const double text = title->height() + (description->isVisible() ? 4 + description->height() : 0);
+        EXPECT_EQ(card->width(), 344);
+        EXPECT_EQ(card->height(), 24 + std::max(44.0, text));
+        if (c.minimal)
+            EXPECT_EQ(card->height(), 68);
+        else
+            EXPECT_GT(card->height(), 68);
+        EXPECT_EQ(panel->size(), QSize(344 + 24, int(card->height()) + 24));
+        const double lineMiddle =
+            title->mapToItem(card, QPointF(0, title->height() / title->property("lineCount").toInt() / 2))
+                .y();
+        const double iconMiddle = icon->mapToItem(card, QPointF(0, icon->height() / 2)).y();
+        EXPECT_NEAR(iconMiddle, lineMiddle, 1.0);
+        EXPECT_GE(icon->mapToItem(card, QPointF(0, 0)).y(), 12);
+    }
+}
+
+// Preparing after start-up compiles the toast view ahead of time and renders it once on a window
+// nobody sees, which then goes; the first toast compiles nothing more.
+TEST_F(BarToast, PreparingCompilesTheViewOnceAheadOfTheFirstToast)
+{
+    auto engine = std::make_unique<QQmlEngine>();
+    OverlayQml::setEngine(engine.get());
+    const int before = OverlayQml::compilations();
+    OverlayQml::prepare();
+    OverlayQml::prepare();
+    EXPECT_EQ(OverlayQml::compilations(), before + 1);
+    const auto warmUpWindows = [] {
+        int n = 0;
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            n += qobject_cast<OverlayWindow*>(w) != nullptr;
+        return n;
+    };
+    EXPECT_TRUE(waitUntil([] { return OverlayQml::isPrepared(); }));
+    EXPECT_EQ(warmUpWindows(), 0) << "the prepared window stayed";
+
+    NewToastPanel* panel = present(3);
+    ASSERT_NE(panel->content(), nullptr);
+    EXPECT_EQ(OverlayQml::compilations(), before + 1) << "the first toast compiled its view again";
+    delete panel;
+    turn();
+    OverlayQml::setEngine(nullptr);
 }
 
 TEST_F(BarToast, WithoutScreensTheToastShowsUnplaced)

@@ -13,15 +13,16 @@ Item {
     property real blurRadius: isIdentity ? intensity : 0
     Behavior on blurRadius { NotchNumberAnimation {} }
 
-    implicitWidth: item ? item.implicitWidth : 0
-    implicitHeight: item ? item.implicitHeight : 0
+    // The item's own size, explicit or implicit: a view that sets its height keeps it.
+    implicitWidth: item ? item.width : 0
+    implicitHeight: item ? item.height : 0
     opacity: isIdentity ? 0 : 1
     Behavior on opacity { NotchNumberAnimation {} }
 
     onItemChanged: {
         if (item) {
             item.parent = holder
-            item.anchors.fill = holder
+            item.anchors.centerIn = holder
         }
     }
 

@@ -3,7 +3,7 @@ import Tarrow.Notch
 
 // Hosts the notch's content: one item made from notch.content, replaced with the blur transition
 // whenever notch.contentID changes. A hosted item that declares a notchStyle property gets the
-// style of the panel that shows it.
+// style of the panel that shows it; one that declares notchHeight gets the height it has to fit in.
 Item {
     id: root
 
@@ -26,6 +26,8 @@ Item {
             if (item) {
                 if ("notchStyle" in item)
                     item.notchStyle = Qt.binding(() => root.notchStyle)
+                if ("notchHeight" in item)
+                    item.notchHeight = Qt.binding(() => root.notch.notchSize.height)
                 slot.item = item
                 slot.isIdentity = false
                 root.current = slot

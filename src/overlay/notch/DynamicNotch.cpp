@@ -7,8 +7,11 @@
 #include "platform/screen/OverlayWindow.h"
 #include "platform/screen/ScreenService.h"
 
+#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSet>
+#include <QTimer>
 #include <cmath>
 
 // Generated with the Tarrow.Notch module; referenced so the static library keeps the registration.
@@ -19,6 +22,29 @@ namespace tarrow {
 namespace {
 
 const QUrl kRootViewUrl(QStringLiteral("qrc:/Tarrow/Notch/NotchContentView.qml"));
+
+// The compiled root view per engine, kept so it compiles once.
+QHash<QQmlEngine*, QPointer<QQmlComponent>> g_rootViews;
+int g_rootViewCompilations = 0;
+// Engines whose prepared panel has rendered and gone.
+QSet<QQmlEngine*> g_preparedEngines;
+
+void setUpEngine(QQmlEngine& engine)
+{
+    if (!engine.importPathList().contains(QStringLiteral("qrc:/")))
+        engine.addImportPath(QStringLiteral("qrc:/"));
+    NotchSymbolProvider::installOn(engine);
+}
+
+QQmlComponent* rootViewOn(QQmlEngine& engine, QQmlComponent::CompilationMode mode)
+{
+    QPointer<QQmlComponent>& slot = g_rootViews[&engine];
+    // One still compiling in the loader thread is waited for by a synchronous load of the same url.
+    if (slot && (!slot->isLoading() || mode == QQmlComponent::Asynchronous)) return slot;
+    ++g_rootViewCompilations;
+    slot = new QQmlComponent(&engine, kRootViewUrl, mode, &engine);
+    return slot;
+}
 
 bool containsHalfOpen(const QRectF& r, const QPointF& p)
 {
@@ -193,10 +219,58 @@ QQmlEngine* DynamicNotch::qmlEngineForPanel()
         if (!m_ownEngine) m_ownEngine = std::make_unique<QQmlEngine>();
         engine = m_ownEngine.get();
     }
-    if (!engine->importPathList().contains(QStringLiteral("qrc:/")))
-        engine->addImportPath(QStringLiteral("qrc:/"));
-    NotchSymbolProvider::installOn(*engine);
+    setUpEngine(*engine);
     return engine;
+}
+
+void DynamicNotch::prepare(QQmlEngine& engine)
+{
+    static QSet<QQmlEngine*> prepared;
+    if (prepared.contains(&engine)) return;
+    prepared.insert(&engine);
+    QObject::connect(&engine, &QObject::destroyed, [e = &engine] {
+        prepared.remove(e);
+        g_preparedEngines.remove(e);
+    });
+    setUpEngine(engine);
+    QQmlComponent* component = rootViewOn(engine, QQmlComponent::Asynchronous);
+    auto build = [component = QPointer<QQmlComponent>(component), e = QPointer<QQmlEngine>(&engine)] {
+        if (!component || !component->isReady()) return;
+        // A panel nobody sees, far off every screen, dropped after its first frame.
+        auto* window = new OverlayWindow();
+        window->setGeometry(-10000, -10000, 600, 200);
+        auto* notch = new DynamicNotch(window);
+        QObject* root = component->createWithInitialProperties(
+            {{QStringLiteral("notch"), QVariant::fromValue(notch)},
+             {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});
+        if (auto* item = qobject_cast<QQuickItem*>(root)) item->setParentItem(window->contentItem());
+        auto done = [window, root = QPointer<QObject>(root), e] {
+            delete root; // before the engine object it binds to
+            window->hide();
+            window->deleteLater();
+            if (e) QObject::connect(window, &QObject::destroyed, e, [e] { g_preparedEngines.insert(e); });
+        };
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, done, Qt::QueuedConnection);
+        QTimer::singleShot(2000, window, done);
+        window->showWithoutFocus();
+        window->setShapes({});
+        window->setMaskRects({});
+    };
+    if (component->isLoading())
+        QObject::connect(component, &QQmlComponent::statusChanged, component, build,
+                         Qt::SingleShotConnection);
+    else
+        build();
+}
+
+bool DynamicNotch::isPrepared(QQmlEngine& engine)
+{
+    return g_preparedEngines.contains(&engine);
+}
+
+int DynamicNotch::rootViewCompilations()
+{
+    return g_rootViewCompilations;
 }
 
 void DynamicNotch::initializeWindow(const ScreenInfo& screen)
@@ -216,7 +290,7 @@ void DynamicNotch::initializeWindow(const ScreenInfo& screen)
     const int w = g.width() / 2, h = g.height() / 2;
     m_window->placeOn(screen, QRect(g.x() + (g.width() - w) / 2, g.y(), w, h));
 
-    QQmlComponent component(qmlEngineForPanel(), kRootViewUrl);
+    QQmlComponent& component = *rootViewOn(*qmlEngineForPanel(), QQmlComponent::PreferSynchronous);
     QObject* root = !component.isReady()
                         ? nullptr
                         : component.createWithInitialProperties(

@@ -105,6 +105,15 @@ public:
     // The engine that builds the panels; hosted components must come from it.
     QQmlEngine* qmlEngineForPanel();
 
+    // Gets the first show on engine ready ahead of time: compiles the panel's view in the loader
+    // thread, then builds one on a window that is never seen and renders it once (effects, fonts,
+    // the graphics stack). Call once the event loop runs, off the path of the first dictation.
+    static void prepare(QQmlEngine& engine);
+    // Whether prepare has finished on engine: the view compiled, rendered and its window gone.
+    static bool isPrepared(QQmlEngine& engine);
+    // How many times the panel's view has been compiled: once per engine.
+    static int rootViewCompilations();
+
     // The current panel (null while none exists), its root view and the style it resolved.
     OverlayWindow* window() const;
     QQuickItem* rootView() const { return m_rootView; }

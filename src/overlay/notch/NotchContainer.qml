@@ -49,6 +49,8 @@ Item {
     // The visible card in this item's coordinates.
     readonly property rect cardRect: Qt.rect(card.x, card.y, card.width, card.height)
     readonly property Item hostedItem: switcher.current ? switcher.current.item : null
+    // The black silhouette, whose outline is all the panel draws.
+    readonly property Item shapeItem: shape
 
     implicitWidth: Math.max(elementWidth, maskWidth, 1)
     implicitHeight: Math.max(switcher.implicitHeight + margin, notchHeight)

@@ -68,6 +68,13 @@ Item {
         property: "acceptsInput"
         value: root.notch.isVisible
     }
+    // Where nothing composites, the panel is cut to the silhouette's outline.
+    Binding {
+        target: root.Window.window
+        when: root.Window.window !== null
+        property: "shapes"
+        value: root.container ? [root.container.shapeItem] : []
+    }
     Binding {
         target: root.Window.window
         when: root.Window.window !== null

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,7 +31,7 @@ public:
 
     void paint(QPainter* painter) override;
     // The outline in item coordinates, as painted.
-    QPainterPath outline() const;
+    Q_INVOKABLE QPainterPath outline() const;
 
     bool pill() const { return m_pill; }
     double topCornerRadius() const { return m_top; }

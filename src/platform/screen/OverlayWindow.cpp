@@ -1,10 +1,13 @@
 #include "platform/screen/OverlayWindow.h"
 
+#include "platform/screen/CompositingWatch.h"
+#include "platform/screen/OverlayShape.h"
 #include "platform/screen/ScreenInfo.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <algorithm>
 
 namespace tarrow {
 
@@ -18,7 +21,38 @@ OverlayWindow::OverlayWindow(QWindow* parent) : QQuickWindow(parent)
     fmt.setAlphaBufferSize(8);
     setFormat(fmt);
     setColor(Qt::transparent);
+    connect(&CompositingWatch::shared(), &CompositingWatch::activeChanged, this, [this] {
+        applyMask();
+        Q_EMIT compositingChanged();
+    });
+    // Items among the shapes move and change without telling: measure them before each frame.
+    connect(this, &QQuickWindow::afterAnimating, this, [this] {
+        if (m_shapesHaveItems && !compositing()) applyMask();
+    });
     applyMask();
+}
+
+bool OverlayWindow::compositing() const
+{
+    return CompositingWatch::shared().isActive();
+}
+
+void OverlayWindow::setShapes(const QVariantList& shapes)
+{
+    if (shapes == m_shapes) return;
+    m_shapes = shapes;
+    m_shapesHaveItems = std::any_of(m_shapes.cbegin(), m_shapes.cend(),
+                                    [](const QVariant& v) { return v.value<QObject*>() != nullptr; });
+    applyMask();
+    Q_EMIT shapesChanged();
+}
+
+QRegion OverlayWindow::shapeRegion() const
+{
+    QList<QPainterPath> paths;
+    for (const QVariant& v : std::as_const(m_shapes))
+        paths.append(OverlayShape::pathOf(v));
+    return OverlayShape::region(paths);
 }
 
 void OverlayWindow::setMaskRects(const QVariantList& rects)
@@ -48,11 +82,16 @@ void OverlayWindow::applyMask()
     const bool transparent = m_inputRegion.isEmpty();
     if (flags().testFlag(Qt::WindowTransparentForInput) != transparent)
         setFlag(Qt::WindowTransparentForInput, transparent);
+    // The bounding shape also bounds input, so input still ends at the visible pixels.
+    const QRegion visible = !m_shapes.isEmpty() && !compositing() ? shapeRegion() : region;
+    if (m_maskApplied && visible == m_visibleRegion) return;
+    m_visibleRegion = visible;
+    m_maskApplied = true;
     // An empty QRegion means "no mask", i.e. the whole window, which an X server without a compositor
     // paints as an opaque black box: a shape that lies outside the window leaves nothing to draw.
     // The offscreen platform has no window shapes and complains about every mask it is given.
     if (!handle() || QGuiApplication::platformName() != QLatin1String("offscreen"))
-        setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+        setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
     // The new shape reaches the X server with the next frame: make sure there is one.
     if (isVisible()) update();
 }

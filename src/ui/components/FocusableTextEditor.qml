@@ -42,6 +42,9 @@ Item {
         TextEdit {
             id: editor
             width: flick.width
+            // At least as tall as the box: a press below the last line lands on the editor, not on the
+            // flickable, which would take it for a drag and leave the focus where it was.
+            height: Math.max(implicitHeight, flick.height)
             wrapMode: TextEdit.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: 12

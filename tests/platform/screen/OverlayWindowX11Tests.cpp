@@ -1,4 +1,5 @@
 // Under a private X server: the overlay lets clicks outside its card through to the window below.
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/OverlayWindow.h"
 
 #include <QElapsedTimer>
@@ -138,6 +139,51 @@ TEST_F(OverlayOnX11, DrawsNothingOutsideItsRectangles)
     overlay.update();
     settle(300);
     EXPECT_EQ(pixel(200, 20), QColor(Qt::white)) << "an overlay with nothing to show paints a box";
+}
+
+namespace {
+QColor pixelAt(int x, int y)
+{
+    return QColor(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(x, y));
+}
+} // namespace
+
+// Without a compositing manager the overlay is cut to its rounded card: the corners outside the
+// arcs show the window below, not black. A compositing manager that starts takes over the
+// transparency (nothing of the empty overlay shows), and when it stops the rounded cut returns.
+TEST_F(OverlayOnX11, RoundedCardWithoutACompositorAndTransparencyWithOne)
+{
+    overlay.setColor(Qt::transparent);
+    overlay.setMaskRects({QRectF(100, 100, 200, 60)});
+    overlay.setShapes({QVariantMap{{"x", 100}, {"y", 100}, {"width", 200}, {"height", 60}, {"radius", 12}}});
+    overlay.update();
+    settle(300);
+    ASSERT_FALSE(CompositingWatch::shared().isActive()) << "a bare Xvfb has no compositing manager";
+    EXPECT_EQ(pixelAt(101, 101), QColor(Qt::white)) << "the card's rounded corner showed black";
+    EXPECT_EQ(pixelAt(298, 158), QColor(Qt::white));
+    EXPECT_EQ(pixelAt(200, 130), QColor(Qt::black)) << "inside, the empty card is drawn (black here)";
+
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+        GTEST_SKIP() << "needs xcompmgr";
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    ASSERT_TRUE(compositor.waitForStarted());
+    EXPECT_TRUE(waitFor([] { return CompositingWatch::shared().isActive(); }, 5000))
+        << "the selection's new owner went unnoticed";
+    EXPECT_TRUE(overlay.compositing());
+    EXPECT_EQ(overlay.visibleRegion(), QRegion(100, 100, 200, 60));
+    overlay.update();
+    settle(500);
+    EXPECT_EQ(pixelAt(200, 130), QColor(Qt::white)) << "a transparent overlay shows what lies below";
+    EXPECT_EQ(pixelAt(101, 101), QColor(Qt::white));
+
+    compositor.terminate();
+    compositor.waitForFinished(3000);
+    EXPECT_TRUE(waitFor([] { return !CompositingWatch::shared().isActive(); }, 5000));
+    EXPECT_FALSE(overlay.visibleRegion().contains(QPoint(100, 100)));
+    overlay.update();
+    settle(300);
+    EXPECT_EQ(pixelAt(101, 101), QColor(Qt::white));
 }
 
 int main(int argc, char** argv)

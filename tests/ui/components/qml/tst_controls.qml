@@ -208,6 +208,25 @@ Item {
             verify(!placeholder.visible, "hidden once focused, even while empty")
         }
 
+        // A tap anywhere on the box focuses it: the padding, the text line, and the empty area below
+        // the text, where the scrolling area would otherwise take the press.
+        function test_editorFocusesOnTapAnywhere_data() {
+            return [
+                { tag: "padding corner", x: 3, y: 3 },
+                { tag: "first line", x: 40, y: 12 },
+                { tag: "empty middle", x: 120, y: 48 },
+                { tag: "empty bottom", x: 200, y: 85 },
+                { tag: "bottom padding", x: 120, y: 93 },
+            ]
+        }
+        function test_editorFocusesOnTapAnywhere(data) {
+            const e = createTemporaryObject(editor, host)
+            compare(e.height, 96)
+            verify(!e.isFocused)
+            mouseClick(e, data.x, data.y)
+            verify(e.isFocused)
+        }
+
         function test_shimmerBandRunsFromOutsideCornerToCorner() {
             const s = createTemporaryObject(shimmer, host)
             compare(s.min, -0.3)
