@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
@@ -20,30 +19,33 @@ ScaleButton {
     buttonPadding: 8
     implicitWidth: 120
 
-    label: RowLayout {
-        width: root.availableWidth
-        spacing: 6
-        Icon {
-            Layout.alignment: Qt.AlignVCenter
-            name: "SystemSettings"
-            size: 24
-            color: "transparent"
-        }
-        Text {
-            Layout.alignment: Qt.AlignVCenter
-            text: qsTr("Open")
-            font.family: Theme.fontFamily
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            color: root.textColor
-        }
-        Item { Layout.fillWidth: true }
-        VerticalDivider { Layout.preferredHeight: 24 }
-        Icon {
-            Layout.alignment: Qt.AlignVCenter
-            name: "chevron.down"
-            size: 12
-            color: Theme.systemGray
+    label: Component {
+        RowLayout {
+            width: root.availableWidth
+            spacing: 6
+            Icon {
+                Layout.alignment: Qt.AlignVCenter
+                name: "SystemSettings"
+                size: 24
+                color: "transparent"
+            }
+            Text {
+                Layout.alignment: Qt.AlignVCenter
+                objectName: "openLabel"
+                text: qsTr("Open")
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: root.textColor
+            }
+            Item { Layout.fillWidth: true }
+            VerticalDivider { Layout.preferredHeight: 24 }
+            Icon {
+                Layout.alignment: Qt.AlignVCenter
+                name: "chevron.down"
+                size: 12
+                color: Theme.systemGray
+            }
         }
     }
 

@@ -79,6 +79,7 @@ TEST(AppStart, AFreshLinuxStartRegistersTheLoginItem)
     app.waitForFinished();
     ASSERT_TRUE(registered) << app.readAllStandardError().toStdString();
     const QByteArray desktopEntry = fileio::readAll(entry).value();
-    EXPECT_TRUE(desktopEntry.contains("Exec=\"" + QFileInfo(QStringLiteral(TARROW_APP_BINARY)).absoluteFilePath().toUtf8() + "\""))
-        << desktopEntry.toStdString();
+    const QByteArray exec =
+        QByteArray("Exec=\"") + QFileInfo(QStringLiteral(TARROW_APP_BINARY)).absoluteFilePath().toUtf8() + '"';
+    EXPECT_TRUE(desktopEntry.contains(exec)) << desktopEntry.toStdString();
 }

@@ -34,6 +34,7 @@ protected:
     // The reply the next query gets, whatever the table holds.
     void replyWith(const Json& rows)
     {
+        standin.clearFaults();
         StandinProcess::Fault f;
         f.path = QStringLiteral("/rest/v1/app_config");
         f.status = 200;
@@ -59,9 +60,9 @@ TEST_F(RemoteConfig, LoadsTheSeededRowWithOneFilteredQuery)
     EXPECT_TRUE(manager->isLoaded());
     const Json requests = standin.requestsTo(QStringLiteral("/rest/v1/app_config"));
     ASSERT_EQ(requests.size(), 1u);
-    const QString query = QString::fromStdString(requests[0]["query"].get<std::string>());
-    EXPECT_TRUE(query.contains("key=in.(product_hunt)")) << query.toStdString();
-    EXPECT_TRUE(query.contains("select=key")) << query.toStdString();
+    const Json query = requests[0]["query"];
+    EXPECT_EQ(query.value("select", ""), "key, value");
+    EXPECT_EQ(query.value("key", ""), "in.(product_hunt)") << "only the keys the manager reads";
 }
 
 TEST_F(RemoteConfig, OnlyExactTrueOrFalseApplyAndTheLastQualifyingRowWins)
@@ -118,6 +119,7 @@ TEST_F(RemoteConfig, AFailedRequestNamesTheHostOnlyAndStillEndsTheLoad)
         SCOPED_TRACE(drop);
         manager = std::make_unique<ConfigManager>(*backend);
         log.clear();
+        standin.clearFaults();
         StandinProcess::Fault f;
         f.path = QStringLiteral("/rest/v1/app_config");
         if (drop) f.drop = true;

@@ -42,6 +42,10 @@ TEST_F(PermissionToastView, OpenRunsItsActionAndClosesItsOwnToast)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->width(), 120);
     EXPECT_EQ(button->height(), 48);
+    auto* label = button->findChild<QQuickItem*>(QStringLiteral("openLabel"));
+    ASSERT_NE(label, nullptr) << "the button shows its label";
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("Open"));
+    EXPECT_GT(label->width(), 0);
     ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
     turn();
     EXPECT_EQ(opened, QStringList{"newer"});

@@ -1,5 +1,6 @@
 #include "platform/system/linux/LogindLidSensor.h"
 #include "platform/system/linux/XdgAutostartLoginItem.h"
+#include "FakeLogind.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarrow;
+using namespace tarrow::test;
 
 namespace {
 
@@ -111,37 +113,6 @@ TEST(XdgAutostart, AnUnwritableFolderOrARelativeBinaryFails)
 
 namespace {
 
-class FakeLogindBool : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-    Q_PROPERTY(bool LidClosed READ lidClosed)
-public:
-    explicit FakeLogindBool(bool closed) : m_closed(closed) {}
-    bool lidClosed() const { return m_closed; }
-
-private:
-    bool m_closed;
-};
-
-class FakeLogindText : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-    Q_PROPERTY(QString LidClosed READ lidClosed)
-public:
-    QString lidClosed() const { return QStringLiteral("yes"); }
-};
-
-class FakeLogindWithoutLid : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-    Q_PROPERTY(bool Docked READ docked)
-public:
-    bool docked() const { return false; }
-};
-
 // A private dbus-daemon; its address is handed to the sensor.
 class PrivateBus
 {
@@ -235,4 +206,3 @@ TEST(LogindLid, AnUnreachableBusIsAnOpenLid)
     EXPECT_FALSE(sensor.isLidClosed());
 }
 
-#include "SystemPlatformTests.moc"
