@@ -1,6 +1,10 @@
 #include "platform/system/linux/LogindLidSensor.h"
 #include "platform/system/linux/XdgAutostartLoginItem.h"
 #include "FakeLogind.h"
+#include "desktop/XvfbServer.h"
+#include "platform/accessibility/sim/SimAccessibility.h"
+#include "platform/audio/sim/SimAudioHardware.h"
+#include "platform/system/linux/LinuxPermissions.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -9,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace tarrow;
@@ -206,3 +212,57 @@ TEST(LogindLid, AnUnreachableBusIsAnOpenLid)
     EXPECT_FALSE(sensor.isLidClosed());
 }
 
+
+// --- the Linux grants, over simulated accessibility and audio and a private X server ---
+
+TEST(LinuxGrants, TrustNeedsTheAccessibilityBusAndTheDisplaysInputExtensions)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    SimAccessibility trusted(Json{{"trusted", true}});
+    SimAccessibility untrusted(Json{{"trusted", false}});
+    SimAudioHardware audio;
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+
+    qunsetenv("DISPLAY");
+    LinuxPermissions noDisplay([&]() -> Accessibility& { return trusted; }, [&]() -> AudioHardware& { return audio; });
+    EXPECT_FALSE(noDisplay.isAccessibilityTrusted(false)) << "no display: keys can be neither read nor sent";
+    EXPECT_FALSE(noDisplay.screenCapturePreflight());
+
+    XvfbServer x;
+    ASSERT_TRUE(x.start());
+    qputenv("DISPLAY", x.display());
+    LinuxPermissions withDisplay([&]() -> Accessibility& { return trusted; }, [&]() -> AudioHardware& { return audio; });
+    EXPECT_TRUE(withDisplay.isAccessibilityTrusted(true));
+    EXPECT_EQ(trusted.trustPrompts(), 1) << "the prompt reaches the accessibility layer";
+    EXPECT_TRUE(withDisplay.screenCapturePreflight());
+    LinuxPermissions noBus([&]() -> Accessibility& { return untrusted; }, [&]() -> AudioHardware& { return audio; });
+    EXPECT_FALSE(noBus.isAccessibilityTrusted(false));
+
+    if (savedDisplay.isEmpty()) qunsetenv("DISPLAY");
+    else qputenv("DISPLAY", savedDisplay);
+}
+
+TEST(LinuxGrants, TheMicrophoneIsAuthorisedWhenAnInputIsListed)
+{
+    SimAccessibility accessibility;
+    SimAudioHardware audio;
+    LinuxPermissions permissions([&]() -> Accessibility& { return accessibility; },
+                                 [&]() -> AudioHardware& { return audio; });
+    SimDeviceSpec speaker;
+    speaker.uid = "speaker";
+    speaker.name = "Speaker";
+    speaker.inputChannels = 0;
+    speaker.outputChannels = 2;
+    audio.addDevice(speaker);
+    EXPECT_EQ(permissions.microphoneStatus(), MicrophoneAuthorization::notDetermined);
+
+    SimDeviceSpec mic;
+    mic.uid = "mic";
+    mic.name = "Microphone";
+    audio.addDevice(mic);
+    EXPECT_EQ(permissions.microphoneStatus(), MicrophoneAuthorization::authorized);
+    std::atomic<int> granted{-1};
+    permissions.requestMicrophoneAccess([&](bool ok) { granted = ok ? 1 : 0; });
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(granted.load(), 1);
+}
