@@ -19,8 +19,10 @@ QString sampleText()
 {
     const Json map = json::decode(fileio::readAll(kResource).value());
     QStringList american;
-    for (const auto& [key, value] : map.items()) american << QString::fromStdString(key);
-    const QStringList common = {"the", "team", "will", "meet", "after", "lunch", "to", "review", "our", "plan"};
+    for (const auto& [key, value] : map.items())
+        american << QString::fromStdString(key);
+    const QStringList common = {"the",   "team", "will",   "meet", "after",
+                                "lunch", "to",   "review", "our",  "plan"};
     QStringList words;
     for (int i = 0; i < 500; ++i)
         words << (i % 10 == 9 ? american[(i * 37) % american.size()] : common[i % common.size()]);
@@ -31,7 +33,8 @@ void BM_ConvertCompiledOnce(benchmark::State& state)
 {
     const auto& manager = LanguageConversionManager::shared();
     const QString text = sampleText();
-    for (auto _ : state) benchmark::DoNotOptimize(manager.convertToBritish(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager.convertToBritish(text));
 }
 
 void BM_ConvertCompilingEachCall(benchmark::State& state)
@@ -44,7 +47,8 @@ void BM_ConvertCompilingEachCall(benchmark::State& state)
     for (auto _ : state) {
         QString out = text;
         for (const auto& [american, british] : pairs)
-            out = LanguageConversionManager::replaceAll(out, LanguageConversionManager::patternFor(american), british);
+            out = LanguageConversionManager::replaceAll(out, LanguageConversionManager::patternFor(american),
+                                                        british);
         benchmark::DoNotOptimize(out);
     }
 }

@@ -17,7 +17,8 @@ std::optional<QStringList> textList(const JsonReader& r, const char* key)
 Json toJsonArray(const QStringList& list)
 {
     Json array = Json::array();
-    for (const QString& s : list) array.push_back(s.toStdString());
+    for (const QString& s : list)
+        array.push_back(s.toStdString());
     return array;
 }
 
@@ -65,7 +66,8 @@ QList<ChangelogEntry> ChangelogEntry::listFromJson(const Json& array)
 {
     if (!array.is_array()) throw DecodeError(QStringLiteral("expected an array"));
     QList<ChangelogEntry> out;
-    for (const Json& row : array) out.append(fromJson(row));
+    for (const Json& row : array)
+        out.append(fromJson(row));
     return out;
 }
 

@@ -42,19 +42,23 @@ QList<Tarrow101Item> Tarrow101Item::defaultItems()
     };
     return {
         item("tarrow-assistant", "Tarrow\nAssistant", "Figure out how to use 'Hey Tarrow'",
-             "This video shows the cool features that 'Hey Tarrow' provides, as well as its autopilot capabilities."),
-        item("explore-settings", "Explore\nSettings", "Discover all the settings available in Tarrow",
-             "This video shows how to explore all the settings available in Tarrow: specifically, binding new "
-             "hotkeys, choosing preferred languages, as well as choosing a recommended microphone (built-in "
-             "always, over AirPods)"),
-        item("automatic-email-formatting", "Auto-Email Formatting", "See How Automatic Formatting Works (Email)",
+             "This video shows the cool features that 'Hey Tarrow' provides, as well as its autopilot "
+             "capabilities."),
+        item(
+            "explore-settings", "Explore\nSettings", "Discover all the settings available in Tarrow",
+            "This video shows how to explore all the settings available in Tarrow: specifically, binding new "
+            "hotkeys, choosing preferred languages, as well as choosing a recommended microphone (built-in "
+            "always, over AirPods)"),
+        item("automatic-email-formatting", "Auto-Email Formatting",
+             "See How Automatic Formatting Works (Email)",
              "This video shows how automatic formatting works for emails - automatically formatting headers, "
              "signatures, as well as the body. Try it out for yourself after!"),
         item("sending-messages", "More Use\nCases", "Try dictating text into any application",
              "Follow along and try sending a message to a friend after!"),
         item("auto-formatting-general", "Formatting Commands",
              "Learn how Tarrow can format, even without given formatting commands",
-             "This video shows how even without explicit commands, Tarrow is able to format your input, just to "
+             "This video shows how even without explicit commands, Tarrow is able to format your input, just "
+             "to "
              "your liking. Try it out in notes, make a list!"),
     };
 }

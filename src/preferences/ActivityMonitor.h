@@ -8,7 +8,6 @@
 
 namespace tarrow {
 
-
 // Keeps the time the application last became active and looks at it every hour: twelve hours or
 // more since then set it to now again. Runs for the life of the process. Main thread only.
 class ActivityMonitor : public QObject

@@ -91,8 +91,8 @@ ChangelogPreferences& ChangelogPreferences::shared()
 }
 
 ChangelogPreferences::ChangelogPreferences(AppFileManager& files, QString appVersion, QObject* parent)
-    : QObject(parent),
-      m_store(files.preferencesFile(QStringLiteral("changelog.json")), QStringLiteral("Error saving changelog state: ")),
+    : QObject(parent), m_store(files.preferencesFile(QStringLiteral("changelog.json")),
+                               QStringLiteral("Error saving changelog state: ")),
       m_appVersion(std::move(appVersion))
 {
     loadState();
@@ -144,7 +144,8 @@ void ChangelogPreferences::checkForChangelog(const QString& currentVersion)
 {
     const QString lastSeen = state().lastSeenVersion;
     if (lastSeen == kNewUserVersion) {
-        tlog(QStringLiteral("First time user detected, marking current version %1 as seen without showing changelog")
+        tlog(QStringLiteral(
+                 "First time user detected, marking current version %1 as seen without showing changelog")
                  .arg(currentVersion));
         runOnMain([this, currentVersion] { markVersionAsSeen(currentVersion); }, this);
         return;
@@ -179,7 +180,8 @@ void ChangelogPreferences::setChangelogEntries(QList<ChangelogEntry> entries)
 
 bool ChangelogPreferences::shouldDisplayChangelog() const
 {
-    return m_shouldShowChangelog && !m_changelogEntries.isEmpty() && state().lastSeenVersion != kNewUserVersion;
+    return m_shouldShowChangelog && !m_changelogEntries.isEmpty() &&
+           state().lastSeenVersion != kNewUserVersion;
 }
 
 } // namespace tarrow

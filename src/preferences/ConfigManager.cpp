@@ -62,7 +62,9 @@ QCoro::Task<> ConfigManager::loadConfig()
     Json body;
     bool undecodable = false;
     try {
-        auto query = m_client.from(QStringLiteral("app_config")).select(QStringLiteral("key, value")).in(QStringLiteral("key"), keys);
+        auto query = m_client.from(QStringLiteral("app_config"))
+                         .select(QStringLiteral("key, value"))
+                         .in(QStringLiteral("key"), keys);
         body = co_await query.execute();
     } catch (const BackendError& e) {
         if (e.code() == QLatin1String(BackendError::decodingCode)) {
@@ -98,8 +100,10 @@ QCoro::Task<> ConfigManager::loadConfig()
     }
     for (const ConfigItem& row : rows) {
         if (row.key != kProductHuntKey) continue;
-        if (row.value == QLatin1String("true")) setProductHunt(true);
-        else if (row.value == QLatin1String("false")) setProductHunt(false);
+        if (row.value == QLatin1String("true"))
+            setProductHunt(true);
+        else if (row.value == QLatin1String("false"))
+            setProductHunt(false);
     }
     setLoaded();
 }

@@ -55,7 +55,8 @@ LanguageConversionManager& LanguageConversionManager::shared()
     return manager;
 }
 
-LanguageConversionManager::LanguageConversionManager(QString resourcePath) : m_resourcePath(std::move(resourcePath))
+LanguageConversionManager::LanguageConversionManager(QString resourcePath)
+    : m_resourcePath(std::move(resourcePath))
 {
     loadSpellings();
 }
@@ -65,15 +66,17 @@ QRegularExpression LanguageConversionManager::patternFor(const QString& american
     // Lookarounds instead of \b: PCRE2's \b takes combining marks and connectors other than "_"
     // for non-word characters and superscript digits for word characters.
     static const QString word = QStringLiteral("[\\p{L}\\p{M}\\p{Nd}\\p{Pc}]");
-    return QRegularExpression(QStringLiteral("(?<!%1)%2(?!%1)").arg(word, QRegularExpression::escape(american)),
-                              QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(
+        QStringLiteral("(?<!%1)%2(?!%1)").arg(word, QRegularExpression::escape(american)),
+        QRegularExpression::CaseInsensitiveOption);
 }
 
 QString LanguageConversionManager::replaceAll(const QString& text, const QRegularExpression& pattern,
                                               const QString& british)
 {
     QList<QRegularExpressionMatch> matches;
-    for (auto it = pattern.globalMatch(text); it.hasNext();) matches.append(it.next());
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
+        matches.append(it.next());
     if (matches.isEmpty()) return text;
     QString out = text;
     for (auto m = matches.crbegin(); m != matches.crend(); ++m)
@@ -117,7 +120,8 @@ QString LanguageConversionManager::convertToBritish(const QString& text) const
 {
     if (!m_isLoaded || m_spellings.isEmpty()) return text;
     QString out = text;
-    for (const auto& [pattern, british] : m_spellings) out = replaceAll(out, pattern, british);
+    for (const auto& [pattern, british] : m_spellings)
+        out = replaceAll(out, pattern, british);
     return out;
 }
 

@@ -13,7 +13,8 @@ LaunchAtLoginManager& LaunchAtLoginManager::shared()
     return manager;
 }
 
-LaunchAtLoginManager::LaunchAtLoginManager(UserPreferences& preferences, LoginItem& loginItem, QObject* parent)
+LaunchAtLoginManager::LaunchAtLoginManager(UserPreferences& preferences, LoginItem& loginItem,
+                                           QObject* parent)
     : QObject(parent), m_preferences(preferences), m_loginItem(loginItem)
 {
     if (m_preferences.preferences().launchAtLogin) setLaunchAtLogin(true);

@@ -30,9 +30,11 @@ OnboardingPreferences& OnboardingPreferences::shared()
     return prefs;
 }
 
-OnboardingPreferences::OnboardingPreferences(AppFileManager& files, UserPreferences& userPreferences, QObject* parent)
+OnboardingPreferences::OnboardingPreferences(AppFileManager& files, UserPreferences& userPreferences,
+                                             QObject* parent)
     : QObject(parent), m_userPreferences(userPreferences),
-      m_store(files.preferencesFile(QStringLiteral("onboarding.json")), QStringLiteral("Error saving onboarding state: "))
+      m_store(files.preferencesFile(QStringLiteral("onboarding.json")),
+              QStringLiteral("Error saving onboarding state: "))
 {
     migrateFromUserPreferences();
     loadState();
@@ -48,8 +50,8 @@ void OnboardingPreferences::migrateFromUserPreferences()
 
 void OnboardingPreferences::loadState()
 {
-    const auto result = m_store.load<OnboardingState>(&OnboardingState::fromJson,
-                                                      [this](OnboardingState s) { setState(s); });
+    const auto result =
+        m_store.load<OnboardingState>(&OnboardingState::fromJson, [this](OnboardingState s) { setState(s); });
     if (result == JsonFileStore::LoadResult::Loaded) return;
     saveState();
     tlog(QStringLiteral("Created default onboarding state"));
@@ -67,7 +69,10 @@ void OnboardingPreferences::change(const std::function<void(OnboardingState&)>& 
     Q_EMIT stateChanged();
 }
 
-bool OnboardingPreferences::saveState() { return m_store.save(m_state.toJson()); }
+bool OnboardingPreferences::saveState()
+{
+    return m_store.save(m_state.toJson());
+}
 
 void OnboardingPreferences::setCurrentStep(qint64 step)
 {

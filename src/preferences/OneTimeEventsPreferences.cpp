@@ -34,7 +34,9 @@ OneTimeEventsPreferences::OneTimeEventsPreferences(AppFileManager& files, Clock&
     : QObject(parent), m_clock(clock),
       // The save error is printed bare, without a prefix.
       m_store(files.preferencesFile(QStringLiteral("one_time_events.json")), QString()),
-      m_toast([](const QString& title, const QString& text, double) { tlog(title + QStringLiteral(": ") + text); })
+      m_toast([](const QString& title, const QString& text, double) {
+          tlog(title + QStringLiteral(": ") + text);
+      })
 {
     loadState();
 }
@@ -62,7 +64,10 @@ void OneTimeEventsPreferences::change(const std::function<void(HandsFreeEventTip
     Q_EMIT stateChanged();
 }
 
-bool OneTimeEventsPreferences::saveState() { return m_store.save(m_state.toJson()); }
+bool OneTimeEventsPreferences::saveState()
+{
+    return m_store.save(m_state.toJson());
+}
 
 void OneTimeEventsPreferences::recordDictation()
 {
@@ -81,8 +86,8 @@ void OneTimeEventsPreferences::checkHandsFreeTip()
     // Shown also when the save failed.
     m_clock.singleShot(1000, this, [this] {
         if (m_toast)
-            m_toast(QStringLiteral("Hands-Free Mode"), QStringLiteral("Double tap your hotkey to enter hands-free mode!"),
-                    5.0);
+            m_toast(QStringLiteral("Hands-Free Mode"),
+                    QStringLiteral("Double tap your hotkey to enter hands-free mode!"), 5.0);
     });
 }
 

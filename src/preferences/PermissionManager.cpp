@@ -5,9 +5,9 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/system/Permissions.h"
 
+#include <QCoroFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoroFuture>
 
 namespace tarrow {
 
@@ -110,14 +110,14 @@ void PermissionManager::showError(const QString& title, const QString& text, Set
 
 void PermissionManager::showMicrophoneError()
 {
-    showError(QStringLiteral("Microphone Error"), QStringLiteral("Tarrow needs microphone access to function."),
-              SettingsPane::microphone);
+    showError(QStringLiteral("Microphone Error"),
+              QStringLiteral("Tarrow needs microphone access to function."), SettingsPane::microphone);
 }
 
 void PermissionManager::showAccessibilityError()
 {
-    showError(QStringLiteral("Accessibility Error"), QStringLiteral("Tarrow needs accessibility access to function."),
-              SettingsPane::accessibility);
+    showError(QStringLiteral("Accessibility Error"),
+              QStringLiteral("Tarrow needs accessibility access to function."), SettingsPane::accessibility);
 }
 
 } // namespace tarrow

@@ -21,7 +21,8 @@ void pause(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 bool looksBlank(const QImage& image)
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     QDir().mkpath(outDir);
 
     SimScreenService screens;
-    screens.setScreens({SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
+    screens.setScreens(
+        {SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
     screens.setPointerPosition(QPointF(800, 500));
     ScreenService::setShared(&screens);
 
@@ -93,12 +95,14 @@ int main(int argc, char** argv)
     };
     QList<NewToastPanel*> panels;
     for (const auto& c : cases)
-        panels.append(NewGlobalShowToast::presentToast(QString::fromUtf8(c.title), QString::fromUtf8(c.text), c.type,
-                                                       600, c.button ? openButton() : ToastButtonView{}));
+        panels.append(NewGlobalShowToast::presentToast(QString::fromUtf8(c.title), QString::fromUtf8(c.text),
+                                                       c.type, 600,
+                                                       c.button ? openButton() : ToastButtonView{}));
     pause(900);
     int failures = 0;
     for (int i = 0; i < panels.size(); ++i) {
-        const QString path = QDir(outDir).filePath(QStringLiteral("toast-%1.png").arg(QString::fromLatin1(cases[i].name)));
+        const QString path =
+            QDir(outDir).filePath(QStringLiteral("toast-%1.png").arg(QString::fromLatin1(cases[i].name)));
         const bool saved = onDesktop(panels[i]->grabWindow()).save(path);
         const bool blank = looksBlank(QImage(path));
         std::printf("%s %s\n", qPrintable(path), !saved ? "NOT SAVED" : blank ? "BLANK" : "ok");

@@ -1,7 +1,7 @@
+#include "StoreFixture.h"
 #include "models/ChangelogEntry.h"
 #include "models/JsonReader.h"
 #include "preferences/ChangelogPreferences.h"
-#include "StoreFixture.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -28,13 +28,13 @@ TEST(CompareVersionStrings, ComparesNumberByNumberDroppingWhatIsNotANumber)
         {".1.", "1", 0},
         {"+1", "1", 0},
         {"-1", "0", -1},
-        {"1. 2", "1", 0},                       // a blank spoils the piece
-        {"1.99999999999999999999", "1", 0},     // 20 digits overflow and are dropped
+        {"1. 2", "1", 0},                   // a blank spoils the piece
+        {"1.99999999999999999999", "1", 0}, // 20 digits overflow and are dropped
         {"9223372036854775807", "9223372036854775806", 1},
         {"-9223372036854775808", "-9223372036854775807", -1},
-        {"9223372036854775808", "0", 0},        // one past the range
+        {"9223372036854775808", "0", 0}, // one past the range
         {"+", "0", 0},
-        {"1.٣", "1", 0},                        // only ASCII digits count
+        {"1.٣", "1", 0}, // only ASCII digits count
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compareVersionStrings(QString::fromUtf8(c.first), QString::fromUtf8(c.second)), c.expected)
@@ -108,7 +108,8 @@ TEST_F(ChangelogStore, AFreshInstallRecordsTheVersionAndNeverShowsNotes)
     prefs->setChangelogEntries(oneEntry());
     EXPECT_FALSE(prefs->shouldDisplayChangelog()) << "nothing changes before the main thread's turn";
     turn();
-    EXPECT_TRUE(log.contains("First time user detected, marking current version 1.4.0 as seen without showing changelog"));
+    EXPECT_TRUE(log.contains(
+        "First time user detected, marking current version 1.4.0 as seen without showing changelog"));
     turn();
     EXPECT_EQ(read("changelog.json"), (Json{{"lastSeenVersion", "1.4.0"}, {"hasSeenChangelog", true}}));
     EXPECT_TRUE(log.contains("Saved changelog state: last seen version 1.4.0"));

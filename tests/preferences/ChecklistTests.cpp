@@ -1,5 +1,5 @@
-#include "preferences/ChecklistPreferences.h"
 #include "StoreFixture.h"
+#include "preferences/ChecklistPreferences.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -12,7 +12,8 @@ protected:
     QStringList ids(const QList<Tarrow101Item>& items)
     {
         QStringList out;
-        for (const auto& i : items) out << i.id;
+        for (const auto& i : items)
+            out << i.id;
         return out;
     }
 };
@@ -23,8 +24,8 @@ TEST_F(Checklist, AFreshInstallGetsTheFiveItemsInOrderAndAFileHoldingThem)
 {
     ChecklistPreferences prefs(*files);
     EXPECT_EQ(ids(prefs.checklistItems()),
-              (QStringList{"tarrow-assistant", "explore-settings", "automatic-email-formatting", "sending-messages",
-                           "auto-formatting-general"}));
+              (QStringList{"tarrow-assistant", "explore-settings", "automatic-email-formatting",
+                           "sending-messages", "auto-formatting-general"}));
     EXPECT_EQ(prefs.checklistItems()[0].title, "Tarrow\nAssistant");
     for (const auto& item : prefs.checklistItems()) {
         EXPECT_FALSE(item.isCompleted);
@@ -41,7 +42,8 @@ TEST_F(Checklist, MarkingSavesEvenWhenAlreadyDoneAndNeverForAnUnknownId)
     ChecklistPreferences prefs(*files);
     prefs.markItemCompleted("explore-settings");
     const Json after = read("checklist.json");
-    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i]["isCompleted"], i == 1) << i;
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i]["isCompleted"], i == 1) << i;
 
     log.clear();
     prefs.markItemCompleted("explore-settings");

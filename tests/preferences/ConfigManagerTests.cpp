@@ -79,7 +79,8 @@ TEST_F(RemoteConfig, OnlyExactTrueOrFalseApplyAndTheLastQualifyingRowWins)
         {"1 is not true", Json::array({row("product_hunt", "1")}), false, false},
         {"blank around", Json::array({row("product_hunt", " true")}), false, false},
         {"last wins", Json::array({row("product_hunt", "true"), row("product_hunt", "false")}), true, false},
-        {"a bad value after a good one", Json::array({row("product_hunt", "true"), row("product_hunt", "yes")}), false, true},
+        {"a bad value after a good one",
+         Json::array({row("product_hunt", "true"), row("product_hunt", "yes")}), false, true},
         {"other keys are ignored", Json::array({row("other", "true")}), true, true},
     };
     for (const auto& c : cases) {
@@ -98,10 +99,11 @@ TEST_F(RemoteConfig, OnlyExactTrueOrFalseApplyAndTheLastQualifyingRowWins)
 
 TEST_F(RemoteConfig, OneBadRowDiscardsTheWholeReply)
 {
-    for (const Json& bad : {Json::array({row("product_hunt", "true"), Json{{"key", "x"}}}),
-                            Json::array({row("product_hunt", "true"), Json{{"key", "x"}, {"value", nullptr}}}),
-                            Json::array({row("product_hunt", "true"), Json{{"key", "x"}, {"value", 1}}}),
-                            Json{{"key", "product_hunt"}, {"value", "true"}}}) {
+    for (const Json& bad :
+         {Json::array({row("product_hunt", "true"), Json{{"key", "x"}}}),
+          Json::array({row("product_hunt", "true"), Json{{"key", "x"}, {"value", nullptr}}}),
+          Json::array({row("product_hunt", "true"), Json{{"key", "x"}, {"value", 1}}}),
+          Json{{"key", "product_hunt"}, {"value", "true"}}}) {
         SCOPED_TRACE(bad.dump());
         manager = std::make_unique<ConfigManager>(*backend);
         log.clear();
@@ -122,8 +124,10 @@ TEST_F(RemoteConfig, AFailedRequestNamesTheHostOnlyAndStillEndsTheLoad)
         standin.clearFaults();
         StandinProcess::Fault f;
         f.path = QStringLiteral("/rest/v1/app_config");
-        if (drop) f.drop = true;
-        else f.status = 500;
+        if (drop)
+            f.drop = true;
+        else
+            f.status = 500;
         standin.setFault(f);
         QSignalSpy loaded(manager.get(), &ConfigManager::isLoadedChanged);
         load();

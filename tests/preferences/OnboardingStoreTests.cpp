@@ -1,7 +1,7 @@
+#include "StoreFixture.h"
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/OneTimeEventsPreferences.h"
 #include "preferences/UserPreferences.h"
-#include "StoreFixture.h"
 
 #include "platform/foundation/Clock.h"
 
@@ -23,7 +23,10 @@ protected:
     Json onboardingFile() { return read("onboarding.json"); }
 };
 
-Json state(qint64 step, bool done) { return Json{{"currentStep", step}, {"hasCompletedOnboarding", done}}; }
+Json state(qint64 step, bool done)
+{
+    return Json{{"currentStep", step}, {"hasCompletedOnboarding", done}};
+}
 
 } // namespace
 
@@ -58,9 +61,11 @@ TEST_F(OnboardingStore, MigrationFromTheSettingsRecordRunsBeforeLoading)
 
 TEST_F(OnboardingStore, AFileMissingAKeyOrMistypedIsMovedAsideAndTheValueInMemoryWritten)
 {
-    const QList<QByteArray> files = kDamagedFiles + QList<QByteArray>{
-        R"({"currentStep": 4})", R"({"currentStep": 4, "hasCompletedOnboarding": null})",
-        R"({"currentStep": "4", "hasCompletedOnboarding": false})", R"({"currentStep": 1.5, "hasCompletedOnboarding": false})"};
+    const QList<QByteArray> files =
+        kDamagedFiles + QList<QByteArray>{R"({"currentStep": 4})",
+                                          R"({"currentStep": 4, "hasCompletedOnboarding": null})",
+                                          R"({"currentStep": "4", "hasCompletedOnboarding": false})",
+                                          R"({"currentStep": 1.5, "hasCompletedOnboarding": false})"};
     for (const QByteArray& bad : files) {
         SCOPED_TRACE(bad.toStdString());
         fresh();
@@ -166,7 +171,8 @@ TEST_F(HandsFreeTip, ACountAlreadyPastThreeNeverShowsTheTip)
     write("one_time_events.json", R"({"dictationCount": 7, "hasShownHandsFreeTip": false})");
     auto prefs = make();
     EXPECT_TRUE(log.contains("dictation count 7"));
-    for (int i = 0; i < 3; ++i) prefs->recordDictation();
+    for (int i = 0; i < 3; ++i)
+        prefs->recordDictation();
     clock.advance(5000);
     EXPECT_EQ(prefs->state().dictationCount, 10);
     EXPECT_TRUE(toasts.isEmpty());

@@ -23,8 +23,9 @@ protected:
     }
     static QQuickItem* openButton(NewToastPanel* panel)
     {
-        return panel->content() ? panel->content()->findChild<QQuickItem*>(QStringLiteral("permissionOpenButton"))
-                                : nullptr;
+        return panel->content()
+                   ? panel->content()->findChild<QQuickItem*>(QStringLiteral("permissionOpenButton"))
+                   : nullptr;
     }
 };
 

@@ -42,15 +42,15 @@ TEST_F(Spelling, WholeWordsAreReplacedInTheirOwnCase)
         {"CoLOR", "Colour"},
         {"colors discolor colorful", "colors discolor colorful"},
         {"color-blind color's", "colour-blind colour's"},
-        {"A a", "Ae ae"},                       // one capital letter: capitalised, not all capitals
-        {"CENTER center", "CENTRE centre"},     // the replacement's own capitals are not kept
-        {"mrx mr. Mr.", "mrx mr Mr"},           // the full stop matches only itself
+        {"A a", "Ae ae"},                   // one capital letter: capitalised, not all capitals
+        {"CENTER center", "CENTRE centre"}, // the replacement's own capitals are not kept
+        {"mrx mr. Mr.", "mrx mr Mr"},       // the full stop matches only itself
         {"c++ cxx", "cpp cxx"},
-        {"😀 color", "😀 colour"},               // outside the BMP before the word
+        {"😀 color", "😀 colour"}, // outside the BMP before the word
         {"color_x x_color color1", "color_x x_color color1"},
-        {"color\u0301", "color\u0301"},          // a combining mark is a word character
-        {"color\u203Fx", "color\u203Fx"},        // so is a connector
-        {"color\u00B2", "colour\u00B2"},         // a superscript digit is not
+        {"color\u0301", "color\u0301"},   // a combining mark is a word character
+        {"color\u203Fx", "color\u203Fx"}, // so is a connector
+        {"color\u00B2", "colour\u00B2"},  // a superscript digit is not
         {"\u00E9color color\u00E9", "\u00E9color color\u00E9"},
     };
     for (const auto& c : cases)
@@ -68,13 +68,13 @@ TEST(MatchCasePattern, UsesFullCaseMappingsAndCharactersAsReadersSeeThem)
     } cases[] = {
         {"", "x", "x"},
         {"x", "", ""},
-        {"STRASSE", "straße", "STRASSE"},       // ß upper-cases to SS
-        {"Ab", "ßx", "SSx"},                    // the first character alone, fully mapped
-        {"\u24B6\u24B7", "ab", "AB"},           // circled capitals count as upper case
-        {"E\u0301T", "ab", "AB"},               // "É" written with a combining accent is one character
-        {"1A", "ab", "ab"},                     // a digit is not upper case
-        {"A-", "ab", "Ab"},                     // nor is a hyphen
-        {"\u01C5X", "ab", "ab"},                // a title-case letter is not upper case
+        {"STRASSE", "straße", "STRASSE"}, // ß upper-cases to SS
+        {"Ab", "ßx", "SSx"},              // the first character alone, fully mapped
+        {"\u24B6\u24B7", "ab", "AB"},     // circled capitals count as upper case
+        {"E\u0301T", "ab", "AB"},         // "É" written with a combining accent is one character
+        {"1A", "ab", "ab"},               // a digit is not upper case
+        {"A-", "ab", "Ab"},               // nor is a hyphen
+        {"\u01C5X", "ab", "ab"},          // a title-case letter is not upper case
     };
     for (const auto& c : cases)
         EXPECT_EQ(matchCasePattern(QString::fromUtf8(c.matched), QString::fromUtf8(c.replacement)),
@@ -91,7 +91,8 @@ TEST_F(Spelling, ABadResourceMeansNoConversion)
         const char* message;
     } cases[] = {
         {"not JSON", "{\"color\": ", "Error loading american_spellings.json: "},
-        {"a value that is not text", R"({"color": "colour", "gray": 1})", "Error loading american_spellings.json: "},
+        {"a value that is not text", R"({"color": "colour", "gray": 1})",
+         "Error loading american_spellings.json: "},
         {"not a map", R"(["color"])", "Error loading american_spellings.json: "},
         {"not UTF-8", "{\"col\xff\": \"x\"}", "Error loading american_spellings.json: "},
     };
@@ -120,6 +121,7 @@ TEST(ShippedSpellings, LoadAndConvertTypicalWords)
     auto& m = LanguageConversionManager::shared();
     ASSERT_TRUE(m.isLoaded());
     EXPECT_GT(m.size(), 1500);
-    EXPECT_EQ(m.convertToBritish("The Color of the center: we organized a catalog, traveled and analyzed it."),
-              "The Colour of the centre: we organised a catalogue, travelled and analysed it.");
+    EXPECT_EQ(
+        m.convertToBritish("The Color of the center: we organized a catalog, traveled and analyzed it."),
+        "The Colour of the centre: we organised a catalogue, travelled and analysed it.");
 }

@@ -58,10 +58,10 @@ protected:
 
 // Files a failing store test meets: damaged in each way a settings file can be.
 inline const QList<QByteArray> kDamagedFiles = {
-    QByteArray("{\"currentStep\": 4"),                 // truncated
-    QByteArray("[1, 2]"),                              // not an object
-    QByteArray("\xff\xfe{}"),                          // not UTF-8
-    QByteArray(""),                                    // empty
+    QByteArray("{\"currentStep\": 4"), // truncated
+    QByteArray("[1, 2]"),              // not an object
+    QByteArray("\xff\xfe{}"),          // not UTF-8
+    QByteArray(""),                    // empty
 };
 
 } // namespace tarrow::test

@@ -1,3 +1,4 @@
+#include "StoreFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/system/sim/SimLoginItem.h"
 #include "platform/system/sim/SimPermissions.h"
@@ -5,7 +6,6 @@
 #include "preferences/LaunchAtLoginManager.h"
 #include "preferences/PermissionManager.h"
 #include "preferences/UserPreferences.h"
-#include "StoreFixture.h"
 #include "support/TestHelpers.h"
 
 #include <QGuiApplication>
@@ -84,10 +84,7 @@ class Activity : public ::testing::Test
 {
 protected:
     VirtualClock clock;
-    static void becomeActive()
-    {
-        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    }
+    static void becomeActive() { Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive); }
     qint64 idleSeconds(const ActivityMonitor& m) const { return m.lastActivityTime().secsTo(clock.now()); }
 };
 
@@ -179,7 +176,8 @@ TEST_F(Permission, ARequestPromptsAndPollsUntilTrustedWithOnePollForSeveralReque
     EXPECT_EQ(clock.activeTimerCount(), 1) << "the second request joins the running poll";
 
     const int checksBefore = system.trustChecks();
-    for (int i = 0; i < 50; ++i) tick(); // five seconds without a grant
+    for (int i = 0; i < 50; ++i)
+        tick(); // five seconds without a grant
     EXPECT_EQ(system.trustChecks() - checksBefore, 50);
     EXPECT_FALSE(manager.accessibilityPermissionGranted());
     EXPECT_TRUE(manager.isPolling());
@@ -212,12 +210,18 @@ TEST_F(Permission, MissingGrantsShowTheMicrophoneToastThenTheAccessibilityToast)
         QStringList expected;
     } cases[] = {
         {MicrophoneAuthorization::authorized, true, {}},
-        {MicrophoneAuthorization::denied, false,
+        {MicrophoneAuthorization::denied,
+         false,
          {"Microphone Error|Tarrow needs microphone access to function.|7",
           "Accessibility Error|Tarrow needs accessibility access to function.|7"}},
-        {MicrophoneAuthorization::notDetermined, true, {"Microphone Error|Tarrow needs microphone access to function.|7"}},
-        {MicrophoneAuthorization::restricted, true, {"Microphone Error|Tarrow needs microphone access to function.|7"}},
-        {MicrophoneAuthorization::authorized, false,
+        {MicrophoneAuthorization::notDetermined,
+         true,
+         {"Microphone Error|Tarrow needs microphone access to function.|7"}},
+        {MicrophoneAuthorization::restricted,
+         true,
+         {"Microphone Error|Tarrow needs microphone access to function.|7"}},
+        {MicrophoneAuthorization::authorized,
+         false,
          {"Accessibility Error|Tarrow needs accessibility access to function.|7"}},
     };
     for (const auto& c : cases) {
@@ -235,8 +239,10 @@ TEST_F(Permission, MissingGrantsShowTheMicrophoneToastThenTheAccessibilityToast)
     manager.showMicrophoneError();
     QCoreApplication::processEvents();
     ASSERT_EQ(actions.size(), 2);
-    for (auto& open : actions) open();
-    EXPECT_EQ(system.openedPanes(), (QList<SettingsPane>{SettingsPane::accessibility, SettingsPane::microphone}));
+    for (auto& open : actions)
+        open();
+    EXPECT_EQ(system.openedPanes(),
+              (QList<SettingsPane>{SettingsPane::accessibility, SettingsPane::microphone}));
 }
 
 TEST_F(Permission, TheMicrophoneRequestOpensItsPageOnlyWhenRefused)

@@ -1,3 +1,5 @@
+#include "platform/accessibility/Accessibility.h"
+#include "platform/audio/AudioHardware.h"
 #include "platform/foundation/Platform.h"
 #include "platform/system/LidSensor.h"
 #include "platform/system/LoginItem.h"
@@ -8,8 +10,6 @@
 #include "platform/system/sim/SimLidSensor.h"
 #include "platform/system/sim/SimLoginItem.h"
 #include "platform/system/sim/SimPermissions.h"
-#include "platform/accessibility/Accessibility.h"
-#include "platform/audio/AudioHardware.h"
 
 #include <QCoreApplication>
 
@@ -36,12 +36,16 @@ LidSensor& LidSensor::shared()
     return *sensor;
 }
 
-bool isLidClosed() { return LidSensor::shared().isLidClosed(); }
+bool isLidClosed()
+{
+    return LidSensor::shared().isLidClosed();
+}
 
 Permissions& Permissions::shared()
 {
     static Permissions* permissions = []() -> Permissions* {
-        if (platformKind() == PlatformKind::Linux) return new LinuxPermissions([]() -> Accessibility& { return Accessibility::shared(); },
+        if (platformKind() == PlatformKind::Linux)
+            return new LinuxPermissions([]() -> Accessibility& { return Accessibility::shared(); },
                                         []() -> AudioHardware& { return AudioHardware::shared(); });
         return new SimPermissions;
     }();

@@ -1,10 +1,10 @@
-#include "platform/system/linux/LogindLidSensor.h"
-#include "platform/system/linux/XdgAutostartLoginItem.h"
 #include "FakeLogind.h"
 #include "desktop/XvfbServer.h"
 #include "platform/accessibility/sim/SimAccessibility.h"
 #include "platform/audio/sim/SimAudioHardware.h"
 #include "platform/system/linux/LinuxPermissions.h"
+#include "platform/system/linux/LogindLidSensor.h"
+#include "platform/system/linux/XdgAutostartLoginItem.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -73,15 +73,12 @@ TEST(XdgAutostart, ExecArgumentsAreQuotedThenEscapedAsAStringValue)
         const char* argument;
         const char* escaped;
     } cases[] = {
-        {"/usr/bin/app", R"("/usr/bin/app")"},
-        {"/a b/app", R"("/a b/app")"},
-        {"/a\"b", R"("/a\\"b")"},
-        {"/a$b`c", R"("/a\\$b\\`c")"},
-        {"/a\\b", R"("/a\\\\b")"},
-        {"/100%", R"("/100%%")"},
+        {"/usr/bin/app", R"("/usr/bin/app")"}, {"/a b/app", R"("/a b/app")"}, {"/a\"b", R"("/a\\"b")"},
+        {"/a$b`c", R"("/a\\$b\\`c")"},         {"/a\\b", R"("/a\\\\b")"},     {"/100%", R"("/100%%")"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(XdgAutostartLoginItem::escapeExecArgument(QString::fromUtf8(c.argument)), QString::fromUtf8(c.escaped))
+        EXPECT_EQ(XdgAutostartLoginItem::escapeExecArgument(QString::fromUtf8(c.argument)),
+                  QString::fromUtf8(c.escaped))
             << c.argument;
 }
 
@@ -129,7 +126,8 @@ public:
                        {"--session", "--nofork", "--nopidfile", "--print-address=1",
                         "--address=unix:tmpdir=" + m_dir.path()});
         if (!m_daemon.waitForStarted(5000)) return;
-        for (int i = 0; i < 100 && !m_daemon.canReadLine(); ++i) m_daemon.waitForReadyRead(100);
+        for (int i = 0; i < 100 && !m_daemon.canReadLine(); ++i)
+            m_daemon.waitForReadyRead(100);
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
     ~PrivateBus()
@@ -181,7 +179,8 @@ private:
 
 TEST(LogindLid, AnswersTheBooleanAndFalseForAnythingElse)
 {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     LogindLidSensor sensor(bus.address(), 2000);
@@ -212,7 +211,6 @@ TEST(LogindLid, AnUnreachableBusIsAnOpenLid)
     EXPECT_FALSE(sensor.isLidClosed());
 }
 
-
 // --- the Linux grants, over simulated accessibility and audio and a private X server ---
 
 TEST(LinuxGrants, TrustNeedsTheAccessibilityBusAndTheDisplaysInputExtensions)
@@ -224,22 +222,27 @@ TEST(LinuxGrants, TrustNeedsTheAccessibilityBusAndTheDisplaysInputExtensions)
     const QByteArray savedDisplay = qgetenv("DISPLAY");
 
     qunsetenv("DISPLAY");
-    LinuxPermissions noDisplay([&]() -> Accessibility& { return trusted; }, [&]() -> AudioHardware& { return audio; });
+    LinuxPermissions noDisplay([&]() -> Accessibility& { return trusted; },
+                               [&]() -> AudioHardware& { return audio; });
     EXPECT_FALSE(noDisplay.isAccessibilityTrusted(false)) << "no display: keys can be neither read nor sent";
     EXPECT_FALSE(noDisplay.screenCapturePreflight());
 
     XvfbServer x;
     ASSERT_TRUE(x.start());
     qputenv("DISPLAY", x.display());
-    LinuxPermissions withDisplay([&]() -> Accessibility& { return trusted; }, [&]() -> AudioHardware& { return audio; });
+    LinuxPermissions withDisplay([&]() -> Accessibility& { return trusted; },
+                                 [&]() -> AudioHardware& { return audio; });
     EXPECT_TRUE(withDisplay.isAccessibilityTrusted(true));
     EXPECT_EQ(trusted.trustPrompts(), 1) << "the prompt reaches the accessibility layer";
     EXPECT_TRUE(withDisplay.screenCapturePreflight());
-    LinuxPermissions noBus([&]() -> Accessibility& { return untrusted; }, [&]() -> AudioHardware& { return audio; });
+    LinuxPermissions noBus([&]() -> Accessibility& { return untrusted; },
+                           [&]() -> AudioHardware& { return audio; });
     EXPECT_FALSE(noBus.isAccessibilityTrusted(false));
 
-    if (savedDisplay.isEmpty()) qunsetenv("DISPLAY");
-    else qputenv("DISPLAY", savedDisplay);
+    if (savedDisplay.isEmpty())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", savedDisplay);
 }
 
 TEST(LinuxGrants, TheMicrophoneIsAuthorisedWhenAnInputIsListed)

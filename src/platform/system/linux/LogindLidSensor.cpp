@@ -14,9 +14,10 @@ LogindLidSensor::LogindLidSensor(QString busAddress, int timeoutMs)
 
 bool LogindLidSensor::isLidClosed()
 {
-    QDBusConnection bus = m_busAddress.isEmpty()
-                              ? QDBusConnection::systemBus()
-                              : QDBusConnection::connectToBus(m_busAddress, QStringLiteral("tarrow-lid:") + m_busAddress);
+    QDBusConnection bus =
+        m_busAddress.isEmpty()
+            ? QDBusConnection::systemBus()
+            : QDBusConnection::connectToBus(m_busAddress, QStringLiteral("tarrow-lid:") + m_busAddress);
     if (!bus.isConnected()) return false;
     auto call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),

@@ -19,11 +19,15 @@ QString XdgAutostartLoginItem::defaultAutostartDirectory()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     // The base directory spec ignores a relative value.
-    if (config.isEmpty() || QDir::isRelativePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
+    if (config.isEmpty() || QDir::isRelativePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/autostart");
 }
 
-QString XdgAutostartLoginItem::defaultApplicationId() { return QStringLiteral("com.tarrow.TarrowMac"); }
+QString XdgAutostartLoginItem::defaultApplicationId()
+{
+    return QStringLiteral("com.tarrow.TarrowMac");
+}
 
 QString XdgAutostartLoginItem::escapeExecArgument(const QString& argument)
 {
@@ -39,16 +43,24 @@ QString XdgAutostartLoginItem::escapeExecArgument(const QString& argument)
     // Then the escapes every string value has.
     QString value;
     for (const QChar c : quoted) {
-        if (c == u'\\') value += QStringLiteral("\\\\");
-        else if (c == u'\n') value += QStringLiteral("\\n");
-        else if (c == u'\t') value += QStringLiteral("\\t");
-        else if (c == u'\r') value += QStringLiteral("\\r");
-        else value += c;
+        if (c == u'\\')
+            value += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            value += QStringLiteral("\\n");
+        else if (c == u'\t')
+            value += QStringLiteral("\\t");
+        else if (c == u'\r')
+            value += QStringLiteral("\\r");
+        else
+            value += c;
     }
     return value;
 }
 
-QString XdgAutostartLoginItem::filePath() const { return m_directory + u'/' + m_applicationId + QStringLiteral(".desktop"); }
+QString XdgAutostartLoginItem::filePath() const
+{
+    return m_directory + u'/' + m_applicationId + QStringLiteral(".desktop");
+}
 
 QByteArray XdgAutostartLoginItem::desktopEntry() const
 {

@@ -52,7 +52,8 @@ public:
         QMutexLocker lock(&m_mutex);
         m_trusted = trusted;
     }
-    void setMicrophone(MicrophoneAuthorization status, MicrophoneAuthorization answerToRequest = MicrophoneAuthorization::denied)
+    void setMicrophone(MicrophoneAuthorization status,
+                       MicrophoneAuthorization answerToRequest = MicrophoneAuthorization::denied)
     {
         QMutexLocker lock(&m_mutex);
         m_microphone = status;
