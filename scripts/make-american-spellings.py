@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Derives resources/american_spellings.json from Debian's word lists (packages wamerican and
 wbritish). A pair is kept when the American word is only in the American list, its British form
-is in the British list (the American list may hold it too, as a variant), and the British form comes from the American one by the usual spelling
-patterns (-ize/-ise, -yze/-yse, -or/-our, -er/-re, -og/-ogue, -l/-ll, -ense/-ence, ae/oe,
--gment/-gement, gray/grey, plow/plough), at most two of them at once.
+is in the British list (the American list may hold it too, as a variant), and the British form
+comes from the American one by the usual spelling patterns (-ize/-ise, -yze/-yse, -or/-our,
+-er/-re, -og/-ogue, -l/-ll, -ense/-ence, ae/oe, -gment/-gement, gray/grey, plow/plough), at most
+two of them at once.
 
     python3 scripts/make-american-spellings.py > resources/american_spellings.json
 """
