@@ -2,12 +2,15 @@
 
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
+#include "app/PreferenceHooks.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
 #include "overlay/notch/DynamicNotch.h"
 #include "platform/backend/BackendClient.h"
+#include "preferences/ActivityMonitor.h"
 #include "preferences/AppFileManager.h"
+#include "preferences/LaunchAtLoginManager.h"
 #include "preferences/UserPreferences.h"
 
 #include <QQmlEngine>
@@ -50,6 +53,9 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
     session.setToastFunction([](const ToastRequest& toast) {
         NewGlobalShowToast::showToast(toast.title, toast.description, toBarToastType(toast.kind), toast.seconds);
     });
+    ActivityMonitor::shared();
+    LaunchAtLoginManager::shared();
+    connectPreferenceHooks();
     KeyboardLayoutDetector::shared();
 
     // Restores a kept session; its auth events reach the session manager's token cache.

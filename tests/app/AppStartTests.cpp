@@ -47,3 +47,39 @@ TEST(AppStart, CreatesThePrivateLayoutAndTheSettingsFile)
     EXPECT_EQ(saved.size(), 32u);
     EXPECT_EQ(saved["selectedHotkey"], "Fn");
 }
+
+// On a desktop the first start registers the login item: an autostart entry for this binary, and
+// the setting stored only after that write succeeded.
+TEST(AppStart, AFreshLinuxStartRegistersTheLoginItem)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TARROW_PLATFORM", "linux");
+    env.remove("DISPLAY");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(TARROW_APP_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    const QString entry = home.filePath("config/autostart/com.tarrow.TarrowMac.desktop");
+    const QString prefs = home.filePath("data/TarrowMac/Preferences/preferences.json");
+    const auto stored = [&] {
+        const auto bytes = fileio::readAll(prefs);
+        const auto saved = bytes ? json::tryDecode(*bytes) : std::nullopt;
+        return saved && saved->value("launchAtLogin", false);
+    };
+    const bool registered = test::waitUntil([&] { return QFileInfo::exists(entry) && stored(); }, 20000);
+    app.kill();
+    app.waitForFinished();
+    ASSERT_TRUE(registered) << app.readAllStandardError().toStdString();
+    const QByteArray desktopEntry = fileio::readAll(entry).value();
+    const QByteArray exec =
+        QByteArray("Exec=\"") + QFileInfo(QStringLiteral(TARROW_APP_BINARY)).absoluteFilePath().toUtf8() + '"';
+    EXPECT_TRUE(desktopEntry.contains(exec)) << desktopEntry.toStdString();
+}

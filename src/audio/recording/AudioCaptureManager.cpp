@@ -4,6 +4,7 @@
 #include "audio/processing/RecordingFileName.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/system/LidSensor.h"
 #include "preferences/AppFileManager.h"
 
 #include <QPointer>
@@ -18,7 +19,7 @@ AudioCaptureManager& AudioCaptureManager::shared()
         AudioHardware::shared(),
         [] { return MicrophoneManager::shared().activeInput(); },
         [] { return AppFileManager::shared().recordingsDirectory(); },
-        [] { return false; }, // no lid sensor on this platform layer yet
+        [] { return isLidClosed(); },
         [](const QString& title, const QString& text) { tlog(title + QStringLiteral(": ") + text); },
         {}});
     return *manager;

@@ -1,0 +1,27 @@
+#include "app/PreferenceHooks.h"
+
+#include "overlay/NewGlobalShowToast.h"
+#include "preferences/OneTimeEventsPreferences.h"
+#include "preferences/PermissionManager.h"
+
+#include <QUrl>
+
+namespace tarrow {
+
+void connectPreferenceHooks()
+{
+    OneTimeEventsPreferences::shared().setInfoToast(
+        [](const QString& title, const QString& text, double seconds) {
+            NewGlobalShowToast::showInfoToast(title, text, seconds);
+        });
+    // The presenter runs on the main thread already: present at once.
+    PermissionManager::shared().setToastPresenter([](const PermissionToast& toast) {
+        ToastButtonView button;
+        button.source = QUrl(QStringLiteral("qrc:/Tarrow/Overlay/NewPermissionToastView.qml"));
+        button.action = toast.open;
+        NewGlobalShowToast::presentToast(toast.title, toast.text, NewBarToastType::error, toast.seconds,
+                                         button);
+    });
+}
+
+} // namespace tarrow

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace tarrow {
+
+// Whether the built-in display of a notebook is closed. Never fails: no answer counts as open.
+// Callable from any thread; a query may block for a short timeout.
+class LidSensor
+{
+public:
+    virtual ~LidSensor() = default;
+
+    // The backend of the running platform (sim or linux), created on first use.
+    static LidSensor& shared();
+
+    virtual bool isLidClosed() = 0;
+};
+
+// Shorthand for LidSensor::shared().isLidClosed().
+bool isLidClosed();
+
+} // namespace tarrow

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace tarrow {
+
+// The application's own entry among the programs the desktop starts when the user logs in.
+class LoginItem
+{
+public:
+    virtual ~LoginItem() = default;
+
+    // The backend of the running platform (sim or linux), created on first use.
+    static LoginItem& mainApp();
+
+    // Both return an empty text on success, else the error. Repeating either is allowed:
+    // registering again rewrites the entry, unregistering an absent entry succeeds.
+    virtual QString registerItem() = 0;
+    virtual QString unregisterItem() = 0;
+    // Registered and not switched off by the desktop's own settings.
+    virtual bool isEnabled() const = 0;
+};
+
+} // namespace tarrow

@@ -1,0 +1,128 @@
+#include "preferences/LanguageConversionManager.h"
+
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Logger.h"
+
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+
+namespace tarrow {
+
+namespace {
+
+// Characters, as the reader sees them (extended grapheme clusters).
+QStringList graphemes(const QString& text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype end = finder.position();
+        if (end > start) out.append(text.mid(start, end - start));
+        start = end;
+    }
+    return out;
+}
+
+// A single scalar that is upper case (letters of category Lu), or a cased character that
+// upper-casing leaves alone and lower-casing changes (also Ⓐ, Ⅻ and clusters such as "É" written
+// with a combining accent).
+bool isUppercase(const QString& character)
+{
+    const auto scalars = character.toUcs4();
+    if (scalars.size() == 1 && QChar::category(scalars[0]) == QChar::Letter_Uppercase) return true;
+    return character.toUpper() == character && character.toLower() != character;
+}
+
+} // namespace
+
+QString matchCasePattern(const QString& matched, const QString& replacement)
+{
+    if (matched.isEmpty() || replacement.isEmpty()) return replacement;
+    const QStringList chars = graphemes(matched);
+    if (chars.isEmpty() || !isUppercase(chars.first())) return replacement.toLower();
+    const bool allUpper = chars.size() > 1 && std::all_of(chars.begin() + 1, chars.end(), isUppercase);
+    if (allUpper) return replacement.toUpper();
+    const QStringList replacementChars = graphemes(replacement);
+    const QString first = replacementChars.isEmpty() ? QString() : replacementChars.first();
+    return first.toUpper() + replacement.mid(first.size()).toLower();
+}
+
+LanguageConversionManager& LanguageConversionManager::shared()
+{
+    static LanguageConversionManager manager(QStringLiteral(":/tarrow/american_spellings.json"));
+    return manager;
+}
+
+LanguageConversionManager::LanguageConversionManager(QString resourcePath)
+    : m_resourcePath(std::move(resourcePath))
+{
+    loadSpellings();
+}
+
+QRegularExpression LanguageConversionManager::patternFor(const QString& american)
+{
+    // Lookarounds instead of \b: PCRE2's \b takes combining marks and connectors other than "_"
+    // for non-word characters and superscript digits for word characters.
+    static const QString word = QStringLiteral("[\\p{L}\\p{M}\\p{Nd}\\p{Pc}]");
+    return QRegularExpression(
+        QStringLiteral("(?<!%1)%2(?!%1)").arg(word, QRegularExpression::escape(american)),
+        QRegularExpression::CaseInsensitiveOption);
+}
+
+QString LanguageConversionManager::replaceAll(const QString& text, const QRegularExpression& pattern,
+                                              const QString& british)
+{
+    QList<QRegularExpressionMatch> matches;
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
+        matches.append(it.next());
+    if (matches.isEmpty()) return text;
+    QString out = text;
+    for (auto m = matches.crbegin(); m != matches.crend(); ++m)
+        out.replace(m->capturedStart(), m->capturedLength(), matchCasePattern(m->captured(), british));
+    return out;
+}
+
+void LanguageConversionManager::loadSpellings()
+{
+    if (m_isLoaded) return;
+    if (!QFileInfo::exists(m_resourcePath)) {
+        tlog(QStringLiteral("Could not find american_spellings.json file"));
+        return;
+    }
+    QList<std::pair<QRegularExpression, QString>> spellings;
+    try {
+        const auto bytes = fileio::readAll(m_resourcePath);
+        if (!bytes) throw std::runtime_error("The file couldn’t be opened.");
+        const Json map = json::decode(*bytes);
+        if (!map.is_object()) throw std::runtime_error("The data isn’t a map of texts.");
+        for (const auto& [american, british] : map.items()) {
+            if (!british.is_string()) throw std::runtime_error("The data isn’t a map of texts.");
+            const QString key = QString::fromStdString(american);
+            // An empty spelling would match between every two words.
+            if (key.isEmpty()) continue;
+            QRegularExpression pattern = patternFor(key);
+            if (!pattern.isValid()) continue;
+            pattern.optimize();
+            spellings.append({std::move(pattern), QString::fromStdString(british.get<std::string>())});
+        }
+    } catch (const std::exception& e) {
+        tlog(QStringLiteral("Error loading american_spellings.json: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    m_spellings = std::move(spellings);
+    m_isLoaded = true;
+    tlog(QStringLiteral("Loaded %1 American to British spelling mappings").arg(m_spellings.size()));
+}
+
+QString LanguageConversionManager::convertToBritish(const QString& text) const
+{
+    if (!m_isLoaded || m_spellings.isEmpty()) return text;
+    QString out = text;
+    for (const auto& [pattern, british] : m_spellings)
+        out = replaceAll(out, pattern, british);
+    return out;
+}
+
+} // namespace tarrow

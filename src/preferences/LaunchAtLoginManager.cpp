@@ -1,0 +1,40 @@
+#include "preferences/LaunchAtLoginManager.h"
+
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/system/LoginItem.h"
+#include "preferences/UserPreferences.h"
+
+namespace tarrow {
+
+LaunchAtLoginManager& LaunchAtLoginManager::shared()
+{
+    static LaunchAtLoginManager manager(UserPreferences::shared(), LoginItem::mainApp());
+    return manager;
+}
+
+LaunchAtLoginManager::LaunchAtLoginManager(UserPreferences& preferences, LoginItem& loginItem,
+                                           QObject* parent)
+    : QObject(parent), m_preferences(preferences), m_loginItem(loginItem)
+{
+    if (m_preferences.preferences().launchAtLogin) setLaunchAtLogin(true);
+}
+
+void LaunchAtLoginManager::setLaunchAtLogin(bool enabled)
+{
+    const QString error = enabled ? m_loginItem.registerItem() : m_loginItem.unregisterItem();
+    if (!error.isEmpty()) {
+        tlog((enabled ? QStringLiteral("Failed to register launch at login: ")
+                      : QStringLiteral("Failed to unregister launch at login: ")) +
+             error);
+        return;
+    }
+    runOnMain(
+        [this, enabled] {
+            m_preferences.update([enabled](Preferences& p) { p.launchAtLogin = enabled; });
+            m_preferences.savePreferences();
+        },
+        this);
+}
+
+} // namespace tarrow
