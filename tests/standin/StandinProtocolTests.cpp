@@ -198,15 +198,15 @@ TEST_F(StandinProtocolTest, SpentRefreshTokenIsHonouredOnlyWithinTheReuseInterva
     ASSERT_EQ(rotated["status"], 200);
 
     // A retry after a lost reply gets the session's current refresh token again. (The interval is
-    // 10 s; the stand-in's clock counts whole seconds, so the steps keep a second's margin.)
-    standin.advanceClock(9);
+    // 10 s; the stand-in's clock counts whole real seconds too, so the steps keep a margin.)
+    standin.advanceClock(5);
     const Json retried = tokenGrant("refresh_token", spent);
     ASSERT_EQ(retried["status"], 200);
     EXPECT_EQ(retried["refresh_token"], rotated["refresh_token"]);
     EXPECT_EQ(get("/rest/v1/users?select=id", retried["access_token"]).status, 200);
 
     // Later, reuse means theft: the whole session ends.
-    standin.advanceClock(2);
+    standin.advanceClock(6);
     const Json reused = tokenGrant("refresh_token", spent);
     EXPECT_EQ(reused["status"], 400);
     EXPECT_EQ(reused["error_code"], "refresh_token_already_used");

@@ -6,7 +6,7 @@ const { createRequire } = require('module');
 const { randomUUID } = require('crypto');
 
 const [installDir, baseUrl, anonKey] = process.argv.slice(2);
-const { createClient } = createRequire(path.join(installDir, 'package.json'))('@supabase/supabase-js');
+const { createClient } = createRequire(path.resolve(installDir, 'package.json'))('@supabase/supabase-js');
 
 const ALICE = '11111111-1111-4111-8111-111111111111';
 const BOB = '22222222-2222-4222-8222-222222222222';
