@@ -21,6 +21,12 @@ SupabaseSessionManager::SupabaseSessionManager(BackendClient& backend, SessionMa
         startRefreshLoop();
     });
     connect(&session, &SessionManager::appSessionEnded, this, &SupabaseSessionManager::stop);
+    // Every sign-out stops the loop, also one that never ends the app session. A refresh token the
+    // server refused is the exception: that is an expiry, which the loop itself reports.
+    connect(&backend, &BackendClient::authStateChanged, this,
+            [this](AuthChangeEvent event, const std::optional<AuthSession>&) {
+                if (event == AuthChangeEvent::SignedOut && !m_backend.lastSignOutWasRefusal()) stop();
+            });
 }
 
 SupabaseSessionManager& SupabaseSessionManager::shared()

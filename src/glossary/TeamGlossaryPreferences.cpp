@@ -138,24 +138,52 @@ bool TeamGlossaryPreferences::teamTermExists(const QString& term) const
                        [&](const GlossaryItem& i) { return i.term.toLower() == lowered; });
 }
 
+void TeamGlossaryPreferences::finishWriteTurn()
+{
+    ++m_writeTurn;
+    auto next = m_turnWaiters.find(m_writeTurn);
+    if (next == m_turnWaiters.end()) return;
+    const std::coroutine_handle<> waiting = next->second;
+    m_turnWaiters.erase(next);
+    // Resumed from the event loop, not from inside the change that just ended; never after the
+    // store is gone.
+    QMetaObject::invokeMethod(
+        this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+}
+
 QCoro::Task<bool> TeamGlossaryPreferences::addTeamItem(QString term, std::optional<QString> replacementTerm,
                                                        bool isReplacement)
 {
     const auto team = m_session.teamId();
     if (!team || teamTermExists(term)) co_return false;
     QPointer<TeamGlossaryPreferences> self(this);
-    auto current = co_await fetchCurrentTeamDictionary(*team);
-    if (!self || !current) co_return false;
-    const QString id = QStringLiteral("dict-") + QString::number(m_clock.now().toMSecsSinceEpoch());
-    current->push_back({id, term, isReplacement, replacementTerm});
-    try {
-        co_await writeDictionary(*team, std::move(*current));
-    } catch (...) {
-        tlog(QStringLiteral("Failed to add team item: ") + describeException(std::current_exception()));
-        co_return false;
+    co_await WriteTurn{this, m_nextWriteTurn++};
+    bool written = false;
+    // The list is now as the change before left it: the term may have arrived, the team changed.
+    if (m_session.teamId() == team && !teamTermExists(term)) {
+        auto current = co_await fetchCurrentTeamDictionary(*team);
+        if (self && current) {
+            qint64 ms = m_clock.now().toMSecsSinceEpoch();
+            auto taken = [&](const QString& id) {
+                return std::any_of(current->begin(), current->end(),
+                                   [&](const TeamDictionaryItem& e) { return e.id == id; });
+            };
+            while (taken(QStringLiteral("dict-") + QString::number(ms)))
+                ++ms;
+            current->push_back(
+                {QStringLiteral("dict-") + QString::number(ms), term, isReplacement, replacementTerm});
+            try {
+                co_await writeDictionary(*team, std::move(*current));
+                written = true;
+            } catch (...) {
+                tlog(QStringLiteral("Failed to add team item: ") +
+                     describeException(std::current_exception()));
+            }
+            if (self && written) co_await loadTeamGlossary(*team);
+        }
     }
-    if (self) co_await loadTeamGlossary(*team);
-    co_return true;
+    if (self) finishWriteTurn();
+    co_return written;
 }
 
 QCoro::Task<bool> TeamGlossaryPreferences::deleteTeamItem(QUuid id)
@@ -163,25 +191,33 @@ QCoro::Task<bool> TeamGlossaryPreferences::deleteTeamItem(QUuid id)
     const auto team = m_session.teamId();
     if (!team) co_return false;
     QPointer<TeamGlossaryPreferences> self(this);
-    auto current = co_await fetchCurrentTeamDictionary(*team);
-    if (!self || !current) co_return false;
+    // The entry to remove is the one listed now; the write waits for earlier changes.
+    std::optional<GlossaryItem> target;
     auto listed =
         std::find_if(m_items.begin(), m_items.end(), [&](const GlossaryItem& i) { return i.id == id; });
-    if (listed != m_items.end()) {
-        const GlossaryItem target = *listed;
-        std::erase_if(*current, [&](const TeamDictionaryItem& e) {
-            return e.term == target.term && e.replacementTerm == target.replacementTerm &&
-                   e.isReplacement == target.isReplacement;
-        });
+    if (listed != m_items.end()) target = *listed;
+    co_await WriteTurn{this, m_nextWriteTurn++};
+    bool written = false;
+    if (m_session.teamId() == team) {
+        auto current = co_await fetchCurrentTeamDictionary(*team);
+        if (self && current) {
+            if (target)
+                std::erase_if(*current, [&](const TeamDictionaryItem& e) {
+                    return e.term == target->term && e.replacementTerm == target->replacementTerm &&
+                           e.isReplacement == target->isReplacement;
+                });
+            try {
+                co_await writeDictionary(*team, std::move(*current));
+                written = true;
+            } catch (...) {
+                tlog(QStringLiteral("Failed to delete team item: ") +
+                     describeException(std::current_exception()));
+            }
+            if (self && written) co_await loadTeamGlossary(*team);
+        }
     }
-    try {
-        co_await writeDictionary(*team, std::move(*current));
-    } catch (...) {
-        tlog(QStringLiteral("Failed to delete team item: ") + describeException(std::current_exception()));
-        co_return false;
-    }
-    if (self) co_await loadTeamGlossary(*team);
-    co_return true;
+    if (self) finishWriteTurn();
+    co_return written;
 }
 
 QCoro::Task<> TeamGlossaryPreferences::refreshTeamGlossary()

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QUuid>
+#include <coroutine>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -20,7 +22,8 @@ class SessionManager;
 // The shared dictionary of the user's team, kept in the team's row of "teams". It follows the
 // session's team id by itself. Adds and deletes read the stored array, change it, write it back
 // whole and reload; a change whose read fails is refused, so a failed read never wipes the team's
-// dictionary.
+// dictionary. Changes run one at a time, each on the list the one before it left, so two changes
+// made together never overwrite each other.
 class TeamGlossaryPreferences : public QObject
 {
     Q_OBJECT
@@ -51,6 +54,16 @@ private:
     // nullopt: no row, or no dictionary in it.
     QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>> selectDictionary(QUuid teamId);
     QCoro::Task<> writeDictionary(QUuid teamId, std::vector<TeamDictionaryItem> items);
+    // co_await WriteTurn{this, n}: resumes once every change started before turn n has finished.
+    struct WriteTurn
+    {
+        TeamGlossaryPreferences* store;
+        quint64 turn;
+        bool await_ready() const noexcept { return store->m_writeTurn == turn; }
+        void await_suspend(std::coroutine_handle<> waiting) { store->m_turnWaiters[turn] = waiting; }
+        void await_resume() const noexcept {}
+    };
+    void finishWriteTurn();
 
     BackendClient& m_backend;
     SessionManager& m_session;
@@ -58,6 +71,9 @@ private:
     std::optional<QUuid> m_followedTeam;
     bool m_following = false;
     std::vector<GlossaryItem> m_items;
+    quint64 m_writeTurn = 0;     // the change whose turn it is
+    quint64 m_nextWriteTurn = 0; // the turn the next change gets
+    std::map<quint64, std::coroutine_handle<>> m_turnWaiters;
 };
 
 } // namespace tarrow

@@ -152,3 +152,34 @@ TEST_F(TeamGlossaryTest, BrokenStoredEntryFailsTheWholeLoad)
     ASSERT_TRUE(pump([&] { return log.contains(QStringLiteral("Failed to load team glossary: ")); }));
     EXPECT_TRUE(team->teamGlossaryItems().empty());
 }
+
+TEST_F(TeamGlossaryTest, ChangesMadeTogetherOverASlowReadAreAllKept)
+{
+    joinArchers();
+    const QUuid quiver = team->teamGlossaryItems()[0].id;
+    auto slowRead = fault(QStringLiteral("/rest/v1/teams"), QStringLiteral("GET"));
+    slowRead.delayMs = 300;
+    standin.setFault(slowRead);
+
+    auto bow = team->addTeamItem(QStringLiteral("Bow"), std::nullopt, false);
+    auto arrow = team->addTeamItem(QStringLiteral("Arrow"), QStringLiteral("arrow"), true);
+    auto bowAgain = team->addTeamItem(QStringLiteral("bow"), std::nullopt, false);
+    auto removed = team->deleteTeamItem(quiver);
+    ASSERT_TRUE(
+        pump([&] { return bow.isReady() && arrow.isReady() && bowAgain.isReady() && removed.isReady(); }, 50,
+             2000));
+    EXPECT_TRUE(QCoro::waitFor(std::move(bow)));
+    EXPECT_TRUE(QCoro::waitFor(std::move(arrow)));
+    EXPECT_FALSE(QCoro::waitFor(std::move(bowAgain))) << "the first add had stored it meanwhile";
+    EXPECT_TRUE(QCoro::waitFor(std::move(removed)));
+
+    QStringList terms;
+    QStringList ids;
+    for (const auto& e : stored()) {
+        terms << QString::fromStdString(e["term"].get<std::string>());
+        ids << QString::fromStdString(e["id"].get<std::string>());
+    }
+    EXPECT_EQ(terms, (QStringList{QStringLiteral("Bow"), QStringLiteral("Arrow")}));
+    EXPECT_EQ(ids.removeDuplicates(), 0) << "entries made in the same millisecond get distinct ids";
+    EXPECT_EQ(team->teamGlossaryItems().size(), 2u);
+}

@@ -33,6 +33,7 @@ void handleToken(Standin& s, const httplib::Request& req, httplib::Response& res
         AuthAccount* a = s.accountByEmail(str(*body, "email"));
         if (!a || a->password.empty() || a->password != str(*body, "password"))
             return grantError(res, "invalid_credentials", "Invalid login credentials");
+        if (!a->confirmedAt) return grantError(res, "email_not_confirmed", "Email not confirmed");
         return reply(res, 200, s.issueSession(*a));
     }
     if (grant == "refresh_token") {

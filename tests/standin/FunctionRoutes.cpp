@@ -22,7 +22,7 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
         if (!body->contains("userId") || !(*body)["userId"].is_string())
             return reply(res, 400, Json{{"error", "userId is required"}});
         for (const auto& u : s.tables["users"])
-            if (sameKey(u["id"], (*body)["userId"])) {
+            if (sameKey(u["id"], (*body)["userId"], true)) {
                 Json out{{"id", u["id"]}, {"first_name", u["first_name"]}, {"last_name", u["last_name"]}};
                 if (!u.value("email", Json()).is_null()) out["email"] = u["email"];
                 if (!u.value("is_affiliate", Json()).is_null()) out["is_affiliate"] = u["is_affiliate"];

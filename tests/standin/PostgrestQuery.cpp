@@ -1,6 +1,8 @@
 #include "PostgrestQuery.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <sstream>
 
 namespace tarrow::standin {
@@ -33,23 +35,28 @@ std::vector<std::string> splitList(const std::string& text)
     out.push_back(cur);
     return out;
 }
+} // namespace
 
 bool isUuidText(const std::string& s)
 {
-    return s.size() == 36 && s[8] == '-' && s[13] == '-';
+    if (s.size() != 36) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+    }
+    return true;
 }
-} // namespace
 
-bool sameKey(const Json& a, const Json& b)
+bool sameKey(const Json& a, const Json& b, bool uuid)
 {
-    if (a.is_string() && b.is_string()) {
+    if (uuid && a.is_string() && b.is_string()) {
         const auto x = a.get<std::string>(), y = b.get<std::string>();
         return isUuidText(x) && isUuidText(y) ? lower(x) == lower(y) : x == y;
     }
     return a == b;
 }
 
-int compareValue(const Json& value, const std::string& text)
+int compareValue(const Json& value, const std::string& text, bool uuid)
 {
     if (value.is_number()) {
         const double v = value.get<double>(), t = std::strtod(text.c_str(), nullptr);
@@ -57,7 +64,7 @@ int compareValue(const Json& value, const std::string& text)
     }
     if (value.is_boolean()) return (value.get<bool>() ? "true" : "false") == text ? 0 : 1;
     const std::string v = value.is_string() ? value.get<std::string>() : value.dump();
-    if (isUuidText(v) && isUuidText(text)) return lower(v).compare(lower(text));
+    if (uuid && isUuidText(v) && isUuidText(text)) return lower(v).compare(lower(text));
     return v.compare(text) < 0 ? -1 : (v == text ? 0 : 1);
 }
 
@@ -72,6 +79,11 @@ bool PostgrestQuery::parse(const std::multimap<std::string, std::string>& params
                 if (trim(c) != "*" && !trim(c).empty()) columns.push_back(trim(c));
         } else if (key == "limit") {
             limit = std::atoi(value.c_str());
+        } else if (key == "offset") {
+            offset = std::max(0, std::atoi(value.c_str()));
+        } else if (key == "columns") {
+            for (const auto& c : splitList(value))
+                if (!trim(c).empty()) insertColumns.push_back(trim(c));
         } else if (key == "on_conflict") {
             onConflict = value;
         } else if (key == "order") {
@@ -91,8 +103,11 @@ bool PostgrestQuery::parse(const std::multimap<std::string, std::string>& params
                 order.push_back(o);
             }
         } else {
-            const auto dot = value.find('.');
-            Filter f{key, value.substr(0, dot), dot == std::string::npos ? "" : value.substr(dot + 1), {}};
+            const bool negate = value.rfind("not.", 0) == 0;
+            const std::string expr = negate ? value.substr(4) : value;
+            const auto dot = expr.find('.');
+            Filter f{
+                key, expr.substr(0, dot), dot == std::string::npos ? "" : expr.substr(dot + 1), {}, negate};
             if (dot == std::string::npos || std::find(ops.begin(), ops.end(), f.op) == ops.end())
                 return error = "unknown operator in " + key, false;
             if (f.op == "in") {
@@ -106,37 +121,49 @@ bool PostgrestQuery::parse(const std::multimap<std::string, std::string>& params
     return true;
 }
 
+std::string PostgrestQuery::badUuidFilter() const
+{
+    for (const auto& f : filters) {
+        if (!uuidColumns.count(f.column) || f.op == "is") continue;
+        const std::vector<std::string> values = f.op == "in" ? f.list : std::vector<std::string>{f.value};
+        for (const auto& v : values)
+            if (!isUuidText(v)) return v;
+    }
+    return {};
+}
+
+namespace {
+// Postgres: a comparison with null is unknown, so neither a filter nor its negation matches.
+std::optional<bool> filterHolds(const PostgrestQuery::Filter& f, const Json& v, bool uuid)
+{
+    if (f.op == "is")
+        return f.value == "null" ? v.is_null()
+                                 : v.is_boolean() && (v.get<bool>() ? "true" : "false") == f.value;
+    if (v.is_null()) return std::nullopt;
+    if (f.op == "in")
+        return std::any_of(f.list.begin(), f.list.end(),
+                           [&](const std::string& t) { return compareValue(v, t, uuid) == 0; });
+    const int c = compareValue(v, f.value, uuid);
+    return f.op == "eq"    ? c == 0
+           : f.op == "neq" ? c != 0
+           : f.op == "gt"  ? c > 0
+           : f.op == "gte" ? c >= 0
+           : f.op == "lt"  ? c < 0
+                           : c <= 0;
+}
+} // namespace
+
 bool PostgrestQuery::matches(const Json& row) const
 {
     for (const auto& f : filters) {
         const Json v = row.contains(f.column) ? row[f.column] : Json();
-        if (f.op == "is") {
-            const bool ok = f.value == "null"
-                                ? v.is_null()
-                                : v.is_boolean() && (v.get<bool>() ? "true" : "false") == f.value;
-            if (!ok) return false;
-            continue;
-        }
-        if (v.is_null()) return false;
-        if (f.op == "in") {
-            if (std::none_of(f.list.begin(), f.list.end(),
-                             [&](const std::string& t) { return compareValue(v, t) == 0; }))
-                return false;
-            continue;
-        }
-        const int c = compareValue(v, f.value);
-        const bool ok = f.op == "eq"    ? c == 0
-                        : f.op == "neq" ? c != 0
-                        : f.op == "gt"  ? c > 0
-                        : f.op == "gte" ? c >= 0
-                        : f.op == "lt"  ? c < 0
-                                        : c <= 0;
-        if (!ok) return false;
+        const auto holds = filterHolds(f, v, uuidColumns.count(f.column) > 0);
+        if (!holds || *holds == f.negate) return false;
     }
     return true;
 }
 
-Json PostgrestQuery::apply(const Json& rows) const
+Json PostgrestQuery::apply(const Json& rows, size_t* total) const
 {
     std::vector<Json> kept;
     for (const auto& row : rows)
@@ -152,10 +179,11 @@ Json PostgrestQuery::apply(const Json& rows) const
         }
         return false;
     });
+    if (total) *total = kept.size();
     Json out = Json::array();
-    for (const auto& row : kept) {
+    for (size_t i = size_t(offset); i < kept.size(); ++i) {
         if (limit >= 0 && int(out.size()) >= limit) break;
-        out.push_back(project(row));
+        out.push_back(project(kept[i]));
     }
     return out;
 }

@@ -22,7 +22,13 @@ struct TableRequest
     bool minimal = false;
     bool mergeDuplicates = false;
     bool ignoreDuplicates = false;
+    bool countExact = false;
 };
+
+void invalidUuid(httplib::Response& res, const std::string& bad)
+{
+    pgError(res, 400, "22P02", "invalid input syntax for type uuid: \"" + bad + "\"");
+}
 
 // Common checks of every table request; false when the reply has been written.
 bool prepare(Standin& s, const httplib::Request& req, httplib::Response& res, TableRequest& t)
@@ -38,6 +44,9 @@ bool prepare(Standin& s, const httplib::Request& req, httplib::Response& res, Ta
         return pgError(res, 401, "42501", "permission denied for table " + t.table), false;
     std::string error;
     if (!t.query.parse(urlQuery(req), error)) return pgError(res, 400, "PGRST100", error), false;
+    t.query.uuidColumns = s.uuidColumns(t.table);
+    if (const std::string bad = t.query.badUuidFilter(); !bad.empty())
+        return pgError(res, 400, "22P02", "invalid input syntax for type uuid: \"" + bad + "\""), false;
     const auto& known = s.schema[t.table]["columns"];
     auto unknown = [&](const std::string& c) {
         return std::find(known.begin(), known.end(), Json(c)) == known.end();
@@ -46,10 +55,13 @@ bool prepare(Standin& s, const httplib::Request& req, httplib::Response& res, Ta
         if (unknown(c)) return pgError(res, 400, "42703", "column does not exist: " + c), false;
     for (const auto& f : t.query.filters)
         if (unknown(f.column)) return pgError(res, 400, "42703", "column does not exist: " + f.column), false;
+    for (const auto& c : t.query.insertColumns)
+        if (unknown(c)) return pgError(res, 400, "PGRST204", "Unknown column " + c), false;
     t.single = req.get_header_value("Accept").find("vnd.pgrst.object") != std::string::npos;
     const std::string prefer = req.get_header_value("Prefer");
     t.minimal = prefer.find("return=minimal") != std::string::npos ||
                 (req.method != "GET" && prefer.find("return=representation") == std::string::npos);
+    t.countExact = prefer.find("count=exact") != std::string::npos;
     t.mergeDuplicates = prefer.find("resolution=merge-duplicates") != std::string::npos;
     t.ignoreDuplicates = prefer.find("resolution=ignore-duplicates") != std::string::npos;
     return true;
@@ -62,7 +74,8 @@ void respondRows(httplib::Response& res, const TableRequest& t, Json rows, int o
             return pgError(res, 406, "PGRST116", "JSON object requested, multiple (or no) rows returned");
         return reply(res, okStatus, rows[0]);
     }
-    if (t.minimal) return reply(res, 204, Json());
+    // An insert answers 201 Created also without a body; an update or delete without one, 204.
+    if (t.minimal) return reply(res, okStatus == 201 ? 201 : 204, Json());
     reply(res, okStatus, rows);
 }
 
@@ -75,7 +88,15 @@ void handleSelect(Standin& s, const httplib::Request& req, httplib::Response& re
     for (const auto& row : s.tables[t.table])
         if (TablePolicy::canRead(s, t.table, t.caller, row)) visible.push_back(row);
     t.minimal = false;
-    respondRows(res, t, t.query.apply(visible), 200);
+    size_t total = 0;
+    const Json rows = t.query.apply(visible, &total);
+    // As PostgREST: the rows' place in the whole result, and the total when asked to count.
+    const std::string of = t.countExact ? std::to_string(total) : "*";
+    const size_t first = size_t(t.query.offset);
+    res.set_header("Content-Range", rows.empty() ? "*/" + of
+                                                 : std::to_string(first) + "-" +
+                                                       std::to_string(first + rows.size() - 1) + "/" + of);
+    respondRows(res, t, rows, 200);
 }
 
 bool unknownColumn(Standin& s, const std::string& table, const Json& values, std::string& column)
@@ -99,6 +120,7 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
         return pgError(res, 400, "PGRST204", "Unknown column " + column);
     if (!TablePolicy::forbiddenColumn(t.table, *body).empty())
         return pgError(res, 403, "42501", "permission denied for table " + t.table);
+    if (std::string bad; !s.normaliseUuids(t.table, *body, bad)) return invalidUuid(res, bad);
     // One request is one transaction: work on a copy, store it only when every row passed.
     Json table = s.tables[t.table];
     Json updated = Json::array();
@@ -108,7 +130,8 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
             continue;
         Json next = row;
         next.update(*body);
-        if (!TablePolicy::canUpdateRow(s, t.table, t.caller, next))
+        if (!TablePolicy::canUpdateRow(s, t.table, t.caller, next) ||
+            !TablePolicy::canChangeRow(t.table, row, next))
             return pgError(res, 403, "42501", "new row violates row-level security policy");
         row = next;
         updated.push_back(t.query.project(row));
@@ -125,9 +148,19 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
     auto body = parseBody(req);
     if (!body || !(body->is_object() || body->is_array()))
         return pgError(res, 400, "PGRST102", "Invalid body");
-    const Json rows = body->is_array() ? *body : Json::array({*body});
+    Json rows = body->is_array() ? *body : Json::array({*body});
+    // columns=: only these keys of each object count; a missing one is null (PostgREST's bulk form).
+    if (!t.query.insertColumns.empty())
+        for (auto& row : rows) {
+            if (!row.is_object()) continue;
+            Json picked = Json::object();
+            for (const auto& c : t.query.insertColumns)
+                picked[c] = row.contains(c) ? row[c] : Json();
+            row = std::move(picked);
+        }
     const std::string pk =
         t.query.onConflict.empty() ? s.schema[t.table].value("primary_key", "id") : t.query.onConflict;
+    const bool pkIsUuid = s.uuidColumns(t.table).count(pk) > 0;
     // One request is one transaction: work on a copy, store it only when every row passed.
     Json table = s.tables[t.table];
     Json written = Json::array();
@@ -135,9 +168,10 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
         std::string column;
         if (!row.is_object() || unknownColumn(s, t.table, row, column))
             return pgError(res, 400, "PGRST204", "Unknown column " + column);
-        if (!row.contains(pk) && pk == "id") row["id"] = s.newUuid();
+        if ((!row.contains(pk) || row[pk].is_null()) && pk == "id") row["id"] = s.newUuid();
+        if (std::string bad; !s.normaliseUuids(t.table, row, bad)) return invalidUuid(res, bad);
         auto existing = std::find_if(table.begin(), table.end(), [&](const Json& r) {
-            return r.contains(pk) && row.contains(pk) && sameKey(r[pk], row[pk]);
+            return r.contains(pk) && row.contains(pk) && sameKey(r[pk], row[pk], pkIsUuid);
         });
         const bool merging = t.mergeDuplicates || t.ignoreDuplicates;
         if (existing == table.end() || !merging) {
@@ -152,6 +186,7 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
             next.update(row);
             if (!TablePolicy::canUpdateRow(s, t.table, t.caller, *existing) ||
                 !TablePolicy::canUpdateRow(s, t.table, t.caller, next) ||
+                !TablePolicy::canChangeRow(t.table, *existing, next) ||
                 !TablePolicy::forbiddenColumn(t.table, row).empty())
                 return pgError(res, 403, "42501", "new row violates row-level security policy");
             *existing = next;
@@ -190,7 +225,7 @@ Json referralsOf(Standin& s, const std::string& referrer)
 {
     Json out = Json::array();
     for (const auto& u : s.tables["users"])
-        if (sameKey(u.value("referrer_id", Json()), Json(referrer)))
+        if (sameKey(u.value("referrer_id", Json()), Json(referrer), true))
             out.push_back(Json{{"user_id", u["id"]},
                                {"first_name", u["first_name"]},
                                {"last_name", u["last_name"]},
@@ -214,11 +249,11 @@ void handleRpc(Standin& s, const httplib::Request& req, httplib::Response& res)
         return pgError(res, 401, "42501", "permission denied for function " + name);
 
     if (name == "is_user_active_team_member" && need("p_user_id")) {
-        if (!sameKey((*params)["p_user_id"], Json(caller->userId)))
+        if (!sameKey((*params)["p_user_id"], Json(caller->userId), true))
             return pgError(res, 403, "42501", "permission denied for function " + name);
         bool active = false;
         for (const auto& m : s.tables["team_members"])
-            if (sameKey(m.value("user_id", Json()), Json(caller->userId)) &&
+            if (sameKey(m.value("user_id", Json()), Json(caller->userId), true) &&
                 m.value("seat_status", "") == "active")
                 active = true;
         return reply(res, 200, active);
@@ -231,7 +266,7 @@ void handleRpc(Standin& s, const httplib::Request& req, httplib::Response& res)
     }
     if (name == "get_user_referrals" && need("referrer_user_id")) {
         const Json& id = (*params)["referrer_user_id"];
-        const bool own = id.is_string() && sameKey(id, Json(caller->userId));
+        const bool own = id.is_string() && sameKey(id, Json(caller->userId), true);
         return reply(res, 200, own ? referralsOf(s, caller->userId) : Json::array());
     }
     if (name == "check_workos_organization" && need("email")) {

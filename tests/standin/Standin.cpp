@@ -1,5 +1,7 @@
 #include "Standin.h"
 
+#include "PostgrestQuery.h"
+
 #include <httplib.h>
 
 #include <QCryptographicHash>
@@ -124,8 +126,12 @@ void Standin::reset()
 {
     schema = loadFixture("schema");
     tables.clear();
-    for (auto it = schema.begin(); it != schema.end(); ++it)
+    for (auto it = schema.begin(); it != schema.end(); ++it) {
         tables[it.key()] = loadFixture(it.key());
+        std::string bad;
+        for (auto& row : tables[it.key()])
+            normaliseUuids(it.key(), row, bad);
+    }
     accounts.clear();
     for (const auto& a : loadFixture("auth_users")) {
         AuthAccount& acc =
@@ -237,12 +243,27 @@ std::optional<Json> Standin::rotateRefreshToken(const std::string& token, std::s
         return std::nullopt;
     }
     if (it->second.revoked) {
+        const std::string sessionId = it->second.sessionId;
+        if (now() - it->second.revokedAt <= refreshReuseSeconds) {
+            // A retry after a lost reply: the session's current refresh token, a new access token.
+            for (const auto& [current, grant] : m_refresh) {
+                if (grant.sessionId != sessionId || grant.revoked) continue;
+                AuthAccount* account = accountById(grant.userId);
+                if (!account) break;
+                Json session = issueSession(*account);
+                m_refresh.erase(session["refresh_token"].get<std::string>());
+                m_access[session["access_token"].get<std::string>()].sessionId = sessionId;
+                session["refresh_token"] = current;
+                return session;
+            }
+        }
         // Reuse of a spent token: the whole session is treated as stolen and ended.
         errorCode = "refresh_token_already_used";
-        m_endedSessions[it->second.sessionId] = true;
+        m_endedSessions[sessionId] = true;
         return std::nullopt;
     }
     it->second.revoked = true;
+    it->second.revokedAt = now();
     AuthAccount* account = accountById(it->second.userId);
     if (!account) {
         errorCode = "user_not_found";
@@ -297,6 +318,30 @@ std::optional<Caller> Standin::resolve(const httplib::Request& req, Refusal* ref
         return std::nullopt;
     }
     return Caller{true, it->second.userId, it->second.sessionId};
+}
+
+std::set<std::string> Standin::uuidColumns(const std::string& table) const
+{
+    std::set<std::string> out;
+    if (!schema.contains(table)) return out;
+    for (const auto& c : schema[table].value("uuid_columns", Json::array()))
+        out.insert(c.get<std::string>());
+    return out;
+}
+
+bool Standin::normaliseUuids(const std::string& table, Json& row, std::string& bad) const
+{
+    if (!row.is_object()) return true;
+    for (const auto& column : uuidColumns(table)) {
+        if (!row.contains(column) || row[column].is_null()) continue;
+        const Json& value = row[column];
+        if (!value.is_string() || !isUuidText(value.get<std::string>())) {
+            bad = value.is_string() ? value.get<std::string>() : value.dump();
+            return false;
+        }
+        row[column] = lower(value.get<std::string>());
+    }
+    return true;
 }
 
 MailItem& Standin::sendMail(const std::string& email, const std::string& kind, const std::string& redirectTo)

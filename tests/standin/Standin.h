@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,13 +104,23 @@ public:
 
     // Issues a new session (access + refresh token) and returns the token reply.
     Json issueSession(const AuthAccount& account);
-    // Trades a refresh token; nullopt + errorCode when it is unknown or was already used.
+    // Trades a refresh token; nullopt + errorCode when it is unknown or was already used. A token
+    // spent less than refreshReuseSeconds ago (a client retrying after a lost reply) gets the
+    // session's current one again; a later reuse ends the session.
     std::optional<Json> rotateRefreshToken(const std::string& token, std::string& errorCode);
+    static constexpr long long refreshReuseSeconds = 10;
     void endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope);
 
     // Resolves the bearer: nullopt with a status when it is neither the anon key nor a live token.
     std::optional<Caller> resolve(const httplib::Request& req, Refusal* refusal = nullptr);
     bool apiKeyValid(const httplib::Request& req) const;
+
+    // The uuid-typed columns of a table (its schema's "uuid_columns"); every other column is text
+    // or another type, compared exactly.
+    std::set<std::string> uuidColumns(const std::string& table) const;
+    // Stores uuid values as Postgres does (lower case); false with the bad value when a uuid
+    // column gets something that is no uuid.
+    bool normaliseUuids(const std::string& table, Json& row, std::string& bad) const;
 
     MailItem& sendMail(const std::string& email, const std::string& kind, const std::string& redirectTo = {});
 
@@ -132,6 +143,7 @@ private:
     {
         std::string userId, sessionId;
         bool revoked = false;
+        long long revokedAt = 0;
     };
     Json loadFixture(const std::string& name) const;
     void logEntry(const httplib::Request& req, int status, bool fault);

@@ -24,7 +24,7 @@ const std::map<std::string, std::set<std::string>> kWritableColumns = {
 
 bool ownedBy(const Json& row, const char* column, const Caller& caller)
 {
-    return caller.authenticated && row.contains(column) && sameKey(row[column], Json(caller.userId));
+    return caller.authenticated && row.contains(column) && sameKey(row[column], Json(caller.userId), true);
 }
 } // namespace
 
@@ -36,8 +36,9 @@ bool TablePolicy::roleHasGrant(const std::string& table, const Caller& caller)
 bool TablePolicy::isActiveMember(Standin& s, const std::string& userId, const Json& teamId)
 {
     for (const auto& m : s.tables["team_members"])
-        if (sameKey(m.value("user_id", Json()), Json(userId)) &&
-            sameKey(m.value("team_id", Json()), teamId) && m.value("seat_status", std::string()) == "active")
+        if (sameKey(m.value("user_id", Json()), Json(userId), true) &&
+            sameKey(m.value("team_id", Json()), teamId, true) &&
+            m.value("seat_status", std::string()) == "active")
             return true;
     return false;
 }
@@ -58,7 +59,7 @@ bool TablePolicy::canInsert(Standin&, const std::string& table, const Caller& ca
     if (table == "transcript_logs") return caller.authenticated;
     if (table == "error_logs") {
         const Json uid = row.value("user_id", Json());
-        return uid.is_null() || (caller.authenticated && sameKey(uid, Json(caller.userId)));
+        return uid.is_null() || (caller.authenticated && sameKey(uid, Json(caller.userId), true));
     }
     return false;
 }
@@ -70,6 +71,15 @@ bool TablePolicy::canUpdateRow(Standin& s, const std::string& table, const Calle
     if (table == "teams")
         return caller.authenticated && isActiveMember(s, caller.userId, row.value("id", Json()));
     return false;
+}
+
+bool TablePolicy::canChangeRow(const std::string& table, const Json& before, const Json& after)
+{
+    if (table != "users") return true;
+    const Json was = before.value("referrer_id", Json());
+    const Json now = after.value("referrer_id", Json());
+    if (!now.is_null() && sameKey(now, after.value("id", Json()), true)) return false;
+    return was.is_null() || sameKey(was, now, true);
 }
 
 std::string TablePolicy::forbiddenColumn(const std::string& table, const Json& values)

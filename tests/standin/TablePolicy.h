@@ -16,6 +16,9 @@ struct TablePolicy
     static bool canRead(Standin& s, const std::string& table, const Caller& caller, const Json& row);
     static bool canInsert(Standin& s, const std::string& table, const Caller& caller, const Json& row);
     static bool canUpdateRow(Standin& s, const std::string& table, const Caller& caller, const Json& row);
+    // Rules on what a write changes: a user's "referrer_id" never names the user itself and, once
+    // set, is never replaced by another.
+    static bool canChangeRow(const std::string& table, const Json& before, const Json& after);
     // The first column of values that the role may not write, or empty.
     static std::string forbiddenColumn(const std::string& table, const Json& values);
     static bool isActiveMember(Standin& s, const std::string& userId, const Json& teamId);

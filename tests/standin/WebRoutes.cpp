@@ -40,10 +40,12 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
     for (const char* f : fields)
         if (!body || !body->contains(f) || !(*body)[f].is_string())
             return reply(res, 400, Json{{"error", "Missing required fields"}});
+    // Unauthenticated: the row is made only for an auth user with exactly this id and address.
     AuthAccount* account = s.accountById((*body)["user_id"].get<std::string>());
-    if (!account) return reply(res, 400, Json{{"error", "Unknown user"}});
+    if (!account || lower(account->email) != lower((*body)["email"].get<std::string>()))
+        return reply(res, 400, Json{{"error", "Unknown user"}});
     for (const auto& u : s.tables["users"])
-        if (sameKey(u["id"], Json(account->id)))
+        if (sameKey(u["id"], Json(account->id), true))
             return reply(
                 res, 409,
                 Json{{"error", "duplicate key value violates unique constraint \"users_pkey\" (23505)"}});

@@ -184,14 +184,16 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
         outcome->result = fresh;
     } catch (const BackendError& e) {
         outcome->error = std::current_exception();
-        refused = e.status() >= 400 && e.status() < 500;
+        refused = e.isGrantRefused();
     } catch (...) {
         outcome->error = std::current_exception();
     }
     // A refresh token the server refuses will never work again: forget the session, unless another
-    // one took its place meanwhile.
-    if (refused && !refreshToken && m_session && d->sessionEpoch == epoch)
+    // one took its place meanwhile. Anything else (429, 5xx, no reply) keeps it for a later try.
+    if (refused && !refreshToken && m_session && d->sessionEpoch == epoch) {
+        m_signOutRefused = !m_signingOut;
         co_await setSession(std::nullopt, AuthChangeEvent::SignedOut);
+    }
     gate.running.reset();
     Q_EMIT gate.finished();
     if (outcome->error) std::rethrow_exception(outcome->error);
@@ -235,6 +237,11 @@ QUrl BackendClient::signInWithOAuthUrl(const QString& provider, const QUrl& redi
     return endpoint(QStringLiteral("/auth/v1/authorize"), q.toString(QUrl::FullyEncoded));
 }
 
+bool BackendClient::lastSignOutWasRefusal() const
+{
+    return m_signOutRefused;
+}
+
 bool BackendClient::hasPendingOAuth() const
 {
     return d->pendingOAuth.has_value();
@@ -248,7 +255,8 @@ QCoro::Task<AuthSession> BackendClient::exchangeCodeForSession(const QString& co
     if (!attempt)
         throw BackendError(path, 0, QStringLiteral("pkceMissing"),
                            QStringLiteral("No sign-in is in progress."));
-    if (!state.isEmpty() && state != attempt->state)
+    // Exactly the attempt's state: a callback without one (or with another) was not started here.
+    if (state.isEmpty() || state != attempt->state)
         throw BackendError(path, 0, QStringLiteral("stateMismatch"),
                            QStringLiteral("The sign-in response does not match this attempt."));
     if (!wellFormed.match(code).hasMatch())

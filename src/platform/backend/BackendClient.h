@@ -74,7 +74,8 @@ public:
     // Changes attributes of the signed-in user ({"password": ...}, {"data": {...}}); USER_UPDATED.
     QCoro::Task<AuthUser> updateUser(Json attributes);
     // Ends the session on the server ("local": this device) and always forgets it here
-    // (SIGNED_OUT). A server refusal other than an already-gone session is thrown afterwards.
+    // (SIGNED_OUT). An expired access token is refreshed first, so the server really revokes the
+    // session. A server refusal other than an already-gone session is thrown afterwards.
     QCoro::Task<> signOut(const QString& scope = QStringLiteral("local"));
     // Hard-deletes a user through the auth administration. The client holds no service key, so
     // the call goes out with the caller's own credentials and the server decides.
@@ -85,10 +86,13 @@ public:
     QUrl signInWithOAuthUrl(const QString& provider, const QUrl& redirectTo,
                             const QList<QPair<QString, QString>>& extraQuery = {},
                             const QString& scopes = {});
-    // Completes the pending attempt: the code must be well-formed and, when the callback carried
-    // a state, it must be the attempt's. The attempt is used up either way. SIGNED_IN.
-    QCoro::Task<AuthSession> exchangeCodeForSession(const QString& code, const QString& state = {});
+    // Completes the pending attempt: the code must be well-formed and the callback's state exactly
+    // the attempt's (a missing state never matches). The attempt is used up either way. SIGNED_IN.
+    QCoro::Task<AuthSession> exchangeCodeForSession(const QString& code, const QString& state);
     bool hasPendingOAuth() const;
+    // Whether the last SIGNED_OUT came from a refresh token the server refused (the session ended
+    // on the server) rather than from signOut().
+    bool lastSignOutWasRefusal() const;
 
     // --- data ---
     // (Coroutine arguments are taken by value: a caller's temporaries end before the reply comes.)
@@ -124,6 +128,8 @@ private:
     std::unique_ptr<SessionStore> m_store;
     Clock& m_clock;
     std::optional<AuthSession> m_session;
+    bool m_signOutRefused = false; // see lastSignOutWasRefusal()
+    bool m_signingOut = false;
     std::unique_ptr<Private> d;
 };
 

@@ -127,20 +127,42 @@ QCoro::Task<AuthUser> BackendClient::updateUser(Json attributes)
 
 QCoro::Task<> BackendClient::signOut(const QString& scope)
 {
+    const QString path = QStringLiteral("/auth/v1/logout");
+    const QString query = QStringLiteral("scope=") + QString::fromLatin1(QUrl::toPercentEncoding(scope));
     std::exception_ptr failure;
+    m_signingOut = true;
+    bool signedOutMeanwhile = false;
     if (m_session) {
-        const QString token = m_session->accessToken;
         try {
-            co_await callJson("POST", QStringLiteral("/auth/v1/logout"),
-                              QStringLiteral("scope=") + QString::fromLatin1(QUrl::toPercentEncoding(scope)),
-                              Json(), token);
-        } catch (const BackendError& e) {
+            // An expired access token would be refused, and the refresh token would stay valid on
+            // the server: refresh first (bearerToken), and once more when the server's clock
+            // disagrees with ours.
+            std::optional<QString> token = co_await bearerToken();
+            std::optional<backend::HttpResult> r;
+            // Named: GCC 12 destroys temporaries of a co_await's full expression twice.
+            const Json noBody;
+            const QList<QPair<QByteArray, QByteArray>> noHeaders;
+            if (token) r = co_await call("POST", path, query, noBody, token, noHeaders);
+            if (r && r->status == 401 && m_session) {
+                co_await refreshSession();
+                token = m_session ? std::optional<QString>(m_session->accessToken) : std::nullopt;
+                r.reset();
+                if (token) r = co_await call("POST", path, query, noBody, token, noHeaders);
+            }
             // A session the server no longer knows is as good as signed out.
-            if (e.status() != 401 && e.status() != 403 && e.status() != 404)
-                failure = std::current_exception();
+            if (r && !r->ok() && r->status != 401 && r->status != 403 && r->status != 404)
+                throw backend::mapError(path, r->status, r->body);
+        } catch (const BackendError& e) {
+            if (!e.isGrantRefused() && !e.isSessionMissing()) failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception(); // still signed out here, then thrown
         }
+        // A refused refresh on the way has already forgotten the session (SIGNED_OUT).
+        signedOutMeanwhile = !m_session;
     }
-    co_await setSession(std::nullopt, AuthChangeEvent::SignedOut);
+    m_signOutRefused = false;
+    m_signingOut = false;
+    if (!signedOutMeanwhile) co_await setSession(std::nullopt, AuthChangeEvent::SignedOut);
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -30,6 +30,17 @@ BackendError BackendError::decoding(const QString& path)
                         QStringLiteral("Invalid response format"));
 }
 
+bool BackendError::isGrantRefused() const noexcept
+{
+    static const char* const refusals[] = {
+        "invalid_grant",     "refresh_token_not_found", "refresh_token_already_used",
+        "session_not_found", "session_expired",         "user_not_found"};
+    if (m_status != 400) return false;
+    for (const char* code : refusals)
+        if (m_code == QLatin1String(code)) return true;
+    return false;
+}
+
 QString BackendError::fullDescription() const
 {
     return QStringLiteral("BackendError(%1, status %2, %3): %4")

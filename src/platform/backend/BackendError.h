@@ -33,6 +33,9 @@ public:
     bool isSessionMissing() const noexcept { return m_code == QLatin1String(sessionMissingCode); }
     // 401 or 403: the token was refused.
     bool isAuthorization() const noexcept { return m_status == 401 || m_status == 403; }
+    // The auth service refused a grant for good (an invalid, revoked or reused refresh token, an
+    // ended session). Rate limits, server errors and transport failures are not refusals.
+    bool isGrantRefused() const noexcept;
     // No HTTP response at all (connection refused or dropped, time-out).
     bool isTransport() const noexcept { return m_status == 0 && !isSessionMissing(); }
 

@@ -9,13 +9,39 @@ namespace tarrow {
 namespace {
 std::atomic<CrashReporter*> g_reporter{nullptr};
 std::atomic<Analytics*> g_analytics{nullptr};
-} // namespace
 
-CrashReporter& CrashReporter::shared()
+CrashReporter& installedReporter()
 {
     static LoggingCrashReporter fallback;
     CrashReporter* r = g_reporter.load();
     return r ? *r : fallback;
+}
+
+// What callers reach through shared(): every text of a capture passes the logger's redaction
+// before the installed reporter sees it, since server messages can echo headers or tokens.
+class ScrubbingCrashReporter final : public CrashReporter
+{
+public:
+    void captureError(const CapturedError& error) override
+    {
+        CapturedError clean = error;
+        clean.domain = Logger::scrub(error.domain);
+        clean.path = Logger::scrub(error.path);
+        clean.message = Logger::scrub(error.message);
+        installedReporter().captureError(clean);
+    }
+    void captureMessage(const QString& message) override
+    {
+        installedReporter().captureMessage(Logger::scrub(message));
+    }
+    void setUser(const std::optional<QString>& userId) override { installedReporter().setUser(userId); }
+};
+} // namespace
+
+CrashReporter& CrashReporter::shared()
+{
+    static ScrubbingCrashReporter reporter;
+    return reporter;
 }
 
 void CrashReporter::setShared(CrashReporter* reporter)

@@ -93,7 +93,8 @@ TEST_F(AuthTest, RefreshRotatesTokensAndConcurrentCallsShareOneRequest)
     EXPECT_EQ(standin.requestsTo(QStringLiteral("/auth/v1/token")).back()["body"]["refresh_token"],
               "<redacted>");
 
-    // The old refresh token was spent by the rotation.
+    // The old refresh token was spent by the rotation (past the server's short reuse interval).
+    standin.advanceClock(12);
     const BackendError spent = expectBackendError(client->refreshSession(first.refreshToken));
     EXPECT_EQ(spent.status(), 400);
     EXPECT_EQ(spent.code(), QStringLiteral("refresh_token_already_used"));
@@ -174,6 +175,7 @@ TEST_F(AuthTest, ARevokedRefreshTokenSignsOutAndThenReportsSessionMissing)
     auto other = makeClient(*lastStore->value()); // the same session on a second client
     runTask(other->initialize());
     runTask(client->refreshSession()); // rotates: the second client's token is now spent
+    standin.advanceClock(12);          // and past the server's reuse interval
     events.clear();
 
     const BackendError refused = expectBackendError(other->refreshSession());
@@ -310,7 +312,9 @@ TEST_F(AuthTest, PkceExchangeUsesAFreshS256VerifierAndChecksTheCallback)
         stale.queryItemValue(QStringLiteral("code")), stale.queryItemValue(QStringLiteral("state"))));
     EXPECT_EQ(replaced.code(), QStringLiteral("stateMismatch"));
     EXPECT_FALSE(client->hasPendingOAuth());
-    EXPECT_EQ(expectBackendError(client->exchangeCodeForSession(QStringLiteral("whatever-code"))).code(),
+    EXPECT_EQ(expectBackendError(client->exchangeCodeForSession(QStringLiteral("whatever-code"),
+                                                                QStringLiteral("whatever-state")))
+                  .code(),
               QStringLiteral("pkceMissing"));
 
     const QUrl sso =
@@ -330,8 +334,12 @@ TEST_F(AuthTest, PkceExchangeUsesAFreshS256VerifierAndChecksTheCallback)
     EXPECT_EQ(exchange["body"]["code_verifier"], "<redacted>");
 
     // A malformed code never reaches the server.
-    client->signInWithOAuthUrl(QStringLiteral("apple"), redirect);
-    EXPECT_EQ(expectBackendError(client->exchangeCodeForSession(QStringLiteral("x&y"))).code(),
+    const QUrl apple = client->signInWithOAuthUrl(QStringLiteral("apple"), redirect);
+    const QUrl appleRedirect(
+        QUrlQuery(apple).queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded));
+    const QString appleState = QUrlQuery(appleRedirect).queryItemValue(QStringLiteral("state"));
+    ASSERT_FALSE(appleState.isEmpty());
+    EXPECT_EQ(expectBackendError(client->exchangeCodeForSession(QStringLiteral("x&y"), appleState)).code(),
               QStringLiteral("invalidCode"));
 }
 
