@@ -4,6 +4,13 @@
 #include "platform/telemetry/sim/RecordingAnalytics.h"
 
 #include <QUuid>
+#include <ostream>
+
+// Readable failures for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace tarrow::test {
 

@@ -179,6 +179,7 @@ TEST_F(AppSessionTest, SignOutEndsTheSessionTasksAndSparesTheNextUsersTranscript
     teamDeletesTranscripts();
     start(aliceId);
     ASSERT_FALSE(transcripts.deleted.isEmpty());
+    settle(); // the hourly check's first run comes back
     standin.clearFaults();
     standin.clearLog();
     const QString sessionId = session->sessionId();

@@ -184,10 +184,10 @@ TEST_F(VersionTest, AnAnnouncementIsToastedOncePerProcess)
     EXPECT_FALSE(log.contains(QStringLiteral("Fetched announcement: ")));
 
     // Cleared, then active again: published and logged again, but no second toast.
-    announce(Json::array({announcement(30, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", false)}));
+    announce(Json::array({announcement(2, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", false)}));
     fetch();
     EXPECT_FALSE(session->announcement());
-    announce(Json::array({announcement(30, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", true)}));
+    announce(Json::array({announcement(2, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", true)}));
     fetch();
     EXPECT_TRUE(session->announcement());
     EXPECT_TRUE(log.contains(QStringLiteral("Fetched announcement: Scheduled maintenance tonight")));
