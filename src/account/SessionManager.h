@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QSet>
 #include <QUuid>
-#include <QVariant>
 #include <atomic>
 #include <functional>
 #include <optional>

@@ -282,3 +282,18 @@ TEST_F(UserRecordTest, OverlappingStatsWritesLandInCallOrder)
     EXPECT_EQ(userRow(bobId)["words_spoken"], 15);
     EXPECT_EQ(userRow(bobId)["words_per_minute_array"], Json({60, 30}));
 }
+
+TEST_F(UserRecordTest, WriteMirrorsOnlyIntoTheUserItWroteFor)
+{
+    signIn();
+    run(session->fetchUser(QUuid(aliceId)));
+    auto write = session->updateUserField(QStringLiteral("onboarding_source"), QStringLiteral("podcast"));
+    // Another record is published while the write is on its way (a sign-out and a new sign-in).
+    UserModel other = *session->currentUser();
+    other.id = QUuid(bobId);
+    session->setCurrentUser(other);
+    ASSERT_TRUE(pump([&] { return write.isReady(); }, 0));
+    EXPECT_EQ(userRow(aliceId)["onboarding_source"], "podcast");
+    EXPECT_EQ(session->currentUser()->id, QUuid(bobId));
+    EXPECT_EQ(session->currentUser()->onboardingSource, std::nullopt);
+}
