@@ -44,8 +44,8 @@ std::pair<QString, QString> AuthHelpers::namesFromMetadata(const Json& metadata)
     if (it == metadata.end()) it = metadata.find("name");
     if (it == metadata.end()) return {};
     // A string gives its content; anything else its JSON text.
-    const QString value = it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                          : QString::fromStdString(it->dump());
+    const QString value =
+        it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
     QStringList pieces = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (pieces.isEmpty()) return {};
     const QString first = pieces.takeFirst();
@@ -173,7 +173,9 @@ QCoro::Task<> AuthHelpers::completeOAuthSignIn(SessionManager& session, std::opt
     // An empty "ref" is no referral code.
     if (!referralCode || referralCode->isEmpty()) co_return;
     const QString referral = *referralCode;
-    std::function<QCoro::Task<>()> apply = [&session, referral] { return applyReferralCode(session, referral); };
+    std::function<QCoro::Task<>()> apply = [&session, referral] {
+        return applyReferralCode(session, referral);
+    };
     co_await retryWithBackoff<void>(3, 2.0, apply, session.clock());
     const AuthSession current = co_await backend.session();
     co_await session.fetchUser(json::parseUuid(current.user.id));
@@ -187,8 +189,10 @@ QCoro::Task<> AuthHelpers::applyReferralCode(SessionManager& session, QString co
     const QString procedure = QStringLiteral("get_user_id_by_referral_code");
     const Json reply = co_await backend.rpc(procedure, params);
     if (reply.is_null()) throw AuthError(AuthError::Case::userNotFound);
-    const QUuid referrer = reply.is_string() ? json::parseUuid(QString::fromStdString(reply.get<std::string>())) : QUuid();
-    if (referrer.isNull()) throw RuntimeError(QStringLiteral("The referral lookup did not answer with a user id."));
+    const QUuid referrer =
+        reply.is_string() ? json::parseUuid(QString::fromStdString(reply.get<std::string>())) : QUuid();
+    if (referrer.isNull())
+        throw RuntimeError(QStringLiteral("The referral lookup did not answer with a user id."));
     const AuthSession current = co_await backend.session();
     Json values = Json::object();
     values["referrer_id"] = json::uuidString(referrer);

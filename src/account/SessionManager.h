@@ -199,7 +199,7 @@ private:
     AccessTokenCache m_token;
     quint64 m_rowTurn = 0;     // the session-row write whose turn it is
     quint64 m_nextRowTurn = 0; // the turn the next write gets
-    quint64 m_statsTurn = 0;      // the same for the statistics writes
+    quint64 m_statsTurn = 0;   // the same for the statistics writes
     quint64 m_nextStatsTurn = 0;
     UserPreferences* m_preferences = nullptr;
     ReleaseNotesSink* m_releaseNotes = nullptr;

@@ -39,7 +39,8 @@ QCoro::Task<> SessionManager::updateUserStats(qint64 wordCount, double wordsPerM
     if (const auto speed = truncatedSpeed(wordsPerMinute))
         list.push_back(*speed);
     else
-        tlog(QStringLiteral("Warning: Invalid wordsPerMinute value detected: ") + printedDouble(wordsPerMinute));
+        tlog(QStringLiteral("Warning: Invalid wordsPerMinute value detected: ") +
+             printedDouble(wordsPerMinute));
 
     // Shown at once, so the next dictation adds to these totals; two published assignments.
     std::optional<UserModel> next = m_currentUser;

@@ -57,7 +57,8 @@ QCoro::Task<> SessionManager::fetchUser(QUuid userId)
     const UserModel user = users.front();
     // Published before the referrer and team steps, so the team check sees this user.
     setCurrentUser(user);
-    tlog(QStringLiteral("Successfully fetched user info for ") + user.email.value_or(QStringLiteral("unknown email")));
+    tlog(QStringLiteral("Successfully fetched user info for ") +
+         user.email.value_or(QStringLiteral("unknown email")));
     if (user.referrerId) {
         co_await fetchReferringUser(*user.referrerId);
         if (!self) co_return;
@@ -131,7 +132,8 @@ QCoro::Task<> SessionManager::updateUserField(QString column, FieldValue value)
         const Json reply = co_await query.execute();
         // The updated rows come back; none means the row was not ours or is gone.
         if (!reply.is_array() || reply.empty()) throw RuntimeError(QStringLiteral("No row was updated."));
-        tlog(QStringLiteral("Database update response for %1: %2").arg(column, QString::fromUtf8(json::encode(reply))));
+        tlog(QStringLiteral("Database update response for %1: %2")
+                 .arg(column, QString::fromUtf8(json::encode(reply))));
     };
     std::exception_ptr failure;
     try {
@@ -140,8 +142,9 @@ QCoro::Task<> SessionManager::updateUserField(QString column, FieldValue value)
         failure = std::current_exception();
     }
     if (failure) {
-        const QString message = QStringLiteral("Failed to update %1 in Supabase. User: %2, Value: %3, Error: %4")
-                                    .arg(column, id, valueText, describeException(failure));
+        const QString message =
+            QStringLiteral("Failed to update %1 in Supabase. User: %2, Value: %3, Error: %4")
+                .arg(column, id, valueText, describeException(failure));
         tlog(message);
         CrashReporter::shared().captureMessage(message);
         throw RuntimeError(message);

@@ -83,7 +83,8 @@ QCoro::Task<> SessionManager::checkAppVersion()
         };
         rows = co_await retriedRows<AppVersion>(query, m_clock);
     } catch (...) {
-        tlog(QStringLiteral("Failed to check version status: ") + describeException(std::current_exception()));
+        tlog(QStringLiteral("Failed to check version status: ") +
+             describeException(std::current_exception()));
         co_return;
     }
     if (!self) co_return;
@@ -101,7 +102,8 @@ QCoro::Task<> SessionManager::checkAppVersion()
     const bool deprecated = currentStatus == QStringLiteral("deprecated");
     if (latest) {
         const QString latestVersion = withoutPrefix(latest->version);
-        setVersionState(deprecated, compareVersions(m_appVersion, latestVersion) == -1, latestVersion, updates);
+        setVersionState(deprecated, compareVersions(m_appVersion, latestVersion) == -1, latestVersion,
+                        updates);
     } else {
         // Without an active release only the deprecation is recomputed.
         setVersionState(deprecated, m_hasNewerVersion, m_latestVersion, m_versionUpdates);
@@ -156,10 +158,18 @@ void SessionManager::applyAnnouncement(const QString& message, AnnouncementSever
     m_announcementsWithToasts.insert(id);
     const QString title = QStringLiteral("New Announcement");
     switch (severity) {
-    case AnnouncementSeverity::info: showToast({title, message, ToastKind::info, 4.0}); break;
-    case AnnouncementSeverity::warning: showToast({title, message, ToastKind::warning, 5.0}); break;
-    case AnnouncementSeverity::error: showToast({title, message, ToastKind::error, 6.0}); break;
-    case AnnouncementSeverity::success: showToast({title, message, ToastKind::success, 4.0}); break;
+    case AnnouncementSeverity::info:
+        showToast({title, message, ToastKind::info, 4.0});
+        break;
+    case AnnouncementSeverity::warning:
+        showToast({title, message, ToastKind::warning, 5.0});
+        break;
+    case AnnouncementSeverity::error:
+        showToast({title, message, ToastKind::error, 6.0});
+        break;
+    case AnnouncementSeverity::success:
+        showToast({title, message, ToastKind::success, 4.0});
+        break;
     }
 }
 
@@ -183,7 +193,8 @@ QCoro::Task<> SessionManager::fetchChangelogEntries()
         };
         rows = co_await retriedRows<ReleaseNoteRow>(query, m_clock);
     } catch (...) {
-        tlog(QStringLiteral("Failed to fetch changelog entries: ") + describeException(std::current_exception()));
+        tlog(QStringLiteral("Failed to fetch changelog entries: ") +
+             describeException(std::current_exception()));
         co_return;
     }
     if (!self) co_return;

@@ -96,7 +96,10 @@ QCoro::Task<> UploadRetryManager::processPendingUploads()
         }
         const int attempt = n + 1;
         m_retryCount[column] = attempt;
-        tlog(QStringLiteral("Retrying upload for %1 (attempt %2/%3)").arg(column).arg(attempt).arg(maxRetries));
+        tlog(QStringLiteral("Retrying upload for %1 (attempt %2/%3)")
+                 .arg(column)
+                 .arg(attempt)
+                 .arg(maxRetries));
         std::exception_ptr failure;
         try {
             co_await retryUpload(column, pending.value);
@@ -126,8 +129,12 @@ QCoro::Task<> UploadRetryManager::retryUpload(QString column, QVariant value)
 {
     SessionManager::FieldValue field;
     switch (value.typeId()) {
-    case QMetaType::QString: field = value.toString(); break;
-    case QMetaType::Bool: field = value.toBool(); break;
+    case QMetaType::QString:
+        field = value.toString();
+        break;
+    case QMetaType::Bool:
+        field = value.toBool();
+        break;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -140,8 +147,9 @@ QCoro::Task<> UploadRetryManager::retryUpload(QString column, QVariant value)
         field = value.toDouble();
         break;
     default:
-        throw RuntimeError(QStringLiteral("Unsupported type for field %1: %2")
-                               .arg(column, QString::fromLatin1(value.typeName() ? value.typeName() : "nil")));
+        throw RuntimeError(
+            QStringLiteral("Unsupported type for field %1: %2")
+                .arg(column, QString::fromLatin1(value.typeName() ? value.typeName() : "nil")));
     }
     co_await m_session.updateUserField(column, field);
 }

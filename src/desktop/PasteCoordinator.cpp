@@ -167,8 +167,8 @@ QCoro::Task<bool> PasteCoordinator::pasteText(QString text)
             [toast = m_toast] {
                 if (toast)
                     toast(QStringLiteral("Error Setting Text"),
-                          QStringLiteral("This should not happen! Please contact ") + ProductAddresses::current().supportEmail +
-                              QStringLiteral("."),
+                          QStringLiteral("This should not happen! Please contact ") +
+                              ProductAddresses::current().supportEmail + QStringLiteral("."),
                           QStringLiteral("error"), 4.0);
             },
             this);
@@ -205,8 +205,8 @@ QCoro::Task<bool> PasteCoordinator::pasteHTMLWithSignature(QString text)
     Turn turn{this};
     co_await turn;
     TurnRelease release{this};
-    const QString address =
-        RichText::referralAddress(ProductAddresses::current().websiteRoot, m_referralCode ? m_referralCode() : QString());
+    const QString address = RichText::referralAddress(ProductAddresses::current().websiteRoot,
+                                                      m_referralCode ? m_referralCode() : QString());
     const PasteboardContent content{
         {PasteboardType::html, RichText::htmlWithSignature(text, address).toUtf8()},
         {PasteboardType::plainText, RichText::plainWithSignature(text).toUtf8()}};

@@ -19,7 +19,8 @@ protected:
     void SetUp() override
     {
         AccountTest::SetUp();
-        qputenv("TARROW_WEB_API_URL", standin.baseUrl().resolved(QUrl(QStringLiteral("/api/v1"))).toString().toUtf8());
+        qputenv("TARROW_WEB_API_URL",
+                standin.baseUrl().resolved(QUrl(QStringLiteral("/api/v1"))).toString().toUtf8());
     }
 
     // Follows the sign-in URL one hop, as the browser would, and returns the callback's code.
@@ -32,11 +33,15 @@ protected:
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        return QUrlQuery(QUrl(QString::fromUtf8(reply->rawHeader("Location")))).queryItemValue(QStringLiteral("code"));
+        return QUrlQuery(QUrl(QString::fromUtf8(reply->rawHeader("Location"))))
+            .queryItemValue(QStringLiteral("code"));
     }
 
     // Flushes toasts queued on the main loop.
-    void flush() { pump([] { return false; }, 0, 2); }
+    void flush()
+    {
+        pump([] { return false; }, 0, 2);
+    }
 
     SimUrlOpener browser;
 };
@@ -87,12 +92,13 @@ TEST_F(AccountOperationsTest, FailedRegistrationShowsItsToastThrowsAndDeletesNob
 {
     signIn(); // Alice's session is no credential for removing the new user
     standin.setFault(fault(QStringLiteral("/api/v1/auth/signup"), {}, 500));
-    const QString error = failureOf(AuthHelpers::signUpWithWebAPI(*session, "erin@example.com", "erin-password-1", "Erin", "E"));
+    const QString error = failureOf(
+        AuthHelpers::signUpWithWebAPI(*session, "erin@example.com", "erin-password-1", "Erin", "E"));
     EXPECT_FALSE(error.isEmpty());
     flush();
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0].title,
-              QStringLiteral("Error while signing up. Please contact %1.").arg(ProductAddresses::current().supportEmail));
+    EXPECT_EQ(toasts[0].title, QStringLiteral("Error while signing up. Please contact %1.")
+                                   .arg(ProductAddresses::current().supportEmail));
     EXPECT_EQ(toasts[0].kind, ToastKind::error);
     EXPECT_EQ(toasts[0].seconds, 3.0);
     for (const QString& line : requestLines())
@@ -101,7 +107,9 @@ TEST_F(AccountOperationsTest, FailedRegistrationShowsItsToastThrowsAndDeletesNob
     // Nothing at all when the auth sign-up itself fails.
     standin.clearLog();
     toasts.clear();
-    EXPECT_FALSE(failureOf(AuthHelpers::signUpWithWebAPI(*session, "alice@example.com", "x-password-1", "A", "B")).isEmpty());
+    EXPECT_FALSE(
+        failureOf(AuthHelpers::signUpWithWebAPI(*session, "alice@example.com", "x-password-1", "A", "B"))
+            .isEmpty());
     flush();
     EXPECT_TRUE(toasts.empty());
     EXPECT_EQ(requestLines(), QStringList({"POST /auth/v1/signup"}));

@@ -40,7 +40,8 @@ protected:
     {
         QStringList out;
         for (const auto& e : standin.requestLog())
-            out << QString::fromStdString(e["method"].get<std::string>() + " " + e["path"].get<std::string>());
+            out << QString::fromStdString(e["method"].get<std::string>() + " " +
+                                          e["path"].get<std::string>());
         return out;
     }
 
@@ -55,7 +56,8 @@ protected:
     Json userRow(const QString& id)
     {
         for (const auto& r : standin.rows(QStringLiteral("users")))
-            if (QString::fromStdString(r["id"].get<std::string>()).compare(id, Qt::CaseInsensitive) == 0) return r;
+            if (QString::fromStdString(r["id"].get<std::string>()).compare(id, Qt::CaseInsensitive) == 0)
+                return r;
         return Json();
     }
 

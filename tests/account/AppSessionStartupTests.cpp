@@ -22,8 +22,8 @@ public:
         ++listed;
         const QDateTime now = m_clock.now();
         const QDateTime cutoff = now.addSecs(-AppSessionTasks::transcriptMaxAgeSecs);
-        return {item("at-cutoff", cutoff), item("just-older", cutoff.addMSecs(-1)), item("older", cutoff.addDays(-3)),
-                item("future", now.addSecs(3600))};
+        return {item("at-cutoff", cutoff), item("just-older", cutoff.addMSecs(-1)),
+                item("older", cutoff.addDays(-3)), item("future", now.addSecs(3600))};
     }
     void deleteTranscript(const QString& id) override { deleted << id; }
 
@@ -65,7 +65,8 @@ protected:
     void teamDeletesTranscripts()
     {
         auto f = fault(QStringLiteral("/rest/v1/teams"), QStringLiteral("GET"), 200);
-        f.body = Json::array({{{"enforce_privacy_mode", false}, {"auto_delete_transcripts", true},
+        f.body = Json::array({{{"enforce_privacy_mode", false},
+                               {"auto_delete_transcripts", true},
                                {"enforce_no_context", false}}});
         standin.setFault(f);
     }
@@ -87,9 +88,9 @@ TEST_F(AppSessionTest, AliceSessionStartRunsTheStepsInOrderThenTheSessionTasks)
     const QStringList team = {"POST /rest/v1/rpc/is_user_active_team_member", "GET /rest/v1/team_members",
                               "GET /rest/v1/teams"};
     QStringList expected = {"GET /rest/v1/users"};
-    expected << team << "GET /rest/v1/app_versions" << "GET /rest/v1/announcements" << team
-             << "GET /rest/v1/app_versions" // release notes
-             << "POST /rest/v1/sessions"    // the first row
+    expected << team << "GET /rest/v1/app_versions"
+             << "GET /rest/v1/announcements" << team << "GET /rest/v1/app_versions" // release notes
+             << "POST /rest/v1/sessions"                                            // the first row
              << "GET /rest/v1/app_versions"; // the hourly check's first run
     ASSERT_TRUE(pump([&] { return requestLines().size() >= expected.size(); }, 0));
     EXPECT_EQ(requestLines(), expected);
@@ -123,7 +124,8 @@ TEST_F(AppSessionTest, AliceSessionStartRunsTheStepsInOrderThenTheSessionTasks)
 TEST_F(AppSessionTest, FailedStepsDoNotHoldBackTheFirstRowOrTheKeeper)
 {
     signIn();
-    for (const char* path : {"/rest/v1/users", "/rest/v1/app_versions", "/rest/v1/rpc/is_user_active_team_member"})
+    for (const char* path :
+         {"/rest/v1/users", "/rest/v1/app_versions", "/rest/v1/rpc/is_user_active_team_member"})
         standin.setFault(fault(QString::fromLatin1(path), {}, 500));
     start(aliceId);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to fetch user info: ")));
@@ -189,9 +191,10 @@ TEST_F(AppSessionTest, SignOutEndsTheSessionTasksAndSparesTheNextUsersTranscript
     EXPECT_EQ(analytics.resets(), 1);
     EXPECT_FALSE(backend->currentSession()) << "signed out on this device";
     EXPECT_EQ(requestLines(), QStringList({"POST /rest/v1/sessions", "POST /auth/v1/logout"}));
-    EXPECT_EQ(QString::fromStdString(lastBody(QStringLiteral("/rest/v1/sessions"), "POST")["id"].get<std::string>())
-                  .compare(sessionId, Qt::CaseInsensitive),
-              0);
+    EXPECT_EQ(
+        QString::fromStdString(lastBody(QStringLiteral("/rest/v1/sessions"), "POST")["id"].get<std::string>())
+            .compare(sessionId, Qt::CaseInsensitive),
+        0);
     EXPECT_FALSE(session->teamId());
     EXPECT_FALSE(session->teamAutoDeleteTranscripts());
     EXPECT_FALSE(session->referringUser());

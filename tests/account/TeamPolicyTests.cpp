@@ -58,9 +58,12 @@ TEST_F(TeamPolicyTest, AliceGetsHerTeamAndItsForcedSettingsAreSavedOneWayOnly)
     EXPECT_TRUE(session->teamEnforcePrivacyMode());
     EXPECT_FALSE(session->teamAutoDeleteTranscripts());
     EXPECT_TRUE(session->teamEnforceNoContext());
-    EXPECT_TRUE(log.contains(QStringLiteral("User %1 active team member status: true").arg(aliceId.toUpper())));
-    EXPECT_TRUE(log.contains(QStringLiteral("Assigned team ID: %1 to user %2").arg(teamArchers.toUpper(), aliceId.toUpper())));
-    EXPECT_TRUE(log.contains(QStringLiteral("Team settings loaded - Privacy Mode: true, Auto-Delete: false, No Context: true")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("User %1 active team member status: true").arg(aliceId.toUpper())));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Assigned team ID: %1 to user %2").arg(teamArchers.toUpper(), aliceId.toUpper())));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Team settings loaded - Privacy Mode: true, Auto-Delete: false, No Context: true")));
     const Json saved = savedPreferences();
     EXPECT_EQ(saved["privacyMode"], true);
     EXPECT_EQ(saved["contextAwareness"], false);
@@ -89,10 +92,10 @@ TEST_F(TeamPolicyTest, EachOutcomeLeavesTheStateItsRowSays)
     struct Case
     {
         const char* name;
-        QString user;                 // empty: nobody signed in
+        QString user; // empty: nobody signed in
         std::vector<StandinProcess::Fault> faults;
         std::optional<QString> teamId;
-        bool flagsKept;               // else all false
+        bool flagsKept; // else all false
         QString line;
     };
     auto with = [this](const char* path, int status, Json body = Json()) {
@@ -102,20 +105,49 @@ TEST_F(TeamPolicyTest, EachOutcomeLeavesTheStateItsRowSays)
     };
     const std::vector<Case> cases = {
         {"no user", {}, {}, std::nullopt, true, "No current user to check team status for."},
-        {"check fails", aliceId, {with("/rest/v1/rpc/is_user_active_team_member", 500)}, std::nullopt, true,
+        {"check fails",
+         aliceId,
+         {with("/rest/v1/rpc/is_user_active_team_member", 500)},
+         std::nullopt,
+         true,
          "Failed to check team membership status: "},
-        {"check answers no text", aliceId, {with("/rest/v1/rpc/is_user_active_team_member", 200, "yes")},
-         std::nullopt, true, "Failed to check team membership status: "},
+        {"check answers no text",
+         aliceId,
+         {with("/rest/v1/rpc/is_user_active_team_member", 200, "yes")},
+         std::nullopt,
+         true,
+         "Failed to check team membership status: "},
         {"not a member", bobId, {}, std::nullopt, true, "active team member status: false"},
-        {"membership query fails", aliceId, {with("/rest/v1/team_members", 500)}, std::nullopt, true,
+        {"membership query fails",
+         aliceId,
+         {with("/rest/v1/team_members", 500)},
+         std::nullopt,
+         true,
          "Failed to assign team ID: "},
-        {"invited seat only", bobId, {with("/rest/v1/rpc/is_user_active_team_member", 200, true)}, std::nullopt,
-         false, "No active team membership found for user " + bobId.toUpper()},
-        {"team query fails", aliceId, {with("/rest/v1/teams", 500)}, teamArchers, false,
+        {"invited seat only",
+         bobId,
+         {with("/rest/v1/rpc/is_user_active_team_member", 200, true)},
+         std::nullopt,
+         false,
+         "No active team membership found for user " + bobId.toUpper()},
+        {"team query fails",
+         aliceId,
+         {with("/rest/v1/teams", 500)},
+         teamArchers,
+         false,
          "Failed to fetch team settings: "},
-        {"team row has a null", aliceId, {with("/rest/v1/teams", 200, teamRow(true, nullptr, true))}, teamArchers,
-         false, "Failed to fetch team settings: "},
-        {"no team row", aliceId, {with("/rest/v1/teams", 200, Json::array())}, teamArchers, true, "Assigned team ID: "},
+        {"team row has a null",
+         aliceId,
+         {with("/rest/v1/teams", 200, teamRow(true, nullptr, true))},
+         teamArchers,
+         false,
+         "Failed to fetch team settings: "},
+        {"no team row",
+         aliceId,
+         {with("/rest/v1/teams", 200, Json::array())},
+         teamArchers,
+         true,
+         "Assigned team ID: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,13 +46,18 @@ TEST_F(UploadRetryTest, FailingColumnGetsThreeAttemptsThirtySecondsApartThenIsDr
     for (int attempt = 1; attempt <= 3; ++attempt) {
         SCOPED_TRACE(attempt);
         expectPassAfter(UploadRetryManager::retryIntervalMs, [&] { return patches(); });
-        ASSERT_TRUE(pump([&] { return log.contains(QStringLiteral("Retry failed for onboarding_source (attempt %1/3): ").arg(attempt)); }));
-        EXPECT_TRUE(log.contains(QStringLiteral("Retrying upload for onboarding_source (attempt %1/3)").arg(attempt)));
+        ASSERT_TRUE(pump([&] {
+            return log.contains(
+                QStringLiteral("Retry failed for onboarding_source (attempt %1/3): ").arg(attempt));
+        }));
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("Retrying upload for onboarding_source (attempt %1/3)").arg(attempt)));
         EXPECT_EQ(patches(), attempt * 3) << "each attempt is a full write with its own tries";
         EXPECT_EQ(retries->retryCount(QStringLiteral("onboarding_source")), attempt);
     }
     EXPECT_TRUE(retries->isPending(QStringLiteral("onboarding_source")));
-    const QString dropped = QStringLiteral("Maximum retry attempts (3) reached for onboarding_source. Removing from retry queue.");
+    const QString dropped = QStringLiteral(
+        "Maximum retry attempts (3) reached for onboarding_source. Removing from retry queue.");
     expectPassAfter(UploadRetryManager::retryIntervalMs, [&] { return int(log.contains(dropped)); });
     ASSERT_TRUE(pump([&] { return log.contains(dropped); }, 0));
     EXPECT_FALSE(retries->isPending(QStringLiteral("onboarding_source")));
@@ -66,7 +71,8 @@ TEST_F(UploadRetryTest, SuccessRemovesTheEntryAndEndsTheLoop)
     firstAttempt.times = 3;
     standin.setFault(firstAttempt);
     retries->queueUpload(QStringLiteral("onboarding_use_case"), QStringLiteral("writing"));
-    ASSERT_TRUE(pump([&] { return log.contains(QStringLiteral("Successfully retried upload for onboarding_use_case")); }));
+    ASSERT_TRUE(pump(
+        [&] { return log.contains(QStringLiteral("Successfully retried upload for onboarding_use_case")); }));
     EXPECT_TRUE(log.contains(QStringLiteral("Retry failed for onboarding_use_case (attempt 1/3): ")));
     EXPECT_FALSE(retries->isPending(QStringLiteral("onboarding_use_case")));
     EXPECT_FALSE(retries->isRetryTaskRunning());
@@ -106,7 +112,10 @@ TEST_F(UploadRetryTest, UnsupportedKindFailsEveryAttemptWithoutARequest)
     for (int pass = 1; pass <= 4; ++pass)
         expectPassAfter(UploadRetryManager::retryIntervalMs, [&] { return int(log.lines().size()); });
     ASSERT_TRUE(pump([&] { return !retries->isRetryTaskRunning(); }, 0));
-    EXPECT_EQ(log.lines().filter(QStringLiteral("Unsupported type for field onboarding_source: QVariantList")).size(), 3);
+    EXPECT_EQ(log.lines()
+                  .filter(QStringLiteral("Unsupported type for field onboarding_source: QVariantList"))
+                  .size(),
+              3);
     EXPECT_TRUE(log.contains(QStringLiteral("Maximum retry attempts (3) reached for onboarding_source.")));
     EXPECT_EQ(patches(), 0);
 }
@@ -119,9 +128,13 @@ TEST_F(UploadRetryTest, ValueQueuedDuringItsAttemptSurvivesTheAttemptsSuccess)
     standin.setFault(slow);
     retries->queueUpload(QStringLiteral("onboarding_source"), QStringLiteral("old"));
     clock.advance(UploadRetryManager::retryIntervalMs);
-    ASSERT_TRUE(pump([&] { return log.contains(QStringLiteral("Retrying upload for onboarding_source (attempt 1/3)")); }, 0));
+    ASSERT_TRUE(pump(
+        [&] { return log.contains(QStringLiteral("Retrying upload for onboarding_source (attempt 1/3)")); },
+        0));
     retries->queueUpload(QStringLiteral("onboarding_source"), QStringLiteral("new"));
-    ASSERT_TRUE(pump([&] { return log.contains(QStringLiteral("Successfully retried upload for onboarding_source")); }, 0));
+    ASSERT_TRUE(pump(
+        [&] { return log.contains(QStringLiteral("Successfully retried upload for onboarding_source")); },
+        0));
     EXPECT_TRUE(retries->isPending(QStringLiteral("onboarding_source"))) << "the newer value still waits";
     ASSERT_TRUE(pump([&] { return !retries->isRetryTaskRunning(); }));
     EXPECT_EQ(userRow(aliceId)["onboarding_source"], "new");

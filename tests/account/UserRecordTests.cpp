@@ -35,8 +35,9 @@ TEST_F(UserRecordTest, FetchPublishesTheRecordThenChecksTheTeamAndIdentifies)
     EXPECT_FALSE(log.contains(QStringLiteral("Referrer ID: "))) << "Alice has no referrer";
     // The team check ran after the record was published, so it found Alice's team.
     EXPECT_EQ(session->teamId(), QUuid(teamArchers));
-    EXPECT_EQ(requestLines(), QStringList({"GET /rest/v1/users", "POST /rest/v1/rpc/is_user_active_team_member",
-                                           "GET /rest/v1/team_members", "GET /rest/v1/teams"}));
+    EXPECT_EQ(requestLines(),
+              QStringList({"GET /rest/v1/users", "POST /rest/v1/rpc/is_user_active_team_member",
+                           "GET /rest/v1/team_members", "GET /rest/v1/teams"}));
     const Json query = standin.requestsTo(QStringLiteral("/rest/v1/users"))[0]["query"];
     EXPECT_EQ(query["select"], "*");
     EXPECT_EQ(query["limit"], "1");
@@ -59,9 +60,11 @@ TEST_F(UserRecordTest, ReferrerIsLookedUpOnceAndItsFailureDoesNotStopTheFetch)
     run(session->fetchUser(QUuid(bobId)));
     ASSERT_TRUE(session->referringUser());
     EXPECT_EQ(session->referringUser()->firstName, QStringLiteral("Alice"));
-    EXPECT_EQ(lastBody(QStringLiteral("/functions/v1/get-user-by-id"), "POST"), Json({{"userId", aliceId.toUpper().toStdString()}}));
+    EXPECT_EQ(lastBody(QStringLiteral("/functions/v1/get-user-by-id"), "POST"),
+              Json({{"userId", aliceId.toUpper().toStdString()}}));
     EXPECT_TRUE(log.contains(QStringLiteral("Referrer ID: ") + aliceId.toUpper()));
-    EXPECT_TRUE(log.contains(QStringLiteral("Successfully fetched referrer info: Referrer email was alice@example.com")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Successfully fetched referrer info: Referrer email was alice@example.com")));
     EXPECT_EQ(analytics.identified().second.value("onboardingSource"), QStringLiteral("friend"));
     EXPECT_TRUE(log.contains(QStringLiteral("User onboarding source is: Optional(\"friend\")")));
 
@@ -152,15 +155,17 @@ TEST_F(UserRecordTest, FieldWritesSendOneKeyAndMirrorOnlyTheOnboardingAnswers)
     }
     EXPECT_TRUE(log.contains(QStringLiteral("Attempting to update onboarding_source to 'podcast' for user ") +
                              aliceId.toUpper()));
-    EXPECT_TRUE(log.contains(QStringLiteral("Successfully updated onboarding_privacy_mode to 'true' for user ") +
-                             aliceId.toUpper()));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Successfully updated onboarding_privacy_mode to 'true' for user ") +
+                     aliceId.toUpper()));
     EXPECT_TRUE(log.contains(QStringLiteral("Database update response for role: ")));
 }
 
 TEST_F(UserRecordTest, FailedFieldWritesThrowTheLoggedMessage)
 {
     // Nobody signed in: no request at all.
-    QString error = failureOf(session->updateUserField(QStringLiteral("onboarding_source"), QStringLiteral("x")));
+    QString error =
+        failureOf(session->updateUserField(QStringLiteral("onboarding_source"), QStringLiteral("x")));
     EXPECT_EQ(error, QStringLiteral("No current user found when updating onboarding_source"));
     EXPECT_EQ(requestCount(QStringLiteral("/rest/v1/users")), 0);
     EXPECT_EQ(reporter.messages(), QStringList({error}));
@@ -237,8 +242,9 @@ TEST_F(UserRecordTest, StatsAddWordsAndSpeedLocallyAndOnTheRow)
         EXPECT_EQ(userDataPosts, 2) << "the total and the list are published one after the other";
         const Json body = lastBody(QStringLiteral("/rest/v1/users"), "PATCH");
         EXPECT_EQ(body, Json({{"words_spoken", c.total}, {"words_per_minute_array", c.list}}));
-        EXPECT_EQ(log.contains(QStringLiteral("Warning: Invalid wordsPerMinute value detected: ") + c.warning),
-                  !c.warning.isEmpty());
+        EXPECT_EQ(
+            log.contains(QStringLiteral("Warning: Invalid wordsPerMinute value detected: ") + c.warning),
+            !c.warning.isEmpty());
     }
     EXPECT_EQ(userRow(bobId)["words_spoken"], 21);
 }

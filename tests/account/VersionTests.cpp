@@ -14,10 +14,21 @@ TEST(CompareVersions, ReadsEveryPieceAsANumberAndPadsWithZeros)
         int result;
     };
     const Case cases[] = {
-        {"1.2", "1.10", -1},     {"1.2.0", "1.2", 0},   {"1.2", "1.2.1", -1},    {"2.0", "10.0", -1},
-        {"1.2-beta", "1.2", 0},  {"1.x", "1.0", 0},     {"1..2", "1.2", 0},      {"1.5.0", "1.4.2", 1},
-        {"Unknown", "0.0.1", -1}, {"", "0", 0},         {"v", "0", 0},           {"vabc", "0.0", 0},
-        {"+2.-1", "2", -1},      {"1.123456789012345678901234567890", "1.0", 0}, {".1.", "1", 0},
+        {"1.2", "1.10", -1},
+        {"1.2.0", "1.2", 0},
+        {"1.2", "1.2.1", -1},
+        {"2.0", "10.0", -1},
+        {"1.2-beta", "1.2", 0},
+        {"1.x", "1.0", 0},
+        {"1..2", "1.2", 0},
+        {"1.5.0", "1.4.2", 1},
+        {"Unknown", "0.0.1", -1},
+        {"", "0", 0},
+        {"v", "0", 0},
+        {"vabc", "0.0", 0},
+        {"+2.-1", "2", -1},
+        {"1.123456789012345678901234567890", "1.0", 0},
+        {".1.", "1", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SessionManager::compareVersions(c.a, c.b), c.result) << c.a << " vs " << c.b;
@@ -54,17 +65,24 @@ protected:
         s->setToastFunction([this](const ToastRequest& t) { toasts.push_back(t); });
         return s;
     }
-    static Json version(int id, const char* v, const char* status, const QString& created, Json notes = "notes")
+    static Json version(int id, const char* v, const char* status, const QString& created,
+                        Json notes = "notes")
     {
-        return {{"id", id}, {"version", v}, {"release_notes", notes}, {"created_at", created.toStdString()},
-                {"status", status}, {"features", nullptr}, {"improvements", nullptr}, {"bug_fixes", nullptr}};
+        return {{"id", id},
+                {"version", v},
+                {"release_notes", notes},
+                {"created_at", created.toStdString()},
+                {"status", status},
+                {"features", nullptr},
+                {"improvements", nullptr},
+                {"bug_fixes", nullptr}};
     }
     QString daysAgo(int days) { return json::isoDateTime(clock.now().addDays(-days)); }
     static Json announcement(int id, const char* message, const char* severity, const char* date, bool active,
                              Json affected = nullptr)
     {
-        return {{"id", id}, {"message", message}, {"severity", severity}, {"date", date}, {"active", active},
-                {"affected_versions", affected}};
+        return {{"id", id},     {"message", message}, {"severity", severity},
+                {"date", date}, {"active", active},   {"affected_versions", affected}};
     }
     void announce(const Json& rows) { standin.seed(QStringLiteral("announcements"), rows, true); }
 };
@@ -74,7 +92,8 @@ TEST_F(VersionTest, CatalogueDecidesDeprecationLatestAndUpdates)
 {
     auto s = build(QStringLiteral("1.4.2"));
     standin.seed(QStringLiteral("app_versions"),
-                 Json::array({version(4, "v1.6.0", "deprecated", daysAgo(1)), version(3, "v1.5.0", "active", daysAgo(2)),
+                 Json::array({version(4, "v1.6.0", "deprecated", daysAgo(1)),
+                              version(3, "v1.5.0", "active", daysAgo(2)),
                               version(2, "v1.4.2", "deprecated", daysAgo(3), nullptr),
                               version(1, "v1.4.0", "active", daysAgo(4))}),
                  true);
@@ -83,7 +102,7 @@ TEST_F(VersionTest, CatalogueDecidesDeprecationLatestAndUpdates)
     EXPECT_TRUE(s->hasNewerVersion());
     EXPECT_EQ(s->latestVersion(), QStringLiteral("1.5.0")) << "a deprecated release is never the latest";
     const std::vector<SessionManager::VersionUpdate> updates = {{"1.6.0", QStringLiteral("notes")},
-                                                               {"1.5.0", QStringLiteral("notes")}};
+                                                                {"1.5.0", QStringLiteral("notes")}};
     EXPECT_EQ(s->versionUpdates(), updates);
     EXPECT_TRUE(log.contains(QStringLiteral("WARNING: Current app version is deprecated!")));
     EXPECT_TRUE(log.contains(QStringLiteral("New version available: 1.5.0")));
@@ -94,7 +113,8 @@ TEST_F(VersionTest, CatalogueDecidesDeprecationLatestAndUpdates)
 
     // Without an active release only the deprecation is recomputed; without a row of its own the
     // build is not deprecated.
-    standin.seed(QStringLiteral("app_versions"), Json::array({version(5, "v2.0.0", "deprecated", daysAgo(1))}), true);
+    standin.seed(QStringLiteral("app_versions"),
+                 Json::array({version(5, "v2.0.0", "deprecated", daysAgo(1))}), true);
     run(s->checkAppVersion());
     EXPECT_FALSE(s->isVersionDeprecated());
     EXPECT_EQ(s->latestVersion(), QStringLiteral("1.5.0"));
@@ -104,7 +124,8 @@ TEST_F(VersionTest, CatalogueDecidesDeprecationLatestAndUpdates)
     // A failed query changes nothing.
     log.clear();
     standin.setFault(fault(QStringLiteral("/rest/v1/app_versions"), {}, 500));
-    standin.seed(QStringLiteral("app_versions"), Json::array({version(6, "v1.4.2", "deprecated", daysAgo(1))}), true);
+    standin.seed(QStringLiteral("app_versions"),
+                 Json::array({version(6, "v1.4.2", "deprecated", daysAgo(1))}), true);
     run(s->checkAppVersion());
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to check version status: ")));
     EXPECT_FALSE(s->isVersionDeprecated());
@@ -130,16 +151,21 @@ TEST_F(VersionTest, AnnouncementIsTheNewestRowWhenActiveAndMeantForThisBuild)
         double seconds;
     };
     const std::vector<Case> cases = {
-        {"fixture: newest is active", Json(), Announcement{"Scheduled maintenance tonight", AnnouncementSeverity::warning},
-         ToastKind::warning, 5.0},
-        {"newest inactive", Json::array({announcement(11, "Old", "info", "2026-01-01T00:00:00Z", true),
-                                         announcement(12, "New", "info", "2026-02-01T00:00:00Z", false)}),
+        {"fixture: newest is active", Json(),
+         Announcement{"Scheduled maintenance tonight", AnnouncementSeverity::warning}, ToastKind::warning,
+         5.0},
+        {"newest inactive",
+         Json::array({announcement(11, "Old", "info", "2026-01-01T00:00:00Z", true),
+                      announcement(12, "New", "info", "2026-02-01T00:00:00Z", false)}),
          std::nullopt, ToastKind::info, 0},
-        {"empty list of versions", Json::array({announcement(13, "None", "error", "2026-02-01T00:00:00Z", true, Json::array())}),
+        {"empty list of versions",
+         Json::array({announcement(13, "None", "error", "2026-02-01T00:00:00Z", true, Json::array())}),
          std::nullopt, ToastKind::info, 0},
-        {"prefixed version", Json::array({announcement(14, "Pre", "error", "2026-02-01T00:00:00Z", true, {"v1.2.3"})}),
+        {"prefixed version",
+         Json::array({announcement(14, "Pre", "error", "2026-02-01T00:00:00Z", true, {"v1.2.3"})}),
          std::nullopt, ToastKind::info, 0},
-        {"this build", Json::array({announcement(15, "Ours", "error", "2026-02-01T00:00:00Z", true, {"1.0", "1.2.3"})}),
+        {"this build",
+         Json::array({announcement(15, "Ours", "error", "2026-02-01T00:00:00Z", true, {"1.0", "1.2.3"})}),
          Announcement{"Ours", AnnouncementSeverity::error}, ToastKind::error, 6.0},
         {"success", Json::array({announcement(16, "Yay", "success", "2026-02-01T00:00:00Z", true)}),
          Announcement{"Yay", AnnouncementSeverity::success}, ToastKind::success, 4.0},
@@ -178,16 +204,19 @@ TEST_F(VersionTest, AnAnnouncementIsToastedOncePerProcess)
     log.clear();
     fetch();
     // Same message and severity under a new id: nothing either.
-    announce(Json::array({announcement(30, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", true)}));
+    announce(Json::array(
+        {announcement(30, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", true)}));
     fetch();
     EXPECT_EQ(toasts.size(), 1u);
     EXPECT_FALSE(log.contains(QStringLiteral("Fetched announcement: ")));
 
     // Cleared, then active again: published and logged again, but no second toast.
-    announce(Json::array({announcement(2, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", false)}));
+    announce(Json::array(
+        {announcement(2, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", false)}));
     fetch();
     EXPECT_FALSE(session->announcement());
-    announce(Json::array({announcement(2, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", true)}));
+    announce(Json::array(
+        {announcement(2, "Scheduled maintenance tonight", "warning", "2026-03-01T00:00:00Z", true)}));
     fetch();
     EXPECT_TRUE(session->announcement());
     EXPECT_TRUE(log.contains(QStringLiteral("Fetched announcement: Scheduled maintenance tonight")));
@@ -198,10 +227,12 @@ TEST_F(VersionTest, ReleaseNotesAreRecentActiveAndNewerThanTheLastSeen)
 {
     RecordingReleaseNotes notes;
     session->setReleaseNotesSink(&notes);
-    Json rows = Json::array({version(1, "v1.4.0", "deprecated", daysAgo(5)), version(2, "v1.3.0", "active", daysAgo(10)),
-                             version(3, "v1.2.9", "active", daysAgo(400)), version(4, "v1.1.0", "active", daysAgo(20))});
+    Json rows = Json::array(
+        {version(1, "v1.4.0", "deprecated", daysAgo(5)), version(2, "v1.3.0", "active", daysAgo(10)),
+         version(3, "v1.2.9", "active", daysAgo(400)), version(4, "v1.1.0", "active", daysAgo(20))});
     // Stored with another zone and precision: still compared as an instant.
-    rows[3]["created_at"] = clock.now().addDays(-20).toOffsetFromUtc(7200).toString(Qt::ISODate).toStdString();
+    rows[3]["created_at"] =
+        clock.now().addDays(-20).toOffsetFromUtc(7200).toString(Qt::ISODate).toStdString();
     standin.seed(QStringLiteral("app_versions"), rows, true);
 
     run(session->fetchChangelogEntries());

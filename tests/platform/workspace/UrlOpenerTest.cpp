@@ -9,7 +9,7 @@ using namespace tarrow;
 TEST(DesktopUrlOpener, RefusesEverythingButWebAddresses)
 {
     DesktopUrlOpener opener;
-    for (const char* url : {"file:///etc/passwd", "tarrow://reset-password", "javascript:alert(1)", "not a url",
-                            "smb://host/share"})
+    for (const char* url : {"file:///etc/passwd", "tarrow://reset-password", "javascript:alert(1)",
+                            "not a url", "smb://host/share"})
         EXPECT_FALSE(opener.open(QUrl(QString::fromLatin1(url)))) << url;
 }
