@@ -53,6 +53,15 @@ protected:
         session->setUserPreferences(prefs.get());
         tasks = std::make_unique<AppSessionTasks>(*session, *defaults);
         tasks->setLocalTranscripts(&transcripts);
+        QObject::connect(session.get(), &SessionManager::versionStateChanged, &observerContext,
+                         [this] { ++versionStates; });
+    }
+
+    // The start-up check and the hourly task's first check have both come back, so the task's
+    // hour has started.
+    void waitForFirstHourlyCheck(int before)
+    {
+        ASSERT_TRUE(pump([&] { return versionStates >= before + 2; }, 0));
     }
 
     void start(const QString& id)
@@ -77,6 +86,7 @@ protected:
     std::unique_ptr<UserPreferences> prefs;
     std::unique_ptr<AppSessionTasks> tasks;
     FakeTranscripts transcripts{clock};
+    int versionStates = 0;
 };
 } // namespace
 
@@ -85,6 +95,7 @@ TEST_F(AppSessionTest, AliceSessionStartRunsTheStepsInOrderThenTheSessionTasks)
     signIn();
     standin.clearLog();
     start(aliceId);
+    waitForFirstHourlyCheck(0);
     const QStringList team = {"POST /rest/v1/rpc/is_user_active_team_member", "GET /rest/v1/team_members",
                               "GET /rest/v1/teams"};
     QStringList expected = {"GET /rest/v1/users"};
@@ -112,7 +123,6 @@ TEST_F(AppSessionTest, AliceSessionStartRunsTheStepsInOrderThenTheSessionTasks)
     EXPECT_TRUE(log.contains(QStringLiteral("Found 0 new changelog entries")));
 
     // The version check then runs once an hour, on the hour of its first run.
-    settle(); // its first reply arrives and the hour starts
     const int checks = versionChecks();
     clock.advance(AppSessionTasks::versionPollIntervalMs - 1);
     settle();
@@ -181,7 +191,7 @@ TEST_F(AppSessionTest, SignOutEndsTheSessionTasksAndSparesTheNextUsersTranscript
     teamDeletesTranscripts();
     start(aliceId);
     ASSERT_FALSE(transcripts.deleted.isEmpty());
-    settle(); // the hourly check's first run comes back
+    waitForFirstHourlyCheck(0);
     standin.clearFaults();
     standin.clearLog();
     const QString sessionId = session->sessionId();
@@ -205,9 +215,10 @@ TEST_F(AppSessionTest, SignOutEndsTheSessionTasksAndSparesTheNextUsersTranscript
     transcripts.deleted.clear();
     defaults->remove(AppSessionTasks::lastCleanupKey);
     signInAsBob();
+    const int before = versionStates;
     start(bobId);
     EXPECT_TRUE(transcripts.deleted.isEmpty());
-    settle();
+    waitForFirstHourlyCheck(before);
     const int checks = versionChecks();
     clock.advance(AppSessionTasks::versionPollIntervalMs);
     ASSERT_TRUE(waitForRequests(QStringLiteral("/rest/v1/app_versions"), checks + 1));

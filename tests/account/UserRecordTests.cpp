@@ -107,8 +107,10 @@ TEST_F(UserRecordTest, UnreadableRowIsRetriedTwoThenFourSecondsApartAndPublishes
     auto task = session->fetchUser(QUuid(aliceId));
     const QString users = QStringLiteral("/rest/v1/users");
     ASSERT_TRUE(waitForRequests(users, 1));
-    for (qint64 wait : {2000, 4000}) {
-        settle(); // the failure reaches the client, which starts its wait
+    for (int attempt : {1, 2}) {
+        // The failure has reached the client, which starts its wait.
+        ASSERT_TRUE(pump([&] { return log.contains(QStringLiteral("Attempt %1 failed").arg(attempt)); }, 0));
+        const qint64 wait = attempt == 1 ? 2000 : 4000;
         const int seen = requestCount(users);
         clock.advance(wait - 1);
         settle();
