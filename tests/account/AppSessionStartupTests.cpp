@@ -3,6 +3,7 @@
 #include "account/AppSessionTasks.h"
 #include "account/AuthHelpers.h"
 #include "account/LocalTranscripts.h"
+#include "account/ReleaseNotesSink.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
 
@@ -39,6 +40,20 @@ private:
         return t;
     }
     Clock& m_clock;
+};
+
+class ReleaseNotes final : public ReleaseNotesSink
+{
+public:
+    QString lastSeenVersion() const override { return QStringLiteral("1.0.0"); }
+    void setChangelogEntries(std::vector<ReleaseNoteRow> entries, const QString& version) override
+    {
+        for (const auto& e : entries)
+            versions << e.version;
+        appVersion = version;
+    }
+    QStringList versions;
+    QString appVersion;
 };
 
 class AppSessionTest : public AccountTest
@@ -92,6 +107,15 @@ protected:
 
 TEST_F(AppSessionTest, AliceSessionStartRunsTheStepsInOrderThenTheSessionTasks)
 {
+    // A release of last week, beside the fixture's older ones.
+    const Json recent = {{"id", 9},
+                         {"version", "v1.3.0"},
+                         {"release_notes", "Faster"},
+                         {"created_at", json::isoDateTime(clock.now().addDays(-7)).toStdString()},
+                         {"status", "active"}};
+    standin.seed(QStringLiteral("app_versions"), Json::array({recent}));
+    ReleaseNotes notes;
+    session->setReleaseNotesSink(&notes);
     signIn();
     standin.clearLog();
     start(aliceId);
@@ -116,11 +140,12 @@ TEST_F(AppSessionTest, AliceSessionStartRunsTheStepsInOrderThenTheSessionTasks)
     EXPECT_EQ(saved["privacyMode"], true);
     EXPECT_EQ(saved["contextAwareness"], false);
     EXPECT_FALSE(session->isVersionDeprecated());
-    EXPECT_FALSE(session->hasNewerVersion());
-    EXPECT_EQ(session->latestVersion(), QStringLiteral("1.0.0"));
+    EXPECT_TRUE(session->hasNewerVersion());
+    EXPECT_EQ(session->latestVersion(), QStringLiteral("1.3.0"));
     ASSERT_TRUE(session->announcement());
     EXPECT_EQ(session->announcement()->message, QStringLiteral("Scheduled maintenance tonight"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Found 0 new changelog entries")));
+    EXPECT_EQ(notes.versions, QStringList({"v1.3.0"}));
+    EXPECT_EQ(notes.appVersion, QStringLiteral("1.2.3"));
 
     // The version check then runs once an hour, on the hour of its first run.
     const int checks = versionChecks();
