@@ -185,6 +185,10 @@ QCoro::Task<> SessionManager::endSession()
     m_transcriptCount = 0;
     Q_EMIT sessionStateChanged();
     setCurrentUser(std::nullopt);
+    // The next user must not inherit this one's team policy or referrer (saved settings stay).
+    setTeamId(std::nullopt);
+    setTeamPolicy(false, false, false);
+    setReferringUser(std::nullopt);
     Q_EMIT appSessionEnded();
 
     co_await writeSessionRow(row);

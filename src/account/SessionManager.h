@@ -17,14 +17,17 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tarrow {
 
 class BackendClient;
 class Clock;
+class ReleaseNotesSink;
 class SupabaseSessionManager;
 class UserDefaults;
+class UserPreferences;
 
 // The signed-in user's state and the running app session, shared by the whole application.
 // Every field is written on the main thread; only the access-token cache is read from anywhere.
@@ -44,6 +47,8 @@ public:
     // policy...); each handles its own errors.
     using StartupStep = std::function<QCoro::Task<>(QUuid userId)>;
     using VersionUpdate = std::pair<QString, std::optional<QString>>;
+    // The value of a single-column write: text, true/false, integer or floating-point.
+    using FieldValue = std::variant<QString, bool, qint64, double>;
 
     SessionManager(BackendClient& backend, UserDefaults& defaults, Clock& clock, QString appVersion,
                    QObject* parent = nullptr);
@@ -104,6 +109,39 @@ public:
     void setAnnouncement(std::optional<Announcement> announcement);
     QSet<int>& announcementsWithToasts() { return m_announcementsWithToasts; }
 
+    // --- user record (SessionManagerUser.cpp) ---
+    // Loads the user's "users" row into currentUser, then the referrer, the team policy and the
+    // analytics identity. Never throws.
+    QCoro::Task<> fetchUser(QUuid userId);
+    QCoro::Task<> fetchReferringUser(QUuid referrerId);
+    // Writes one column of the signed-in user's row (3 tries). Throws RuntimeError with the
+    // logged message; a write that changes no row fails like any other.
+    QCoro::Task<> updateUserField(QString column, FieldValue value);
+    // Mirrors the onboarding answers into currentUser; other columns are left to the next fetch.
+    void updateLocalUserField(const QString& column, const FieldValue& value);
+    static QString fieldValueText(const FieldValue& value);
+
+    // --- usage statistics (SessionManagerStats.cpp) ---
+    // Adds a dictation's words and speed to the user's totals. Never throws.
+    QCoro::Task<> updateUserStats(qint64 wordCount, double wordsPerMinute);
+
+    // --- team policy (SessionManagerTeam.cpp) ---
+    // Where forced settings are written; without it the policy is only published.
+    void setUserPreferences(UserPreferences* preferences) { m_preferences = preferences; }
+    QCoro::Task<> checkTeamMembership();
+    QCoro::Task<> assignTeam();
+    QCoro::Task<> fetchTeamSettings(QUuid teamId);
+
+    // --- versions, announcements, release notes (SessionManagerVersions.cpp) ---
+    // -1, 0 or 1; pieces split at "." read as integers (a number prefix, else 0), padded with 0.
+    static int compareVersions(const QString& a, const QString& b);
+    QCoro::Task<> checkAppVersion();
+    QCoro::Task<> fetchAnnouncements();
+    void applyAnnouncement(const QString& message, AnnouncementSeverity severity, int id);
+    // Where new release notes go; without it the fetch only logs.
+    void setReleaseNotesSink(ReleaseNotesSink* sink) { m_releaseNotes = sink; }
+    QCoro::Task<> fetchChangelogEntries();
+
     // --- access token ---
     void cacheJWT(std::optional<QString> token);
     void clearJWTCache();
@@ -123,12 +161,15 @@ Q_SIGNALS:
     void startupSequenceFinished();
     void appSessionEnded();
     void sessionRowWritten();
+    void statsWritten();
 
 private:
     void handleAuthEvent(AuthChangeEvent event, const std::optional<AuthSession>& session);
     QCoro::Task<> runStartupSequence(QUuid userId, QString sessionId);
     QCoro::Task<> writeSessionRow(SessionEntry row);
     SessionEntry currentRow() const;
+    void identifyUser(const UserModel& user);
+    QCoro::Task<> writeStats(QUuid userId, qint64 total, std::vector<qint64> list);
 
     BackendClient& m_backend;
     Clock& m_clock;
@@ -158,6 +199,10 @@ private:
     AccessTokenCache m_token;
     quint64 m_rowTurn = 0;     // the session-row write whose turn it is
     quint64 m_nextRowTurn = 0; // the turn the next write gets
+    quint64 m_statsTurn = 0;   // the same for the statistics writes
+    quint64 m_nextStatsTurn = 0;
+    UserPreferences* m_preferences = nullptr;
+    ReleaseNotesSink* m_releaseNotes = nullptr;
 };
 
 } // namespace tarrow

@@ -1,5 +1,6 @@
 #include "app/AppStartup.h"
 
+#include "account/AppSessionTasks.h"
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
 #include "app/PreferenceHooks.h"
@@ -56,6 +57,10 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
     ActivityMonitor::shared();
     LaunchAtLoginManager::shared();
     connectPreferenceHooks();
+    // Team policies write their forced settings into the user's preferences.
+    session.setUserPreferences(&UserPreferences::shared());
+    // The start-up steps of every app session, and its hourly version check and clean-up.
+    AppSessionTasks::shared();
     KeyboardLayoutDetector::shared();
 
     // Restores a kept session; its auth events reach the session manager's token cache.

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/ProductAddresses.h"
 #include "platform/input/InputPlatform.h"
 #include "platform/input/KeyCodes.h"
 
@@ -166,8 +167,8 @@ QCoro::Task<bool> PasteCoordinator::pasteText(QString text)
             [toast = m_toast] {
                 if (toast)
                     toast(QStringLiteral("Error Setting Text"),
-                          QStringLiteral("This should not happen! Please contact ") + supportEmail +
-                              QStringLiteral("."),
+                          QStringLiteral("This should not happen! Please contact ") +
+                              ProductAddresses::current().supportEmail + QStringLiteral("."),
                           QStringLiteral("error"), 4.0);
             },
             this);
@@ -204,8 +205,8 @@ QCoro::Task<bool> PasteCoordinator::pasteHTMLWithSignature(QString text)
     Turn turn{this};
     co_await turn;
     TurnRelease release{this};
-    const QString address =
-        RichText::referralAddress(websiteRoot, m_referralCode ? m_referralCode() : QString());
+    const QString address = RichText::referralAddress(ProductAddresses::current().websiteRoot,
+                                                      m_referralCode ? m_referralCode() : QString());
     const PasteboardContent content{
         {PasteboardType::html, RichText::htmlWithSignature(text, address).toUtf8()},
         {PasteboardType::plainText, RichText::plainWithSignature(text).toUtf8()}};

@@ -31,9 +31,6 @@ public:
     static constexpr qint64 kKeyHoldMs = 50;
     static constexpr qint64 kPlainRestoreMs = 800;
     static constexpr qint64 kRichRestoreMs = 500;
-    // Configuration values of the build.
-    static inline const QString websiteRoot = QStringLiteral("https://tarrow.app");
-    static inline const QString supportEmail = QStringLiteral("support@tarrow.app");
 
     // title, text, type ("error"…), seconds; called on the main thread.
     using ToastPresenter = std::function<void(const QString&, const QString&, const QString&, double)>;

@@ -3,6 +3,7 @@
 #include "desktop/PasteCoordinator.h"
 #include "DesktopTestSupport.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/ProductAddresses.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/sim/SimKeySynthesizer.h"
 #include "platform/input/sim/SimKeyboardLayout.h"
@@ -158,7 +159,7 @@ TEST_F(PasteCoordinatorTest, TwoFailedWritesShowToastAndGiveTheUsersContentBack)
     EXPECT_EQ(board.content(), kUserContent);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first(), "Error Setting Text|This should not happen! Please contact " +
-                                  PasteCoordinator::supportEmail + ".|error|4");
+                                  ProductAddresses::current().supportEmail + ".|error|4");
     EXPECT_TRUE(log.contains("[UTILITY] Failed to set text: "));
     EXPECT_FALSE(log.contains("secret words"));
 }
@@ -180,7 +181,7 @@ TEST_F(PasteCoordinatorTest, HtmlPasteCarriesEscapedTextAndSignature)
     EXPECT_EQ(board.types(), QStringList({PasteboardType::html, PasteboardType::plainText}));
     EXPECT_EQ(board.string(PasteboardType::html),
               "a &lt; b &amp; c<br/>d<br/><br/>\n--<br/>\nSent with <a href=\"" +
-                  PasteCoordinator::websiteRoot + "/?ref=AB12\">Tarrow Rozaz</a><br/>");
+                  ProductAddresses::current().websiteRoot + "/?ref=AB12\">Tarrow Rozaz</a><br/>");
     EXPECT_EQ(board.string(), QStringLiteral("a < b & c\nd\n\n--\nSent with Tarrow Rozaz"));
     ASSERT_TRUE(completeKeystroke(task));
     clock.advance(PasteCoordinator::kRichRestoreMs);
@@ -188,7 +189,7 @@ TEST_F(PasteCoordinatorTest, HtmlPasteCarriesEscapedTextAndSignature)
 
     paste.setReferralCode({});
     start(paste.pasteHTMLWithSignature(QStringLiteral("x")));
-    EXPECT_TRUE(board.string(PasteboardType::html)->contains(PasteCoordinator::websiteRoot + "/?ref=\""));
+    EXPECT_TRUE(board.string(PasteboardType::html)->contains(ProductAddresses::current().websiteRoot + "/?ref=\""));
 }
 
 TEST_F(PasteCoordinatorTest, RichPasteCarriesLinksInsideTheText)

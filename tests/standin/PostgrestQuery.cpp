@@ -1,5 +1,7 @@
 #include "PostgrestQuery.h"
 
+#include "ColumnTypes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -65,6 +67,8 @@ int compareValue(const Json& value, const std::string& text, bool uuid)
     if (value.is_boolean()) return (value.get<bool>() ? "true" : "false") == text ? 0 : 1;
     const std::string v = value.is_string() ? value.get<std::string>() : value.dump();
     if (uuid && isUuidText(v) && isUuidText(text)) return lower(v).compare(lower(text));
+    // Timestamps compare as instants, whatever their zone or precision.
+    if (auto a = instantOf(v), b = instantOf(text); a && b) return *a < *b ? -1 : (*a > *b ? 1 : 0);
     return v.compare(text) < 0 ? -1 : (v == text ? 0 : 1);
 }
 

@@ -1,4 +1,5 @@
 // /rest/v1: tables with row-level rules, and the remote procedures.
+#include "ColumnTypes.h"
 #include "PostgrestQuery.h"
 #include "Standin.h"
 #include "TablePolicy.h"
@@ -115,6 +116,7 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
     if (!prepare(s, req, res, t)) return;
     auto body = parseBody(req);
     if (!body || !body->is_object()) return pgError(res, 400, "PGRST102", "Invalid body");
+    coerceTextColumns(s.schema, t.table, *body);
     std::string column;
     if (unknownColumn(s, t.table, *body, column))
         return pgError(res, 400, "PGRST204", "Unknown column " + column);
@@ -165,6 +167,7 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
     Json table = s.tables[t.table];
     Json written = Json::array();
     for (Json row : rows) {
+        coerceTextColumns(s.schema, t.table, row);
         std::string column;
         if (!row.is_object() || unknownColumn(s, t.table, row, column))
             return pgError(res, 400, "PGRST204", "Unknown column " + column);
@@ -274,8 +277,11 @@ void handleRpc(Standin& s, const httplib::Request& req, httplib::Response& res)
         const std::string domain =
             lower(email.substr(email.find('@') == std::string::npos ? email.size() : email.find('@') + 1));
         for (const auto& c : s.ssoConnections)
-            if (c.value("domain", "") == domain && c["connection_id"].is_string())
-                return reply(res, 200, Json{{"valid", true}, {"connectionId", c["connection_id"]}});
+            if (c.value("domain", "") == domain)
+                return reply(res, 200,
+                             c["connection_id"].is_string()
+                                 ? Json{{"valid", true}, {"connectionId", c["connection_id"]}}
+                                 : Json{{"valid", true}}); // an organisation without a connection yet
         return reply(res, 200, Json{{"valid", false}});
     }
     pgError(res, 404, "PGRST202", "Could not find the function " + name + " with the given parameters");

@@ -25,8 +25,9 @@ public:
     virtual ~CrashReporter() = default;
     virtual void captureError(const CapturedError& error) = 0;
     virtual void captureMessage(const QString& message) = 0;
-    // nullopt clears the user.
-    virtual void setUser(const std::optional<QString>& userId) = 0;
+    // nullopt clears the user; the e-mail is optional even with a user.
+    virtual void setUser(const std::optional<QString>& userId,
+                         const std::optional<QString>& email = std::nullopt) = 0;
 
     static CrashReporter& shared();
     // Installs a reporter for the process (nullptr restores the logging default).
@@ -38,7 +39,7 @@ class LoggingCrashReporter final : public CrashReporter
 public:
     void captureError(const CapturedError& error) override;
     void captureMessage(const QString& message) override;
-    void setUser(const std::optional<QString>& userId) override;
+    void setUser(const std::optional<QString>& userId, const std::optional<QString>& email) override;
 };
 
 } // namespace tarrow

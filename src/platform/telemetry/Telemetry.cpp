@@ -60,7 +60,7 @@ void LoggingCrashReporter::captureMessage(const QString& message)
     tlog(QStringLiteral("[CrashReporter] ") + message);
 }
 
-void LoggingCrashReporter::setUser(const std::optional<QString>& userId)
+void LoggingCrashReporter::setUser(const std::optional<QString>& userId, const std::optional<QString>&)
 {
     tlog(userId ? QStringLiteral("[CrashReporter] user set")
                 : QStringLiteral("[CrashReporter] user cleared"));

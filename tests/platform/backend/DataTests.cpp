@@ -114,7 +114,7 @@ TEST_F(DataTest, UserRowsAreOwnOnlyAndAnUpdateMatchingNoRowReturnsAnEmptyArray)
                                   .eq(QStringLiteral("id"), alice.toUpper())
                                   .execute());
     ASSERT_EQ(mine.size(), 1u);
-    EXPECT_EQ(mine[0]["onboarding_privacy_mode"], true);
+    EXPECT_EQ(mine[0]["onboarding_privacy_mode"], "true") << "a text column keeps a written Boolean as text";
     const auto patch = standin.requestsTo(QStringLiteral("/rest/v1/users")).back();
     EXPECT_EQ(patch["method"], "PATCH");
     EXPECT_EQ(patch["prefer"], "return=representation");

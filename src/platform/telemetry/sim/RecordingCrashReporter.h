@@ -26,10 +26,11 @@ public:
         QMutexLocker lock(&m_mutex);
         m_messages << message;
     }
-    void setUser(const std::optional<QString>& userId) override
+    void setUser(const std::optional<QString>& userId, const std::optional<QString>& email) override
     {
         QMutexLocker lock(&m_mutex);
         m_user = userId;
+        m_email = email;
     }
 
     std::vector<CapturedError> errors() const
@@ -47,12 +48,18 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_user;
     }
+    std::optional<QString> userEmail() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_email;
+    }
 
 private:
     mutable QMutex m_mutex;
     std::vector<CapturedError> m_errors;
     QStringList m_messages;
     std::optional<QString> m_user;
+    std::optional<QString> m_email;
 };
 
 } // namespace tarrow

@@ -1,0 +1,100 @@
+#include "account/AppSessionTasks.h"
+
+#include "account/LocalTranscripts.h"
+#include "account/SessionManager.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QPointer>
+
+namespace tarrow {
+
+AppSessionTasks::AppSessionTasks(SessionManager& session, UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_session(session), m_defaults(defaults)
+{
+    SessionManager* s = &session;
+    s->addStartupStep([s](QUuid userId) { return s->fetchUser(userId); });
+    s->addStartupStep([s](QUuid) { return s->checkAppVersion(); });
+    s->addStartupStep([s](QUuid) { return s->fetchAnnouncements(); });
+    s->addStartupStep([s](QUuid) { return s->checkTeamMembership(); });
+    s->addStartupStep([s](QUuid) { return s->fetchChangelogEntries(); });
+    // The keeper was connected when the session manager was made, so it starts first.
+    connect(&session, &SessionManager::startupSequenceFinished, this, &AppSessionTasks::startSessionTasks);
+    connect(&session, &SessionManager::appSessionEnded, this, &AppSessionTasks::stopSessionTasks);
+}
+
+AppSessionTasks::~AppSessionTasks()
+{
+    m_sessionTasks.cancel();
+}
+
+AppSessionTasks& AppSessionTasks::shared()
+{
+    static AppSessionTasks* tasks = new AppSessionTasks(SessionManager::shared(), UserDefaults::shared());
+    return *tasks;
+}
+
+void AppSessionTasks::startSessionTasks()
+{
+    // One of each per app session.
+    m_sessionTasks.cancel();
+    m_sessionTasks = CancelToken::create();
+    [[maybe_unused]] auto poll = pollVersions(m_sessionTasks);
+    [[maybe_unused]] auto cleanup = cleanTranscripts(m_sessionTasks);
+}
+
+void AppSessionTasks::stopSessionTasks()
+{
+    m_sessionTasks.cancel();
+}
+
+QCoro::Task<> AppSessionTasks::pollVersions(CancelToken token)
+{
+    QPointer<AppSessionTasks> self(this);
+    if (!m_session.sessionStarted()) co_return;
+    m_pollRunning = true;
+    for (;;) {
+        co_await m_session.checkAppVersion();
+        if (!self) co_return;
+        try {
+            co_await sleepUnlessCancelled(m_session.clock(), versionPollIntervalMs, token);
+        } catch (...) {
+            // A cancelled sleep: the test below ends the task.
+        }
+        if (!self) co_return;
+        if (token.isCancelled() || !m_session.sessionStarted()) break;
+    }
+    if (m_sessionTasks.state() == token.state()) m_pollRunning = false;
+}
+
+QCoro::Task<> AppSessionTasks::cleanTranscripts(CancelToken token)
+{
+    QPointer<AppSessionTasks> self(this);
+    m_cleanupRunning = true;
+    while (!token.isCancelled() && m_session.sessionStarted()) {
+        cleanupPass();
+        try {
+            co_await sleepUnlessCancelled(m_session.clock(), cleanupIntervalMs, token);
+        } catch (...) {
+            // A cancelled sleep: the test above ends the task.
+        }
+        if (!self) co_return;
+    }
+    if (m_sessionTasks.state() == token.state()) m_cleanupRunning = false;
+}
+
+void AppSessionTasks::cleanupPass()
+{
+    const QDateTime now = m_session.clock().now();
+    // A missing or unreadable date counts as the distant past.
+    const QDateTime last = m_defaults.value(lastCleanupKey).toDateTime();
+    if (last.isValid() && last.msecsTo(now) < transcriptMaxAgeSecs * 1000) return;
+    if (m_session.teamAutoDeleteTranscripts() && m_transcripts) {
+        const QDateTime cutoff = now.addSecs(-transcriptMaxAgeSecs);
+        for (const TranscriptItem& item : m_transcripts->transcripts())
+            if (item.date < cutoff) m_transcripts->deleteTranscript(item.id);
+    }
+    m_defaults.setValue(lastCleanupKey, now);
+}
+
+} // namespace tarrow

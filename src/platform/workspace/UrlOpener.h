@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QUrl>
+
+namespace tarrow {
+
+// Opens web addresses in the user's default browser.
+class UrlOpener
+{
+public:
+    virtual ~UrlOpener() = default;
+    // False when nothing could take the address.
+    virtual bool open(const QUrl& url) = 0;
+
+    // The backend of the running platform (sim or linux), created on first use.
+    static UrlOpener& shared();
+};
+
+} // namespace tarrow
