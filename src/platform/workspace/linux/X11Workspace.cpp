@@ -37,7 +37,7 @@ QList<RunningApplication> X11Workspace::runningApplications()
     QSet<qint32> seen;
     for (auto window : m_windows.clientList()) {
         auto app = m_windows.application(window, false);
-        if (!app || seen.contains(app->pid)) continue;
+        if (!app || app->pid <= 0 || seen.contains(app->pid)) continue;
         seen.insert(app->pid);
         out.append(*app);
     }
