@@ -33,6 +33,7 @@ private:
     X11Display m_display;
     bool m_triedConnect = false;
     QHash<quint16, QList<unsigned>> m_pressedFor; // modifiers we pressed for a key still down
+    QHash<quint16, QList<unsigned>> m_liftedFor;  // held modifiers we let go of for a key still down
 };
 
 } // namespace tarrow

@@ -49,8 +49,10 @@ private:
     void wake();
     void requestGrabs(const QList<unsigned>& keycodes, bool waitUntilApplied);
     void applyGrabs();
+    void dropGrabs();
     void readEvents();
     void handleRawKey(unsigned keycode, bool down);
+    bool grabFiredFor(unsigned keycode);
     void handleGrabbedKey(unsigned keycode, bool down, bool repeat, unsigned long time);
     std::optional<KeyEvent> makeEvent(unsigned keycode, bool down, bool repeat);
 
@@ -73,9 +75,11 @@ private:
 
     // Worker thread only.
     QList<unsigned> m_grabbed;
+    bool m_stalled = false; // an answer came too late: nothing waits until grabs are set again
     QSet<unsigned> m_down;
     QSet<quint16> m_heldModifiers;
     QHash<unsigned, std::shared_future<bool>> m_decisions; // answer for the last raw press of a grabbed key
+    QSet<unsigned> m_keptFromUs; // pressed while another client held the keyboard
 };
 
 } // namespace tarrow
