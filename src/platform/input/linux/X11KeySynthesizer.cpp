@@ -45,6 +45,7 @@ X11KeySynthesizer::X11KeySynthesizer(QByteArray displayName, std::shared_ptr<X11
 X11KeySynthesizer::~X11KeySynthesizer()
 {
     if (!m_display) return;
+    releasePutBackKeys();
     for (auto it = m_pressedFor.cbegin(); it != m_pressedFor.cend(); ++it) {
         if (const auto code = X11KeyTable::x11Keycode(it.key())) fakeKey(*code, false);
         for (auto m = it.value().crbegin(); m != it.value().crend(); ++m)
@@ -93,6 +94,7 @@ bool X11KeySynthesizer::postKey(quint16 keyCode, bool down, quint64 flags)
 {
     const auto code = X11KeyTable::x11Keycode(keyCode);
     if (!code || !connected()) return false;
+    releasePutBackKeys();
     if (down) {
         // Other modifiers the user holds are lifted for the length of the chord: with Shift
         // still down from typing, Ctrl+V would arrive as Ctrl+Shift+V, which is no paste.
@@ -112,11 +114,31 @@ bool X11KeySynthesizer::postKey(quint16 keyCode, bool down, quint64 flags)
             fakeKey(*it, false);
         // Put back only what a keyboard still holds; a key let go of meanwhile stays up.
         const QList<unsigned> lifted = m_liftedFor.take(keyCode);
-        for (unsigned m : X11HeldModifiers::stillHeldPhysically(m_display.get(), lifted))
+        for (unsigned m : X11HeldModifiers::stillHeldPhysically(m_display.get(), lifted)) {
             fakeKey(m, true);
+            m_putBack.insert(m);
+        }
     }
     XFlush(m_display.get());
     return true;
+}
+
+void X11KeySynthesizer::releasePutBackKeys()
+{
+    // A modifier we put back stays down on the synthetic keyboard after the user lets go of the
+    // real one; clear it there once no keyboard shows it down, or the next synthetic press of that
+    // modifier (ours or another program's) would be taken for a repeat and dropped.
+    if (m_putBack.isEmpty()) return;
+    char keys[32] = {};
+    XQueryKeymap(m_display.get(), keys);
+    for (auto it = m_putBack.begin(); it != m_putBack.end();) {
+        if (*it < 256 && (keys[*it / 8] & (1 << (*it % 8)))) {
+            ++it;
+            continue;
+        }
+        fakeKey(*it, false);
+        it = m_putBack.erase(it);
+    }
 }
 
 bool X11KeySynthesizer::postMouseButton(QPointF at, bool down)

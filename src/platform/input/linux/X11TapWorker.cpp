@@ -197,7 +197,7 @@ std::optional<KeyEvent> X11TapWorker::makeEvent(unsigned keycode, bool down, boo
     return event;
 }
 
-bool X11TapWorker::grabFiredFor(unsigned keycode)
+bool X11TapWorker::ourGrabFired()
 {
     // The press that activates our passive grab is processed together with its raw event; after
     // a round trip it is in our queue when the grab fired. It does not fire while another client
@@ -220,7 +220,6 @@ bool X11TapWorker::grabFiredFor(unsigned keycode)
             return False; // look, never take
         },
         reinterpret_cast<XPointer>(&seek));
-    Q_UNUSED(keycode);
     return seek.found;
 }
 
@@ -230,7 +229,7 @@ void X11TapWorker::handleRawKey(unsigned keycode, bool down)
     // Keys meant for the client that holds the keyboard are not hotkeys: not seen at all, nor
     // their releases.
     if (!down && m_keptFromUs.remove(keycode)) return;
-    if (down && m_grabbed.contains(keycode) && !m_down.contains(keycode) && !grabFiredFor(keycode)) {
+    if (down && m_grabbed.contains(keycode) && !m_down.contains(keycode) && !ourGrabFired()) {
         m_keptFromUs.insert(keycode);
         tlog(QStringLiteral("[EventTap] Keyboard is held by another client; key %1 ignored").arg(keycode));
         return;

@@ -24,8 +24,10 @@ namespace tarrow {
 // the main thread), and owns the synchronous passive grabs of the swallowable keys. A grab freezes
 // the keyboard at the key press until the answer for that press is known; when the answer does not
 // come within `answerTimeout` (the main thread is stuck) the press is replayed to the focused
-// window, every grab is dropped and `timedOut` is called, so a busy application never freezes the
-// user's keyboard.
+// window, every grab is dropped before the replay (replayed under a live grab, the key stays down
+// in the server and auto-repeats) and `timedOut` is called; until grabs are set again nothing
+// waits, so a busy application never freezes the user's keyboard. A held-back key pressed while
+// another client holds the keyboard does not fire our grab; it and its release are not delivered.
 class X11TapWorker
 {
 public:
@@ -52,7 +54,8 @@ private:
     void dropGrabs();
     void readEvents();
     void handleRawKey(unsigned keycode, bool down);
-    bool grabFiredFor(unsigned keycode);
+    // Whether the press just read activated our passive grab (false: another client holds the keyboard).
+    bool ourGrabFired();
     void handleGrabbedKey(unsigned keycode, bool down, bool repeat, unsigned long time);
     std::optional<KeyEvent> makeEvent(unsigned keycode, bool down, bool repeat);
 
