@@ -200,18 +200,16 @@ TEST_F(X11InputTest, StallLeavesNoKeyDownAndQueuedPressesWaitOnlyOnce)
     typing.setProcessEnvironment(env);
     typing.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
                                              "Escape", "Escape", "Escape", "Escape", "Escape", "Escape"});
-    ASSERT_TRUE(typing.waitForStarted(5000));
-
-    // The stall: this thread answers nothing. Six presses answered one by one would take six
-    // seconds; waiting once takes one.
+    // The stall: this thread answers nothing while the keys are typed, nor for a while after.
+    // Six presses answered one by one would take six seconds; waiting once takes one.
+    ASSERT_TRUE(typing.waitForFinished(10000));
     const auto releases = [&] { return app.events().count(QStringLiteral("^Escape")); };
     QElapsedTimer stall;
     stall.start();
-    while (stall.elapsed() < 4500 && releases() < 6)
+    while (stall.elapsed() < 3000 && releases() < 6)
         QThread::msleep(20);
     EXPECT_EQ(releases(), 6) << "queued presses waited for the stalled thread one after another: "
                              << app.events().join(' ').toStdString();
-    ASSERT_TRUE(typing.waitForFinished(10000));
     ASSERT_TRUE(waitUntil([&] { return releases() >= 6; }, 15000)) << app.events().join(' ').toStdString();
 
     // Long past the auto-repeat delay: no key is down and no repeat arrived.
