@@ -93,8 +93,8 @@ TEST(AtspiReadTest, CaretOffsetsCountUserVisibleCharacters)
     if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
 
     PasteTargetProcess target;
-    ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("e\u0301tude x"), QStringLiteral("--select"),
-                              QStringLiteral("7"), QStringLiteral("7")},
+    ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("e\u0301tude x"),
+                              QStringLiteral("--select"), QStringLiteral("7"), QStringLiteral("7")},
                              true));
     markActive(X11TestEnvironment::xserver->display(), target.window());
     VirtualClock clock;

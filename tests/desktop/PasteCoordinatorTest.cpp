@@ -159,8 +159,7 @@ TEST_F(PasteCoordinatorTest, WriteIsRetriedOnceAfterAPause)
     EXPECT_EQ(board.string(), QStringLiteral("retry me"));
     ASSERT_TRUE(completeKeystroke(task));
     clock.advance(PasteCoordinator::kPlainRestoreMs);
-    EXPECT_EQ(board.content(), kRestored)
-        << "the failed write's clearing did not replace the saved content";
+    EXPECT_EQ(board.content(), kRestored) << "the failed write's clearing did not replace the saved content";
 }
 
 TEST_F(PasteCoordinatorTest, TwoFailedWritesShowToastAndGiveTheUsersContentBack)

@@ -31,18 +31,18 @@ public:
         m_process.setProcessEnvironment(environmentFor(display));
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                                  QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                  QString::fromLatin1(type), QStringLiteral("-i")});
+        m_process.start(QStringLiteral("xclip"),
+                        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                         QStringLiteral("-t"), QString::fromLatin1(type), QStringLiteral("-i")});
         if (!m_process.waitForStarted(5000)) return false;
         m_process.write(data);
         m_process.closeWriteChannel();
         return waitUntil(
             [&] {
-                const auto targets = runX11Client(display, QStringLiteral("xclip"),
-                                                  {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                   QStringLiteral("-t"), QStringLiteral("TARGETS"),
-                                                   QStringLiteral("-o")});
+                const auto targets =
+                    runX11Client(display, QStringLiteral("xclip"),
+                                 {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                  QStringLiteral("-t"), QStringLiteral("TARGETS"), QStringLiteral("-o")});
                 return targets && targets->contains(type);
             },
             10000);
@@ -84,7 +84,8 @@ protected:
     WishTarget wish;
     VirtualClock clock;
     QtPasteboard board;
-    X11InputPlatform input{X11TestEnvironment::xserver ? X11TestEnvironment::xserver->display() : QByteArray()};
+    X11InputPlatform input{X11TestEnvironment::xserver ? X11TestEnvironment::xserver->display()
+                                                       : QByteArray()};
     KeyboardLayoutDetector layout{input.keyboardLayout()};
     PasteCoordinator coordinator{board, input.keySynthesizer(), layout, clock};
     LogCapture log;
@@ -93,17 +94,21 @@ protected:
 TEST_F(X11ThirdPartyTest, PasteArrivesAsPlainCtrlVWhileTheUserHoldsShift)
 {
     // Tk takes Ctrl+Shift+V for no paste at all: the held Shift must be lifted for the chord.
-    ASSERT_TRUE(runX11Client(display, QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("Shift_L")}));
+    ASSERT_TRUE(runX11Client(display, QStringLiteral("xdotool"),
+                             {QStringLiteral("keydown"), QStringLiteral("Shift_L")}));
     ASSERT_TRUE(waitUntil([&] { return wish.keys().contains(QStringLiteral("Shift_L")); }));
     ASSERT_TRUE(paste(QStringLiteral("dictated text")));
     EXPECT_TRUE(waitUntil([&] { return wish.text() == QStringLiteral("dictated text"); }, 10000))
         << wish.text().toStdString() << " keys: " << wish.keys().join(' ').toStdString();
     EXPECT_TRUE(wish.keys().contains(QStringLiteral("C-v"))) << wish.keys().join(' ').toStdString();
-    ASSERT_TRUE(runX11Client(display, QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Shift_L")}));
+    ASSERT_TRUE(runX11Client(display, QStringLiteral("xdotool"),
+                             {QStringLiteral("keyup"), QStringLiteral("Shift_L")}));
 
     // Nothing stays down: a plain key afterwards arrives plain.
-    ASSERT_TRUE(runX11Client(display, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")}));
-    ASSERT_TRUE(waitUntil([&] { return wish.text().endsWith(QLatin1Char('a')) || wish.text().endsWith(QLatin1Char('A')); }));
+    ASSERT_TRUE(
+        runX11Client(display, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")}));
+    ASSERT_TRUE(waitUntil(
+        [&] { return wish.text().endsWith(QLatin1Char('a')) || wish.text().endsWith(QLatin1Char('A')); }));
     EXPECT_EQ(wish.text(), QStringLiteral("dictated texta"));
 }
 
@@ -119,7 +124,8 @@ TEST_F(X11ThirdPartyTest, FrozenClipboardOwnerHoldsUpNeitherTheCallerNorThePaste
     clock.advance(PasteCoordinator::kKeyHoldMs);
     ASSERT_TRUE(waitUntil([&] { return task->has_value(); }, 10000));
     EXPECT_TRUE(task->value());
-    EXPECT_TRUE(waitUntil([&] { return wish.text() == QStringLiteral("dictated"); }, 10000)) << wish.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return wish.text() == QStringLiteral("dictated"); }, 10000))
+        << wish.text().toStdString();
     clock.advance(PasteCoordinator::kPlainRestoreMs);
     EXPECT_EQ(board.string(), QStringLiteral("dictated")) << "the clipboard holds the dictation, not nothing";
     owner.thaw();

@@ -76,8 +76,9 @@ public:
         if (!m_process.waitForStarted(5000)) return false;
         return waitUntil(
             [&] {
-                const auto out = runX11Client(display, QStringLiteral("xprop"),
-                                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                const auto out =
+                    runX11Client(display, QStringLiteral("xprop"),
+                                 {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
                 return out && out->contains("window id");
             },
             15000);

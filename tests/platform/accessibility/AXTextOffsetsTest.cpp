@@ -9,8 +9,8 @@ using namespace tarrow;
 namespace {
 
 const QString kCombining = QStringLiteral("e\u0301tude x"); // 8 code points, 7 characters
-const QString kHindi = QStringLiteral("किताब x");             // "किताब" is 5 code points, 3 characters
-const QString kEmoji = QString::fromUcs4(U"a\U0001F600b");    // 3 code points, 4 UTF-16 units
+const QString kHindi = QStringLiteral("किताब x");          // "किताब" is 5 code points, 3 characters
+const QString kEmoji = QString::fromUcs4(U"a\U0001F600b"); // 3 code points, 4 UTF-16 units
 
 TEST(AXTextOffsetsTest, CodePointsAndCharactersConvertBothWays)
 {

@@ -198,8 +198,9 @@ TEST_F(X11InputTest, StallLeavesNoKeyDownAndQueuedPressesWaitOnlyOnce)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_server.display()));
     typing.setProcessEnvironment(env);
-    typing.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
-                                             "Escape", "Escape", "Escape", "Escape", "Escape", "Escape"});
+    typing.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), "Escape", "Escape",
+                  "Escape", "Escape", "Escape", "Escape"});
     // The stall: this thread answers nothing while the keys are typed, nor for a while after.
     // Six presses answered one by one would take six seconds; waiting once takes one.
     ASSERT_TRUE(typing.waitForFinished(10000));

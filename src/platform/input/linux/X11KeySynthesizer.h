@@ -36,7 +36,7 @@ private:
     bool m_triedConnect = false;
     QHash<quint16, QList<unsigned>> m_pressedFor; // modifiers we pressed for a key still down
     QHash<quint16, QList<unsigned>> m_liftedFor;  // held modifiers we let go of for a key still down
-    QSet<unsigned> m_putBack;                      // held modifiers we pressed again afterwards
+    QSet<unsigned> m_putBack;                     // held modifiers we pressed again afterwards
 };
 
 } // namespace tarrow

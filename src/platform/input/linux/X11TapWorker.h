@@ -82,7 +82,7 @@ private:
     QSet<unsigned> m_down;
     QSet<quint16> m_heldModifiers;
     QHash<unsigned, std::shared_future<bool>> m_decisions; // answer for the last raw press of a grabbed key
-    QSet<unsigned> m_keptFromUs; // pressed while another client held the keyboard
+    QSet<unsigned> m_keptFromUs;                           // pressed while another client held the keyboard
 };
 
 } // namespace tarrow

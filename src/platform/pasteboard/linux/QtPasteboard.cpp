@@ -85,7 +85,8 @@ QFuture<PasteboardRead> QtPasteboard::readContent(qint64 boundMs) const
     promise->start();
     m_readers->start([promise, display = qgetenv("DISPLAY"), boundMs] {
         const auto read = X11SelectionReader::readClipboard(display, std::chrono::milliseconds(boundMs));
-        promise->addResult(PasteboardRead{read.outcome == X11SelectionReader::Outcome::timedOut, read.content});
+        promise->addResult(
+            PasteboardRead{read.outcome == X11SelectionReader::Outcome::timedOut, read.content});
         promise->finish();
     });
     return future;

@@ -77,8 +77,8 @@ private:
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_dpy, m_window, m_property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
-                               &items, &after, &data) != Success) {
+        if (XGetWindowProperty(m_dpy, m_window, m_property, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
+                               &format, &items, &after, &data) != Success) {
             if (data) XFree(data);
             return std::nullopt;
         }
@@ -97,7 +97,8 @@ private:
                 XNextEvent(m_dpy, &out);
                 if (match(out)) return true;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
             if (left.count() <= 0) {
                 m_timedOut = true;
                 return false;
@@ -164,11 +165,12 @@ X11SelectionReader::Result X11SelectionReader::readClipboard(const QByteArray& d
                               [&](const PasteboardEntry& e) { return e.type == name; }))
             result.content.append({name, data->second});
     }
-    const bool hasPlain = std::any_of(result.content.cbegin(), result.content.cend(), [](const PasteboardEntry& e) {
-        return e.type == PasteboardType::plainText;
-    });
+    const bool hasPlain =
+        std::any_of(result.content.cbegin(), result.content.cend(),
+                    [](const PasteboardEntry& e) { return e.type == PasteboardType::plainText; });
     if (!hasPlain && (utf8 || latin1))
-        result.content.prepend({PasteboardType::plainText, utf8 ? *utf8 : QString::fromLatin1(*latin1).toUtf8()});
+        result.content.prepend(
+            {PasteboardType::plainText, utf8 ? *utf8 : QString::fromLatin1(*latin1).toUtf8()});
     return result;
 }
 

@@ -26,9 +26,8 @@ X11Workspace::X11Workspace(Clock& clock, const QByteArray& displayName, QObject*
         m_knownPids.insert(app.pid);
     m_poll = clock.repeating(kLaunchPollMs, this, [this] { pollLaunches(); });
     QDBusConnection::systemBus().connect(
-        kLogin1, QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-        SLOT(onPrepareForSleep(bool)));
+        kLogin1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+        QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
     // Our session: the caller's, or the user's graphical one when we run outside any ("auto").
     // Asked without waiting: logind may be slow or absent.
     auto call = QDBusMessage::createMethodCall(kLogin1, QStringLiteral("/org/freedesktop/login1"),
@@ -54,8 +53,8 @@ void X11Workspace::watchSession(const QString& path)
 
 void X11Workspace::readLockedHint()
 {
-    auto call = QDBusMessage::createMethodCall(kLogin1, m_sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                               QStringLiteral("Get"));
+    auto call = QDBusMessage::createMethodCall(
+        kLogin1, m_sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << kSessionInterface << QStringLiteral("LockedHint");
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
