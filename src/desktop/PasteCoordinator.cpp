@@ -7,8 +7,15 @@
 #include "platform/input/KeyCodes.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
+#include <QPointer>
+#include <algorithm>
 
 namespace tarrow {
+
+namespace {
+const QByteArray kSecret = QByteArrayLiteral("secret");
+}
 
 PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys,
                                    KeyboardLayoutDetector& layout, Clock& clock, QObject* parent)
@@ -52,10 +59,17 @@ bool PasteCoordinator::restorePending() const
     return m_restoreTimer->isActive();
 }
 
-void PasteCoordinator::captureUserContent()
+QCoro::Task<> PasteCoordinator::captureUserContent()
 {
-    if (m_ownsWrite && m_board.changeCount() == m_ourChangeCount) return;
-    m_saved = snapshotPasteboard();
+    if (m_ownsWrite && m_board.changeCount() == m_ourChangeCount) co_return;
+    QPointer<PasteCoordinator> self(this);
+    auto reading = m_board.readContent(m_snapshotBoundMs);
+    const PasteboardRead read = co_await std::move(reading);
+    if (!self) co_return;
+    if (read.timedOut)
+        tlog(QStringLiteral("[UTILITY] Clipboard owner did not answer in time; pasting without saving its "
+                            "content, the dictation stays on the clipboard"));
+    m_saved = read.content.isEmpty() ? std::nullopt : std::optional<PasteboardContent>(read.content);
     m_ownsWrite = false;
 }
 
@@ -91,7 +105,13 @@ std::optional<PasteboardContent> PasteCoordinator::snapshotPasteboard() const
 void PasteCoordinator::restorePasteboard(const std::optional<PasteboardContent>& snapshot)
 {
     if (!snapshot || snapshot->isEmpty()) return;
-    m_board.setContent(*snapshot);
+    // Marked too, so a clipboard history does not take the user's own content for a new copy.
+    PasteboardContent content = *snapshot;
+    const bool marked = std::any_of(content.cbegin(), content.cend(), [](const PasteboardEntry& e) {
+        return e.type == PasteboardType::passwordManagerHint;
+    });
+    if (!marked) content.append({PasteboardType::passwordManagerHint, kSecret});
+    m_board.setContent(content);
 }
 
 bool PasteCoordinator::writePlainText(const QString& text)
@@ -99,7 +119,8 @@ bool PasteCoordinator::writePlainText(const QString& text)
     const bool written = m_board.setContent({{PasteboardType::plainText, text.toUtf8()},
                                              {PasteboardType::transient, QByteArray(1, '\x01')},
                                              {PasteboardType::securityTransient, {}},
-                                             {PasteboardType::concealed, {}}});
+                                             {PasteboardType::concealed, {}},
+                                             {PasteboardType::passwordManagerHint, kSecret}});
     if (!written) {
         tlog(QStringLiteral("[UTILITY] Failed to set text: ") + Logger::redacted(text));
         return false;
@@ -143,13 +164,15 @@ QCoro::Task<bool> PasteCoordinator::writeWithRetry(std::function<bool()> write)
 {
     // An earlier paste's restore must not fire while this paste's keystroke is being handled.
     m_restoreTimer->stop();
-    captureUserContent();
+    auto capture = captureUserContent();
+    co_await std::move(capture);
     bool ok = write();
     noteOurWrite();
     if (ok) co_return true;
     auto pause = m_clock.sleep(kRetryDelayMs);
     co_await std::move(pause);
-    captureUserContent();
+    auto recapture = captureUserContent();
+    co_await std::move(recapture);
     ok = write();
     noteOurWrite();
     co_return ok;

@@ -31,6 +31,8 @@ public:
     static constexpr qint64 kKeyHoldMs = 50;
     static constexpr qint64 kPlainRestoreMs = 800;
     static constexpr qint64 kRichRestoreMs = 500;
+    // How long the user's clipboard owner gets to hand over its content before we paste anyway.
+    static constexpr qint64 kSnapshotBoundMs = 400;
 
     // title, text, type ("error"…), seconds; called on the main thread.
     using ToastPresenter = std::function<void(const QString&, const QString&, const QString&, double)>;
@@ -44,6 +46,7 @@ public:
 
     void setToastPresenter(ToastPresenter presenter) { m_toast = std::move(presenter); }
     void setReferralCode(ReferralCode provider) { m_referralCode = std::move(provider); }
+    void setSnapshotBound(qint64 ms) { m_snapshotBoundMs = ms; }
 
     // Each gives whether the paste keystroke was sent; callers may ignore the task.
     QCoro::Task<bool> pasteText(QString text);
@@ -73,8 +76,9 @@ private:
     };
 
     void releaseTurn();
-    // Saves the pasteboard unless it still shows an earlier paste of ours.
-    void captureUserContent();
+    // Saves the pasteboard unless it still shows an earlier paste of ours. The owner may be
+    // another application that is slow or frozen: the read is bounded and never blocks the UI.
+    QCoro::Task<> captureUserContent();
     void noteOurWrite();
     void scheduleRestore(qint64 ms);
     void restoreNow();
@@ -89,6 +93,7 @@ private:
     ReferralCode m_referralCode;
     ClockTimer* m_restoreTimer = nullptr;
     std::optional<PasteboardContent> m_saved;
+    qint64 m_snapshotBoundMs = kSnapshotBoundMs;
     qint64 m_ourChangeCount = -1;
     bool m_ownsWrite = false;
     bool m_busy = false;

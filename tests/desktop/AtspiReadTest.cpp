@@ -81,3 +81,33 @@ TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AtspiReadTest, CaretOffsetsCountUserVisibleCharacters)
+{
+    // AT-SPI counts code points: with "é" written as e + combining accent, the caret before "x"
+    // is offset 7 but character 6. Taken raw, all the text would count as before the caret.
+    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
+        GTEST_SKIP() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
+
+    PasteTargetProcess target;
+    ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("e\u0301tude x"),
+                              QStringLiteral("--select"), QStringLiteral("7"), QStringLiteral("7")},
+                             true));
+    markActive(X11TestEnvironment::xserver->display(), target.window());
+    VirtualClock clock;
+    AXGuard guard(clock);
+    AtspiAccessibility ax;
+    AXUIHelpers ui(ax, guard);
+    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, 15000));
+
+    EXPECT_EQ(finish(SmartInsertions::textBeforeCaret(ui)),
+              SmartInsertions::Around(QStringLiteral("e\u0301tude "), QStringLiteral("x")));
+    const auto element = finish(ui.focusedElement());
+    ASSERT_TRUE(element.has_value());
+    EXPECT_EQ(finish(ui.stringForRange(*element, 0, 2)), QStringLiteral("e\u0301t"));
+}
+
+} // namespace

@@ -19,6 +19,9 @@ namespace {
 const PasteboardContent kUserContent{{PasteboardType::plainText, "earlier"},
                                      {PasteboardType::png, QByteArray("\x89PNG fake", 9)},
                                      {QStringLiteral("text/uri-list"), "file:///home/u/report.pdf"}};
+// What the restore writes: the user's content, marked so clipboard histories skip it.
+const PasteboardContent kRestored =
+    kUserContent + PasteboardContent{{PasteboardType::passwordManagerHint, "secret"}};
 
 class PasteCoordinatorTest : public ::testing::Test
 {
@@ -54,7 +57,9 @@ TEST_F(PasteCoordinatorTest, PlainPasteWritesMarkedTextSendsKeystrokeAndRestores
 {
     auto task = start(paste.pasteText(QStringLiteral("héllo <b>")));
     EXPECT_EQ(board.types(), QStringList({PasteboardType::plainText, PasteboardType::transient,
-                                          PasteboardType::securityTransient, PasteboardType::concealed}));
+                                          PasteboardType::securityTransient, PasteboardType::concealed,
+                                          PasteboardType::passwordManagerHint}));
+    EXPECT_EQ(board.data(PasteboardType::passwordManagerHint), "secret");
     EXPECT_EQ(board.string(), QStringLiteral("héllo <b>"));
     EXPECT_EQ(board.data(PasteboardType::transient), QByteArray(1, '\x01'));
     EXPECT_EQ(board.data(PasteboardType::concealed), QByteArray());
@@ -73,7 +78,7 @@ TEST_F(PasteCoordinatorTest, PlainPasteWritesMarkedTextSendsKeystrokeAndRestores
     clock.advance(PasteCoordinator::kPlainRestoreMs - 1);
     EXPECT_EQ(board.string(), QStringLiteral("héllo <b>"));
     clock.advance(1);
-    EXPECT_EQ(board.content(), kUserContent);
+    EXPECT_EQ(board.content(), kRestored);
     EXPECT_FALSE(paste.restorePending());
 }
 
@@ -99,6 +104,18 @@ TEST_F(PasteCoordinatorTest, EmptyPasteboardKeepsDictatedText)
     clock.advance(PasteCoordinator::kPlainRestoreMs);
     EXPECT_EQ(board.string(), QStringLiteral("note"));
     EXPECT_TRUE(board.types().contains(PasteboardType::transient));
+}
+
+TEST_F(PasteCoordinatorTest, FrozenClipboardOwnerStillGetsTheTextPastedAndLeavesItOnTheClipboard)
+{
+    // The owner never hands its content over: paste anyway, say so, and leave the dictation on
+    // the clipboard rather than "restoring" nothing over it.
+    board.setOwnerFrozen(true);
+    auto task = start(paste.pasteText(QStringLiteral("dictated")));
+    ASSERT_TRUE(completeKeystroke(task));
+    EXPECT_TRUE(log.contains("Clipboard owner did not answer in time"));
+    clock.advance(PasteCoordinator::kPlainRestoreMs);
+    EXPECT_EQ(board.string(), QStringLiteral("dictated"));
 }
 
 TEST_F(PasteCoordinatorTest, CopyMadeDuringRestoreDelayIsKept)
@@ -131,7 +148,7 @@ TEST_F(PasteCoordinatorTest, OverlappingPastesRestoreTheUsersContentNotOurText)
     ASSERT_TRUE(completeKeystroke(third));
     EXPECT_EQ(board.string(), QStringLiteral("three"));
     clock.advance(PasteCoordinator::kPlainRestoreMs);
-    EXPECT_EQ(board.content(), kUserContent);
+    EXPECT_EQ(board.content(), kRestored);
 }
 
 TEST_F(PasteCoordinatorTest, WriteIsRetriedOnceAfterAPause)
@@ -143,8 +160,7 @@ TEST_F(PasteCoordinatorTest, WriteIsRetriedOnceAfterAPause)
     EXPECT_EQ(board.string(), QStringLiteral("retry me"));
     ASSERT_TRUE(completeKeystroke(task));
     clock.advance(PasteCoordinator::kPlainRestoreMs);
-    EXPECT_EQ(board.content(), kUserContent)
-        << "the failed write's clearing did not replace the saved content";
+    EXPECT_EQ(board.content(), kRestored) << "the failed write's clearing did not replace the saved content";
 }
 
 TEST_F(PasteCoordinatorTest, TwoFailedWritesShowToastAndGiveTheUsersContentBack)
@@ -156,7 +172,7 @@ TEST_F(PasteCoordinatorTest, TwoFailedWritesShowToastAndGiveTheUsersContentBack)
     ASSERT_TRUE(task->has_value());
     EXPECT_FALSE(task->value());
     EXPECT_TRUE(keys.posted().isEmpty());
-    EXPECT_EQ(board.content(), kUserContent);
+    EXPECT_EQ(board.content(), kRestored);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first(), "Error Setting Text|This should not happen! Please contact " +
                                   ProductAddresses::current().supportEmail + ".|error|4");
@@ -171,7 +187,7 @@ TEST_F(PasteCoordinatorTest, FailedKeystrokeGivesTheUsersContentBack)
     ASSERT_TRUE(task->has_value());
     EXPECT_FALSE(task->value());
     EXPECT_TRUE(log.contains("[UTILITY] Failed to simulate Command+V"));
-    EXPECT_EQ(board.content(), kUserContent);
+    EXPECT_EQ(board.content(), kRestored);
 }
 
 TEST_F(PasteCoordinatorTest, HtmlPasteCarriesEscapedTextAndSignature)
@@ -185,7 +201,7 @@ TEST_F(PasteCoordinatorTest, HtmlPasteCarriesEscapedTextAndSignature)
     EXPECT_EQ(board.string(), QStringLiteral("a < b & c\nd\n\n--\nSent with Tarrow Rozaz"));
     ASSERT_TRUE(completeKeystroke(task));
     clock.advance(PasteCoordinator::kRichRestoreMs);
-    EXPECT_EQ(board.content(), kUserContent);
+    EXPECT_EQ(board.content(), kRestored);
 
     paste.setReferralCode({});
     start(paste.pasteHTMLWithSignature(QStringLiteral("x")));
@@ -207,7 +223,7 @@ TEST_F(PasteCoordinatorTest, RichPasteCarriesLinksInsideTheText)
     EXPECT_TRUE(rtf.contains("\\{here\\}"));
     ASSERT_TRUE(completeKeystroke(task));
     clock.advance(PasteCoordinator::kRichRestoreMs);
-    EXPECT_EQ(board.content(), kUserContent);
+    EXPECT_EQ(board.content(), kRestored);
 }
 
 TEST(RichTextTest, RtfEscapesNonAsciiAndLineBreaks)

@@ -7,6 +7,8 @@
 #include "platform/input/linux/X11InputPlatform.h"
 #include "platform/pasteboard/linux/QtPasteboard.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -54,6 +56,8 @@ TEST_P(X11PasteTest, DictatedTextArrivesAndEarlierClipboardComesBack)
 
     const QString dictated = QStringLiteral("héllo <b>");
     auto task = start(paste.pasteText(dictated));
+    // The target's clipboard is read off the UI thread first; our write follows.
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->ownsClipboard(); }));
     ASSERT_EQ(board.string(), dictated);
     clock.advance(PasteCoordinator::kKeyHoldMs);
     ASSERT_TRUE(waitUntil([&] { return task->has_value(); }));

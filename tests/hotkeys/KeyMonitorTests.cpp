@@ -193,6 +193,29 @@ TEST_F(KeyMonitorTest, EscapeCancelsOnlyARunningDictation)
     EXPECT_TRUE(keys->press(Esc));
 }
 
+TEST_F(KeyMonitorTest, LockedSessionGetsEveryKeyAndNoHotkeyActs)
+{
+    // Typing a password into the lock screen while recording must neither start, stop nor
+    // cancel anything, and every key reaches the lock screen.
+    bool locked = true;
+    monitor->isSessionLocked = [&] { return locked; };
+    dictation.kind = Status::recording;
+    EXPECT_FALSE(tap(Fn, 500));
+    EXPECT_FALSE(keys->press(Esc));
+    EXPECT_FALSE(keys->release(Esc));
+    EXPECT_FALSE(tap(ROpt));
+    EXPECT_TRUE(log().isEmpty()) << log().join(',').toStdString();
+
+    // Fn pressed on the lock screen and released after unlocking is no hotkey release.
+    EXPECT_FALSE(keys->press(Fn));
+    locked = false;
+    keys->release(Fn);
+    EXPECT_TRUE(log().isEmpty()) << log().join(',').toStdString();
+    dictation.kind = Status::idle;
+    EXPECT_TRUE(tap(Fn, 500));
+    EXPECT_EQ(log(), (QStringList{"press", "release"}));
+}
+
 TEST_F(KeyMonitorTest, ReturnIsReportedWithShiftAndPasses)
 {
     EXPECT_FALSE(keys->press(VirtualKey::Return));

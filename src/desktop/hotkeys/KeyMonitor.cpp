@@ -5,6 +5,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/input/InputPlatform.h"
 #include "platform/input/KeyCodes.h"
+#include "platform/workspace/Workspace.h"
 #include "preferences/UserPreferences.h"
 
 namespace tarrow {
@@ -20,6 +21,7 @@ KeyMonitor& KeyMonitor::shared()
             TranscriptionState::shared());
         QObject::connect(&UserPreferences::shared(), &UserPreferences::preferencesChanged, m,
                          &KeyMonitor::refreshSwallowableKeys);
+        m->isSessionLocked = [] { return Workspace::shared().isSessionLocked(); };
         return m;
     }();
     return *monitor;
@@ -93,6 +95,11 @@ void KeyMonitor::refreshSwallowableKeys()
 bool KeyMonitor::handleEvent(const KeyEvent& event)
 {
     const quint16 key = event.keyCode;
+    if (isSessionLocked && isSessionLocked()) {
+        // Keys typed into the lock screen are its own; the held-key set stays true.
+        if (!event.isRepeat) m_state.update(event);
+        return false;
+    }
     if (event.type == KeyEventType::KeyDown && event.isRepeat) {
         const QSet<quint16> held = m_state.pressed + QSet<quint16>{key};
         for (const Hotkey& hotkey : m_hotkeys())

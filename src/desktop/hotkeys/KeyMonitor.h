@@ -43,6 +43,8 @@ public:
     std::function<void()> onCancel;
     // Reports every matched hotkey press/release raw to the first two handlers (shortcut tests).
     bool isolateCallback = false;
+    // While it answers true (the lock screen is up) hotkeys do nothing and every key passes.
+    std::function<bool()> isSessionLocked;
 
     void setController(DictationController* controller) { m_controller = controller; }
     EventTap& eventTap() { return *m_tap; }

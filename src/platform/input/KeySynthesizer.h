@@ -14,7 +14,9 @@ public:
 
     // Posts one key event for a virtual key code with the modifiers of `flags` (ModifierFlag bits):
     // modifier keys of `flags` that are not down are pressed just before the key down and released
-    // just after the matching key up. Shortcuts that other applications should see (Ctrl+V...)
+    // just after the matching key up; other modifier keys the user holds are lifted for the same
+    // span and put back afterwards only when still held, so the key arrives with exactly `flags`.
+    // Shortcuts that other applications should see (Ctrl+V...)
     // take their key from KeyboardLayout::keyStroke, never a fixed position. False when nothing
     // could be posted.
     virtual bool postKey(quint16 keyCode, bool down, quint64 flags) = 0;

@@ -31,4 +31,9 @@ PasteboardContent Pasteboard::content() const
     return out;
 }
 
+QFuture<PasteboardRead> Pasteboard::readContent(qint64) const
+{
+    return QtFuture::makeReadyFuture(PasteboardRead{false, content()});
+}
+
 } // namespace tarrow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,6 +20,9 @@ inline const QString png = QStringLiteral("image/png");
 inline const QString transient = QStringLiteral("org.nspasteboard.TransientType");
 inline const QString securityTransient = QStringLiteral("com.apple.security.transient");
 inline const QString concealed = QStringLiteral("org.nspasteboard.ConcealedType");
+// The Linux desktops' own hint (KDE's name, honoured by other clipboard histories too); its value
+// is "secret". Travels under exactly this name.
+inline const QString passwordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
 } // namespace PasteboardType
 
 // One declared type and its data. A type may be declared with no data (a marker).
@@ -29,6 +33,13 @@ struct PasteboardEntry
     friend bool operator==(const PasteboardEntry&, const PasteboardEntry&) = default;
 };
 using PasteboardContent = QList<PasteboardEntry>;
+
+// The outcome of a bounded read of the whole pasteboard.
+struct PasteboardRead
+{
+    bool timedOut = false;     // the owner did not answer in time: content is unknown
+    PasteboardContent content; // every readable type, in order
+};
 
 // The system's general pasteboard: several types at once and a counter that moves on every
 // change, ours or another application's. Main thread only.
@@ -54,6 +65,9 @@ public:
     std::optional<QString> string(const QString& type = PasteboardType::plainText) const;
     // Every declared type whose data could be read, in order.
     PasteboardContent content() const;
+    // The same without holding up the calling thread: another application that owns the
+    // pasteboard may answer slowly or never, so the read gives up after `boundMs`.
+    virtual QFuture<PasteboardRead> readContent(qint64 boundMs) const;
 
 Q_SIGNALS:
     void changed();

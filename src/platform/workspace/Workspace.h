@@ -36,6 +36,8 @@ public:
 
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     virtual QList<RunningApplication> runningApplications() = 0;
+    // The user's session is locked (the lock screen is up). Cheap: a cached state.
+    virtual bool isSessionLocked() const { return false; }
 
 Q_SIGNALS:
     // userInfo[applicationKey] holds the launched application.

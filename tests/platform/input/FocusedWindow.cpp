@@ -24,19 +24,57 @@ FocusedWindow::~FocusedWindow()
     XCloseDisplay(static_cast<Display*>(m_display));
 }
 
-QStringList FocusedWindow::pressed()
+void FocusedWindow::drain()
 {
     auto* dpy = static_cast<Display*>(m_display);
     while (XPending(dpy)) {
         XEvent ev;
         XNextEvent(dpy, &ev);
-        if (ev.type != KeyPress) continue;
+        if (ev.type != KeyPress && ev.type != KeyRelease) continue;
         const KeySym sym = XkbKeycodeToKeysym(dpy, KeyCode(ev.xkey.keycode), 0, 0);
         QString name = QString::fromLatin1(XKeysymToString(sym));
+        if (ev.type == KeyRelease) {
+            m_events.append(QLatin1Char('^') + name);
+            continue;
+        }
+        m_events.append(name);
         if (ev.xkey.state & ControlMask) name.prepend(QStringLiteral("Ctrl+"));
         m_pressed.append(name);
     }
+}
+
+QStringList FocusedWindow::pressed()
+{
+    drain();
     return m_pressed;
+}
+
+QStringList FocusedWindow::events()
+{
+    drain();
+    return m_events;
+}
+
+bool FocusedWindow::anyKeyDown()
+{
+    char keys[32] = {};
+    XQueryKeymap(static_cast<Display*>(m_display), keys);
+    for (char k : keys)
+        if (k) return true;
+    return false;
+}
+
+KeyboardGrabber::KeyboardGrabber(const QByteArray& display) : m_display(XOpenDisplay(display.constData()))
+{
+    auto* dpy = static_cast<Display*>(m_display);
+    m_active = dpy && XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync,
+                                    CurrentTime) == GrabSuccess;
+    if (dpy) XSync(dpy, False);
+}
+
+KeyboardGrabber::~KeyboardGrabber()
+{
+    if (m_display) XCloseDisplay(static_cast<Display*>(m_display));
 }
 
 } // namespace tarrow::test

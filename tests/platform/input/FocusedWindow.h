@@ -17,11 +17,33 @@ public:
 
     // Key presses received so far, as keysym names with "Ctrl+" when Control was down ("a", "Ctrl+v").
     QStringList pressed();
+    // Presses and releases in order, a release as "^name" ("Escape", "^Escape").
+    QStringList events();
+    // Whether the server holds any key down (its core keyboard state).
+    bool anyKeyDown();
 
 private:
+    void drain();
+
     void* m_display;
     unsigned long m_window;
     QStringList m_pressed;
+    QStringList m_events;
+};
+
+// Another client holding an active grab of the keyboard (a screen locker, an open menu).
+class KeyboardGrabber
+{
+public:
+    explicit KeyboardGrabber(const QByteArray& display);
+    ~KeyboardGrabber();
+    KeyboardGrabber(const KeyboardGrabber&) = delete;
+    KeyboardGrabber& operator=(const KeyboardGrabber&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    void* m_display;
+    bool m_active = false;
 };
 
 } // namespace tarrow::test

@@ -7,6 +7,8 @@
 #include "platform/input/linux/X11InputPlatform.h"
 #include "support/TestHelpers.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -157,6 +159,65 @@ TEST_F(X11InputTest, StuckHandlerNeverFreezesTheKeyboard)
     EXPECT_EQ(app.pressed().first(), "a"); // auto-repeat may add more while it is held
     EXPECT_FALSE(tap.isEnabled());
     ASSERT_TRUE(xdotool({"keyup", "a"}));
+}
+
+TEST_F(X11InputTest, KeysForAClientHoldingTheKeyboardAreNotHotkeys)
+{
+    // While a screen locker or an open menu holds the keyboard, the held-back keys are its own:
+    // the tap does not see them (a dictation must not start behind a password prompt).
+    FocusedWindow app(m_server.display());
+    X11EventTap tap(m_server.display(), std::make_shared<X11EchoFilter>());
+    QList<quint16> seen;
+    ASSERT_TRUE(tap.install([&](const KeyEvent& e) { return seen.append(e.keyCode), true; }));
+    tap.setSwallowableKeys({VirtualKey::Escape, VirtualKey::Function});
+    {
+        test::KeyboardGrabber grabber(m_server.display());
+        ASSERT_TRUE(grabber.active());
+        ASSERT_TRUE(xdotool({"key", "Escape"}));
+        ASSERT_TRUE(xdotool({"key", "105"})); // Right Ctrl plays Fn
+        ASSERT_TRUE(xdotool({"key", "b"}));   // not held back: seen as ever
+        ASSERT_TRUE(waitUntil([&] { return seen.contains(11); }));
+        EXPECT_FALSE(seen.contains(VirtualKey::Escape));
+        EXPECT_FALSE(seen.contains(VirtualKey::Function));
+    }
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitUntil([&] { return seen.contains(VirtualKey::Escape); }));
+}
+
+TEST_F(X11InputTest, StallLeavesNoKeyDownAndQueuedPressesWaitOnlyOnce)
+{
+    // The main thread stalls past the answer time while the user taps a held-back key several
+    // times (Escape while recording). Every press that reaches the window must come with its
+    // release (a lone press is a key held down: auto-repeat floods the window), and once the
+    // first answer is late the other presses must not wait their turn again.
+    FocusedWindow app(m_server.display());
+    X11EventTap tap(m_server.display(), std::make_shared<X11EchoFilter>(), std::chrono::milliseconds(1000));
+    ASSERT_TRUE(tap.install([&](const KeyEvent& e) { return e.keyCode == VirtualKey::Escape; }));
+    tap.setSwallowableKeys({VirtualKey::Escape});
+    QProcess typing;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_server.display()));
+    typing.setProcessEnvironment(env);
+    typing.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), "Escape", "Escape",
+                  "Escape", "Escape", "Escape", "Escape"});
+    // The stall: this thread answers nothing while the keys are typed, nor for a while after.
+    // Six presses answered one by one would take six seconds; waiting once takes one.
+    ASSERT_TRUE(typing.waitForFinished(10000));
+    const auto releases = [&] { return app.events().count(QStringLiteral("^Escape")); };
+    QElapsedTimer stall;
+    stall.start();
+    while (stall.elapsed() < 3000 && releases() < 6)
+        QThread::msleep(20);
+    EXPECT_EQ(releases(), 6) << "queued presses waited for the stalled thread one after another: "
+                             << app.events().join(' ').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return releases() >= 6; }, 15000)) << app.events().join(' ').toStdString();
+
+    // Long past the auto-repeat delay: no key is down and no repeat arrived.
+    EXPECT_FALSE(waitUntil([&] { return app.events().count(QStringLiteral("Escape")) > 6; }, 1500))
+        << app.events().join(' ').toStdString();
+    EXPECT_EQ(app.events().count(QStringLiteral("Escape")), 6) << app.events().join(' ').toStdString();
+    EXPECT_FALSE(app.anyKeyDown());
 }
 
 struct LayoutCase

@@ -51,6 +51,7 @@ TEST(QtPasteboardTest, MarkerTypesTravelAsCustomMimeTypes)
         {PasteboardType::png, "image/png"},
         {PasteboardType::transient, "application/x-org.nspasteboard.TransientType"},
         {PasteboardType::securityTransient, "application/x-com.apple.security.transient"},
+        {PasteboardType::passwordManagerHint, "x-kde-passwordManagerHint"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QtPasteboard::mimeForType(c.type), c.mime);

@@ -10,6 +10,8 @@
 // Last: Xlib's macros (None, Bool…) would clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 using namespace tarrow;
 
@@ -66,6 +68,35 @@ public:
     {
         setCardinals(DefaultRootWindow(m_dpy), "_NET_ACTIVE_WINDOW", {long(w)}, XA_WINDOW);
         XSync(m_dpy, False);
+    }
+    Window addBareClient()
+    {
+        Window w = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 10, 10, 0, 0, 0);
+        m_clients.push_back(long(w));
+        setCardinals(DefaultRootWindow(m_dpy), "_NET_CLIENT_LIST", m_clients, XA_WINDOW);
+        XSync(m_dpy, False);
+        return w;
+    }
+    void setText(Window w, const char* name, const char* type, const QByteArray& bytes)
+    {
+        XChangeProperty(m_dpy, w, atom(name), atom(type), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+        XSync(m_dpy, False);
+    }
+    void remove(Window w, const char* name)
+    {
+        XDeleteProperty(m_dpy, w, atom(name));
+        XSync(m_dpy, False);
+    }
+    // Xlib's own COMPOUND_TEXT encoding of a UTF-8 text.
+    QByteArray compoundText(const QByteArray& utf8)
+    {
+        char* list[] = {const_cast<char*>(utf8.constData())};
+        XTextProperty prop{};
+        if (Xutf8TextListToTextProperty(m_dpy, list, 1, XCompoundTextStyle, &prop) != Success) return {};
+        QByteArray out(reinterpret_cast<const char*>(prop.value), int(prop.nitems));
+        XFree(prop.value);
+        return out;
     }
     void setIcon(Window w, std::vector<long> data)
     {
@@ -142,6 +173,54 @@ TEST_F(X11WorkspaceTest, NewProcessesInTheClientListAreReportedAsLaunches)
     clock.advance(2000);
     EXPECT_EQ(launched, QList<qint32>({200}));
     EXPECT_EQ(workspace.runningApplications().size(), 2);
+}
+
+TEST_F(X11WorkspaceTest, TitlesAreDecodedByTheirPropertyType)
+{
+    X11Workspace workspace(clock, server.display());
+    const char cls[] = "term\0Term";
+    const Window w = wm->addClient(300, cls, sizeof cls, nullptr);
+    wm->activate(w);
+    const QString greek = QStringLiteral("Καλημέρα café");
+    const QByteArray compound = wm->compoundText(greek.toUtf8());
+    ASSERT_FALSE(compound.isEmpty());
+    ASSERT_NE(compound, greek.toUtf8()) << "compound text carries escape sequences";
+    struct Case
+    {
+        const char* property;
+        const char* type;
+        QByteArray bytes;
+        QString title;
+    };
+    const Case cases[] = {
+        {"WM_NAME", "STRING", QByteArray("Caf\xe9 menu"), QStringLiteral("Café menu")}, // Latin-1
+        {"WM_NAME", "UTF8_STRING", QStringLiteral("Café menu").toUtf8(), QStringLiteral("Café menu")},
+        {"WM_NAME", "COMPOUND_TEXT", compound, greek},
+        // _NET_WM_NAME is UTF-8 whatever type a client gives it, and wins over WM_NAME.
+        {"_NET_WM_NAME", "UTF8_STRING", QStringLiteral("Notes – ü").toUtf8(), QStringLiteral("Notes – ü")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + c.type);
+        wm->setText(w, c.property, c.type, c.bytes);
+        EXPECT_EQ(workspace.frontmostApplication().value_or(RunningApplication{}).windowTitle, c.title);
+    }
+}
+
+TEST_F(X11WorkspaceTest, WindowWithoutPidIsTracedToItsClientAndKeepsItsNames)
+{
+    // Tk and plain Xlib programs publish no _NET_WM_PID; the server knows which client made the
+    // window (here: this test process, through the fake window manager's connection).
+    X11Workspace workspace(clock, server.display());
+    const Window w = wm->addBareClient();
+    const char cls[] = "wish\0Wish";
+    wm->setText(w, "WM_CLASS", "STRING", QByteArray(cls, sizeof cls));
+    wm->setText(w, "WM_NAME", "STRING", "Tk window");
+    wm->activate(w);
+    const auto app = workspace.frontmostApplication();
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->pid, qint32(getpid()));
+    EXPECT_EQ(app->localizedName, "Wish");
+    EXPECT_EQ(app->windowTitle, "Tk window");
 }
 
 } // namespace

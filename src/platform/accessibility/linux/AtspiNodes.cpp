@@ -1,5 +1,6 @@
 #include "platform/accessibility/linux/AtspiNodes.h"
 
+#include "platform/accessibility/AXTextOffsets.h"
 #include "platform/workspace/linux/X11Windows.h"
 
 #include <QDBusArgument>
@@ -192,8 +193,10 @@ AXResult AtspiObjectNode::attribute(const QString& name)
         return {AXError::noValue, {}};
     }
     if (name == QLatin1String("AXSelectedTextRange")) {
-        if (auto range = selection()) return {AXError::success, *range};
-        return {AXError::noValue, {}};
+        auto range = selection();
+        if (!range) return {AXError::noValue, {}};
+        const auto all = text(0, -1);
+        return {AXError::success, all ? AXTextOffsets::charactersFromCodePoints(*all, *range) : *range};
     }
     if (name == QLatin1String("AXSelectedText")) {
         auto range = selection();
@@ -226,7 +229,9 @@ AXResult AtspiObjectNode::parameterizedAttribute(const QString& name, const AXVa
 {
     const auto* range = std::get_if<AXRange>(&parameter);
     if (name != QLatin1String("AXStringForRange") || !range) return {AXError::attributeUnsupported, {}};
-    if (auto value = text(int(range->location), int(range->location + range->length)))
+    const auto all = text(0, -1);
+    const AXRange points = all ? AXTextOffsets::codePointsFromCharacters(*all, *range) : *range;
+    if (auto value = text(int(points.location), int(points.location + points.length)))
         return {AXError::success, *value};
     return {AXError::illegalArgument, {}};
 }

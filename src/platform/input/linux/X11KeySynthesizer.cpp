@@ -1,6 +1,7 @@
 #include "platform/input/linux/X11KeySynthesizer.h"
 
 #include "platform/input/KeyCodes.h"
+#include "platform/input/linux/X11HeldModifiers.h"
 #include "platform/input/linux/X11KeyTable.h"
 
 #include <X11/Xlib.h>
@@ -23,6 +24,17 @@ const FlagKeys kFlagKeys[] = {
     {ModifierFlag::Command, VirtualKey::Command, {VirtualKey::Command, VirtualKey::RightCommand}},
     {ModifierFlag::Function, VirtualKey::Function, {VirtualKey::Function}},
 };
+
+// X modifiers that satisfy the flags (Right Ctrl plays Fn, so Fn is a Control key here).
+unsigned keptMasks(quint64 flags)
+{
+    unsigned masks = 0;
+    if (flags & (ModifierFlag::Control | ModifierFlag::Function)) masks |= ControlMask;
+    if (flags & ModifierFlag::Shift) masks |= ShiftMask;
+    if (flags & ModifierFlag::Option) masks |= Mod1Mask;
+    if (flags & ModifierFlag::Command) masks |= Mod4Mask;
+    return masks;
+}
 } // namespace
 
 X11KeySynthesizer::X11KeySynthesizer(QByteArray displayName, std::shared_ptr<X11EchoFilter> echoes)
@@ -33,6 +45,7 @@ X11KeySynthesizer::X11KeySynthesizer(QByteArray displayName, std::shared_ptr<X11
 X11KeySynthesizer::~X11KeySynthesizer()
 {
     if (!m_display) return;
+    releasePutBackKeys();
     for (auto it = m_pressedFor.cbegin(); it != m_pressedFor.cend(); ++it) {
         if (const auto code = X11KeyTable::x11Keycode(it.key())) fakeKey(*code, false);
         for (auto m = it.value().crbegin(); m != it.value().crend(); ++m)
@@ -81,7 +94,14 @@ bool X11KeySynthesizer::postKey(quint16 keyCode, bool down, quint64 flags)
 {
     const auto code = X11KeyTable::x11Keycode(keyCode);
     if (!code || !connected()) return false;
+    releasePutBackKeys();
     if (down) {
+        // Other modifiers the user holds are lifted for the length of the chord: with Shift
+        // still down from typing, Ctrl+V would arrive as Ctrl+Shift+V, which is no paste.
+        const QList<unsigned> lifted = X11HeldModifiers::downExcept(m_display.get(), keptMasks(flags));
+        for (unsigned m : lifted)
+            fakeKey(m, false);
+        m_liftedFor.insert(keyCode, lifted);
         const QList<unsigned> modifiers = modifiersToPress(flags);
         for (unsigned m : modifiers)
             fakeKey(m, true);
@@ -92,9 +112,33 @@ bool X11KeySynthesizer::postKey(quint16 keyCode, bool down, quint64 flags)
         const QList<unsigned> modifiers = m_pressedFor.take(keyCode);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
             fakeKey(*it, false);
+        // Put back only what a keyboard still holds; a key let go of meanwhile stays up.
+        const QList<unsigned> lifted = m_liftedFor.take(keyCode);
+        for (unsigned m : X11HeldModifiers::stillHeldPhysically(m_display.get(), lifted)) {
+            fakeKey(m, true);
+            m_putBack.insert(m);
+        }
     }
     XFlush(m_display.get());
     return true;
+}
+
+void X11KeySynthesizer::releasePutBackKeys()
+{
+    // A modifier we put back stays down on the synthetic keyboard after the user lets go of the
+    // real one; clear it there once no keyboard shows it down, or the next synthetic press of that
+    // modifier (ours or another program's) would be taken for a repeat and dropped.
+    if (m_putBack.isEmpty()) return;
+    char keys[32] = {};
+    XQueryKeymap(m_display.get(), keys);
+    for (auto it = m_putBack.begin(); it != m_putBack.end();) {
+        if (*it < 256 && (keys[*it / 8] & (1 << (*it % 8)))) {
+            ++it;
+            continue;
+        }
+        fakeKey(*it, false);
+        it = m_putBack.erase(it);
+    }
 }
 
 bool X11KeySynthesizer::postMouseButton(QPointF at, bool down)

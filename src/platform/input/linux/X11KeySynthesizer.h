@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <memory>
 
 namespace tarrow {
@@ -27,12 +28,15 @@ private:
     bool connected();
     void fakeKey(unsigned x11Keycode, bool down);
     QList<unsigned> modifiersToPress(quint64 flags);
+    void releasePutBackKeys();
 
     QByteArray m_displayName;
     std::shared_ptr<X11EchoFilter> m_echoes;
     X11Display m_display;
     bool m_triedConnect = false;
     QHash<quint16, QList<unsigned>> m_pressedFor; // modifiers we pressed for a key still down
+    QHash<quint16, QList<unsigned>> m_liftedFor;  // held modifiers we let go of for a key still down
+    QSet<unsigned> m_putBack;                     // held modifiers we pressed again afterwards
 };
 
 } // namespace tarrow

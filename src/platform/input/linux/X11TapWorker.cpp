@@ -108,6 +108,16 @@ void X11TapWorker::run()
     }
 }
 
+void X11TapWorker::dropGrabs()
+{
+    Display* dpy = m_display.get();
+    X11ErrorTrap trap(dpy);
+    XIGrabModifiers any{int(XIAnyModifier), 0};
+    for (unsigned code : std::as_const(m_grabbed))
+        XIUngrabKeycode(dpy, m_keyboard, int(code), DefaultRootWindow(dpy), 1, &any);
+    m_grabbed.clear();
+}
+
 void X11TapWorker::applyGrabs()
 {
     std::optional<QList<unsigned>> wanted;
@@ -119,11 +129,9 @@ void X11TapWorker::applyGrabs()
     }
     if (!wanted) return;
     Display* dpy = m_display.get();
+    dropGrabs();
+    m_stalled = false;
     X11ErrorTrap trap(dpy);
-    XIGrabModifiers any{int(XIAnyModifier), 0};
-    for (unsigned code : std::as_const(m_grabbed))
-        XIUngrabKeycode(dpy, m_keyboard, int(code), DefaultRootWindow(dpy), 1, &any);
-    m_grabbed.clear();
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_KeyPress);
     XISetMask(bits, XI_KeyRelease);
@@ -189,9 +197,43 @@ std::optional<KeyEvent> X11TapWorker::makeEvent(unsigned keycode, bool down, boo
     return event;
 }
 
+bool X11TapWorker::ourGrabFired()
+{
+    // The press that activates our passive grab is processed together with its raw event; after
+    // a round trip it is in our queue when the grab fired. It does not fire while another client
+    // holds an active grab of the keyboard (a screen locker, a menu, a password prompt).
+    Display* dpy = m_display.get();
+    XSync(dpy, False);
+    struct Seek
+    {
+        int opcode;
+        bool found;
+    } seek{m_xiOpcode, false};
+    XEvent unused;
+    XCheckIfEvent(
+        dpy, &unused,
+        [](Display*, XEvent* ev, XPointer arg) -> Bool {
+            auto* s = reinterpret_cast<Seek*>(arg);
+            if (ev->xcookie.type == GenericEvent && ev->xcookie.extension == s->opcode &&
+                ev->xcookie.evtype == XI_KeyPress)
+                s->found = true;
+            return False; // look, never take
+        },
+        reinterpret_cast<XPointer>(&seek));
+    return seek.found;
+}
+
 void X11TapWorker::handleRawKey(unsigned keycode, bool down)
 {
     if (m_echoes->consume(keycode, down)) return;
+    // Keys meant for the client that holds the keyboard are not hotkeys: not seen at all, nor
+    // their releases.
+    if (!down && m_keptFromUs.remove(keycode)) return;
+    if (down && m_grabbed.contains(keycode) && !m_down.contains(keycode) && !ourGrabFired()) {
+        m_keptFromUs.insert(keycode);
+        tlog(QStringLiteral("[EventTap] Keyboard is held by another client; key %1 ignored").arg(keycode));
+        return;
+    }
     const bool repeat = down && m_down.contains(keycode);
     if (down)
         m_down.insert(keycode);
@@ -215,15 +257,18 @@ void X11TapWorker::handleGrabbedKey(unsigned keycode, bool down, bool repeat, un
         answer = m_decisions.take(keycode);
     }
     bool swallow = false;
-    if (answer.valid()) {
+    if (answer.valid() && !m_stalled) {
         if (answer.wait_for(m_answerTimeout) == std::future_status::ready) {
             try {
                 swallow = answer.get();
             } catch (const std::future_error&) { // the tap went away before answering
             }
         } else {
-            // The main thread is stuck: give the keyboard back and stop grabbing.
-            requestGrabs({}, false);
+            // The main thread is stuck: give the keyboard back and stop grabbing at once, so
+            // presses queued behind this one do not wait in turn; the tap is re-enabled (and
+            // grabs again) once the main thread answers.
+            m_stalled = true;
+            dropGrabs();
             if (m_timedOut) m_timedOut();
         }
     }

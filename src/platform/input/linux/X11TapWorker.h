@@ -24,8 +24,10 @@ namespace tarrow {
 // the main thread), and owns the synchronous passive grabs of the swallowable keys. A grab freezes
 // the keyboard at the key press until the answer for that press is known; when the answer does not
 // come within `answerTimeout` (the main thread is stuck) the press is replayed to the focused
-// window, every grab is dropped and `timedOut` is called, so a busy application never freezes the
-// user's keyboard.
+// window, every grab is dropped before the replay (replayed under a live grab, the key stays down
+// in the server and auto-repeats) and `timedOut` is called; until grabs are set again nothing
+// waits, so a busy application never freezes the user's keyboard. A held-back key pressed while
+// another client holds the keyboard does not fire our grab; it and its release are not delivered.
 class X11TapWorker
 {
 public:
@@ -49,8 +51,11 @@ private:
     void wake();
     void requestGrabs(const QList<unsigned>& keycodes, bool waitUntilApplied);
     void applyGrabs();
+    void dropGrabs();
     void readEvents();
     void handleRawKey(unsigned keycode, bool down);
+    // Whether the press just read activated our passive grab (false: another client holds the keyboard).
+    bool ourGrabFired();
     void handleGrabbedKey(unsigned keycode, bool down, bool repeat, unsigned long time);
     std::optional<KeyEvent> makeEvent(unsigned keycode, bool down, bool repeat);
 
@@ -73,9 +78,11 @@ private:
 
     // Worker thread only.
     QList<unsigned> m_grabbed;
+    bool m_stalled = false; // an answer came too late: nothing waits until grabs are set again
     QSet<unsigned> m_down;
     QSet<quint16> m_heldModifiers;
     QHash<unsigned, std::shared_future<bool>> m_decisions; // answer for the last raw press of a grabbed key
+    QSet<unsigned> m_keptFromUs;                           // pressed while another client held the keyboard
 };
 
 } // namespace tarrow

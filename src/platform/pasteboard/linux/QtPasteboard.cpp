@@ -1,8 +1,12 @@
 #include "platform/pasteboard/linux/QtPasteboard.h"
 
+#include "platform/pasteboard/linux/X11SelectionReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPromise>
+#include <memory>
 
 namespace tarrow {
 
@@ -15,8 +19,9 @@ QClipboard* clipboard()
 }
 } // namespace
 
-QtPasteboard::QtPasteboard(QObject* parent) : Pasteboard(parent)
+QtPasteboard::QtPasteboard(QObject* parent) : Pasteboard(parent), m_readers(new QThreadPool(this))
 {
+    m_readers->setMaxThreadCount(2);
     // Fires for our own writes and, through XFixes, when any other client takes the clipboard.
     connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard) return;
@@ -27,11 +32,13 @@ QtPasteboard::QtPasteboard(QObject* parent) : Pasteboard(parent)
 
 QString QtPasteboard::mimeForType(const QString& type)
 {
+    if (type == PasteboardType::passwordManagerHint) return type;
     return type.contains(QLatin1Char('/')) ? type : kCustomPrefix + type;
 }
 
 std::optional<QString> QtPasteboard::typeForMime(const QString& mime)
 {
+    if (mime == PasteboardType::passwordManagerHint) return mime;
     if (!mime.contains(QLatin1Char('/'))) return std::nullopt;
     if (mime.startsWith(kCustomPrefix)) {
         const QString name = mime.mid(kCustomPrefix.size());
@@ -67,6 +74,22 @@ bool QtPasteboard::setContent(const PasteboardContent& content)
     clipboard()->setMimeData(mime, QClipboard::Clipboard);
     // Qt reports a refused selection only as a warning; our data is there when we own it.
     return clipboard()->mimeData(QClipboard::Clipboard) == mime || clipboard()->ownsClipboard();
+}
+
+QFuture<PasteboardRead> QtPasteboard::readContent(qint64 boundMs) const
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || clipboard()->ownsClipboard())
+        return Pasteboard::readContent(boundMs);
+    auto promise = std::make_shared<QPromise<PasteboardRead>>();
+    QFuture<PasteboardRead> future = promise->future();
+    promise->start();
+    m_readers->start([promise, display = qgetenv("DISPLAY"), boundMs] {
+        const auto read = X11SelectionReader::readClipboard(display, std::chrono::milliseconds(boundMs));
+        promise->addResult(
+            PasteboardRead{read.outcome == X11SelectionReader::Outcome::timedOut, read.content});
+        promise->finish();
+    });
+    return future;
 }
 
 void QtPasteboard::clear()

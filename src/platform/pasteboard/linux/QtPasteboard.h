@@ -2,6 +2,8 @@
 
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <QThreadPool>
+
 namespace tarrow {
 
 // The desktop clipboard through QClipboard. Type names without a slash (the markers) travel as
@@ -18,12 +20,15 @@ public:
     std::optional<QByteArray> data(const QString& type) const override;
     bool setContent(const PasteboardContent& content) override;
     void clear() override;
+    // Our own content is read at once; another owner's on a worker with its own X connection.
+    QFuture<PasteboardRead> readContent(qint64 boundMs) const override;
 
     static QString mimeForType(const QString& type);
     static std::optional<QString> typeForMime(const QString& mime);
 
 private:
     qint64 m_changeCount = 0;
+    QThreadPool* m_readers;
 };
 
 } // namespace tarrow

@@ -41,8 +41,15 @@ void SimPasteboard::copyFromOtherApp(const PasteboardContent& content)
     replace(content);
 }
 
+QFuture<PasteboardRead> SimPasteboard::readContent(qint64 boundMs) const
+{
+    if (m_frozen) return QtFuture::makeReadyFuture(PasteboardRead{true, {}});
+    return Pasteboard::readContent(boundMs);
+}
+
 void SimPasteboard::replace(const PasteboardContent& content)
 {
+    m_frozen = false;
     m_content = content;
     m_unreadable.clear();
     ++m_changeCount;

@@ -24,6 +24,9 @@ public:
     void failNextWrites(int n) { m_failingWrites = n; }
     // A type that is declared but whose data cannot be read.
     void setUnreadable(const QString& type) { m_unreadable.append(type); }
+    // The owner stops answering: bounded reads time out, until another write.
+    void setOwnerFrozen(bool frozen) { m_frozen = frozen; }
+    QFuture<PasteboardRead> readContent(qint64 boundMs) const override;
     int writeCount() const { return m_writes; }
 
 private:
@@ -34,6 +37,7 @@ private:
     qint64 m_changeCount = 0;
     int m_failingWrites = 0;
     int m_writes = 0;
+    bool m_frozen = false;
 };
 
 } // namespace tarrow

@@ -1,5 +1,8 @@
 #include "platform/workspace/linux/X11Windows.h"
 
+#include "platform/workspace/linux/X11ClientPid.h"
+#include "platform/workspace/linux/X11TextProperty.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -68,7 +71,7 @@ std::optional<QString> X11Windows::text(WindowId window, const char* name)
 {
     auto p = property(window, name);
     if (!p || p->format != 8) return std::nullopt;
-    return QString::fromUtf8(p->bytes);
+    return decodeX11Text(m_display, p->type, p->bytes);
 }
 
 std::optional<X11Windows::WindowId> X11Windows::activeWindow()
@@ -100,8 +103,10 @@ std::optional<qint32> X11Windows::pid(WindowId window)
     if (!m_display) return std::nullopt;
     QMutexLocker lock(&m_mutex);
     auto p = property(window, "_NET_WM_PID");
-    if (!p || p->format != 32 || p->items < 1) return std::nullopt;
-    return qint32(reinterpret_cast<const unsigned long*>(p->bytes.constData())[0]);
+    if (p && p->format == 32 && p->items >= 1)
+        return qint32(reinterpret_cast<const unsigned long*>(p->bytes.constData())[0]);
+    // Tk and plain Xlib clients publish no pid: ask the server who made the window.
+    return x11ClientPid(m_display, window);
 }
 
 std::optional<std::pair<QString, QString>> X11Windows::wmClass(WindowId window)
@@ -118,7 +123,8 @@ std::optional<QString> X11Windows::title(WindowId window)
 {
     if (!m_display) return std::nullopt;
     QMutexLocker lock(&m_mutex);
-    if (auto name = text(window, "_NET_WM_NAME")) return name;
+    if (auto name = property(window, "_NET_WM_NAME"); name && name->format == 8)
+        return QString::fromUtf8(name->bytes); // always UTF-8, whatever type a client gave it
     return text(window, "WM_NAME");
 }
 
@@ -151,15 +157,16 @@ QImage X11Windows::icon(WindowId window)
 
 std::optional<RunningApplication> X11Windows::application(WindowId window, bool withIcon)
 {
-    auto processId = pid(window);
-    if (!processId) return std::nullopt;
+    const auto processId = pid(window);
     RunningApplication app;
-    app.pid = *processId;
+    app.pid = processId.value_or(0);
     if (auto cls = wmClass(window)) {
         if (!cls->second.isEmpty()) app.localizedName = cls->second;
         if (!cls->first.isEmpty()) app.bundleIdentifier = cls->first;
     }
     app.windowTitle = title(window);
+    // Without a pid the class and title still say which application it is.
+    if (!processId && !app.localizedName && !app.bundleIdentifier && !app.windowTitle) return std::nullopt;
     if (withIcon) app.icon = icon(window);
     return app;
 }

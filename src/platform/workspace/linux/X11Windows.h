@@ -27,15 +27,17 @@ public:
 
     std::optional<WindowId> activeWindow();
     QList<WindowId> clientList();
+    // _NET_WM_PID, else the creating client's pid from the X-Resource extension.
     std::optional<qint32> pid(WindowId window);
     // WM_CLASS as (instance, class).
     std::optional<std::pair<QString, QString>> wmClass(WindowId window);
-    // _NET_WM_NAME, falling back to WM_NAME.
+    // _NET_WM_NAME, falling back to WM_NAME (decoded by its property type).
     std::optional<QString> title(WindowId window);
     // The largest image of _NET_WM_ICON.
     QImage icon(WindowId window);
 
-    // The application owning a window: pid, WM_CLASS class as its name, instance as its id.
+    // The application owning a window: pid, WM_CLASS class as its name, instance as its id. Pid 0
+    // when the owner's process cannot be found but its class or title can be read.
     std::optional<RunningApplication> application(WindowId window, bool withIcon);
 
 private:

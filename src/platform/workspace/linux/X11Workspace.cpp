@@ -3,12 +3,19 @@
 #include "platform/foundation/Clock.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 
 namespace tarrow {
 
 namespace {
 constexpr qint64 kLaunchPollMs = 2000;
-}
+const QString kLogin1 = QStringLiteral("org.freedesktop.login1");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+} // namespace
 
 X11Workspace::X11Workspace(QObject* parent) : X11Workspace(Clock::shared(), {}, parent) {}
 
@@ -19,9 +26,52 @@ X11Workspace::X11Workspace(Clock& clock, const QByteArray& displayName, QObject*
         m_knownPids.insert(app.pid);
     m_poll = clock.repeating(kLaunchPollMs, this, [this] { pollLaunches(); });
     QDBusConnection::systemBus().connect(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-        SLOT(onPrepareForSleep(bool)));
+        kLogin1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+        QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
+    // Our session: the caller's, or the user's graphical one when we run outside any ("auto").
+    // Asked without waiting: logind may be slow or absent.
+    auto call = QDBusMessage::createMethodCall(kLogin1, QStringLiteral("/org/freedesktop/login1"),
+                                               QStringLiteral("org.freedesktop.login1.Manager"),
+                                               QStringLiteral("GetSession"));
+    call << QStringLiteral("auto");
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (!reply.isError()) watchSession(reply.value().path());
+    });
+}
+
+void X11Workspace::watchSession(const QString& path)
+{
+    m_sessionPath = path;
+    QDBusConnection::systemBus().connect(kLogin1, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                         QStringLiteral("PropertiesChanged"), this,
+                                         SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
+    readLockedHint();
+}
+
+void X11Workspace::readLockedHint()
+{
+    auto call = QDBusMessage::createMethodCall(
+        kLogin1, m_sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << kSessionInterface << QStringLiteral("LockedHint");
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        if (!reply.isError()) m_locked = reply.value().variant().toBool();
+    });
+}
+
+void X11Workspace::onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                              const QStringList& invalidated)
+{
+    if (interface != kSessionInterface) return;
+    if (changed.contains(QStringLiteral("LockedHint")))
+        m_locked = changed.value(QStringLiteral("LockedHint")).toBool();
+    else if (invalidated.contains(QStringLiteral("LockedHint")))
+        readLockedHint();
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication()
@@ -37,7 +87,7 @@ QList<RunningApplication> X11Workspace::runningApplications()
     QSet<qint32> seen;
     for (auto window : m_windows.clientList()) {
         auto app = m_windows.application(window, false);
-        if (!app || seen.contains(app->pid)) continue;
+        if (!app || app->pid <= 0 || seen.contains(app->pid)) continue;
         seen.insert(app->pid);
         out.append(*app);
     }

@@ -21,10 +21,13 @@ public:
     // Adds the application to the running list and posts its launch.
     void launch(const RunningApplication& app);
     void wake() { Q_EMIT didWake(); }
+    bool isSessionLocked() const override { return m_locked; }
+    void setSessionLocked(bool locked) { m_locked = locked; }
 
 private:
     QList<RunningApplication> m_running;
     qint32 m_frontmost = 0;
+    bool m_locked = false;
 };
 
 } // namespace tarrow
