@@ -38,7 +38,7 @@ NetworkError AuthHelpers::errorForReply(int status, const QByteArray& body)
 }
 
 QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::optional<Json> body,
-                                   std::function<void(const Json&)> decode)
+                                   std::function<void(const Json&)> decode, CancelToken cancel)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -46,8 +46,14 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
         request.setRawHeader(name.toUtf8(), value.toUtf8());
 
     const QByteArray payload = body ? json::encode(*body) : QByteArray();
+    if (cancel.isCancelled()) throw CancellationError();
     std::unique_ptr<QNetworkReply> reply(post ? network().post(request, payload) : network().get(request));
+    if (cancel.state()) {
+        QNetworkReply* raw = reply.get();
+        QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [raw] { raw->abort(); });
+    }
     co_await qCoro(reply.get()).waitForFinished();
+    if (cancel.isCancelled()) throw CancellationError();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/Cancellation.h"
 #include "platform/foundation/Errors.h"
 #include "platform/foundation/Json.h"
 
@@ -23,13 +24,14 @@ public:
     using Headers = QList<QPair<QString, QString>>;
 
     // post: POST when true, else GET. Envelope needs a static fromJson(const Json&) that throws on
-    // a reply it cannot read.
+    // a reply it cannot read. A cancelled token aborts the request (CancellationError).
     template <typename Envelope>
-    static QCoro::Task<Envelope> makeRequest(QUrl url, bool post, Headers headers, std::optional<Json> body)
+    static QCoro::Task<Envelope> makeRequest(QUrl url, bool post, Headers headers, std::optional<Json> body,
+                                             CancelToken cancel = {})
     {
         std::optional<Envelope> envelope;
-        co_await perform(std::move(url), post, std::move(headers), std::move(body),
-                         [&envelope](const Json& reply) { envelope = Envelope::fromJson(reply); });
+        std::function<void(const Json&)> decode = [&envelope](const Json& reply) { envelope = Envelope::fromJson(reply); };
+        co_await perform(std::move(url), post, std::move(headers), std::move(body), decode, cancel);
         co_return std::move(*envelope);
     }
 
@@ -44,7 +46,7 @@ public:
 
 private:
     static QCoro::Task<> perform(QUrl url, bool post, Headers headers, std::optional<Json> body,
-                                 std::function<void(const Json&)> decode);
+                                 std::function<void(const Json&)> decode, CancelToken cancel = {});
 };
 
 } // namespace tarrow
