@@ -10,6 +10,13 @@
 
 namespace tarrow {
 
+namespace {
+struct LaterDeleter
+{
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+} // namespace
+
 QNetworkAccessManager& AuthHelpers::network()
 {
     static QNetworkAccessManager* manager = [] {
@@ -47,10 +54,14 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
 
     const QByteArray payload = body ? json::encode(*body) : QByteArray();
     if (cancel.isCancelled()) throw CancellationError();
-    std::unique_ptr<QNetworkReply> reply(post ? network().post(request, payload) : network().get(request));
+    // Deleted later: the coroutine may end inside the reply's own finished signal (an abort).
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(post ? network().post(request, payload)
+                                                            : network().get(request));
     if (cancel.state()) {
         QNetworkReply* raw = reply.get();
-        QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [raw] { raw->abort(); });
+        QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [raw] {
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
     }
     co_await qCoro(reply.get()).waitForFinished();
     if (cancel.isCancelled()) throw CancellationError();
@@ -60,7 +71,10 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
     const QByteArray replyBody = reply->readAll();
 
     std::optional<NetworkError> failure;
-    if (status == 0) {
+    // Qt's network-layer errors (below 100): a connection lost after the headers is a transport
+    // failure too, not the server's answer.
+    const bool transportError = reply->error() != QNetworkReply::NoError && reply->error() < 100;
+    if (status == 0 || transportError) {
         failure = NetworkError::networkFailed();
     } else if (status < 200 || status > 299) {
         failure = errorForReply(status, replyBody);

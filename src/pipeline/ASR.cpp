@@ -14,6 +14,11 @@
 namespace tarrow {
 
 namespace {
+struct LaterDeleter
+{
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+
 PipelineError parseFailure()
 {
     return PipelineError(QStringLiteral("Transcription Error"),
@@ -113,18 +118,21 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
 
     QElapsedTimer started;
     started.start();
-    std::unique_ptr<QNetworkReply> reply(
+    // Deleted later: the coroutine may end inside the reply's own finished signal (an abort).
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(
         network().post(request, QByteArray(reinterpret_cast<const char*>(packed.data()), qsizetype(packed.size()))));
     bool oversize = false;
     QNetworkReply* raw = reply.get();
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &oversize](qint64 received, qint64 total) {
         if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
             oversize = true;
-            raw->abort();
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
     if (cancel.state())
-        QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [raw] { raw->abort(); });
+        QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [raw] {
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
     if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
 
     if (cancel.isCancelled()) throw CancellationError();

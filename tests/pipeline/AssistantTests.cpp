@@ -24,7 +24,7 @@ protected:
     LLMResult ask(const QString& transcript, std::optional<QString> screen = {}, std::optional<AppInfo> app = {},
                   const QString& selected = {})
     {
-        return run(processor->process(transcript, screen, app, selected));
+        return runTimed(processor->process(transcript, screen, app, selected), 100);
     }
 
     std::unique_ptr<CommandProcessor> processor;
@@ -67,17 +67,19 @@ TEST_F(AssistantTest, SendsEveryKeyEvenWhenEmptyAndTrimsTheReply)
     EXPECT_EQ(shown[0].description, "Successfully triggered!");
     EXPECT_EQ(shown[0].seconds, 2.0);
 
-    StandinProcess::Fault padded = fault("/llm/autopilot", "POST", 200);
-    padded.body = Json{{"result", "  done \n"}};
-    standin.setFault(padded);
     AppInfo window;
     window.appName = QStringLiteral("Safari");
     window.windowTitle = QStringLiteral("Docs");
-    EXPECT_EQ(ask("hey tarrow go", QStringLiteral("screen words"), window, QStringLiteral("picked")).output, "done");
+    ask("hey tarrow go", QStringLiteral("screen words"), window, QStringLiteral("picked"));
     const Json body = lastBody("/llm/autopilot");
     EXPECT_EQ(body["windowContext"], "Docs");
     EXPECT_EQ(body["ocrText"], "screen words");
     EXPECT_EQ(body["selectedText"], "picked");
+
+    StandinProcess::Fault padded = fault("/llm/autopilot", "POST", 200);
+    padded.body = Json{{"result", "  done \n"}};
+    standin.setFault(padded);
+    EXPECT_EQ(ask("hey tarrow go").output, "done");
 }
 
 TEST_F(AssistantTest, UserDescription)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackendTestFixture.h"
+#include "support/TestHelpers.h"
 #include "account/ErrorLogger.h"
 #include "pipeline/DictionaryTerms.h"
 #include "platform/telemetry/sim/RecordingAnalytics.h"
@@ -58,6 +59,12 @@ protected:
     }
 
     QUrl base() const { return standin.baseUrl(); }
+    // Runs a task while moving virtual time by stepMs per turn of the event loop; rethrows.
+    template <typename T> T runTimed(QCoro::Task<T> task, qint64 stepMs)
+    {
+        EXPECT_TRUE(pump([&] { return task.isReady(); }, stepMs, 20000));
+        return runTask(std::move(task));
+    }
     Json lastBody(const QString& path)
     {
         const Json entries = standin.requestsTo(path);

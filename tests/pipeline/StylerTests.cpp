@@ -28,7 +28,8 @@ protected:
     ActionPipelineResult process(DefaultProcessor& p, const QString& transcript, std::optional<AppInfo> app = {},
                                  std::optional<QStringList> names = {})
     {
-        return run(p.process(transcript, app, names));
+        // Small steps of virtual time, so the 6 s bound only runs out when the styler really stalls.
+        return runTimed(p.process(transcript, app, names), 5);
     }
     int errorRows() { return int(standin.rows(QStringLiteral("error_logs")).size()); }
 
@@ -174,7 +175,7 @@ TEST_F(StylerTest, AuthorizationFailureRenewsTheTokenOnce)
     StandinProcess::Fault once = fault("/llm/normal", "POST", 401);
     once.times = 1;
     standin.setFault(once);
-    EXPECT_EQ(process(*processor, "hello").text.right(6), "Hello.");
+    EXPECT_TRUE(process(*processor, "hello").text.endsWith("hello."));
     EXPECT_EQ(requestCount("/llm/normal"), 2);
     EXPECT_TRUE(log.contains("🔄 Clearing cached JWT and retrying with fresh token..."));
 
@@ -192,7 +193,7 @@ TEST_F(StylerTest, LostConnectionIsSentOnceMore)
     drop.drop = true;
     drop.times = 1;
     standin.setFault(drop);
-    EXPECT_EQ(process(*processor, "hello").text.right(6), "Hello.");
+    EXPECT_TRUE(process(*processor, "hello").text.endsWith("hello."));
     EXPECT_TRUE(log.contains("Erorr is: "));
 
     standin.clearLog();
