@@ -5,6 +5,7 @@
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
+#include "pipeline/LocalTranscriptSaver.h"
 #include "platform/backend/BackendClient.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
@@ -41,6 +42,8 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
         NewGlobalShowToast::showToast(toast.title, toast.description, toBarToastType(toast.kind), toast.seconds);
     });
     KeyboardLayoutDetector::shared();
+    // The transcript history loads at once; files from the older Documents folder show from the next start.
+    LocalTranscriptSaver::shared().migrateLegacyTranscripts();
 
     // Restores a kept session; its auth events reach the session manager's token cache.
     [[maybe_unused]] auto restore = sharedBackendClient().initialize();

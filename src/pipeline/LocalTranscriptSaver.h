@@ -31,6 +31,9 @@ public:
 
     // Creates the transcripts folder (0700) and loads the list.
     LocalTranscriptSaver(Folders folders, Clock& clock, ToastFunction toast, QObject* parent = nullptr);
+    // The application's store: "Transcripts" and "Recordings" of the application folder, the legacy
+    // folder in Documents.
+    static LocalTranscriptSaver& shared();
 
     const std::vector<TranscriptItem>& transcripts() const { return m_transcripts; }
     const Folders& folders() const { return m_folders; }
