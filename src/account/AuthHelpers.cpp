@@ -57,6 +57,16 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
     // Deleted later: the coroutine may end inside the reply's own finished signal (an abort).
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(post ? network().post(request, payload)
                                                             : network().get(request));
+    // A reply far larger than any envelope is refused instead of being held in memory.
+    bool oversize = false;
+    {
+        QNetworkReply* raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &oversize](qint64 received, qint64 total) {
+            if (oversize || (received <= maxReplyBytes && total <= maxReplyBytes)) return;
+            oversize = true;
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
     if (cancel.state()) {
         QNetworkReply* raw = reply.get();
         QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [raw] {
@@ -74,7 +84,9 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
     // Qt's network-layer errors (below 100): a connection lost after the headers is a transport
     // failure too, not the server's answer.
     const bool transportError = reply->error() != QNetworkReply::NoError && reply->error() < 100;
-    if (status == 0 || transportError) {
+    if (oversize) {
+        failure = NetworkError::decodingFailed();
+    } else if (status == 0 || transportError) {
         failure = NetworkError::networkFailed();
     } else if (status < 200 || status > 299) {
         failure = errorForReply(status, replyBody);

@@ -42,6 +42,8 @@ public:
     // Requests go through this manager (one per process, used on the main thread). A request with
     // no data moving for defaultTransferTimeoutMs fails as networkFailed.
     static constexpr int defaultTransferTimeoutMs = 60000;
+    // Larger replies fail as decodingFailed.
+    static constexpr qint64 maxReplyBytes = 8 * 1024 * 1024;
     static QNetworkAccessManager& network();
 
 private:

@@ -80,6 +80,8 @@ void WhisperStreamer::startStreaming()
         m_socket->abort();
     }
     m_socket = std::make_unique<QWebSocket>();
+    // A transcript message is small; anything huge ends the stream (and so its transcript).
+    m_socket->setMaxAllowedIncomingMessageSize(1024 * 1024);
     m_connected = m_receiving = m_socketGone = m_metadataSent = false;
     m_pending.clear();
     QWebSocket* socket = m_socket.get();

@@ -42,7 +42,8 @@ public:
     ~WhisperStreamer() override;
 
     void startStreaming();
-    // Any one thread at a time: converts, and sends every full 512-sample chunk.
+    // Any one thread at a time: converts, and sends every full 512-sample chunk. The recorder stops
+    // calling it before it drops the streamer.
     void sendAudio(const AudioBuffer& buffer);
     void stopStreamingWithFlush(Completion completion);
     void stopStreamingNoFlush();

@@ -134,6 +134,7 @@ TEST_F(StylerTest, FailuresFallBackToTheTranscriptAndAreLogged)
         {"empty result", 200, Json{{"result", ""}}, false},
         {"wrong type", 200, Json{{"result", 42}}, false},
         {"not JSON", 200, Json(), true},
+        {"huge", 200, Json{{"result", std::string(9 * 1024 * 1024, 'x')}}, false},
     };
     int rows = 0;
     for (const auto& c : cases) {
