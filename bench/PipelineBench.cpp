@@ -1,6 +1,7 @@
 // The dictation's network legs against the local stand-in, which answers at once:
-// - uploadRoundTrip60s: from the recording's stop (the file is written) until the transcript is
-//   back, for a 60 s recording; the request's arrival at the service is within this time.
+// - uploadArrival60s: from the recording's stop (the file is written) until the whole upload
+//   request of a 60 s recording has arrived at the service (the stand-in's own arrival time).
+// - uploadRoundTrip60s: the same until the transcript is back.
 // - uploadPrepare60s: the part of it spent before the request leaves (reading and packing).
 // - streamFlushToCompletion: from the flush until the streamed transcript's completion runs.
 #include "StandinProcess.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 
 using namespace tarrow;
@@ -74,6 +76,33 @@ void uploadRoundTrip60s(benchmark::State& state)
     }
     state.counters["bytes"] = double(QFileInfo(g_recording).size());
 }
+void uploadArrival60s(benchmark::State& state)
+{
+    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] { return Json{{"audio_language", "auto"}}; });
+    for (auto _ : state) {
+        const qint64 startUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+        QElapsedTimer fine;
+        fine.start();
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            std::optional<QString> path = g_recording;
+            std::optional<QByteArray> noBytes;
+            QString text = co_await asr.transcribe(path, noBytes);
+            benchmark::DoNotOptimize(text);
+            done = true;
+        };
+        run();
+        spinUntil([&] { return done; });
+        const auto status = g_standin->control(QStringLiteral("GET"), QStringLiteral("/__control/speech"));
+        const qint64 arrivedUs = status["predictions"].back()["received_at_us"].get<qint64>();
+        const double arrival = std::min(double(arrivedUs - startUs) / 1e6, double(fine.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(std::max(arrival, 0.0));
+    }
+}
+BENCHMARK(uploadArrival60s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 BENCHMARK(uploadRoundTrip60s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void uploadPrepare60s(benchmark::State& state)

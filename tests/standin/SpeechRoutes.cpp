@@ -65,6 +65,10 @@ void handlePredict(Standin& s, SpeechService& speech, const httplib::Request& re
 {
     Json script;
     Json record = Json::object();
+    // When the whole request had arrived (wall clock, microseconds), for the upload benchmark.
+    record["received_at_us"] = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
     {
         std::lock_guard lock(speech.mutex);
         script = speech.script;
