@@ -35,7 +35,8 @@ QUrl predictUrl()
 QUrl streamUrl()
 {
     const auto status = g_standin->control(QStringLiteral("GET"), QStringLiteral("/__control/speech"));
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1/environments/production/websocket").arg(status["ws_port"].get<int>()));
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/environments/production/websocket")
+                    .arg(status["ws_port"].get<int>()));
 }
 
 QString makeRecording(const QString& path, int seconds)
@@ -45,7 +46,8 @@ QString makeRecording(const QString& path, int seconds)
     for (int start = 0; start < seconds * 48000; start += 480) {
         AudioBuffer b;
         b.format = {48000, 1};
-        for (int i = 0; i < 480; ++i) b.samples.push_back(float(0.3 * std::sin(0.05 * (start + i))));
+        for (int i = 0; i < 480; ++i)
+            b.samples.push_back(float(0.3 * std::sin(0.05 * (start + i))));
         recorder.append(std::move(b));
     }
     return recorder.stopRecording().success ? path : QString();
@@ -53,12 +55,15 @@ QString makeRecording(const QString& path, int seconds)
 
 void spinUntil(const std::function<bool()>& done)
 {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 void uploadRoundTrip60s(benchmark::State& state)
 {
-    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] { return Json{{"audio_language", "auto"}}; });
+    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] {
+        return Json{{"audio_language", "auto"}};
+    });
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -78,7 +83,9 @@ void uploadRoundTrip60s(benchmark::State& state)
 }
 void uploadArrival60s(benchmark::State& state)
 {
-    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] { return Json{{"audio_language", "auto"}}; });
+    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] {
+        return Json{{"audio_language", "auto"}};
+    });
     for (auto _ : state) {
         const qint64 startUs = std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
@@ -107,7 +114,9 @@ BENCHMARK(uploadRoundTrip60s)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 void uploadPrepare60s(benchmark::State& state)
 {
-    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] { return Json{{"audio_language", "auto"}}; });
+    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] {
+        return Json{{"audio_language", "auto"}};
+    });
     for (auto _ : state) {
         QFile f(g_recording);
         f.open(QIODevice::ReadOnly);
@@ -123,9 +132,15 @@ void streamFlushToCompletion(benchmark::State& state)
     const QUrl url = streamUrl();
     AudioBuffer second;
     second.format = {48000, 1};
-    for (int i = 0; i < 48000; ++i) second.samples.push_back(float(0.3 * std::sin(0.05 * i)));
+    for (int i = 0; i < 48000; ++i)
+        second.samples.push_back(float(0.3 * std::sin(0.05 * i)));
     for (auto _ : state) {
-        WhisperStreamer streamer(url, QStringLiteral("standin-speech-key"), [] { return Json{{"audio_language", "auto"}}; }, clock);
+        WhisperStreamer streamer(
+            url, QStringLiteral("standin-speech-key"),
+            [] {
+                return Json{{"audio_language", "auto"}};
+            },
+            clock);
         streamer.startStreaming();
         streamer.sendAudio(second);
         QElapsedTimer settle;

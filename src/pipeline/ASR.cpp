@@ -36,7 +36,8 @@ QString describeBody(const Json& body)
 } // namespace
 
 ASR::ASR(QUrl endpoint, QString apiKey, std::function<Json()> languageParameters)
-    : m_endpoint(std::move(endpoint)), m_apiKey(std::move(apiKey)), m_languageParameters(std::move(languageParameters))
+    : m_endpoint(std::move(endpoint)), m_apiKey(std::move(apiKey)),
+      m_languageParameters(std::move(languageParameters))
 {
 }
 
@@ -88,14 +89,17 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
     if (rawBytes) {
         audio = *rawBytes;
     } else if (!filePath) {
-        throw PipelineError(QStringLiteral("Audio File Error"), QStringLiteral("Neither file URL nor raw data provided"));
+        throw PipelineError(QStringLiteral("Audio File Error"),
+                            QStringLiteral("Neither file URL nor raw data provided"));
     } else {
         QFile file(*filePath);
         if (!file.open(QIODevice::ReadOnly))
-            throw PipelineError(QStringLiteral("Audio File Error"), QStringLiteral("Failed to read audio file."));
+            throw PipelineError(QStringLiteral("Audio File Error"),
+                                QStringLiteral("Failed to read audio file."));
         audio = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            throw PipelineError(QStringLiteral("Audio File Error"), QStringLiteral("Failed to read audio file."));
+            throw PipelineError(QStringLiteral("Audio File Error"),
+                                QStringLiteral("Failed to read audio file."));
     }
 
     const Json body = makeBody(audio);
@@ -104,8 +108,9 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
     try {
         packed = Json::to_msgpack(body);
     } catch (const std::exception& e) {
-        throw PipelineError(QStringLiteral("Transcription Error"),
-                            QStringLiteral("Failed to pack request data (%1)").arg(QString::fromUtf8(e.what())));
+        throw PipelineError(
+            QStringLiteral("Transcription Error"),
+            QStringLiteral("Failed to pack request data (%1)").arg(QString::fromUtf8(e.what())));
     }
     if (cancel.isCancelled()) throw CancellationError();
 
@@ -119,16 +124,17 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
     QElapsedTimer started;
     started.start();
     // Deleted later: the coroutine may end inside the reply's own finished signal (an abort).
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(
-        network().post(request, QByteArray(reinterpret_cast<const char*>(packed.data()), qsizetype(packed.size()))));
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(network().post(
+        request, QByteArray(reinterpret_cast<const char*>(packed.data()), qsizetype(packed.size()))));
     bool oversize = false;
     QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &oversize](qint64 received, qint64 total) {
-        if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
-            oversize = true;
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                     [raw, &oversize](qint64 received, qint64 total) {
+                         if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
+                             oversize = true;
+                             QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+                         }
+                     });
     if (cancel.state())
         QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [raw] {
             QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
@@ -141,7 +147,8 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     if (status == 0) throw Error(raw->errorString());
     if (status == 401 || status == 403)
-        throw PipelineError(QStringLiteral("Transcription Error"), QStringLiteral("Invalid API key or unauthorized access."));
+        throw PipelineError(QStringLiteral("Transcription Error"),
+                            QStringLiteral("Invalid API key or unauthorized access."));
     if (status >= 400)
         throw PipelineError(QStringLiteral("Transcription Error (Your Recording is Saved)"),
                             QStringLiteral("Try again or switch microphone inputs if possible."));

@@ -11,19 +11,21 @@ namespace tarrow {
 
 CommandProcessor::CommandProcessor(UserPreferences& preferences, SessionManager& session, Clock& clock,
                                    QUrl assistantEndpoint, ToastFunction toast)
-    : m_preferences(preferences), m_session(session), m_clock(clock), m_endpoint(std::move(assistantEndpoint)),
-      m_toast(std::move(toast))
+    : m_preferences(preferences), m_session(session), m_clock(clock),
+      m_endpoint(std::move(assistantEndpoint)), m_toast(std::move(toast))
 {
 }
 
 QString CommandProcessor::userContext(const std::optional<UserModel>& user)
 {
     if (!user) return QStringLiteral("No user logged in");
-    const auto orNone = [](const std::optional<QString>& v) { return v ? *v : QStringLiteral("Not provided"); };
+    const auto orNone = [](const std::optional<QString>& v) {
+        return v ? *v : QStringLiteral("Not provided");
+    };
     return QStringLiteral("User: ") + user->firstName + QLatin1Char(' ') + user->lastName +
-           QStringLiteral("\nEmail: ") + orNone(user->email) + QStringLiteral("\nRole: ") + orNone(user->role) +
-           QStringLiteral("\nCompany: ") + orNone(user->company) + QStringLiteral("\nReferral Code: ") +
-           orNone(user->referralCode);
+           QStringLiteral("\nEmail: ") + orNone(user->email) + QStringLiteral("\nRole: ") +
+           orNone(user->role) + QStringLiteral("\nCompany: ") + orNone(user->company) +
+           QStringLiteral("\nReferral Code: ") + orNone(user->referralCode);
 }
 
 QCoro::Task<LLMResult> CommandProcessor::requestAutopilot(SessionManager& session, QUrl endpoint, Json body)
@@ -37,7 +39,8 @@ QCoro::Task<LLMResult> CommandProcessor::requestAutopilot(SessionManager& sessio
                         QStringLiteral("Cloudflare Autopilot request failed: ") + e.localizedDescription());
     } catch (const std::exception& e) {
         failure.emplace(QStringLiteral("AutoPilot.Cloudflare.Request"), 6,
-                        QStringLiteral("Failed to process Cloudflare Autopilot request: ") + describeError(e));
+                        QStringLiteral("Failed to process Cloudflare Autopilot request: ") +
+                            describeError(e));
     }
     if (failure) throw *failure;
     LLMResult result;
@@ -64,7 +67,7 @@ QCoro::Task<LLMResult> CommandProcessor::process(QString transcript, std::option
     SessionManager& session = m_session;
     const QUrl endpoint = m_endpoint;
     std::function<QCoro::Task<LLMResult>()> attempt = [&session, endpoint, transcript, screenText, context,
-                                                        selectedText]() -> QCoro::Task<LLMResult> {
+                                                       selectedText]() -> QCoro::Task<LLMResult> {
         CloudflareOpenAIRequestBody body;
         body.transcript = transcript;
         body.windowContext = context && context->windowTitle ? *context->windowTitle : QString();

@@ -44,8 +44,8 @@ private:
 class CommandProcessor
 {
 public:
-    CommandProcessor(UserPreferences& preferences, SessionManager& session, Clock& clock, QUrl assistantEndpoint,
-                     ToastFunction toast);
+    CommandProcessor(UserPreferences& preferences, SessionManager& session, Clock& clock,
+                     QUrl assistantEndpoint, ToastFunction toast);
 
     // Switch off: an info toast and {transcript, ""} without a request. Switch on: a success toast
     // and up to three attempts (2 s, then 4 s apart); the last failure is thrown.

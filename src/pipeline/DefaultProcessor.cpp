@@ -15,17 +15,27 @@
 
 namespace tarrow {
 
-std::vector<GlossaryItem> GlossaryDictionaryTerms::personalItems() const { return m_personal.glossaryItems(); }
-QStringList GlossaryDictionaryTerms::enabledTeamTerms() const { return m_team.enabledTeamTerms(); }
+std::vector<GlossaryItem> GlossaryDictionaryTerms::personalItems() const
+{
+    return m_personal.glossaryItems();
+}
+QStringList GlossaryDictionaryTerms::enabledTeamTerms() const
+{
+    return m_team.enabledTeamTerms();
+}
 
 namespace {
-double secondsSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+double secondsSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
 } // namespace
 
-DefaultProcessor::DefaultProcessor(UserPreferences& preferences, DictionaryTerms& terms, SessionManager& session,
-                                   ErrorLogger& errorLogger, Clock& clock, Styler styler, CursorAction cursorAction)
-    : m_preferences(preferences), m_terms(terms), m_session(session), m_errorLogger(errorLogger), m_clock(clock),
-      m_styler(std::move(styler)), m_cursorAction(std::move(cursorAction))
+DefaultProcessor::DefaultProcessor(UserPreferences& preferences, DictionaryTerms& terms,
+                                   SessionManager& session, ErrorLogger& errorLogger, Clock& clock,
+                                   Styler styler, CursorAction cursorAction)
+    : m_preferences(preferences), m_terms(terms), m_session(session), m_errorLogger(errorLogger),
+      m_clock(clock), m_styler(std::move(styler)), m_cursorAction(std::move(cursorAction))
 {
 }
 
@@ -52,18 +62,21 @@ QStringList DefaultProcessor::contextTerms(const std::optional<AppInfo>& context
             terms << glossary.toStringList();
         } else if (glossary.typeId() == QMetaType::QVariantList) {
             const QVariantList list = glossary.toList();
-            const bool allStrings = std::all_of(list.begin(), list.end(),
-                                                [](const QVariant& v) { return v.typeId() == QMetaType::QString; });
+            const bool allStrings = std::all_of(
+                list.begin(), list.end(), [](const QVariant& v) { return v.typeId() == QMetaType::QString; });
             if (allStrings)
-                for (const QVariant& v : list) terms << v.toString();
+                for (const QVariant& v : list)
+                    terms << v.toString();
         }
     }
-    for (const GlossaryItem& item : m_terms.personalItems()) terms << item.term;
+    for (const GlossaryItem& item : m_terms.personalItems())
+        terms << item.term;
     terms << m_terms.enabledTeamTerms();
     return terms;
 }
 
-std::function<void()> DefaultProcessor::cursorActionFor(const std::optional<AppInfo>& context, const QString& text) const
+std::function<void()> DefaultProcessor::cursorActionFor(const std::optional<AppInfo>& context,
+                                                        const QString& text) const
 {
     if (!m_cursorAction || !context || context->appName != QLatin1String("Cursor")) return {};
     const QVariant files = context->additionalInfo.value(QStringLiteral("files"));
@@ -83,7 +96,8 @@ void DefaultProcessor::logFailure(const QString& text)
     m_errorLogger.log(std::move(entry));
 }
 
-QCoro::Task<ActionPipelineResult> DefaultProcessor::process(QString transcript, std::optional<AppInfo> context,
+QCoro::Task<ActionPipelineResult> DefaultProcessor::process(QString transcript,
+                                                            std::optional<AppInfo> context,
                                                             std::optional<QStringList> screenNames)
 {
     const bool isEmail = context && context->isEmailApp();
@@ -94,7 +108,8 @@ QCoro::Task<ActionPipelineResult> DefaultProcessor::process(QString transcript, 
     gathering.start();
     const QStringList terms = contextTerms(context);
     tlog(QStringLiteral("Time to get all glossary items: %1 ms").arg(double(gathering.nsecsElapsed()) / 1e6));
-    tlog(QStringLiteral("Time to get personalization insights: %1 ms").arg(double(gathering.nsecsElapsed()) / 1e6));
+    tlog(QStringLiteral("Time to get personalization insights: %1 ms")
+             .arg(double(gathering.nsecsElapsed()) / 1e6));
     const std::optional<UserModel> user = m_session.currentUser();
     const QString llmInput = preparedText(transcript, terms, user);
 
@@ -102,12 +117,14 @@ QCoro::Task<ActionPipelineResult> DefaultProcessor::process(QString transcript, 
     if (screenNames) styledTerms << *screenNames;
     const QString prepared = preparedText(transcript, styledTerms, user);
     Styler styler = m_styler;
-    BoundedOperation styling = [styler, prepared, isEmail, transcript](CancelToken token) -> QCoro::Task<PipelineResult> {
+    BoundedOperation styling = [styler, prepared, isEmail,
+                                transcript](CancelToken token) -> QCoro::Task<PipelineResult> {
         QElapsedTimer own;
         own.start();
         QString result = co_await styler(prepared, isEmail, token);
         if (result.isEmpty() && !transcript.isEmpty())
-            throw PipelineError(QStringLiteral("Styler Error"), QStringLiteral("The styler returned no text."), false);
+            throw PipelineError(QStringLiteral("Styler Error"),
+                                QStringLiteral("The styler returned no text."), false);
         co_return PipelineResult{result, secondsSince(own)};
     };
 

@@ -28,7 +28,8 @@ class DefaultProcessor
 public:
     // The styler request: the prepared text and whether the application is an e-mail one. A
     // cancelled token (the 6 s bound ran out) aborts it.
-    using Styler = std::function<QCoro::Task<QString>(QString preparedText, bool isEmail, CancelToken cancel)>;
+    using Styler =
+        std::function<QCoro::Task<QString>(QString preparedText, bool isEmail, CancelToken cancel)>;
     // Builds the action that selects the files a dictation in Cursor mentions.
     using CursorAction = std::function<std::function<void()>(QString text, QVariantMap files)>;
 
@@ -41,7 +42,8 @@ public:
                                               std::optional<QStringList> screenNames);
 
     // "<glossary>[terms, first last, first, email]</glossary>\n" + transcript.
-    static QString preparedText(const QString& transcript, const QStringList& terms, const std::optional<UserModel>& user);
+    static QString preparedText(const QString& transcript, const QStringList& terms,
+                                const std::optional<UserModel>& user);
     QStringList contextTerms(const std::optional<AppInfo>& context) const;
 
 private:

@@ -23,7 +23,10 @@ public:
 class GlossaryDictionaryTerms final : public DictionaryTerms
 {
 public:
-    GlossaryDictionaryTerms(GlossaryService& personal, TeamGlossaryPreferences& team) : m_personal(personal), m_team(team) {}
+    GlossaryDictionaryTerms(GlossaryService& personal, TeamGlossaryPreferences& team)
+        : m_personal(personal), m_team(team)
+    {
+    }
     std::vector<GlossaryItem> personalItems() const override;
     QStringList enabledTeamTerms() const override;
 

@@ -22,16 +22,19 @@ QStringList listEntries(const QString& folder, bool jsonOnly, bool* ok)
     QDir dir(folder);
     *ok = dir.exists() && dir.isReadable();
     if (!*ok) return {};
-    QStringList names = dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    QStringList names = dir.entryList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
     if (jsonOnly)
-        names.erase(std::remove_if(names.begin(), names.end(),
-                                   [](const QString& n) { return QFileInfo(n).suffix() != QLatin1String("json"); }),
-                    names.end());
+        names.erase(
+            std::remove_if(names.begin(), names.end(),
+                           [](const QString& n) { return QFileInfo(n).suffix() != QLatin1String("json"); }),
+            names.end());
     return names;
 }
 } // namespace
 
-LocalTranscriptSaver::LocalTranscriptSaver(Folders folders, Clock& clock, ToastFunction toast, QObject* parent)
+LocalTranscriptSaver::LocalTranscriptSaver(Folders folders, Clock& clock, ToastFunction toast,
+                                           QObject* parent)
     : QObject(parent), m_folders(std::move(folders)), m_clock(clock), m_toast(std::move(toast))
 {
     fileio::makePrivateDirectory(m_folders.transcripts);
@@ -67,10 +70,13 @@ void LocalTranscriptSaver::setTranscripts(std::vector<TranscriptItem> items)
 TranscriptItem LocalTranscriptSaver::loadTranscriptFile(const QString& path) const
 {
     const auto bytes = fileio::readAll(path);
-    if (!bytes) throw RuntimeError(QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()));
+    if (!bytes)
+        throw RuntimeError(
+            QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()));
     const auto parsed = json::tryDecode(*bytes);
     if (!parsed)
-        throw RuntimeError(QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
+        throw RuntimeError(
+            QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
     const SavedTranscript saved = SavedTranscript::fromJson(*parsed);
     if (!isValidId(saved.id)) throw RuntimeError(QStringLiteral("The transcript id is not a UUID."));
     TranscriptItem item;
@@ -118,7 +124,8 @@ QCoro::Task<> LocalTranscriptSaver::saveTranscript(SavedTranscript transcript, T
     const QString path = fileFor(transcript.id);
     const QByteArray bytes = json::encode(transcript.toJson());
     QPointer<LocalTranscriptSaver> self(this);
-    QFuture<QString> written = QtConcurrent::run([path, bytes] { return fileio::writeAtomically(path, bytes); });
+    QFuture<QString> written =
+        QtConcurrent::run([path, bytes] { return fileio::writeAtomically(path, bytes); });
     QString error = co_await written;
     if (!self) co_return;
     if (!error.isEmpty()) {
@@ -137,16 +144,19 @@ QCoro::Task<> LocalTranscriptSaver::saveTranscript(SavedTranscript transcript, T
 
 bool LocalTranscriptSaver::updateTranscript(const QString& id, const QString& newText)
 {
-    auto it = std::find_if(m_transcripts.begin(), m_transcripts.end(), [&](const auto& t) { return t.id == id; });
+    auto it =
+        std::find_if(m_transcripts.begin(), m_transcripts.end(), [&](const auto& t) { return t.id == id; });
     if (it == m_transcripts.end()) {
         ToastRequest toast{QStringLiteral("Transcript Saving Error"),
-                           QStringLiteral("Unable to find original transcript while updating"), ToastKind::error, 3.0};
+                           QStringLiteral("Unable to find original transcript while updating"),
+                           ToastKind::error, 3.0};
         if (m_toast) runOnMain([t = m_toast, toast] { t(toast); });
         return false;
     }
     TranscriptItem updated = *it;
     updated.text = newText;
-    const QString error = fileio::writeAtomically(fileFor(id), json::encode(SavedTranscript::from(updated).toJson()));
+    const QString error =
+        fileio::writeAtomically(fileFor(id), json::encode(SavedTranscript::from(updated).toJson()));
     if (!error.isEmpty()) {
         tlog(QStringLiteral("Error updating transcript: ") + error);
         return false;
@@ -168,14 +178,16 @@ void LocalTranscriptSaver::deleteTranscript(const QString& id)
         tlog(QStringLiteral("Error deleting transcript: ") + file.errorString());
         return;
     }
-    auto it = std::find_if(m_transcripts.begin(), m_transcripts.end(), [&](const auto& t) { return t.id == id; });
+    auto it =
+        std::find_if(m_transcripts.begin(), m_transcripts.end(), [&](const auto& t) { return t.id == id; });
     if (it != m_transcripts.end() && it->audioURL) {
         // Listed items only carry audio inside the recordings folder.
         const QString audio = it->audioURL->toLocalFile();
         if (fileio::isInside(audio, m_folders.recordings)) QFile::remove(audio);
     }
     auto items = m_transcripts;
-    items.erase(std::remove_if(items.begin(), items.end(), [&](const auto& t) { return t.id == id; }), items.end());
+    items.erase(std::remove_if(items.begin(), items.end(), [&](const auto& t) { return t.id == id; }),
+                items.end());
     setTranscripts(std::move(items));
 }
 

@@ -24,9 +24,9 @@ class LocalTranscriptSaver : public QObject
 public:
     struct Folders
     {
-        QString transcripts;                // the application folder + "Transcripts"
-        QString recordings;                 // the application folder + "Recordings"
-        std::optional<QString> legacy;      // Documents + "Transcripts", when there is one
+        QString transcripts;           // the application folder + "Transcripts"
+        QString recordings;            // the application folder + "Recordings"
+        std::optional<QString> legacy; // Documents + "Transcripts", when there is one
     };
 
     // Creates the transcripts folder (0700) and loads the list.

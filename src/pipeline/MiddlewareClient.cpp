@@ -33,7 +33,8 @@ QCoro::Task<QString> tokenOrServerError(SessionManager& session)
     co_return *token;
 }
 
-QCoro::Task<CloudflareStandardResponse> sendOnce(QUrl url, bool post, QString token, Json body, CancelToken cancel)
+QCoro::Task<CloudflareStandardResponse> sendOnce(QUrl url, bool post, QString token, Json body,
+                                                 CancelToken cancel)
 {
     AuthHelpers::Headers headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
     std::optional<Json> payload = body;
@@ -44,7 +45,8 @@ QCoro::Task<CloudflareStandardResponse> sendOnce(QUrl url, bool post, QString to
 } // namespace
 
 QCoro::Task<CloudflareStandardResponse> OpenAIAutopilot::sendWithTokenRetry(SessionManager& session, QUrl url,
-                                                                            bool post, Json body, CancelToken cancel)
+                                                                            bool post, Json body,
+                                                                            CancelToken cancel)
 {
     QString token = co_await tokenOrServerError(session);
     std::optional<NetworkError> authFailure;
@@ -74,7 +76,8 @@ QCoro::Task<CloudflareStandardResponse> OpenAIAutopilot::sendWithTokenRetry(Sess
     co_return reply;
 }
 
-QUrl OpenpipeLatencyStyler::endpoint(const MiddlewareEndpoints& endpoints, const Analytics& analytics, bool isEmail)
+QUrl OpenpipeLatencyStyler::endpoint(const MiddlewareEndpoints& endpoints, const Analytics& analytics,
+                                     bool isEmail)
 {
     const QVariant flag = analytics.featureFlag(QStringLiteral("new-backend"));
     const bool useWebApi = flag.typeId() == QMetaType::QString && flag.toString() == QLatin1String("test");
@@ -92,7 +95,8 @@ QCoro::Task<QString> OpenpipeLatencyStyler::stylize(SessionManager& session, QUr
     body["transcript"] = preparedText;
     bool connectionLost = false;
     try {
-        CloudflareStandardResponse reply = co_await OpenAIAutopilot::sendWithTokenRetry(session, url, true, body, cancel);
+        CloudflareStandardResponse reply =
+            co_await OpenAIAutopilot::sendWithTokenRetry(session, url, true, body, cancel);
         co_return reply.result;
     } catch (const NetworkError& e) {
         if (e.kind() != NetworkError::Kind::networkFailed || cancel.isCancelled()) throw;
@@ -100,7 +104,8 @@ QCoro::Task<QString> OpenpipeLatencyStyler::stylize(SessionManager& session, QUr
         connectionLost = true;
     }
     Q_ASSERT(connectionLost);
-    CloudflareStandardResponse reply = co_await OpenAIAutopilot::sendWithTokenRetry(session, url, true, body, cancel);
+    CloudflareStandardResponse reply =
+        co_await OpenAIAutopilot::sendWithTokenRetry(session, url, true, body, cancel);
     co_return reply.result;
 }
 

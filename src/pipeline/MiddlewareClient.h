@@ -26,8 +26,8 @@ class OpenAIAutopilot
 {
 public:
     // A cancelled token aborts the request in flight (CancellationError).
-    static QCoro::Task<CloudflareStandardResponse> sendWithTokenRetry(SessionManager& session, QUrl url, bool post,
-                                                                      Json body, CancelToken cancel = {});
+    static QCoro::Task<CloudflareStandardResponse>
+    sendWithTokenRetry(SessionManager& session, QUrl url, bool post, Json body, CancelToken cancel = {});
 };
 
 // The styler: the prepared text to "/llm/email" or "/llm/normal", the reply's "result" unchanged.

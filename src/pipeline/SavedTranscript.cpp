@@ -7,8 +7,9 @@ namespace tarrow {
 namespace {
 [[noreturn]] void fail(const char* key)
 {
-    throw RuntimeError(QStringLiteral("The data couldn’t be read because \"%1\" is missing or of the wrong type.")
-                           .arg(QLatin1String(key)));
+    throw RuntimeError(
+        QStringLiteral("The data couldn’t be read because \"%1\" is missing or of the wrong type.")
+            .arg(QLatin1String(key)));
 }
 
 QString requiredString(const Json& object, const char* key)
@@ -40,7 +41,9 @@ Json SavedTranscript::toJson() const
 
 SavedTranscript SavedTranscript::fromJson(const Json& object)
 {
-    if (!object.is_object()) throw RuntimeError(QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
+    if (!object.is_object())
+        throw RuntimeError(
+            QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
     SavedTranscript t;
     t.id = requiredString(object, "id");
     t.text = requiredString(object, "text");

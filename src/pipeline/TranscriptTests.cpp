@@ -49,25 +49,20 @@ QString normalizeForWakePhrase(const QString& transcript)
     text.remove(QLatin1Char(','));
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isTrimmable(text[begin])) ++begin;
-    while (end > begin && isTrimmable(text[end - 1])) --end;
+    while (begin < end && isTrimmable(text[begin]))
+        ++begin;
+    while (end > begin && isTrimmable(text[end - 1]))
+        --end;
     return text.mid(begin, end - begin);
 }
 
 const QStringList& wakePhrases()
 {
     static const QStringList list = {
-        QStringLiteral("hey tarrow"),
-        QStringLiteral("hey tarot"),
-        QStringLiteral("hey taro"),
-        QStringLiteral("hey tarow"),
-        QStringLiteral("hey terrow"),
-        QStringLiteral("헤이 타로우"),
-        QStringLiteral("嘿塔罗"),
-        QStringLiteral("ヘイタロー"),
-        QStringLiteral("хей тарроу"),
-        QStringLiteral("हे टैरो"),
-        QStringLiteral("hey tarrow"),
+        QStringLiteral("hey tarrow"), QStringLiteral("hey tarot"),  QStringLiteral("hey taro"),
+        QStringLiteral("hey tarow"),  QStringLiteral("hey terrow"), QStringLiteral("헤이 타로우"),
+        QStringLiteral("嘿塔罗"),     QStringLiteral("ヘイタロー"), QStringLiteral("хей тарроу"),
+        QStringLiteral("हे टैरो"),      QStringLiteral("hey tarrow"),
     };
     return list;
 }

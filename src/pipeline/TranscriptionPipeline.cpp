@@ -4,7 +4,10 @@
 
 namespace tarrow {
 
-TranscriptionPipeline::TranscriptionPipeline(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks)) {}
+TranscriptionPipeline::TranscriptionPipeline(Hooks hooks, QObject* parent)
+    : QObject(parent), m_hooks(std::move(hooks))
+{
+}
 
 void TranscriptionPipeline::setStatus(TranscriptionStatus status)
 {

@@ -19,7 +19,7 @@ class TranscriptionPipeline : public QObject
 public:
     struct Hooks
     {
-        std::function<void()> hideNotch;      // queued to the main thread by finishDictation
+        std::function<void()> hideNotch;       // queued to the main thread by finishDictation
         std::function<void()> recordDictation; // counts one finished dictation
     };
 

@@ -12,7 +12,10 @@ public:
     enum class Kind { error, idle, initializing, recording, transcribing, completed };
 
     TranscriptionStatus() = default;
-    static TranscriptionStatus error(QString message) { return TranscriptionStatus(Kind::error, std::move(message)); }
+    static TranscriptionStatus error(QString message)
+    {
+        return TranscriptionStatus(Kind::error, std::move(message));
+    }
     static TranscriptionStatus idle() { return TranscriptionStatus(Kind::idle); }
     static TranscriptionStatus initializing() { return TranscriptionStatus(Kind::initializing); }
     static TranscriptionStatus recording() { return TranscriptionStatus(Kind::recording); }
@@ -30,7 +33,10 @@ public:
     QString description() const;
 
 private:
-    explicit TranscriptionStatus(Kind kind, QString message = {}) : m_kind(kind), m_message(std::move(message)) {}
+    explicit TranscriptionStatus(Kind kind, QString message = {})
+        : m_kind(kind), m_message(std::move(message))
+    {
+    }
     Kind m_kind = Kind::idle;
     QString m_message;
 };

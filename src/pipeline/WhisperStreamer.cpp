@@ -12,7 +12,10 @@
 namespace tarrow {
 
 namespace {
-void wlog(const QString& line) { tlog(QStringLiteral("[whisper] ") + line); }
+void wlog(const QString& line)
+{
+    tlog(QStringLiteral("[whisper] ") + line);
+}
 
 QString describe(WhisperStreamer::State s)
 {
@@ -30,8 +33,8 @@ QString describe(WhisperStreamer::State s)
 const QByteArray kFlushMessage = QByteArrayLiteral("{\"flush\": true}");
 } // namespace
 
-WhisperStreamer::WhisperStreamer(QUrl url, QString apiKey, std::function<Json()> languageParameters, Clock& clock,
-                                 QObject* parent)
+WhisperStreamer::WhisperStreamer(QUrl url, QString apiKey, std::function<Json()> languageParameters,
+                                 Clock& clock, QObject* parent)
     : QObject(parent), m_url(std::move(url)), m_apiKey(std::move(apiKey)),
       m_languageParameters(std::move(languageParameters)), m_clock(clock)
 {
@@ -86,8 +89,9 @@ void WhisperStreamer::startStreaming()
     m_pending.clear();
     QWebSocket* socket = m_socket.get();
     connect(socket, &QWebSocket::connected, this, &WhisperStreamer::onConnected);
-    connect(socket, &QWebSocket::disconnected, this,
-            [this, socket] { onSocketGone(socket->closeReason().isEmpty() ? socket->errorString() : socket->closeReason()); });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        onSocketGone(socket->closeReason().isEmpty() ? socket->errorString() : socket->closeReason());
+    });
     connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
         if (m_receiving) handleMessage(text);
     });
@@ -181,7 +185,8 @@ void WhisperStreamer::sendAudio(const AudioBuffer& buffer)
         QByteArray chunk(reinterpret_cast<const char*>(m_sampleBuffer.data() + offset),
                          kSamplesPerChunk * qsizetype(sizeof(int16_t)));
         offset += kSamplesPerChunk;
-        QMetaObject::invokeMethod(this, [this, chunk] { sendChunk(chunk); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, chunk] { sendChunk(chunk); }, Qt::QueuedConnection);
     }
     m_sampleBuffer.erase(m_sampleBuffer.begin(), m_sampleBuffer.begin() + qsizetype(offset));
 }
@@ -210,7 +215,8 @@ void WhisperStreamer::handleMessage(const QString& text)
         ok = isFinal != parsed->end() && isFinal->is_boolean() && segs != parsed->end() && segs->is_array() &&
              !segs->empty();
         if (ok)
-            for (const auto& s : *segs) ok = ok && s.is_object();
+            for (const auto& s : *segs)
+                ok = ok && s.is_object();
         if (ok) {
             auto t = segs->front().find("text");
             ok = t != segs->front().end() && t->is_string();
@@ -247,7 +253,8 @@ void WhisperStreamer::handleMessage(const QString& text)
     m_finalTranscripts.append(messageText);
     wlog(QStringLiteral("whisper: %1").arg(Logger::redacted(messageText)));
     if (completesFlush)
-        QMetaObject::invokeMethod(this, [this] { stopCompleted(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { stopCompleted(); }, Qt::QueuedConnection);
 }
 
 void WhisperStreamer::stopStreamingWithFlush(Completion completion)

@@ -21,8 +21,8 @@ protected:
     {
         preferences->update([](Preferences& p) { p.ocrEnabled = true; });
     }
-    LLMResult ask(const QString& transcript, std::optional<QString> screen = {}, std::optional<AppInfo> app = {},
-                  const QString& selected = {})
+    LLMResult ask(const QString& transcript, std::optional<QString> screen = {},
+                  std::optional<AppInfo> app = {}, const QString& selected = {})
     {
         return runTimed(processor->process(transcript, screen, app, selected), 100);
     }
@@ -55,8 +55,9 @@ TEST_F(AssistantTest, SendsEveryKeyEvenWhenEmptyAndTrimsTheReply)
     const Json expected = {{"transcript", "hey tarrow summarise this"},
                            {"windowContext", ""},
                            {"ocrText", ""},
-                           {"sessionContext", "User: Ann Lee\nEmail: Not provided\nRole: Not provided\nCompany: Not "
-                                              "provided\nReferral Code: Not provided"},
+                           {"sessionContext",
+                            "User: Ann Lee\nEmail: Not provided\nRole: Not provided\nCompany: Not "
+                            "provided\nReferral Code: Not provided"},
                            {"selectedText", ""}};
     EXPECT_EQ(lastBody("/llm/autopilot"), expected);
     EXPECT_EQ(r.input.toStdString(), json::encode(expected).toStdString());
@@ -85,8 +86,9 @@ TEST_F(AssistantTest, SendsEveryKeyEvenWhenEmptyAndTrimsTheReply)
 TEST_F(AssistantTest, UserDescription)
 {
     EXPECT_EQ(CommandProcessor::userContext(std::nullopt), "No user logged in");
-    EXPECT_EQ(CommandProcessor::userContext(ann(true)),
-              "User: Ann Lee\nEmail: ann@example.com\nRole: Engineer\nCompany: Archers\nReferral Code: REF123");
+    EXPECT_EQ(
+        CommandProcessor::userContext(ann(true)),
+        "User: Ann Lee\nEmail: ann@example.com\nRole: Engineer\nCompany: Archers\nReferral Code: REF123");
 }
 
 TEST_F(AssistantTest, ThreeFailedAttemptsThrowTheWrappedError)

@@ -1,6 +1,6 @@
 // The bounded call on virtual time: the winner decides, the loser is cancelled and waited for.
-#include "support/TestHelpers.h"
 #include "pipeline/BoundedCall.h"
+#include "support/TestHelpers.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -96,7 +96,9 @@ TEST_F(BoundedCallTest, ZeroLimitTimesOutAtOnceUnlessAlreadyDone)
     drive(late);
     EXPECT_THROW(test::runTask(std::move(late)), TimeoutError);
 
-    BoundedOperation immediate = [](CancelToken) -> QCoro::Task<PipelineResult> { co_return PipelineResult{QStringLiteral("done"), 0}; };
+    BoundedOperation immediate = [](CancelToken) -> QCoro::Task<PipelineResult> {
+        co_return PipelineResult{QStringLiteral("done"), 0};
+    };
     auto early = withTimeout(0.0, QStringLiteral("op"), immediate, clock);
     drive(early);
     EXPECT_EQ(test::runTask(std::move(early)).text, "done");

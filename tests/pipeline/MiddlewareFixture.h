@@ -1,12 +1,12 @@
 #pragma once
 
 #include "BackendTestFixture.h"
-#include "support/TestHelpers.h"
 #include "account/ErrorLogger.h"
 #include "pipeline/DictionaryTerms.h"
 #include "platform/telemetry/sim/RecordingAnalytics.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
+#include "support/TestHelpers.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -53,7 +53,8 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
-        files = std::make_unique<AppFileManager>(AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), dir.filePath("tmp")});
+        files = std::make_unique<AppFileManager>(
+            AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), dir.filePath("tmp")});
         preferences = std::make_unique<UserPreferences>(*files);
         errorLogger = std::make_unique<ErrorLogger>(*backend, clock);
     }

@@ -1,9 +1,9 @@
 // Status and mode, the failure rule, the end of a dictation, the junk and wake-phrase tests.
-#include "support/TestHelpers.h"
 #include "pipeline/FailurePresentation.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/TranscriptTests.h"
 #include "pipeline/TranscriptionPipeline.h"
+#include "support/TestHelpers.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -13,7 +13,8 @@ using namespace tarrow;
 namespace {
 void drainEvents()
 {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 }
 } // namespace
 
@@ -24,9 +25,11 @@ TEST(TranscriptionStatusTest, EqualityComparesCaseAndErrorMessage)
     EXPECT_NE(TranscriptionStatus::error(""), TranscriptionStatus::idle());
     // Canonically equivalent messages are equal strings only once normalised; plain text equality.
     EXPECT_EQ(TranscriptionStatus::idle(), TranscriptionStatus::idle());
-    const TranscriptionStatus others[] = {TranscriptionStatus::initializing(), TranscriptionStatus::recording(),
-                                          TranscriptionStatus::transcribing(), TranscriptionStatus::completed()};
-    for (const auto& s : others) EXPECT_NE(TranscriptionStatus::idle(), s) << s.description().toStdString();
+    const TranscriptionStatus others[] = {
+        TranscriptionStatus::initializing(), TranscriptionStatus::recording(),
+        TranscriptionStatus::transcribing(), TranscriptionStatus::completed()};
+    for (const auto& s : others)
+        EXPECT_NE(TranscriptionStatus::idle(), s) << s.description().toStdString();
 }
 
 TEST(FailurePresentationTest, FollowsTheOneFailureRule)
@@ -34,11 +37,15 @@ TEST(FailurePresentationTest, FollowsTheOneFailureRule)
     std::vector<ToastRequest> shown;
     ToastFunction toast = [&](const ToastRequest& t) { shown.push_back(t); };
 
-    presentFailure(std::make_exception_ptr(PipelineError("No Audio Detected", "Please check your microphone input settings.", false)), toast);
+    presentFailure(std::make_exception_ptr(PipelineError(
+                       "No Audio Detected", "Please check your microphone input settings.", false)),
+                   toast);
     drainEvents();
     EXPECT_TRUE(shown.empty());
 
-    presentFailure(std::make_exception_ptr(PipelineError("Audio File Error", "Failed to read audio file.", true)), toast);
+    presentFailure(
+        std::make_exception_ptr(PipelineError("Audio File Error", "Failed to read audio file.", true)),
+        toast);
     drainEvents();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Audio File Error");
@@ -86,11 +93,12 @@ TEST(TranscriptTestsTest, JunkTranscripts)
         const char* text;
         bool junk;
     } cases[] = {
-        {"you", true},   {"YoU", true},     {"you ", true},     {"you.", false}, {" you", false},
-        {"you  ", false}, {"*music*", true}, {"**", true},       {"*", true},     {"*music", false},
-        {" *music*", false}, {"", false},   {"Thank you", false},
+        {"you", true},       {"YoU", true},     {"you ", true},       {"you.", false}, {" you", false},
+        {"you  ", false},    {"*music*", true}, {"**", true},         {"*", true},     {"*music", false},
+        {" *music*", false}, {"", false},       {"Thank you", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(isJunkTranscript(QString::fromUtf8(c.text)), c.junk) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(isJunkTranscript(QString::fromUtf8(c.text)), c.junk) << c.text;
 }
 
 TEST(TranscriptTestsTest, WakePhraseCommands)
@@ -102,16 +110,17 @@ TEST(TranscriptTestsTest, WakePhraseCommands)
     } cases[] = {
         {"Hey Tarrow, open my mail", true},
         {"  hey, tarrow", true},
-        {"hey tarrowing", true},     // a prefix match, no word boundary
-        {"hey taro open it", true},  // one of the misrecognitions
-        {"hey tarr", false},         // the text runs out first
+        {"hey tarrowing", true},    // a prefix match, no word boundary
+        {"hey taro open it", true}, // one of the misrecognitions
+        {"hey tarr", false},        // the text runs out first
         {"please hey tarrow", false},
-        {"\nhey tarrow", false},     // line breaks are not trimmed
+        {"\nhey tarrow", false}, // line breaks are not trimmed
         {"\they tarrow", true},
         {"хей тарроу, открой почту", true},
         {"ХЕЙ ТАРРОУ", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(isWakePhraseCommand(QString::fromUtf8(c.text)), c.command) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(isWakePhraseCommand(QString::fromUtf8(c.text)), c.command) << c.text;
     EXPECT_EQ(normalizeForWakePhrase(QStringLiteral("  Hey, Tarrow  ")), QStringLiteral("hey tarrow"));
     EXPECT_EQ(wakePhrases().size(), 11);
 }

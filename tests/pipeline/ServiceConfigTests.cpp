@@ -14,8 +14,9 @@ QString writeConfig(const QTemporaryDir& dir, QFileDevice::Permissions permissio
     const QString path = dir.filePath(QStringLiteral("services.json"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(R"({"TARROW_SPEECH_API_KEY":"file-key","TARROW_SPEECH_URL":"https://file.example/environments/production/predict",)"
-            R"("TARROW_MIDDLEWARE_URL":"https://llm.file.example"})");
+    f.write(
+        R"({"TARROW_SPEECH_API_KEY":"file-key","TARROW_SPEECH_URL":"https://file.example/environments/production/predict",)"
+        R"("TARROW_MIDDLEWARE_URL":"https://llm.file.example"})");
     f.close();
     f.setPermissions(permissions);
     return path;
@@ -46,5 +47,6 @@ TEST(ServiceConfigTest, EnvironmentBeatsAPrivateFileAndAnOpenFileIsIgnored)
     EXPECT_TRUE(open.speechApiKey.isEmpty()) << "no key is built in, and an open file is not trusted";
     EXPECT_EQ(open.middlewareBaseUrl.toString(), "https://llm.tarrow.app");
     EXPECT_TRUE(log.contains("Service configuration ignored"));
-    for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("file-key"));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains("file-key"));
 }

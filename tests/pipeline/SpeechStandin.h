@@ -27,8 +27,14 @@ struct SpeechStandin
         u.setPath(QStringLiteral("/environments/production/websocket"));
         return u;
     }
-    StandinProcess::Json status() { return standin.control(QStringLiteral("GET"), QStringLiteral("/__control/speech")); }
-    void script(const StandinProcess::Json& s) { standin.control(QStringLiteral("POST"), QStringLiteral("/__control/speech"), s); }
+    StandinProcess::Json status()
+    {
+        return standin.control(QStringLiteral("GET"), QStringLiteral("/__control/speech"));
+    }
+    void script(const StandinProcess::Json& s)
+    {
+        standin.control(QStringLiteral("POST"), QStringLiteral("/__control/speech"), s);
+    }
 };
 
 } // namespace tarrow::test

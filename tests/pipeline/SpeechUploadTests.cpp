@@ -1,13 +1,13 @@
 // The upload recogniser against the stand-in's predict call: the body and headers, the reply's
 // segments, every failure's text, and the 15 s bound cutting off a stalled upload.
 #include "SpeechStandin.h"
-#include "support/TestHelpers.h"
 #include "audio/processing/OpusRecorder.h"
 #include "pipeline/AIPipeline.h"
 #include "pipeline/ASR.h"
 #include "pipeline/BoundedCall.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/TranscriptionProcessor.h"
+#include "support/TestHelpers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,7 +42,8 @@ QString makeRecording(const QString& path, double seconds)
     for (int start = 0; start < frames; start += 480) {
         AudioBuffer b;
         b.format = {rate, 1};
-        for (int i = 0; i < 480; ++i) b.samples.push_back(float(0.3 * std::sin(2 * M_PI * 440 * (start + i) / rate)));
+        for (int i = 0; i < 480; ++i)
+            b.samples.push_back(float(0.3 * std::sin(2 * M_PI * 440 * (start + i) / rate)));
         recorder.append(std::move(b));
     }
     return recorder.stopRecording().success ? path : QString();
@@ -63,7 +64,8 @@ protected:
         ASSERT_FALSE(recordingPath.isEmpty());
         QString error;
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-        asr = std::make_unique<ASR>(speech.predictUrl(), SpeechStandin::apiKey(), [this] { return language; });
+        asr =
+            std::make_unique<ASR>(speech.predictUrl(), SpeechStandin::apiKey(), [this] { return language; });
     }
 
     QString transcribe(ASR& recognizer, std::optional<QString> path)
@@ -103,7 +105,8 @@ protected:
 const QString kParseText = QStringLiteral("Failed to parse response. Are you rapidly tapping the hotkey?");
 const QString kSavedTitle = QStringLiteral("Transcription Error (Your Recording is Saved)");
 const QString kSavedText = QStringLiteral("Try again or switch microphone inputs if possible.");
-const QString kNotReadable = QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
+const QString kNotReadable =
+    QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
 } // namespace
 
 TEST_F(SpeechUploadTest, UploadsTheRecordingWithTheExactBodyAndHeaders)
@@ -154,13 +157,18 @@ TEST_F(SpeechUploadTest, EveryBadAnswerEndsInItsFailureText)
         bool malformed, drop;
         QString title, description;
     } cases[] = {
-        {"403", Json::object(), 403, false, false, "Transcription Error", "Invalid API key or unauthorized access."},
+        {"403", Json::object(), 403, false, false, "Transcription Error",
+         "Invalid API key or unauthorized access."},
         {"400", Json::object(), 400, false, false, kSavedTitle, kSavedText},
         {"500", Json::object(), 500, false, false, kSavedTitle, kSavedText},
-        {"no segments", Json{{"reply", Json{{"text", "hi"}}}}, 0, false, false, "Transcription Error", kParseText},
-        {"segments not an array", Json{{"reply", Json{{"segments", "hi"}}}}, 0, false, false, "Transcription Error", kParseText},
-        {"segment not a map", Json{{"reply", Json{{"segments", Json::array({1})}}}}, 0, false, false, "Transcription Error", kParseText},
-        {"an array", Json{{"reply", Json::array({1, 2})}}, 0, false, false, "Transcription Error", kParseText},
+        {"no segments", Json{{"reply", Json{{"text", "hi"}}}}, 0, false, false, "Transcription Error",
+         kParseText},
+        {"segments not an array", Json{{"reply", Json{{"segments", "hi"}}}}, 0, false, false,
+         "Transcription Error", kParseText},
+        {"segment not a map", Json{{"reply", Json{{"segments", Json::array({1})}}}}, 0, false, false,
+         "Transcription Error", kParseText},
+        {"an array", Json{{"reply", Json::array({1, 2})}}, 0, false, false, "Transcription Error",
+         kParseText},
         {"huge", Json{{"huge_bytes", 9 * 1024 * 1024}}, 0, false, false, "Transcription Error", kParseText},
         {"not MessagePack", Json{{"raw_hex", "c1c1"}}, 0, false, false, "", kNotReadable},
         {"truncated", Json::object(), 0, true, false, "", kNotReadable},
@@ -186,9 +194,12 @@ TEST_F(SpeechUploadTest, EveryBadAnswerEndsInItsFailureText)
 
 TEST_F(SpeechUploadTest, WrongKeyAndDroppedConnectionFail)
 {
-    ASR wrongKey(speech.predictUrl(), QStringLiteral("not-the-key"), [] { return Json{{"audio_language", "auto"}}; });
+    ASR wrongKey(speech.predictUrl(), QStringLiteral("not-the-key"), [] {
+        return Json{{"audio_language", "auto"}};
+    });
     EXPECT_EQ(failureOf(wrongKey, recordingPath),
-              std::make_pair(QStringLiteral("Transcription Error"), QStringLiteral("Invalid API key or unauthorized access.")));
+              std::make_pair(QStringLiteral("Transcription Error"),
+                             QStringLiteral("Invalid API key or unauthorized access.")));
 
     StandinProcess::Fault f;
     f.path = QStringLiteral("/environments/production/predict");
@@ -202,9 +213,11 @@ TEST_F(SpeechUploadTest, WrongKeyAndDroppedConnectionFail)
 TEST_F(SpeechUploadTest, MissingAudioFailsBeforeAnyTraffic)
 {
     EXPECT_EQ(failureOf(*asr, std::nullopt),
-              std::make_pair(QStringLiteral("Audio File Error"), QStringLiteral("Neither file URL nor raw data provided")));
-    EXPECT_EQ(failureOf(*asr, dir->filePath(QStringLiteral("missing.opus"))),
-              std::make_pair(QStringLiteral("Audio File Error"), QStringLiteral("Failed to read audio file.")));
+              std::make_pair(QStringLiteral("Audio File Error"),
+                             QStringLiteral("Neither file URL nor raw data provided")));
+    EXPECT_EQ(
+        failureOf(*asr, dir->filePath(QStringLiteral("missing.opus"))),
+        std::make_pair(QStringLiteral("Audio File Error"), QStringLiteral("Failed to read audio file.")));
     EXPECT_TRUE(speech.status()["predictions"].empty());
 }
 
@@ -227,7 +240,9 @@ TEST_F(SpeechUploadTest, BoundCutsOffAStalledUploadAndTheConnectionIsDropped)
     AIPipeline pipeline(*asr);
     TranscriptionProcessor processor(pipeline);
     const QString path = recordingPath;
-    BoundedOperation upload = [&processor, path](CancelToken token) { return processor.transcribe(path, token); };
+    BoundedOperation upload = [&processor, path](CancelToken token) {
+        return processor.transcribe(path, token);
+    };
     auto task = withTimeout(15.0, QStringLiteral("transcribeAudio"), upload, clock);
 
     ASSERT_TRUE(waitUntil([&] { return speech.status()["predictions"].size() == 1; }));

@@ -1,10 +1,10 @@
 // The streaming recogniser against the stand-in's WebSocket endpoint, on virtual time for the
 // 5 s flush wait.
 #include "SpeechStandin.h"
-#include "support/TestHelpers.h"
 #include "pipeline/WhisperStreamer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
+#include "support/TestHelpers.h"
 
 #include <QCoreApplication>
 #include <cmath>
@@ -20,7 +20,8 @@ AudioBuffer tone(int frames, int rate = 48000, int channels = 2)
     AudioBuffer b;
     b.format = {rate, channels};
     for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) b.samples.push_back(float(0.2 * std::sin(i * 0.05)));
+        for (int c = 0; c < channels; ++c)
+            b.samples.push_back(float(0.2 * std::sin(i * 0.05)));
     return b;
 }
 
@@ -35,7 +36,8 @@ protected:
 
     std::unique_ptr<WhisperStreamer> make(const QString& key = SpeechStandin::apiKey())
     {
-        return std::make_unique<WhisperStreamer>(speech.streamUrl(), key, [this] { return language; }, clock);
+        return std::make_unique<WhisperStreamer>(
+            speech.streamUrl(), key, [this] { return language; }, clock);
     }
 
     // Starts, waits for the metadata to arrive, streams buffers, and flushes; the completion's
@@ -43,15 +45,24 @@ protected:
     void streamAndFlush(WhisperStreamer& s, const std::vector<AudioBuffer>& buffers)
     {
         s.startStreaming();
-        waitUntil([&] { return !speech.status()["streams"].empty() && !speech.status()["streams"][0]["metadata"].is_null(); }, 3000);
-        for (const auto& b : buffers) s.sendAudio(b);
+        waitUntil(
+            [&] {
+                return !speech.status()["streams"].empty() &&
+                       !speech.status()["streams"][0]["metadata"].is_null();
+            },
+            3000);
+        for (const auto& b : buffers)
+            s.sendAudio(b);
         QCoreApplication::processEvents();
         s.stopStreamingWithFlush([this](std::optional<QString> r) {
             result = r;
             ++calls;
         });
     }
-    bool completed(int ms = 3000) { return waitUntil([&] { return calls > 0; }, ms); }
+    bool completed(int ms = 3000)
+    {
+        return waitUntil([&] { return calls > 0; }, ms);
+    }
     Json stream(int i = 0) { return speech.status()["streams"][i]; }
 
     StandinProcess standin;
@@ -71,7 +82,8 @@ TEST_F(StreamerTest, SendsMetadataChunksAndFlushThenJoinsTheFinals)
     const std::vector<AudioBuffer> buffers = {tone(4800), tone(1000), tone(3333)};
     AudioConverter reference(16000);
     std::size_t converted = 0;
-    for (const auto& b : buffers) converted += reference.convert(b)->samples.size();
+    for (const auto& b : buffers)
+        converted += reference.convert(b)->samples.size();
 
     streamAndFlush(*s, buffers);
     ASSERT_TRUE(completed());
@@ -84,8 +96,10 @@ TEST_F(StreamerTest, SendsMetadataChunksAndFlushThenJoinsTheFinals)
     EXPECT_TRUE(seen["authorization_ok"].get<bool>());
     EXPECT_EQ(seen["path"], "/environments/production/websocket");
     const Json expectedMetadata = {
-        {"streaming_vad_config", {{"threshold", 0.5}, {"min_silence_duration_ms", 4000.0}, {"speech_pad_ms", 60.0}}},
-        {"streaming_params", {{"encoding", "pcm_s16le"}, {"sample_rate", 16000}, {"enable_partial_transcripts", true}}},
+        {"streaming_vad_config",
+         {{"threshold", 0.5}, {"min_silence_duration_ms", 4000.0}, {"speech_pad_ms", 60.0}}},
+        {"streaming_params",
+         {{"encoding", "pcm_s16le"}, {"sample_rate", 16000}, {"enable_partial_transcripts", true}}},
         {"whisper_params", {{"audio_language", "de"}}}};
     EXPECT_EQ(seen["metadata"], expectedMetadata);
     EXPECT_EQ(seen["chunks"].get<std::size_t>(), converted / 512) << "only whole 512-sample chunks leave";
@@ -100,8 +114,10 @@ TEST_F(StreamerTest, SendsMetadataChunksAndFlushThenJoinsTheFinals)
 
 TEST_F(StreamerTest, FinalsBeforeTheFlushAndBinaryFramesCount)
 {
-    speech.script(Json{{"stream", Json{{"early_finals", Json::array({"early"})}, {"finals", Json::array({"late"})},
-                                       {"binary_frames", true}, {"delay_ms", 200}}}});
+    speech.script(Json{{"stream", Json{{"early_finals", Json::array({"early"})},
+                                       {"finals", Json::array({"late"})},
+                                       {"binary_frames", true},
+                                       {"delay_ms", 200}}}});
     auto s = make();
     streamAndFlush(*s, {tone(4800)});
     ASSERT_TRUE(completed());
@@ -110,7 +126,8 @@ TEST_F(StreamerTest, FinalsBeforeTheFlushAndBinaryFramesCount)
 
 TEST_F(StreamerTest, UnansweredFlushEndsAfterFiveSecondsWithWhatArrived)
 {
-    speech.script(Json{{"stream_queue", Json::array({Json{{"mode", "ignore_flush"}, {"early_finals", Json::array({"so far"})}},
+    speech.script(Json{{"stream_queue", Json::array({Json{{"mode", "ignore_flush"},
+                                                          {"early_finals", Json::array({"so far"})}},
                                                      Json{{"mode", "ignore_flush"}}})}});
     for (const char* expected : {"so far", ""}) {
         calls = 0;
@@ -172,7 +189,8 @@ TEST_F(StreamerTest, StopWithoutFlushClosesNormallyAndRunsNoCompletion)
 {
     auto s = make();
     s->startStreaming();
-    ASSERT_TRUE(waitUntil([&] { return !speech.status()["streams"].empty() && !stream()["metadata"].is_null(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !speech.status()["streams"].empty() && !stream()["metadata"].is_null(); }));
     s->stopStreamingNoFlush();
     EXPECT_EQ(s->state(), WhisperStreamer::State::finished);
     ASSERT_TRUE(waitUntil([&] { return stream()["closed"].get<bool>(); }));

@@ -1,8 +1,8 @@
 // The styler client and the default processor against the stand-in's middleware.
 #include "MiddlewareFixture.h"
-#include "support/TestHelpers.h"
 #include "pipeline/DefaultProcessor.h"
 #include "pipeline/MiddlewareClient.h"
+#include "support/TestHelpers.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -15,18 +15,17 @@ protected:
     {
         MiddlewareEndpoints endpoints{middleware, appendPath(middleware, QStringLiteral("/api/v1"))};
         DefaultProcessor::Styler styler = [this, endpoints](QString text, bool isEmail, CancelToken cancel) {
-            return OpenpipeLatencyStyler::stylize(*session, OpenpipeLatencyStyler::endpoint(endpoints, analytics, isEmail),
-                                                  text, cancel);
+            return OpenpipeLatencyStyler::stylize(
+                *session, OpenpipeLatencyStyler::endpoint(endpoints, analytics, isEmail), text, cancel);
         };
-        return std::make_unique<DefaultProcessor>(*preferences, terms, *session, *errorLogger, clock, styler,
-                                                  [this](QString text, QVariantMap files) {
-                                                      return std::function<void()>([this, text, files] {
-                                                          cursorCalls.push_back({text, files});
-                                                      });
-                                                  });
+        return std::make_unique<DefaultProcessor>(
+            *preferences, terms, *session, *errorLogger, clock, styler,
+            [this](QString text, QVariantMap files) {
+                return std::function<void()>([this, text, files] { cursorCalls.push_back({text, files}); });
+            });
     }
-    ActionPipelineResult process(DefaultProcessor& p, const QString& transcript, std::optional<AppInfo> app = {},
-                                 std::optional<QStringList> names = {})
+    ActionPipelineResult process(DefaultProcessor& p, const QString& transcript,
+                                 std::optional<AppInfo> app = {}, std::optional<QStringList> names = {})
     {
         // Small steps of virtual time, so the 6 s bound only runs out when the styler really stalls.
         return runTimed(p.process(transcript, app, names), 5);
@@ -51,9 +50,11 @@ TEST(PreparedTextTest, HintBlockHoldsTermsAndTheUser)
     ann.firstName = QStringLiteral("Ann");
     ann.lastName = QStringLiteral("Lee");
     EXPECT_EQ(DefaultProcessor::preparedText("hi", {}, std::nullopt), "<glossary>[ , , ]</glossary>\nhi");
-    EXPECT_EQ(DefaultProcessor::preparedText("hi", {"Qt", "QCoro"}, ann), "<glossary>[Qt, QCoro, Ann Lee, Ann, ]</glossary>\nhi");
+    EXPECT_EQ(DefaultProcessor::preparedText("hi", {"Qt", "QCoro"}, ann),
+              "<glossary>[Qt, QCoro, Ann Lee, Ann, ]</glossary>\nhi");
     ann.email = QStringLiteral("ann@example.com");
-    EXPECT_EQ(DefaultProcessor::preparedText("hi", {}, ann), "<glossary>[Ann Lee, Ann, ann@example.com]</glossary>\nhi");
+    EXPECT_EQ(DefaultProcessor::preparedText("hi", {}, ann),
+              "<glossary>[Ann Lee, Ann, ann@example.com]</glossary>\nhi");
 }
 
 TEST(StylerEndpointTest, FeatureFlagPicksTheBase)
@@ -74,7 +75,8 @@ TEST(StylerEndpointTest, FeatureFlagPicksTheBase)
     };
     for (const auto& c : cases) {
         analytics.setFeatureFlag(QStringLiteral("new-backend"), c.flag);
-        EXPECT_EQ(OpenpipeLatencyStyler::endpoint(e, analytics, c.email).toString(), c.expected) << c.expected;
+        EXPECT_EQ(OpenpipeLatencyStyler::endpoint(e, analytics, c.email).toString(), c.expected)
+            << c.expected;
     }
 }
 
@@ -89,7 +91,8 @@ TEST_F(StylerTest, ContextTermsFollowTheSettingsAndDictionaries)
     terms.team = {QStringLiteral("TeamWord")};
     const AppInfo slack = app("Slack", {{"glossary", QStringList{"#general", "Bob"}}});
 
-    EXPECT_EQ(processor->contextTerms(slack), (QStringList{"#general", "Bob", "Tarrow", "Disabled", "TeamWord"}));
+    EXPECT_EQ(processor->contextTerms(slack),
+              (QStringList{"#general", "Bob", "Tarrow", "Disabled", "TeamWord"}));
     preferences->update([](Preferences& p) { p.contextAwareness = false; });
     EXPECT_EQ(processor->contextTerms(slack), (QStringList{"Tarrow", "Disabled", "TeamWord"}));
     EXPECT_EQ(processor->contextTerms(std::nullopt), (QStringList{"Tarrow", "Disabled", "TeamWord"}));
@@ -102,11 +105,14 @@ TEST_F(StylerTest, StylesWithTheExactHintBodyAndRoute)
     terms.team = {QStringLiteral("Archers")};
     auto processor = makeProcessor(base());
 
-    const auto result = process(*processor, "see you at   the archers meeting", app("Slack"), QStringList{"Zed"});
-    const QString expectedBody =
-        "<glossary>[Archers, Zed, Ann Lee, Ann, ann@example.com]</glossary>\nsee you at   the archers meeting";
+    const auto result =
+        process(*processor, "see you at   the archers meeting", app("Slack"), QStringList{"Zed"});
+    const QString expectedBody = "<glossary>[Archers, Zed, Ann Lee, Ann, ann@example.com]</glossary>\nsee "
+                                 "you at   the archers meeting";
     EXPECT_EQ(lastBody("/llm/normal"), Json({{"transcript", expectedBody.toStdString()}}));
-    EXPECT_EQ(result.llmInput.value_or(""), "<glossary>[Archers, Ann Lee, Ann, ann@example.com]</glossary>\nsee you at   the archers meeting")
+    EXPECT_EQ(
+        result.llmInput.value_or(""),
+        "<glossary>[Archers, Ann Lee, Ann, ann@example.com]</glossary>\nsee you at   the archers meeting")
         << "screen names reach the styler but not the log's input";
     EXPECT_TRUE(result.text.endsWith("see you at the archers meeting.")) << result.text.toStdString();
     EXPECT_TRUE(result.shouldPaste);
@@ -149,7 +155,8 @@ TEST_F(StylerTest, FailuresFallBackToTheTranscriptAndAreLogged)
         ++rows;
     }
     const Json row = standin.rows(QStringLiteral("error_logs")).back();
-    EXPECT_TRUE(QString::fromStdString(row["error"].get<std::string>()).startsWith("OpenPipe / CDN timeout: "));
+    EXPECT_TRUE(
+        QString::fromStdString(row["error"].get<std::string>()).startsWith("OpenPipe / CDN timeout: "));
     EXPECT_EQ(QString::fromStdString(row["user_id"].get<std::string>()).toLower(), aliceId.toLower());
 }
 

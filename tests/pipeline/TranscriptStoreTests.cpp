@@ -1,10 +1,10 @@
 // The transcript store: files and list, what a file from outside may steer, and the migration.
-#include "support/TestHelpers.h"
 #include "pipeline/LocalTranscriptSaver.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
+#include "support/TestHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +32,8 @@ protected:
 
     std::unique_ptr<LocalTranscriptSaver> makeStore()
     {
-        return std::make_unique<LocalTranscriptSaver>(folders, clock, [this](const ToastRequest& t) { toasts.push_back(t); });
+        return std::make_unique<LocalTranscriptSaver>(folders, clock,
+                                                      [this](const ToastRequest& t) { toasts.push_back(t); });
     }
 
     static void write(const QString& path, const QByteArray& bytes)
@@ -52,23 +53,27 @@ protected:
 
     QByteArray fileJson(const QString& id, const QString& text, double date, const QString& audio = {})
     {
-        QByteArray j = "{\"id\":\"" + id.toUtf8() + "\",\"text\":\"" + text.toUtf8() + "\",\"date\":" + QByteArray::number(date);
+        QByteArray j = "{\"id\":\"" + id.toUtf8() + "\",\"text\":\"" + text.toUtf8() +
+                       "\",\"date\":" + QByteArray::number(date);
         if (!audio.isEmpty()) j += ",\"audioURL\":\"" + QUrl::fromLocalFile(audio).toString().toUtf8() + "\"";
         return j + "}";
     }
 
-    void save(LocalTranscriptSaver& store, const QString& id, const QString& text, std::optional<QString> audio, double date)
+    void save(LocalTranscriptSaver& store, const QString& id, const QString& text,
+              std::optional<QString> audio, double date)
     {
         TranscriptItem item{id, text, audio ? std::optional<QUrl>(QUrl::fromLocalFile(*audio)) : std::nullopt,
                             json::fromReferenceSeconds(date), 3.5};
         test::runTask(store.saveTranscript(SavedTranscript::from(item), item));
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
     }
 
     QStringList ids(const LocalTranscriptSaver& store) const
     {
         QStringList out;
-        for (const auto& t : store.transcripts()) out << t.id;
+        for (const auto& t : store.transcripts())
+            out << t.id;
         return out;
     }
 
@@ -109,7 +114,8 @@ TEST_F(TranscriptStoreTest, UnreadableOrForeignFilesAreSkippedNotTrusted)
     write(QDir(folders.transcripts).filePath(idA + ".json"), fileJson(idA, "good", 10, inside));
     write(QDir(folders.transcripts).filePath(idB + ".json"), "{not json");
     write(QDir(folders.transcripts).filePath("x.json"), fileJson("../../escape", "bad id", 20));
-    write(QDir(folders.transcripts).filePath(idC + ".json"), fileJson(idC, "outside audio", 30, root.filePath("elsewhere.opus")));
+    write(QDir(folders.transcripts).filePath(idC + ".json"),
+          fileJson(idC, "outside audio", 30, root.filePath("elsewhere.opus")));
     write(QDir(folders.transcripts).filePath("notes.txt"), "ignored");
     write(QDir(folders.transcripts).filePath("wrong.json"), "{\"id\":\"" + idB.toUtf8() + "\",\"text\":5}");
 
@@ -130,7 +136,8 @@ TEST_F(TranscriptStoreTest, UnreadableOrForeignFilesAreSkippedNotTrusted)
 
 TEST_F(TranscriptStoreTest, FileWithoutDateIsDatedByTheFileSystem)
 {
-    write(QDir(folders.transcripts).filePath(idA + ".json"), "{\"id\":\"" + idA.toUtf8() + "\",\"text\":\"t\",\"extra\":1}");
+    write(QDir(folders.transcripts).filePath(idA + ".json"),
+          "{\"id\":\"" + idA.toUtf8() + "\",\"text\":\"t\",\"extra\":1}");
     auto store = makeStore();
     ASSERT_EQ(store->transcripts().size(), 1u);
     EXPECT_TRUE(store->transcripts()[0].date.isValid());
@@ -154,7 +161,8 @@ TEST_F(TranscriptStoreTest, UpdateReplacesTextAndKeepsTheRest)
     // Not listed (even with a file of that name): a toast, nothing written.
     write(QDir(folders.transcripts).filePath(idB + ".json"), "untouched");
     EXPECT_FALSE(store->updateTranscript(idB, QStringLiteral("x")));
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, "Transcript Saving Error");
     EXPECT_EQ(toasts[0].description, "Unable to find original transcript while updating");
@@ -200,9 +208,11 @@ TEST_F(TranscriptStoreTest, MigrationMovesWithoutOverwritingOrLosingFiles)
     store->migrateLegacyTranscripts();
     EXPECT_TRUE(log.contains("Migrated transcript file: " + idA + ".json"));
     EXPECT_EQ(ids(*store), QStringList{idB}) << "moved files show from the next start";
-    EXPECT_TRUE(QFile::exists(QDir(*folders.legacy).filePath(idB + ".json"))) << "the clash stays where it was";
+    EXPECT_TRUE(QFile::exists(QDir(*folders.legacy).filePath(idB + ".json")))
+        << "the clash stays where it was";
     EXPECT_TRUE(QFileInfo::exists(*folders.legacy)) << "a folder that is not empty is kept";
-    EXPECT_EQ(json::decode(*fileio::readAll(QDir(folders.transcripts).filePath(idB + ".json")))["text"], "current B");
+    EXPECT_EQ(json::decode(*fileio::readAll(QDir(folders.transcripts).filePath(idB + ".json")))["text"],
+              "current B");
 
     auto next = makeStore();
     EXPECT_EQ(ids(*next), (QStringList{idB, idA}));

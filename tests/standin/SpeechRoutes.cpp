@@ -22,7 +22,8 @@ std::string fnv1aHex(const std::string& bytes)
 }
 
 namespace {
-const Json kDefaultSegments = Json::array({Json{{"id", 0}, {"start", 0.0}, {"end", 1.5}, {"text", " Hello from the stand-in. "}}});
+const Json kDefaultSegments =
+    Json::array({Json{{"id", 0}, {"start", 0.0}, {"end", 1.5}, {"text", " Hello from the stand-in. "}}});
 
 std::string fromHex(const std::string& hex)
 {
@@ -48,7 +49,8 @@ void replyPacked(httplib::Response& res, int status, const Json& value)
 // so a late reply can trickle out without changing what it means.
 std::string replyBytes(const Json& script, std::size_t padBytes = 0)
 {
-    if (script.contains("raw_hex") && script["raw_hex"].is_string()) return fromHex(script["raw_hex"].get<std::string>());
+    if (script.contains("raw_hex") && script["raw_hex"].is_string())
+        return fromHex(script["raw_hex"].get<std::string>());
     if (script.contains("reply")) return packed(script["reply"]);
     Json reply = Json::object();
     if (padBytes) reply["pad"] = Json::binary(std::vector<std::uint8_t>(padBytes, 0));
@@ -82,8 +84,9 @@ void handlePredict(Standin& s, SpeechService& speech, const httplib::Request& re
         return reply(res, 401, Json{{"error", "Invalid API key"}});
     }
     Json body = Json::from_msgpack(req.body, true, false);
-    const bool shapeOk = !body.is_discarded() && body.is_object() && body.size() == 1 && body.contains("whisper_input") &&
-                         body["whisper_input"].is_object() && body["whisper_input"].contains("audio") &&
+    const bool shapeOk = !body.is_discarded() && body.is_object() && body.size() == 1 &&
+                         body.contains("whisper_input") && body["whisper_input"].is_object() &&
+                         body["whisper_input"].contains("audio") &&
                          body["whisper_input"]["audio"].is_object() &&
                          body["whisper_input"]["audio"].value("audio_bytes", Json()).is_binary() &&
                          body["whisper_input"].value("whisper_params", Json()).is_object();

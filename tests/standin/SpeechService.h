@@ -33,7 +33,8 @@ struct SpeechService
     // The script of a new connection.
     Json nextStreamScript()
     {
-        if (script.contains("stream_queue") && script["stream_queue"].is_array() && !script["stream_queue"].empty()) {
+        if (script.contains("stream_queue") && script["stream_queue"].is_array() &&
+            !script["stream_queue"].empty()) {
             Json next = script["stream_queue"].front();
             script["stream_queue"].erase(script["stream_queue"].begin());
             return next;
@@ -42,7 +43,9 @@ struct SpeechService
     }
     Json status() const
     {
-        return Json{{"ws_port", wsPort}, {"predictions", predictions}, {"streams", streams},
+        return Json{{"ws_port", wsPort},
+                    {"predictions", predictions},
+                    {"streams", streams},
                     {"predict_dropped", predictDropped}};
     }
 };

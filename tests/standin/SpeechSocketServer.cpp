@@ -61,7 +61,8 @@ struct Connection
         const Json parsed = Json::parse(text.toStdString(), nullptr, false);
         if (!gotMetadata) {
             gotMetadata = true;
-            record([&](Json& r) { r["metadata"] = parsed.is_discarded() ? Json(text.toStdString()) : parsed; });
+            record(
+                [&](Json& r) { r["metadata"] = parsed.is_discarded() ? Json(text.toStdString()) : parsed; });
             const std::string mode = script.value("mode", "answer");
             if (mode == "early_close") {
                 socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closing early"));
@@ -126,7 +127,8 @@ int startSpeechSocketServer(SpeechService& speech)
                                               {"closed", false},
                                               {"close_code", nullptr}});
                 if (auth != "Api-Key " + speech.apiKey) {
-                    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Invalid API key"));
+                    socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                                  QStringLiteral("Invalid API key"));
                     socket->deleteLater();
                     continue;
                 }
