@@ -61,11 +61,12 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
     bool oversize = false;
     {
         QNetworkReply* raw = reply.get();
-        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &oversize](qint64 received, qint64 total) {
-            if (oversize || (received <= maxReplyBytes && total <= maxReplyBytes)) return;
-            oversize = true;
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, &oversize](qint64 received, qint64 total) {
+                             if (oversize || (received <= maxReplyBytes && total <= maxReplyBytes)) return;
+                             oversize = true;
+                             QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+                         });
     }
     if (cancel.state()) {
         QNetworkReply* raw = reply.get();

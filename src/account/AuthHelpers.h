@@ -30,7 +30,9 @@ public:
                                              CancelToken cancel = {})
     {
         std::optional<Envelope> envelope;
-        std::function<void(const Json&)> decode = [&envelope](const Json& reply) { envelope = Envelope::fromJson(reply); };
+        std::function<void(const Json&)> decode = [&envelope](const Json& reply) {
+            envelope = Envelope::fromJson(reply);
+        };
         co_await perform(std::move(url), post, std::move(headers), std::move(body), decode, cancel);
         co_return std::move(*envelope);
     }

@@ -23,7 +23,8 @@ Json readConfigFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path)) return Json::object();
     const auto permissions = QFileInfo(path).permissions();
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     if (permissions & others) {
         tlog(QStringLiteral("Service configuration ignored: the file must be private to the user (0600)"));
         return Json::object();
@@ -59,14 +60,15 @@ BackendConfig BackendConfig::fromEnvironment(const QString& configFile)
     config.baseUrl = QUrl(setting(file, "TARROW_BACKEND_URL", defaultBaseUrl().toString()));
     config.anonKey = setting(file, "TARROW_BACKEND_ANON_KEY", QString::fromLatin1(kDefaultAnonKey));
     const QString speechHost = QString::fromLatin1(kDefaultSpeechHost);
-    config.speechPredictUrl =
-        QUrl(setting(file, "TARROW_SPEECH_URL", speechHost + QStringLiteral("/environments/production/predict")));
+    config.speechPredictUrl = QUrl(
+        setting(file, "TARROW_SPEECH_URL", speechHost + QStringLiteral("/environments/production/predict")));
     QString wsHost = speechHost;
     wsHost.replace(0, 5, QStringLiteral("wss"));
-    config.speechStreamUrl = QUrl(
-        setting(file, "TARROW_SPEECH_STREAM_URL", wsHost + QStringLiteral("/environments/production/websocket")));
+    config.speechStreamUrl = QUrl(setting(file, "TARROW_SPEECH_STREAM_URL",
+                                          wsHost + QStringLiteral("/environments/production/websocket")));
     config.speechApiKey = setting(file, "TARROW_SPEECH_API_KEY", QString());
-    config.middlewareBaseUrl = QUrl(setting(file, "TARROW_MIDDLEWARE_URL", QString::fromLatin1(kDefaultMiddlewareBase)));
+    config.middlewareBaseUrl =
+        QUrl(setting(file, "TARROW_MIDDLEWARE_URL", QString::fromLatin1(kDefaultMiddlewareBase)));
     config.webApiBaseUrl = QUrl(setting(file, "TARROW_WEB_API_URL", QString::fromLatin1(kDefaultWebApiBase)));
     return config;
 }

@@ -14,9 +14,9 @@ struct BackendConfig
     int requestTimeoutMs = 60000;
 
     // The hosted speech model and the language-model services. The key has no built-in value.
-    QUrl speechPredictUrl; // ".../environments/production/predict"
-    QUrl speechStreamUrl;  // "wss://.../environments/production/websocket"
-    QString speechApiKey;  // sent as "Api-Key <key>"
+    QUrl speechPredictUrl;  // ".../environments/production/predict"
+    QUrl speechStreamUrl;   // "wss://.../environments/production/websocket"
+    QString speechApiKey;   // sent as "Api-Key <key>"
     QUrl middlewareBaseUrl; // "/llm/..." hangs off it
     QUrl webApiBaseUrl;     // ends in "/api/v1"
 
