@@ -10,6 +10,13 @@
 
 namespace tarrow {
 
+namespace {
+struct LaterDeleter
+{
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+} // namespace
+
 QNetworkAccessManager& AuthHelpers::network()
 {
     static QNetworkAccessManager* manager = [] {
@@ -38,7 +45,7 @@ NetworkError AuthHelpers::errorForReply(int status, const QByteArray& body)
 }
 
 QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::optional<Json> body,
-                                   std::function<void(const Json&)> decode)
+                                   std::function<void(const Json&)> decode, CancelToken cancel)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -46,15 +53,41 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
         request.setRawHeader(name.toUtf8(), value.toUtf8());
 
     const QByteArray payload = body ? json::encode(*body) : QByteArray();
-    std::unique_ptr<QNetworkReply> reply(post ? network().post(request, payload) : network().get(request));
+    if (cancel.isCancelled()) throw CancellationError();
+    // Deleted later: the coroutine may end inside the reply's own finished signal (an abort).
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(post ? network().post(request, payload)
+                                                            : network().get(request));
+    // A reply far larger than any envelope is refused instead of being held in memory.
+    bool oversize = false;
+    {
+        QNetworkReply* raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, &oversize](qint64 received, qint64 total) {
+                             if (oversize || (received <= maxReplyBytes && total <= maxReplyBytes)) return;
+                             oversize = true;
+                             QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+                         });
+    }
+    if (cancel.state()) {
+        QNetworkReply* raw = reply.get();
+        QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [raw] {
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
     co_await qCoro(reply.get()).waitForFinished();
+    if (cancel.isCancelled()) throw CancellationError();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     const QByteArray replyBody = reply->readAll();
 
     std::optional<NetworkError> failure;
-    if (status == 0) {
+    // Qt's network-layer errors (below 100): a connection lost after the headers is a transport
+    // failure too, not the server's answer.
+    const bool transportError = reply->error() != QNetworkReply::NoError && reply->error() < 100;
+    if (oversize) {
+        failure = NetworkError::decodingFailed();
+    } else if (status == 0 || transportError) {
         failure = NetworkError::networkFailed();
     } else if (status < 200 || status > 299) {
         failure = errorForReply(status, replyBody);

@@ -8,6 +8,7 @@
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
 #include "overlay/notch/DynamicNotch.h"
+#include "pipeline/LocalTranscriptSaver.h"
 #include "platform/backend/BackendClient.h"
 #include "preferences/ActivityMonitor.h"
 #include "preferences/AppFileManager.h"
@@ -62,6 +63,8 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
     // The start-up steps of every app session, and its hourly version check and clean-up.
     AppSessionTasks::shared();
     KeyboardLayoutDetector::shared();
+    // The transcript history loads at once; files from the older Documents folder show from the next start.
+    LocalTranscriptSaver::shared().migrateLegacyTranscripts();
 
     // Restores a kept session; its auth events reach the session manager's token cache.
     [[maybe_unused]] auto restore = sharedBackendClient().initialize();

@@ -109,6 +109,9 @@ void addWebRoutes(httplib::Server& server, Standin& s)
             [&s](const auto& req, auto& res) { handleInvite(s, req, res); });
     s.route(server, "POST", R"(/llm/(autopilot|email|normal))",
             [&s](const auto& req, auto& res) { handleLlm(s, req, res); });
+    // The same styler behind the product web API (the "new-backend" flag's route).
+    s.route(server, "POST", R"(/api/v1/llm/(email|normal))",
+            [&s](const auto& req, auto& res) { handleLlm(s, req, res); });
 }
 
 } // namespace tarrow::standin

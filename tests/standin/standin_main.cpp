@@ -1,8 +1,10 @@
 // The local stand-in for every hosted service the application talks to. Prints
 // "listening on <port>" once it accepts connections on 127.0.0.1, and exits when its standard
 // input closes (the test process that started it has gone).
+#include "SpeechService.h"
 #include "Standin.h"
 
+#include <QCoreApplication>
 #include <httplib.h>
 
 #include <cstdio>
@@ -32,6 +34,16 @@ int main(int argc, char** argv)
         }
     }
 
+    // The WebSocket endpoint needs Qt's event loop: it runs on this thread, the HTTP server on its own.
+    int qtArgc = 1;
+    QCoreApplication app(qtArgc, argv);
+    SpeechService speech;
+    speech.wsPort = startSpeechSocketServer(speech);
+    if (speech.wsPort <= 0) {
+        std::cerr << "tarrow_standin: cannot start the speech socket server\n";
+        return 1;
+    }
+
     Standin standin(fixtures, anonKey);
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -45,6 +57,7 @@ int main(int argc, char** argv)
     addFunctionRoutes(server, standin);
     addWebRoutes(server, standin);
     addControlRoutes(server, standin);
+    addSpeechRoutes(server, standin, speech);
 
     const int bound =
         port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
@@ -60,9 +73,12 @@ int main(int argc, char** argv)
         std::_Exit(0);
     });
     watcher.detach();
+    std::thread http([&] {
+        server.listen_after_bind();
+        standin.stopping = true;
+    });
+    http.detach();
     std::printf("listening on %d\n", bound);
     std::fflush(stdout);
-    server.listen_after_bind();
-    standin.stopping = true;
-    return 0;
+    return app.exec();
 }

@@ -13,8 +13,18 @@ struct BackendConfig
     QString anonKey; // sent as "apikey", and as bearer while signed out
     int requestTimeoutMs = 60000;
 
-    // TARROW_BACKEND_URL and TARROW_BACKEND_ANON_KEY, falling back to the defaults.
-    static BackendConfig fromEnvironment();
+    // The hosted speech model and the language-model services. The key has no built-in value.
+    QUrl speechPredictUrl;  // ".../environments/production/predict"
+    QUrl speechStreamUrl;   // "wss://.../environments/production/websocket"
+    QString speechApiKey;   // sent as "Api-Key <key>"
+    QUrl middlewareBaseUrl; // "/llm/..." hangs off it
+    QUrl webApiBaseUrl;     // ends in "/api/v1"
+
+    // TARROW_BACKEND_URL, TARROW_BACKEND_ANON_KEY, TARROW_SPEECH_URL, TARROW_SPEECH_STREAM_URL,
+    // TARROW_SPEECH_API_KEY, TARROW_MIDDLEWARE_URL and TARROW_WEB_API_URL, each falling back to the
+    // same key in configFile (a JSON object; read only when private to the user, mode 0600), then
+    // to the defaults. No value is ever logged.
+    static BackendConfig fromEnvironment(const QString& configFile = {});
     static QUrl defaultBaseUrl();
 
     bool isValid() const { return baseUrl.isValid() && !baseUrl.host().isEmpty(); }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "account/ToastFunction.h"
+#include "models/AppInfo.h"
+#include "platform/foundation/Errors.h"
+#include "platform/foundation/Json.h"
+
+#include <QCoroTask>
+#include <QUrl>
+#include <optional>
+
+namespace tarrow {
+
+class Clock;
+class SessionManager;
+class UserModel;
+class UserPreferences;
+
+// The answer of one assistant request: the body sent (as JSON text) and the trimmed reply.
+struct LLMResult
+{
+    QString input;
+    QString output;
+};
+
+// An error with a domain and a code, as the assistant reports its failures.
+class DomainError : public Error
+{
+public:
+    DomainError(QString domain, int code, QString description)
+        : Error(std::move(description)), m_domain(std::move(domain)), m_code(code)
+    {
+    }
+    const QString& domain() const noexcept { return m_domain; }
+    int code() const noexcept { return m_code; }
+
+private:
+    QString m_domain;
+    int m_code;
+};
+
+// Hands a voice command to the assistant ("/llm/autopilot") with the window title, the screen text,
+// the selection and a description of the user, when the assistant switch is on.
+class CommandProcessor
+{
+public:
+    CommandProcessor(UserPreferences& preferences, SessionManager& session, Clock& clock,
+                     QUrl assistantEndpoint, ToastFunction toast);
+
+    // Switch off: an info toast and {transcript, ""} without a request. Switch on: a success toast
+    // and up to three attempts (2 s, then 4 s apart); the last failure is thrown.
+    QCoro::Task<LLMResult> process(QString transcript, std::optional<QString> screenText,
+                                   std::optional<AppInfo> context, QString selectedText);
+
+    static QString userContext(const std::optional<UserModel>& user);
+    // One request; NetworkError becomes "AutoPilot.Cloudflare.API" 0, anything else
+    // "AutoPilot.Cloudflare.Request" 6.
+    static QCoro::Task<LLMResult> requestAutopilot(SessionManager& session, QUrl endpoint, Json body);
+
+private:
+    UserPreferences& m_preferences;
+    SessionManager& m_session;
+    Clock& m_clock;
+    QUrl m_endpoint;
+    ToastFunction m_toast;
+};
+
+} // namespace tarrow

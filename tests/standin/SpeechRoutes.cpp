@@ -1,0 +1,162 @@
+// The speech model's predict call and the control routes that script it.
+#include "SpeechService.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace tarrow::standin {
+
+std::string fnv1aHex(const std::string& bytes)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+namespace {
+const Json kDefaultSegments =
+    Json::array({Json{{"id", 0}, {"start", 0.0}, {"end", 1.5}, {"text", " Hello from the stand-in. "}}});
+
+std::string fromHex(const std::string& hex)
+{
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::string packed(const Json& value)
+{
+    const auto bytes = Json::to_msgpack(value);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void replyPacked(httplib::Response& res, int status, const Json& value)
+{
+    res.status = status;
+    res.set_content(packed(value), "application/x-msgpack");
+}
+
+// The reply's bytes: a raw script, or {"segments": ...} packed. padBytes puts a "pad" binary first
+// so a late reply can trickle out without changing what it means.
+std::string replyBytes(const Json& script, std::size_t padBytes = 0)
+{
+    if (script.contains("raw_hex") && script["raw_hex"].is_string())
+        return fromHex(script["raw_hex"].get<std::string>());
+    if (script.contains("reply")) return packed(script["reply"]);
+    Json reply = Json::object();
+    if (padBytes) reply["pad"] = Json::binary(std::vector<std::uint8_t>(padBytes, 0));
+    reply["segments"] = script.value("segments", kDefaultSegments);
+    if (script.contains("huge_bytes")) {
+        // An answer far bigger than any transcript.
+        const std::size_t n = script["huge_bytes"].get<std::size_t>();
+        reply["padding"] = Json::binary(std::vector<std::uint8_t>(n, 0x20));
+    }
+    return packed(reply);
+}
+
+void handlePredict(Standin& s, SpeechService& speech, const httplib::Request& req, httplib::Response& res)
+{
+    Json script;
+    Json record = Json::object();
+    // When the whole request had arrived (wall clock, microseconds), for the upload benchmark.
+    record["received_at_us"] = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+    {
+        std::lock_guard lock(speech.mutex);
+        script = speech.script;
+        record["authorization_ok"] = req.get_header_value("Authorization") == "Api-Key " + speech.apiKey;
+    }
+    record["content_type"] = req.get_header_value("Content-Type");
+    record["body_size"] = req.body.size();
+    if (!record["authorization_ok"].get<bool>()) {
+        std::lock_guard lock(speech.mutex);
+        speech.predictions.push_back(record);
+        return reply(res, 401, Json{{"error", "Invalid API key"}});
+    }
+    Json body = Json::from_msgpack(req.body, true, false);
+    const bool shapeOk = !body.is_discarded() && body.is_object() && body.size() == 1 &&
+                         body.contains("whisper_input") && body["whisper_input"].is_object() &&
+                         body["whisper_input"].contains("audio") &&
+                         body["whisper_input"]["audio"].is_object() &&
+                         body["whisper_input"]["audio"].value("audio_bytes", Json()).is_binary() &&
+                         body["whisper_input"].value("whisper_params", Json()).is_object();
+    record["shape_ok"] = shapeOk;
+    if (shapeOk) {
+        const auto& audio = body["whisper_input"]["audio"]["audio_bytes"].get_binary();
+        record["audio_size"] = audio.size();
+        record["audio_fnv"] = fnv1aHex(std::string(audio.begin(), audio.end()));
+        record["audio_keys"] = body["whisper_input"]["audio"].size();
+        record["input_keys"] = body["whisper_input"].size();
+        record["whisper_params"] = body["whisper_input"]["whisper_params"];
+    }
+    {
+        std::lock_guard lock(speech.mutex);
+        speech.predictions.push_back(record);
+    }
+    if (!shapeOk) return replyPacked(res, 400, Json{{"error", "Bad request body"}});
+
+    const int delayMs = script.value("predict_delay_ms", 0);
+    if (delayMs <= 0) {
+        res.status = 200;
+        res.set_content(replyBytes(script), "application/x-msgpack");
+        return;
+    }
+    // A late answer that notices a client going away: the leading padding goes out a byte every
+    // 20 ms, so a write fails soon after the client dropped the connection.
+    const std::size_t ticks = std::size_t(delayMs / 20);
+    const std::string bytes = replyBytes(script, ticks + 8);
+    res.status = 200;
+    auto stopping = &s.stopping;
+    res.set_content_provider(
+        bytes.size(), "application/x-msgpack",
+        [bytes, ticks, stopping, &speech](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) {
+                std::size_t i = 0;
+                for (; i < ticks && !*stopping; ++i) {
+                    if (!sink.write(bytes.data() + i, 1)) {
+                        std::lock_guard lock(speech.mutex);
+                        ++speech.predictDropped;
+                        return false;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                return sink.write(bytes.data() + i, bytes.size() - i);
+            }
+            return sink.write(bytes.data() + offset, bytes.size() - offset);
+        });
+}
+} // namespace
+
+void addSpeechRoutes(httplib::Server& server, Standin& s, SpeechService& speech)
+{
+    s.route(server, "POST", "/environments/production/predict",
+            [&s, &speech](const auto& req, auto& res) { handlePredict(s, speech, req, res); });
+    server.Get("/__control/speech", [&speech](const auto&, auto& res) {
+        std::lock_guard lock(speech.mutex);
+        reply(res, 200, speech.status());
+    });
+    server.Post("/__control/speech", [&speech](const auto& req, auto& res) {
+        auto body = parseBody(req);
+        if (!body || !body->is_object()) return reply(res, 400, Json{{"error", "object expected"}});
+        std::lock_guard lock(speech.mutex);
+        speech.script = *body;
+        reply(res, 200, Json::object());
+    });
+    server.Delete("/__control/speech", [&speech](const auto&, auto& res) {
+        std::lock_guard lock(speech.mutex);
+        speech.reset();
+        reply(res, 200, Json::object());
+    });
+}
+
+} // namespace tarrow::standin

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Standin.h"
+
+#include <mutex>
+#include <string>
+
+namespace tarrow::standin {
+
+// The hosted speech model's stand-in: the predict call (MessagePack in and out, "Api-Key" checked)
+// on the HTTP server, and the streaming endpoint on a WebSocket server of its own port. Tests
+// script both through /__control/speech and read back what arrived.
+struct SpeechService
+{
+    std::mutex mutex;
+    std::string apiKey = "standin-speech-key";
+    int wsPort = 0;
+
+    // Script (see README): "segments" or "raw_hex" for predict, "predict_delay_ms", "stream" for
+    // every new connection, "stream_queue" consumed one per connection first.
+    Json script = Json::object();
+    Json predictions = Json::array(); // one record per predict request
+    Json streams = Json::array();     // one record per WebSocket connection
+    int predictDropped = 0;           // delayed replies whose client went away
+
+    void reset()
+    {
+        script = Json::object();
+        predictions = Json::array();
+        streams = Json::array();
+        predictDropped = 0;
+    }
+    // The script of a new connection.
+    Json nextStreamScript()
+    {
+        if (script.contains("stream_queue") && script["stream_queue"].is_array() &&
+            !script["stream_queue"].empty()) {
+            Json next = script["stream_queue"].front();
+            script["stream_queue"].erase(script["stream_queue"].begin());
+            return next;
+        }
+        return script.value("stream", Json::object());
+    }
+    Json status() const
+    {
+        return Json{{"ws_port", wsPort},
+                    {"predictions", predictions},
+                    {"streams", streams},
+                    {"predict_dropped", predictDropped}};
+    }
+};
+
+std::string fnv1aHex(const std::string& bytes);
+
+void addSpeechRoutes(httplib::Server& server, Standin& standin, SpeechService& speech);
+
+// Starts the WebSocket endpoint on 127.0.0.1 (a free port) in the calling thread's event loop;
+// returns the port, 0 on failure.
+int startSpeechSocketServer(SpeechService& speech);
+
+} // namespace tarrow::standin

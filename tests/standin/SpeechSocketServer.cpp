@@ -1,0 +1,152 @@
+// The speech model's streaming endpoint: metadata first, binary audio, the flush, then finals and
+// partials as each connection's script says. It never closes a connection after answering a flush
+// and keeps counting audio that follows it.
+#include "SpeechService.h"
+
+#include <QHostAddress>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <memory>
+
+namespace tarrow::standin {
+
+namespace {
+Json finalMessage(const std::string& text, bool isFinal, bool postFlush)
+{
+    return Json{{"is_final", isFinal},
+                {"segments", Json::array({Json{{"start", 0.0}, {"end", 1.0}, {"text", text}}})},
+                {"post_flush", postFlush}};
+}
+
+struct Connection
+{
+    SpeechService* speech;
+    QWebSocket* socket;
+    Json script;
+    std::size_t index; // into speech->streams
+    bool gotMetadata = false;
+    bool flushed = false;
+
+    template <typename F> void record(F change)
+    {
+        std::lock_guard lock(speech->mutex);
+        change(speech->streams[index]);
+    }
+
+    void send(const Json& message)
+    {
+        const QString text = QString::fromStdString(message.dump());
+        if (script.value("binary_frames", false))
+            socket->sendBinaryMessage(text.toUtf8());
+        else
+            socket->sendTextMessage(text);
+    }
+
+    // The finals of the script: all but the last plain, the last one marked post_flush.
+    void answerFlush()
+    {
+        const std::string mode = script.value("mode", "answer");
+        if (mode == "ignore_flush") return;
+        if (mode == "malformed") socket->sendTextMessage(QStringLiteral("{\"is_final\": tru"));
+        Json finals = script.value("finals", Json::array({"Hello from the stand-in."}));
+        send(finalMessage(finals.empty() ? "" : finals.back().get<std::string>(), false, false));
+        for (std::size_t i = 0; i < finals.size(); ++i)
+            send(finalMessage(finals[i].get<std::string>(), true, i + 1 == finals.size()));
+    }
+
+    void onText(const QString& text)
+    {
+        const Json parsed = Json::parse(text.toStdString(), nullptr, false);
+        if (!gotMetadata) {
+            gotMetadata = true;
+            record(
+                [&](Json& r) { r["metadata"] = parsed.is_discarded() ? Json(text.toStdString()) : parsed; });
+            const std::string mode = script.value("mode", "answer");
+            if (mode == "early_close") {
+                socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closing early"));
+                return;
+            }
+            // Finals said while the user still speaks, before any flush.
+            for (const auto& f : script.value("early_finals", Json::array()))
+                send(finalMessage(f.get<std::string>(), true, false));
+            if (mode == "garbage_while_streaming") socket->sendTextMessage(QStringLiteral("garbage"));
+            return;
+        }
+        record([&](Json& r) { r["texts"].push_back(text.toStdString()); });
+        if (text == QLatin1String("{\"flush\": true}")) {
+            flushed = true;
+            record([&](Json& r) { r["flush_received"] = true; });
+            const int delay = script.value("delay_ms", 0);
+            if (delay > 0)
+                QTimer::singleShot(delay, socket, [this] { answerFlush(); });
+            else
+                answerFlush();
+        }
+    }
+
+    void onBinary(const QByteArray& data)
+    {
+        record([&](Json& r) {
+            r["chunks"] = r["chunks"].get<int>() + 1;
+            r["audio_bytes"] = r["audio_bytes"].get<long long>() + data.size();
+            if (data.size() != 1024) r["odd_chunks"] = r["odd_chunks"].get<int>() + 1;
+            if (!gotMetadata) r["audio_before_metadata"] = true;
+            if (flushed) r["audio_after_flush"] = r["audio_after_flush"].get<int>() + 1;
+        });
+    }
+};
+} // namespace
+
+int startSpeechSocketServer(SpeechService& speech)
+{
+    auto* server = new QWebSocketServer(QStringLiteral("standin-speech"), QWebSocketServer::NonSecureMode);
+    if (!server->listen(QHostAddress::LocalHost, 0)) return 0;
+    QObject::connect(server, &QWebSocketServer::newConnection, server, [server, &speech] {
+        while (QWebSocket* socket = server->nextPendingConnection()) {
+            auto connection = std::make_shared<Connection>();
+            connection->speech = &speech;
+            connection->socket = socket;
+            const QNetworkRequest request = socket->request();
+            const std::string auth = request.rawHeader("Authorization").toStdString();
+            {
+                std::lock_guard lock(speech.mutex);
+                connection->script = speech.nextStreamScript();
+                connection->index = speech.streams.size();
+                speech.streams.push_back(Json{{"path", request.url().path().toStdString()},
+                                              {"authorization_ok", auth == "Api-Key " + speech.apiKey},
+                                              {"metadata", nullptr},
+                                              {"texts", Json::array()},
+                                              {"chunks", 0},
+                                              {"odd_chunks", 0},
+                                              {"audio_bytes", 0LL},
+                                              {"flush_received", false},
+                                              {"audio_after_flush", 0},
+                                              {"audio_before_metadata", false},
+                                              {"closed", false},
+                                              {"close_code", nullptr}});
+                if (auth != "Api-Key " + speech.apiKey) {
+                    socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                                  QStringLiteral("Invalid API key"));
+                    socket->deleteLater();
+                    continue;
+                }
+            }
+            QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
+                             [connection](const QString& t) { connection->onText(t); });
+            QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
+                             [connection](const QByteArray& d) { connection->onBinary(d); });
+            QObject::connect(socket, &QWebSocket::disconnected, socket, [connection, socket] {
+                connection->record([&](Json& r) {
+                    r["closed"] = true;
+                    r["close_code"] = int(socket->closeCode());
+                });
+                socket->deleteLater();
+            });
+        }
+    });
+    return server->serverPort();
+}
+
+} // namespace tarrow::standin
