@@ -4,6 +4,7 @@
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
 #include "app/PreferenceHooks.h"
+#include "app/SessionHooks.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
@@ -62,6 +63,7 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
     session.setUserPreferences(&UserPreferences::shared());
     // The start-up steps of every app session, and its hourly version check and clean-up.
     AppSessionTasks::shared();
+    connectSessionHooks();
     KeyboardLayoutDetector::shared();
     // The transcript history loads at once; files from the older Documents folder show from the next start.
     LocalTranscriptSaver::shared().migrateLegacyTranscripts();
