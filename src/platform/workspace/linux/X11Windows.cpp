@@ -1,4 +1,5 @@
 #include "platform/workspace/linux/X11Windows.h"
+#include "platform/workspace/linux/X11AppNames.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -159,6 +160,7 @@ std::optional<RunningApplication> X11Windows::application(WindowId window, bool 
         if (!cls->second.isEmpty()) app.localizedName = cls->second;
         if (!cls->first.isEmpty()) app.bundleIdentifier = cls->first;
     }
+    applyKnownApplicationNames(app);
     app.windowTitle = title(window);
     if (withIcon) app.icon = icon(window);
     return app;
