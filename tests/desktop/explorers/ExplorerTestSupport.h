@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <ostream>
 
 // Readable values in test failure messages.
@@ -66,7 +67,10 @@ template <typename Clock> void drive(QCoro::Task<> task, Clock& clock, qint64 st
         co_await std::move(t);
         flag = true;
     }(std::move(task), done);
-    for (int i = 0; i < 5000 && !done; ++i) {
+    // Worker reads take real time: keep the loop turning (and virtual time moving) until the end.
+    QElapsedTimer real;
+    real.start();
+    while (!done && real.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         if (!done) clock.advance(stepMs);
     }
