@@ -220,12 +220,28 @@ AXError AtspiObjectNode::setExtraAttribute(const QString& name, const AXValue& v
     return out->first().toBool() ? AXError::success : AXError::cannotComplete;
 }
 
+// Pressing a selectable item (a row of a list or tree) selects it through its parent's Selection,
+// which, unlike a toggle, leaves it selected when pressed twice.
+static AXError selectInParent(const QDBusConnection& bus, const AtspiRef& ref)
+{
+    const auto set = stateSet(bus, ref);
+    if (!set || !has(*set, ATSPI_STATE_SELECTABLE)) return AXError::actionUnsupported;
+    const auto parent = propertyOf(bus, ref, kAccessible, QStringLiteral("Parent"));
+    auto index = callOn(bus, ref, kAccessible, QStringLiteral("GetIndexInParent"));
+    if (!parent || !index || index->isEmpty()) return AXError::cannotComplete;
+    const AtspiRef parentRef = refFrom(*parent);
+    auto done = callOn(bus, parentRef, QStringLiteral("org.a11y.atspi.Selection"), QStringLiteral("SelectChild"),
+                       {index->first().toInt()});
+    if (!done || done->isEmpty()) return AXError::cannotComplete;
+    return done->first().toBool() ? AXError::success : AXError::cannotComplete;
+}
+
 AXError AtspiObjectNode::performAction(const QString& action)
 {
     auto bus = m_owner->bus();
     if (!bus) return AXError::apiDisabled;
     auto count = propertyOf(*bus, m_ref, kAction, QStringLiteral("NActions"));
-    if (!count) return AXError::actionUnsupported;
+    if (!count) return action == QLatin1String("AXPress") ? selectInParent(*bus, m_ref) : AXError::actionUnsupported;
     for (int i = 0; i < count->toInt(); ++i) {
         auto name = callOn(*bus, m_ref, kAction, QStringLiteral("GetName"), {i});
         if (!name || name->isEmpty() || !actionMatches(action, name->first().toString())) continue;
@@ -233,7 +249,7 @@ AXError AtspiObjectNode::performAction(const QString& action)
         if (!done || done->isEmpty()) return AXError::cannotComplete;
         return done->first().toBool() ? AXError::success : AXError::cannotComplete;
     }
-    return AXError::actionUnsupported;
+    return action == QLatin1String("AXPress") ? selectInParent(*bus, m_ref) : AXError::actionUnsupported;
 }
 
 AXResult AtspiApplicationNode::windowsAttribute(const QString& name)
