@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.impl as Impl
 import Tarrow.Components
+import Tarrow.HotkeyRecorder
 
 // The field that shows a hotkey and, when clicked, records the next combination held. The hotkey
 // it shows and writes is `hotkeyData` (a recorded value; containers keep their setting in sync

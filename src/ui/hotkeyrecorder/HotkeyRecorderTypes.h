@@ -3,7 +3,7 @@
 #include "desktop/hotkeys/HotkeyRecorderHub.h"
 #include "desktop/hotkeys/HotkeyRecorderModel.h"
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 namespace tarrow {
 

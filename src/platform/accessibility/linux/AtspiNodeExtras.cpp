@@ -230,8 +230,13 @@ static AXError selectInParent(const QDBusConnection& bus, const AtspiRef& ref)
     auto index = callOn(bus, ref, kAccessible, QStringLiteral("GetIndexInParent"));
     if (!parent || !index || index->isEmpty()) return AXError::cannotComplete;
     const AtspiRef parentRef = refFrom(*parent);
-    auto done = callOn(bus, parentRef, QStringLiteral("org.a11y.atspi.Selection"), QStringLiteral("SelectChild"),
-                       {index->first().toInt()});
+    const int at = index->first().toInt();
+    auto done = callOn(bus, parentRef, QStringLiteral("org.a11y.atspi.Selection"), QStringLiteral("SelectChild"), {at});
+    if (done && !done->isEmpty() && done->first().toBool()) return AXError::success;
+    // Toolkits without the Selection interface on tables select whole rows through Table.
+    auto row = callOn(bus, parentRef, kTable, QStringLiteral("GetRowAtIndex"), {at});
+    if (!row || row->isEmpty() || row->first().toInt() < 0) return AXError::cannotComplete;
+    done = callOn(bus, parentRef, kTable, QStringLiteral("AddRowSelection"), {row->first().toInt()});
     if (!done || done->isEmpty()) return AXError::cannotComplete;
     return done->first().toBool() ? AXError::success : AXError::cannotComplete;
 }
