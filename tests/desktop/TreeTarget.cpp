@@ -1,5 +1,5 @@
 // A small window shaped like the code editor for the X11 explorer tests: titled
-// "main.py — demo — Cursor", an editor area published as a web document holding a file tree on the
+// "main.py — demo — Cursor", an editor area published as a document (the web area) holding a file tree on the
 // left, and a text field. Prints "ready <window id> <pid>" once shown and answers on stdin/stdout:
 //   "selected" -> "selected:<text of the selected tree row>"
 //   "keys"     -> "keys:<comma-separated key presses it got, e.g. ctrl+A>"
@@ -29,7 +29,7 @@ void reply(const QByteArray& line)
 QAccessibleInterface* editorFactory(const QString& className, QObject* object)
 {
     if (object && object->isWidgetType() && object->objectName() == QLatin1String("editor"))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::WebDocument);
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Document);
     Q_UNUSED(className);
     return nullptr;
 }
@@ -42,13 +42,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        // Each press once, at the widget that has the focus (unhandled presses travel on to parents).
+        if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() != Qt::Key_Control && key->key() != Qt::Key_Shift && watched->objectName() != "") {
+            if (!key->isAutoRepeat() && key->key() != Qt::Key_Control && key->key() != Qt::Key_Shift) {
                 QString name = QKeySequence(key->key()).toString();
                 if (key->modifiers() & Qt::ControlModifier) name.prepend(QStringLiteral("ctrl+"));
-                if (!keys.isEmpty() && keys.last() == name + "@" + watched->objectName()) return false;
-                keys.append(name + "@" + watched->objectName());
+                keys.append(name + QLatin1Char('@') + watched->objectName());
             }
         }
         return false;
@@ -58,8 +58,8 @@ protected:
 
 int main(int argc, char** argv)
 {
-    QAccessible::installFactory(editorFactory);
     QApplication app(argc, argv);
+    QAccessible::installFactory(editorFactory);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("main.py — demo — Cursor"));
     window.move(0, 0);
