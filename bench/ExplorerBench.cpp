@@ -7,6 +7,7 @@
 #include "platform/accessibility/sim/SimAccessibility.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 using namespace tarrow;
@@ -70,8 +71,13 @@ void BM_AtspiReads(benchmark::State& state)
     }
     static AtspiAccessibility ax;
     const AXReader reader;
-    const auto window = reader.element(ax.application(pid), QStringLiteral("AXFocusedWindow"));
-    const QList<AXElement> children = window ? reader.children(*window) : QList<AXElement>{};
+    // The application registers with the accessibility bus on its own time.
+    QList<AXElement> children;
+    for (int attempt = 0; attempt < 100 && children.isEmpty(); ++attempt) {
+        const auto window = reader.element(ax.application(pid), QStringLiteral("AXFocusedWindow"));
+        children = window ? reader.children(*window) : QList<AXElement>{};
+        if (children.isEmpty()) QThread::msleep(100);
+    }
     if (children.isEmpty()) {
         state.SkipWithError("no accessible window found");
         return;
