@@ -42,10 +42,12 @@ void BM_OutlineSearch(benchmark::State& state)
     const AXElement root = ax.element(QStringLiteral("n0"));
     const AXReader reader;
     for (auto _ : state) {
-        auto found = filetree::findElementsWithRoles(reader, root, {QStringLiteral("AXOutline")}, [] { return qint64(0); });
+        auto found = filetree::findElementsWithRoles(reader, root, {QStringLiteral("AXOutline")},
+                                                     [] { return qint64(0); });
         benchmark::DoNotOptimize(found);
     }
-    state.counters["elements/s"] = benchmark::Counter(15000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["elements/s"] =
+        benchmark::Counter(15000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OutlineSearch)->Unit(benchmark::kMillisecond);
 
@@ -58,7 +60,8 @@ void BM_TextWalk(benchmark::State& state)
         auto text = walks::allText(reader, root);
         benchmark::DoNotOptimize(text);
     }
-    state.counters["elements/s"] = benchmark::Counter(15000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["elements/s"] =
+        benchmark::Counter(15000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TextWalk)->Unit(benchmark::kMillisecond);
 

@@ -80,11 +80,15 @@ class X11ExplorerTest : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        if (!X11TestEnvironment::xserver || !X11TestEnvironment::session) GTEST_SKIP() << "no Xvfb or dbus-daemon";
-        if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
-        if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty()) GTEST_SKIP() << "no setxkbmap";
+        if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
+            GTEST_SKIP() << "no Xvfb or dbus-daemon";
+        if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+            GTEST_SKIP() << "no AT-SPI bus";
+        if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+            GTEST_SKIP() << "no setxkbmap";
         ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"),
-                                    {QStringLiteral("-display"), QString::fromLatin1(X11TestEnvironment::xserver->display()),
+                                    {QStringLiteral("-display"),
+                                     QString::fromLatin1(X11TestEnvironment::xserver->display()),
                                      QString::fromLatin1(GetParam())}),
                   0);
     }
@@ -113,12 +117,14 @@ TEST_P(X11ExplorerTest, FindsFilesSelectsMainPyAndSendsTheShortcuts)
         },
         20000))
         << "files: " << files.keys().join(',').toStdString();
-    for (const char* name : {"src", "app.ts", "util.py", "README.md"}) EXPECT_TRUE(files.contains(name)) << name;
+    for (const char* name : {"src", "app.ts", "util.py", "README.md"})
+        EXPECT_TRUE(files.contains(name)) << name;
     EXPECT_EQ(explorer->currentWindowTitle(), "main.py");
 
     AXGuard guard(clock);
     Preferences prefs;
-    CursorFileSelection selection(guard, input.keySynthesizer(), input.keyboardLayout(), [&] { return prefs; }, clock);
+    CursorFileSelection selection(
+        guard, input.keySynthesizer(), input.keyboardLayout(), [&] { return prefs; }, clock);
     // main.py is mentioned and is the window's own file: selected twice, it stays selected.
     drive(selection.selectMentionedFiles(explorer, QStringLiteral("please look at main.py"), files), clock);
     EXPECT_TRUE(waitUntil([&] { return target.ask("selected") == QStringLiteral("main.py"); }, 5000));

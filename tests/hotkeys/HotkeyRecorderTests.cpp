@@ -29,8 +29,8 @@ protected:
               &monitorTap, clock, [this](const QString& t, const QString& m) { toasts << t + " / " + m; }),
           model(&hub)
     {
-        NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::HotkeyDidChange), &observer,
-                                                 [this](const QVariantMap&) { ++changes; });
+        NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::HotkeyDidChange),
+                                                 &observer, [this](const QVariantMap&) { ++changes; });
         QObject::connect(&model, &HotkeyRecorderModel::hotkeyUpdated, &observer,
                          [this](const QVariant& h) { bound = h.value<HotkeyData>(); });
         QObject::connect(&model, &HotkeyRecorderModel::invalidCombination, &observer, [this] { ++invalid; });
@@ -114,7 +114,8 @@ TEST_F(HotkeyRecorderTest, RuleBreaksShowAToastAndStopHalfASecondLater)
 
     toasts.clear();
     model.startRecording();
-    for (quint16 key : {Ctrl, Opt, Shift}) tap->press(key);
+    for (quint16 key : {Ctrl, Opt, Shift})
+        tap->press(key);
     tap->press(Cmd);
     EXPECT_EQ(toasts, QStringList{"Hotkey Binding Error / You cannot bind more than 3 modifier keys"});
     EXPECT_EQ(model.currentDisplay(), "⌃ Ctrl + ⌥ Opt + ⇧ Shift ");
@@ -131,7 +132,10 @@ TEST_F(HotkeyRecorderTest, DuplicatesAreTheSameKeySet)
         QString toast; // empty: accepted
     };
     const QList<Case> cases{
-        {"same keys", {Ctrl, Opt}, "another hotkey", "Duplicate Hotkey / This hotkey is already used for another hotkey"},
+        {"same keys",
+         {Ctrl, Opt},
+         "another hotkey",
+         "Duplicate Hotkey / This hotkey is already used for another hotkey"},
         {"other main key fires alike", {Opt, Ctrl}, "", "Duplicate Hotkey / This hotkey is already in use"},
         {"an extra key makes it new", {Ctrl, Opt, Space}, "", ""},
         {"a subset is new", {Ctrl}, "", ""},
@@ -141,8 +145,10 @@ TEST_F(HotkeyRecorderTest, DuplicatesAreTheSameKeySet)
         model.setExistingHotkeys({ctrlOpt});
         model.setHotkeyType(c.type);
         model.startRecording();
-        for (quint16 key : c.presses) tap->press(key);
-        for (quint16 key : c.presses) tap->release(key);
+        for (quint16 key : c.presses)
+            tap->press(key);
+        for (quint16 key : c.presses)
+            tap->release(key);
         clock.advance(100);
         EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast}) << c.name;
         clock.advance(500);

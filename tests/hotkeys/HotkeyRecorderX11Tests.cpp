@@ -31,12 +31,14 @@ TEST(HotkeyRecorderOnX11, RecordingKeepsEveryKeyFromTheWindowAndTheMonitor)
     KeyMonitor monitor(
         platform.createEventTap(),
         [] {
-            return QList<Hotkey>{
-                {{VirtualKey::Control, VirtualKey::Option, VirtualKey::Space}, Hotkey::Kind::dictation, true}};
+            return QList<Hotkey>{{{VirtualKey::Control, VirtualKey::Option, VirtualKey::Space},
+                                  Hotkey::Kind::dictation,
+                                  true}};
         },
         flags, clock);
     dictation.attach(monitor);
-    HotkeyRecorderHub hub([&] { return platform.createSwallowAllEventTap(); }, &monitor.eventTap(), clock, {});
+    HotkeyRecorderHub hub([&] { return platform.createSwallowAllEventTap(); }, &monitor.eventTap(), clock,
+                          {});
     HotkeyRecorderModel model(&hub);
     const auto xdotool = [&](QStringList args) { return server.run(QStringLiteral("xdotool"), args); };
 

@@ -17,8 +17,8 @@ bool looksLikeAddress(const QString& text)
     return false;
 }
 
-std::optional<AXElement> firstBelow(const AXReader& ax, const QString& role, const AXElement& element, int depth,
-                                    QSet<AXElement> path)
+std::optional<AXElement> firstBelow(const AXReader& ax, const QString& role, const AXElement& element,
+                                    int depth, QSet<AXElement> path)
 {
     if (depth > 99 || path.contains(element) || ax.stopped()) return std::nullopt;
     path.insert(element);
@@ -32,9 +32,10 @@ std::optional<AXElement> firstBelow(const AXReader& ax, const QString& role, con
 }
 } // namespace
 
-ChromeExplorer::ChromeExplorer(Accessibility& accessibility, QList<RunningApplication> running, AXReader reader,
-                               NameExtractor names)
-    : m_ax(accessibility), m_running(std::move(running)), m_reader(std::move(reader)), m_names(std::move(names))
+ChromeExplorer::ChromeExplorer(Accessibility& accessibility, QList<RunningApplication> running,
+                               AXReader reader, NameExtractor names)
+    : m_ax(accessibility), m_running(std::move(running)), m_reader(std::move(reader)),
+      m_names(std::move(names))
 {
 }
 
@@ -43,7 +44,8 @@ ExplorerResult ChromeExplorer::explore(qint32 pid)
     m_properNouns.clear();
     const auto window = m_reader.element(m_ax.application(pid), QStringLiteral("AXFocusedWindow"));
     if (!window) return {};
-    const QString title = m_reader.string(*window, QStringLiteral("AXTitle")).value_or(QStringLiteral("Untitled"));
+    const QString title =
+        m_reader.string(*window, QStringLiteral("AXTitle")).value_or(QStringLiteral("Untitled"));
     const QString url = getURL(*window);
     tlog(QStringLiteral("🔗 URL: ") + url);
     const AXElement root = findWebArea(*window).value_or(*window);
@@ -62,8 +64,9 @@ std::optional<AXElement> ChromeExplorer::findWebArea(const AXElement& window) co
 {
     const auto areas = walks::withRoles(m_reader, window, {QStringLiteral("AXWebArea")});
     if (!areas.isEmpty()) return areas.first();
-    for (const QStringList& keywords : {QStringList{QStringLiteral("web content"), QStringLiteral("HTML content")},
-                                        QStringList{QStringLiteral("Gmail"), QStringLiteral("Inbox")}}) {
+    for (const QStringList& keywords :
+         {QStringList{QStringLiteral("web content"), QStringLiteral("HTML content")},
+          QStringList{QStringLiteral("Gmail"), QStringLiteral("Inbox")}}) {
         const auto described = walks::withDescriptions(m_reader, window, keywords);
         if (!described.isEmpty()) return described.first();
     }

@@ -12,7 +12,8 @@ namespace tarrow {
 
 ContextExplorers::ContextExplorers(AccessibilityHelpers& helpers, AXUIHelpers& ax, KeySynthesizer& keys,
                                    Sources sources, Clock& clock, QObject* parent)
-    : QObject(parent), m_helpers(helpers), m_ax(ax), m_keys(keys), m_sources(std::move(sources)), m_clock(clock)
+    : QObject(parent), m_helpers(helpers), m_ax(ax), m_keys(keys), m_sources(std::move(sources)),
+      m_clock(clock)
 {
     if (!m_sources.sleep)
         m_sources.sleep = [](qint64 ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -56,7 +57,9 @@ QCoro::Task<std::optional<ExploredApp>> ContextExplorers::exploreFrontmostApp()
             return MessageExplorer(ax, reader, names, sleep).explore(pid);
         };
     } else {
-        run = [&ax, reader, names = m_sources.names, pid] { return GeneralWebExplorer(ax, reader, names).explore(pid); };
+        run = [&ax, reader, names = m_sources.names, pid] {
+            return GeneralWebExplorer(ax, reader, names).explore(pid);
+        };
     }
     auto exploring = m_ax.guard().direct<ExplorerResult>(std::move(run));
     const ExplorerResult result = co_await std::move(exploring);

@@ -32,7 +32,8 @@ ExplorerResult CursorExplorer::explore(qint32 pid)
     tlog(QStringLiteral("🌐 Found main web area"));
     const QList<FileTreeItem> items = filetree::extract(m_reader, *webArea, m_sources.elapsedMs);
     QVariantMap files;
-    for (const FileTreeItem& item : items) files.insert(item.name, QVariant::fromValue(item.element));
+    for (const FileTreeItem& item : items)
+        files.insert(item.name, QVariant::fromValue(item.element));
     result.insert(QStringLiteral("files"), files);
     result.insert(QStringLiteral("glossary"), QStringList(files.keys()));
     return result;
@@ -68,8 +69,10 @@ QString CursorExplorer::windowFileName(const QString& title)
     if (at < 0) return {};
     QString head = title.left(at);
     auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (!head.isEmpty() && blank(head.front())) head.remove(0, 1);
-    while (!head.isEmpty() && blank(head.back())) head.chop(1);
+    while (!head.isEmpty() && blank(head.front()))
+        head.remove(0, 1);
+    while (!head.isEmpty() && blank(head.back()))
+        head.chop(1);
     return head;
 }
 

@@ -10,21 +10,23 @@ namespace tarrow {
 
 namespace {
 const QStringList kExtensions{
-    ".js",    ".jsx",  ".ts",      ".tsx",   ".html",     ".htm",   ".css",        ".scss",   ".sass",  ".less",
-    ".php",   ".asp",  ".aspx",    ".jsp",   ".swift",    ".kt",    ".java",       ".m",      ".h",     ".mm",
-    ".c",     ".cpp",  ".cs",      ".dart",  ".gradle",   ".json",  ".xml",        ".yaml",   ".yml",   ".toml",
-    ".ini",   ".csv",  ".md",      ".markdown", ".py",    ".rb",    ".pl",         ".sh",     ".bash",  ".ps1",
-    ".bat",   ".cmd",  ".go",      ".lua",   ".r",        ".config", ".conf",      ".properties", ".env", ".lock",
-    ".gitignore", ".npmrc", ".babelrc", ".sql", ".graphql", ".proto", ".sol",      ".rs",     ".ex",    ".exs",
-    ".elm",   ".clj",  ".scala"};
+    ".js",      ".jsx",   ".ts",         ".tsx",  ".html", ".htm",       ".css",      ".scss",    ".sass",
+    ".less",    ".php",   ".asp",        ".aspx", ".jsp",  ".swift",     ".kt",       ".java",    ".m",
+    ".h",       ".mm",    ".c",          ".cpp",  ".cs",   ".dart",      ".gradle",   ".json",    ".xml",
+    ".yaml",    ".yml",   ".toml",       ".ini",  ".csv",  ".md",        ".markdown", ".py",      ".rb",
+    ".pl",      ".sh",    ".bash",       ".ps1",  ".bat",  ".cmd",       ".go",       ".lua",     ".r",
+    ".config",  ".conf",  ".properties", ".env",  ".lock", ".gitignore", ".npmrc",    ".babelrc", ".sql",
+    ".graphql", ".proto", ".sol",        ".rs",   ".ex",   ".exs",       ".elm",      ".clj",     ".scala"};
 
 const QString kTrimSet = QStringLiteral(",.()[]{}\"'`");
 
 QString trimmed(const QString& text)
 {
     qsizetype begin = 0, end = text.size();
-    while (begin < end && kTrimSet.contains(text[begin])) ++begin;
-    while (end > begin && kTrimSet.contains(text[end - 1])) --end;
+    while (begin < end && kTrimSet.contains(text[begin]))
+        ++begin;
+    while (end > begin && kTrimSet.contains(text[end - 1]))
+        --end;
     return text.mid(begin, end - begin);
 }
 
@@ -42,15 +44,17 @@ QString trimmedKeepingDot(const QString& text)
 const QRegularExpression& fileNamePattern()
 {
     // Compiled once; \w and \b follow Unicode, as word characters do on other systems.
-    static const QRegularExpression pattern(QStringLiteral(R"(\b[\w\-\.\+]+\.[A-Za-z0-9]+(?:\.[A-Za-z0-9]+)*\b)"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(\b[\w\-\.\+]+\.[A-Za-z0-9]+(?:\.[A-Za-z0-9]+)*\b)"),
+        QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 
 QString listText(const QStringList& names)
 {
     QStringList quoted;
-    for (const QString& name : names) quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    for (const QString& name : names)
+        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 } // namespace
@@ -97,8 +101,8 @@ QStringList CursorFileSelection::extractFileNames(const QString& text)
     return names;
 }
 
-QCoro::Task<> CursorFileSelection::selectMentionedFiles(std::shared_ptr<CursorExplorer> explorer, QString text,
-                                                        QVariantMap files)
+QCoro::Task<> CursorFileSelection::selectMentionedFiles(std::shared_ptr<CursorExplorer> explorer,
+                                                        QString text, QVariantMap files)
 {
     QPointer<CursorFileSelection> self(this);
     if (!m_preferences().cursorFileReference) {
@@ -288,7 +292,8 @@ QCoro::Task<bool> CursorFileSelection::restoreClickAndEnter(std::shared_ptr<Curs
 {
     QPointer<CursorFileSelection> self(this);
     if (!m_preferences().cursorAutomaticEnter) {
-        tlog(QStringLiteral("⚠️ Cursor position restoration and Enter skipped - automatic enter disabled"));
+        tlog(QStringLiteral(
+            "⚠️ Cursor position restoration and Enter skipped - automatic enter disabled"));
         co_return false;
     }
     if (!explorer->savedMousePosition()) {

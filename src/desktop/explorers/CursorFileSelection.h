@@ -25,12 +25,13 @@ public:
     static constexpr qint64 kStepMs = 100;
     using PreferencesSource = std::function<Preferences()>;
 
-    CursorFileSelection(AXGuard& guard, KeySynthesizer& keys, KeyboardLayout& layout, PreferencesSource preferences,
-                        Clock& clock, QObject* parent = nullptr);
+    CursorFileSelection(AXGuard& guard, KeySynthesizer& keys, KeyboardLayout& layout,
+                        PreferencesSource preferences, Clock& clock, QObject* parent = nullptr);
 
     // The explorer that explored the window at recording start, the dictated text, and the
     // "files" map it returned.
-    QCoro::Task<> selectMentionedFiles(std::shared_ptr<CursorExplorer> explorer, QString text, QVariantMap files);
+    QCoro::Task<> selectMentionedFiles(std::shared_ptr<CursorExplorer> explorer, QString text,
+                                       QVariantMap files);
 
     QCoro::Task<bool> selectFile(std::shared_ptr<CursorExplorer> explorer, AXElement element, bool withKeys);
     QCoro::Task<bool> restoreMousePosition(std::shared_ptr<CursorExplorer> explorer);

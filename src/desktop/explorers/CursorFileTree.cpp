@@ -13,10 +13,10 @@ const QString kChildren = QStringLiteral("AXChildren");
 
 const QStringList& neverItems()
 {
-    static const QStringList names{QStringLiteral("Explorer"), QStringLiteral("EXPLORER"),
-                                   QStringLiteral("Files Explorer"), QStringLiteral("Problems"),
-                                   QStringLiteral("Output"), QStringLiteral("Terminal"),
-                                   QStringLiteral("Chat")};
+    static const QStringList names{
+        QStringLiteral("Explorer"), QStringLiteral("EXPLORER"), QStringLiteral("Files Explorer"),
+        QStringLiteral("Problems"), QStringLiteral("Output"),   QStringLiteral("Terminal"),
+        QStringLiteral("Chat")};
     return names;
 }
 
@@ -24,8 +24,10 @@ QString trimSpacesAndBreaks(const QString& text)
 {
     auto blank = [](QChar c) { return c == u' ' || c == u'\n' || c == u'\r'; };
     qsizetype begin = 0, end = text.size();
-    while (begin < end && blank(text[begin])) ++begin;
-    while (end > begin && blank(text[end - 1])) --end;
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
     return text.mid(begin, end - begin);
 }
 
@@ -59,7 +61,8 @@ struct Entry
 QList<FileTreeItem> walkRows(const AXReader& ax, const QList<AXElement>& start, bool rowsOnly)
 {
     QQueue<Entry> queue;
-    for (const AXElement& e : start) queue.enqueue({e, {}});
+    for (const AXElement& e : start)
+        queue.enqueue({e, {}});
     QSet<QString> seen;
     QList<FileTreeItem> items;
     while (!queue.isEmpty() && !ax.stopped()) {
@@ -71,7 +74,8 @@ QList<FileTreeItem> walkRows(const AXReader& ax, const QList<AXElement>& start, 
             const auto role = ax.string(entry.element, kRole);
             if (!role) continue;
             if (*role != QLatin1String("AXRow") && *role != QLatin1String("AXOutlineRow")) {
-                for (const AXElement& child : ax.children(entry.element)) queue.enqueue({child, entry.path});
+                for (const AXElement& child : ax.children(entry.element))
+                    queue.enqueue({child, entry.path});
                 continue;
             }
         }
@@ -81,7 +85,8 @@ QList<FileTreeItem> walkRows(const AXReader& ax, const QList<AXElement>& start, 
         items.append(*item);
         if (item->isDirectory && item->isExpanded) {
             const QStringList childPath = entry.path + QStringList{item->name};
-            for (const AXElement& child : ax.children(entry.element)) queue.enqueue({child, childPath});
+            for (const AXElement& child : ax.children(entry.element))
+                queue.enqueue({child, childPath});
         }
     }
     return items;
@@ -144,7 +149,8 @@ QList<AXElement> findElementsWithRoles(const AXReader& ax, const AXElement& root
         if (children.isEmpty()) continue;
         const auto item = makeItem(ax, node.element);
         const QString name = item ? item->name : QStringLiteral("(unknown)");
-        for (const AXElement& child : children) queue.enqueue({child, node.depth + 1, node.path + QStringList{name}});
+        for (const AXElement& child : children)
+            queue.enqueue({child, node.depth + 1, node.path + QStringList{name}});
     }
     tlog(QStringLiteral("  Visited %1 nodes, found %2 matching elements").arg(processed).arg(found.size()));
     return found;
@@ -166,7 +172,8 @@ std::optional<FileTreeItem> makeItem(const AXReader& ax, const AXElement& elemen
     if (neverItems().contains(name)) return std::nullopt;
     const bool expanded = ax.flag(element, QStringLiteral("AXExpanded")).value_or(false);
     const bool directory = expanded || ax.flag(element, QStringLiteral("AXDisclosing")).value_or(false) ||
-                           name.endsWith(QLatin1Char('/')) || name.toLower().contains(QLatin1String("folder")) ||
+                           name.endsWith(QLatin1Char('/')) ||
+                           name.toLower().contains(QLatin1String("folder")) ||
                            !name.contains(QLatin1Char('.'));
     return FileTreeItem{name, directory, expanded, element, std::nullopt};
 }
@@ -201,7 +208,8 @@ QList<FileTreeItem> removeDuplicates(const QList<FileTreeItem>& items)
 QList<FileTreeItem> extract(const AXReader& ax, const AXElement& webArea, const ElapsedMs& elapsedMs)
 {
     tlog(QStringLiteral("🌲 Extracting file tree..."));
-    const QList<AXElement> outlines = findElementsWithRoles(ax, webArea, {QStringLiteral("AXOutline")}, elapsedMs);
+    const QList<AXElement> outlines =
+        findElementsWithRoles(ax, webArea, {QStringLiteral("AXOutline")}, elapsedMs);
     QList<FileTreeItem> items;
     for (const AXElement& outline : outlines) {
         const auto position = ax.point(outline, QStringLiteral("AXPosition"));

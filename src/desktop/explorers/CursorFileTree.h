@@ -12,7 +12,7 @@ struct FileTreeItem
     QString name; // cleaned
     bool isDirectory = false;
     bool isExpanded = false;
-    AXElement element;            // the row or cell the name came from
+    AXElement element;           // the row or cell the name came from
     std::optional<QString> path; // enclosing expanded folders joined with "/", when any
     bool isFile() const { return !isDirectory; }
 };

@@ -36,8 +36,8 @@ void collect(const AXReader& ax, const AXElement& element, int maxDepth, int dep
     path.remove(element);
 }
 
-std::optional<AXElement> first(const AXReader& ax, const AXElement& element, const QString& role, int maxDepth,
-                               int depth, Path& path)
+std::optional<AXElement> first(const AXReader& ax, const AXElement& element, const QString& role,
+                               int maxDepth, int depth, Path& path)
 {
     if (depth >= maxDepth || path.contains(element) || ax.stopped()) return std::nullopt;
     if (ax.string(element, kRole) == role) return element;

@@ -17,7 +17,8 @@ ExplorerResult GeneralWebExplorer::explore(qint32 pid)
         tlog(QStringLiteral("❌ No focused window found in Chrome."));
         return {};
     }
-    const QString title = m_reader.string(*window, QStringLiteral("AXTitle")).value_or(QStringLiteral("Untitled"));
+    const QString title =
+        m_reader.string(*window, QStringLiteral("AXTitle")).value_or(QStringLiteral("Untitled"));
     const AXElement root = findWebArea(*window, kWebAreaSearchDepth).value_or(*window);
     extractProperNouns(walks::allText(m_reader, root, kTextDepth));
     return {{QStringLiteral("windowTitle"), title}, {QStringLiteral("glossary"), m_properNouns}};

@@ -4,7 +4,8 @@
 
 namespace tarrow {
 
-MessageExplorer::MessageExplorer(Accessibility& accessibility, AXReader reader, NameExtractor names, Sleep sleep)
+MessageExplorer::MessageExplorer(Accessibility& accessibility, AXReader reader, NameExtractor names,
+                                 Sleep sleep)
     : m_ax(accessibility), m_reader(std::move(reader)), m_names(std::move(names)), m_sleep(std::move(sleep))
 {
 }
@@ -17,7 +18,8 @@ ExplorerResult MessageExplorer::explore(qint32 pid)
     bool reachable = false;
     for (int attempt = 0; attempt < kAttempts && !reachable; ++attempt) {
         QStringList names;
-        reachable = !m_reader.stopped() && !app.isNull() && app.node()->attributeNames(names) == AXError::success;
+        reachable =
+            !m_reader.stopped() && !app.isNull() && app.node()->attributeNames(names) == AXError::success;
         if (!reachable) {
             tlog(QStringLiteral("⚠️ Failed to access attributes, retrying..."));
             if (m_sleep) m_sleep(kRetryMs);
@@ -43,7 +45,8 @@ ExplorerResult MessageExplorer::explore(qint32 pid)
             if (m_properNouns.size() > 5)
                 tlog(QStringLiteral("    ... plus %1 more names").arg(m_properNouns.size() - 5));
         }
-        tlog(QStringLiteral("\n✅ All names and proper nouns are included in the 'glossary' field of the result."));
+        tlog(QStringLiteral(
+            "\n✅ All names and proper nouns are included in the 'glossary' field of the result."));
         return result;
     }
     if (const auto main = m_reader.element(app, QStringLiteral("AXMainWindow"))) return exploreWindow(*main);
@@ -53,7 +56,8 @@ ExplorerResult MessageExplorer::explore(qint32 pid)
 
 ExplorerResult MessageExplorer::exploreWindow(const AXElement& window)
 {
-    const QString title = m_reader.string(window, QStringLiteral("AXTitle")).value_or(QStringLiteral("Untitled"));
+    const QString title =
+        m_reader.string(window, QStringLiteral("AXTitle")).value_or(QStringLiteral("Untitled"));
     tlog(QStringLiteral("🪟 Messages window: ") + Logger::redacted(title));
     const QString text = walks::allText(m_reader, window);
     tlog(QStringLiteral("📝 Extracted %1 characters of text").arg(text.size()));

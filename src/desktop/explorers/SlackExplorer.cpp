@@ -36,7 +36,8 @@ ExplorerResult SlackExplorer::explore(qint32 pid)
     }
     findSidebar(*window, {}, 0);
     parseCollectedText();
-    ExplorerResult result{{QStringLiteral("channels"), channels}, {QStringLiteral("dms"), formattedDirectMessages()}};
+    ExplorerResult result{{QStringLiteral("channels"), channels},
+                          {QStringLiteral("dms"), formattedDirectMessages()}};
     if (fromList)
         tlog(QStringLiteral("Results is: %1 channels, %2 direct messages")
                  .arg(channels.size())
@@ -48,7 +49,8 @@ void SlackExplorer::findSidebar(const AXElement& element, QSet<AXElement> visite
 {
     if (depth > kMaxDepth || visited.contains(element) || m_reader.stopped()) return;
     visited.insert(element);
-    const QString role = m_reader.string(element, QStringLiteral("AXRole")).value_or(QStringLiteral("unknown role"));
+    const QString role =
+        m_reader.string(element, QStringLiteral("AXRole")).value_or(QStringLiteral("unknown role"));
     const QString description = m_reader.string(element, QStringLiteral("AXDescription")).value_or(QString());
     const QString title = m_reader.string(element, QStringLiteral("AXTitle")).value_or(QString());
     const QString sidebar = QStringLiteral("sidebar");
@@ -58,7 +60,8 @@ void SlackExplorer::findSidebar(const AXElement& element, QSet<AXElement> visite
                (title.contains(QLatin1String("Home")) || description.contains(QLatin1String("Home")))) {
         collectSidebarText(element, {}, 0);
     }
-    for (const AXElement& child : m_reader.children(element)) findSidebar(child, visited, depth + 1);
+    for (const AXElement& child : m_reader.children(element))
+        findSidebar(child, visited, depth + 1);
 }
 
 void SlackExplorer::collectSidebarText(const AXElement& element, QSet<AXElement> visited, int depth)
@@ -69,7 +72,8 @@ void SlackExplorer::collectSidebarText(const AXElement& element, QSet<AXElement>
         const auto text = m_reader.string(element, QString::fromLatin1(name));
         if (text && !text->isEmpty()) collectedText.append(*text);
     }
-    for (const AXElement& child : m_reader.children(element)) collectSidebarText(child, visited, depth + 1);
+    for (const AXElement& child : m_reader.children(element))
+        collectSidebarText(child, visited, depth + 1);
 }
 
 void SlackExplorer::parseCollectedText()

@@ -69,7 +69,8 @@ void HotkeyRecorderModel::setExistingHotkeys(std::vector<HotkeyData> hotkeys)
 QVariantList HotkeyRecorderModel::existingHotkeysVariant() const
 {
     QVariantList list;
-    for (const HotkeyData& hotkey : m_existing) list.append(QVariant::fromValue(hotkey));
+    for (const HotkeyData& hotkey : m_existing)
+        list.append(QVariant::fromValue(hotkey));
     return list;
 }
 
@@ -175,8 +176,9 @@ void HotkeyRecorderModel::handleKeyDown(quint16 key)
     }
     if (isFnArrowKey(key) && m_activeModifiers.contains(VirtualKey::Function)) return;
     if (m_activeModifiers.isEmpty()) {
-        showBindingError(kBindingError, QStringLiteral("You must include at least one modifier key (Function, "
-                                                       "Control, Option, Command, Shift, F4, F5, F6)"));
+        showBindingError(kBindingError,
+                         QStringLiteral("You must include at least one modifier key (Function, "
+                                        "Control, Option, Command, Shift, F4, F5, F6)"));
         return;
     }
     if (!m_activeNonModifierKeys.contains(key)) m_activeNonModifierKeys.append(key);
@@ -231,7 +233,8 @@ void HotkeyRecorderModel::updateDisplay()
     }
     QStringList parts;
     for (quint16 key : m_activeModifiers) {
-        if (const auto* info = modifierKeyInfo(key)) parts.append(QString::fromUtf8(reinterpret_cast<const char*>(info->shortLabel)));
+        if (const auto* info = modifierKeyInfo(key))
+            parts.append(QString::fromUtf8(reinterpret_cast<const char*>(info->shortLabel)));
     }
     for (quint16 key : m_activeNonModifierKeys)
         parts.append(keyCodeCharacterName(key).value_or(QStringLiteral("Key") + QString::number(key)));
@@ -268,8 +271,9 @@ void HotkeyRecorderModel::checkDuplicate()
 {
     if (m_recorded && isDuplicate(*m_recorded)) {
         showBindingError(QStringLiteral("Duplicate Hotkey"),
-                         m_hotkeyType.isEmpty() ? QStringLiteral("This hotkey is already in use")
-                                                : QStringLiteral("This hotkey is already used for ") + m_hotkeyType);
+                         m_hotkeyType.isEmpty()
+                             ? QStringLiteral("This hotkey is already in use")
+                             : QStringLiteral("This hotkey is already used for ") + m_hotkeyType);
         return;
     }
     stopRecording();

@@ -87,7 +87,7 @@ private:
     bool m_isRecording = false;
     QString m_hotkeyType;
     std::vector<HotkeyData> m_existing;
-    QList<quint16> m_activeModifiers;      // in press order
+    QList<quint16> m_activeModifiers;       // in press order
     QList<quint16> m_activeNonModifierKeys; // in press order
     std::optional<quint16> m_firstKeyPressed;
     std::optional<HotkeyData> m_recorded;

@@ -47,7 +47,8 @@ TEST(AXReaderTest, GuardedReadGivesUpAndCapsHangingReads)
     timer.start();
     EXPECT_FALSE(reader.guardedString(ax.element("slow"), "AXValue"));
     EXPECT_GE(timer.elapsed(), 450);
-    for (int i = 0; i < 3; ++i) reader.guardedString(ax.element("slow"), "AXValue");
+    for (int i = 0; i < 3; ++i)
+        reader.guardedString(ax.element("slow"), "AXValue");
     ASSERT_EQ(ax.hangingReads(), 4);
     // Four reads still hang: the next one is refused without starting another worker.
     EXPECT_FALSE(reader.guardedString(ax.element("fast"), "AXValue"));

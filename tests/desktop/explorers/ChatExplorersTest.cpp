@@ -14,7 +14,8 @@ namespace {
 TEST(MessageExplorerTest, ContactComesFromTheTitle)
 {
     EXPECT_EQ(MessageExplorer::contactFromTitle("Grace Hopper"), "Grace Hopper");
-    for (const char* none : {"Messages", "", "Untitled"}) EXPECT_FALSE(MessageExplorer::contactFromTitle(none)) << none;
+    for (const char* none : {"Messages", "", "Untitled"})
+        EXPECT_FALSE(MessageExplorer::contactFromTitle(none)) << none;
 }
 
 TEST(MessageExplorerTest, RefusingApplicationIsAskedThreeTimes)
@@ -54,7 +55,8 @@ TEST(SlackExplorerTest, SortsSidebarLines)
 {
     const QList<SlackCase> cases{
         {"channels and direct messages",
-         {"Channels", "Channels", "general", "random", "Direct messages", "you", "dm-one", "dm-two,", "dm-three", "Apps"},
+         {"Channels", "Channels", "general", "random", "Direct messages", "you", "dm-one", "dm-two,",
+          "dm-three", "Apps"},
          {"general", "random"},
          {"dm-one", "dm-two, dm-three"}},
         {"one Channels heading never opens the section", {"Channels", "general", "random"}, {}, {}},
@@ -63,7 +65,9 @@ TEST(SlackExplorerTest, SortsSidebarLines)
          {"External Connections", "partner-co", "Add external people", "Direct messages", "bob"},
          {"partner-co"},
          {"bob"}},
-        {"continuations join the entry before", {"Direct messages", "ada", ", bob", "  ", "- carl,", "dan"}, {},
+        {"continuations join the entry before",
+         {"Direct messages", "ada", ", bob", "  ", "- carl,", "dan"},
+         {},
          {"ada, bob", "carl, dan"}},
         {"a pending name without an end is dropped", {"Direct messages", "eve,"}, {}, {}},
     };

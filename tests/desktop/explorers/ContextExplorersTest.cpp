@@ -1,8 +1,8 @@
 // Choosing the explorer by the frontmost application's exact name, the general and browser
 // explorers, and the shared walks' guards against cycles and deep trees.
+#include "desktop/explorers/ContextExplorers.h"
 #include "ExplorerTestSupport.h"
 #include "desktop/explorers/ChromeExplorer.h"
-#include "desktop/explorers/ContextExplorers.h"
 #include "desktop/explorers/GeneralWebExplorer.h"
 #include "platform/input/sim/SimKeySynthesizer.h"
 #include "platform/workspace/sim/SimWorkspace.h"
@@ -22,11 +22,13 @@ QStringList knownNames(const QString& text)
     QList<QPair<qsizetype, QString>> hits;
     for (const QString& name : known) {
         const QRegularExpression word("\\b" + QRegularExpression::escape(name) + "\\b");
-        for (auto it = word.globalMatch(text); it.hasNext();) hits.append({it.next().capturedStart(), name});
+        for (auto it = word.globalMatch(text); it.hasNext();)
+            hits.append({it.next().capturedStart(), name});
     }
     std::sort(hits.begin(), hits.end());
     QStringList out;
-    for (const auto& hit : hits) out.append(hit.second);
+    for (const auto& hit : hits)
+        out.append(hit.second);
     return out;
 }
 
@@ -35,7 +37,8 @@ class ContextExplorersTest : public ::testing::Test
 protected:
     ContextExplorersTest()
         : ax(explorerFixture("apps.json")), guard(clock), ui(ax, guard), helpers(workspace, ui),
-          explorers(helpers, ui, keys, {knownNames, [] { return std::optional<double>(800); }, [](qint64) {}}, clock)
+          explorers(helpers, ui, keys, {knownNames, [] { return std::optional<double>(800); }, [](qint64) {}},
+                    clock)
     {
     }
 
@@ -48,8 +51,9 @@ protected:
         workspace.setRunningApplications({app});
         workspace.setFrontmostPid(pid);
         std::optional<std::optional<ExploredApp>> out;
-        [](ContextExplorers& e, auto& slot) -> QCoro::Task<> { slot = co_await e.exploreFrontmostApp(); }(explorers,
-                                                                                                         out);
+        [](ContextExplorers& e, auto& slot) -> QCoro::Task<> {
+            slot = co_await e.exploreFrontmostApp();
+        }(explorers, out);
         waitUntil([&] { return out.has_value(); });
         return out.value_or(std::nullopt);
     }
@@ -80,8 +84,9 @@ TEST_F(ContextExplorersTest, ChoosesTheExplorerByExactName)
     EXPECT_TRUE(explore("slack", 4)->appInfo.additionalInfo.isEmpty());
 
     const auto chrome = explore("Google Chrome", 3);
-    EXPECT_EQ(chrome->appInfo.additionalInfo,
-              QVariantMap({{"windowTitle", "Docs"}, {"url", "example.io/docs"}, {"glossary", QStringList({"Alan Turing"})}}));
+    EXPECT_EQ(chrome->appInfo.additionalInfo, QVariantMap({{"windowTitle", "Docs"},
+                                                           {"url", "example.io/docs"},
+                                                           {"glossary", QStringList({"Alan Turing"})}}));
 
     const auto messages = explore("Messages", 5);
     EXPECT_EQ(messages->appInfo.additionalInfo.value("currentContact").toString(), "Grace Hopper");
@@ -104,7 +109,9 @@ TEST_F(ContextExplorersTest, WindowlessApplicationKeepsItsRecord)
 
     workspace.setFrontmostPid(0);
     std::optional<std::optional<ExploredApp>> none;
-    [](ContextExplorers& e, auto& slot) -> QCoro::Task<> { slot = co_await e.exploreFrontmostApp(); }(explorers, none);
+    [](ContextExplorers& e, auto& slot) -> QCoro::Task<> {
+        slot = co_await e.exploreFrontmostApp();
+    }(explorers, none);
     ASSERT_TRUE(waitUntil([&] { return none.has_value(); }));
     EXPECT_FALSE(none->has_value());
 }
@@ -122,9 +129,13 @@ TEST_F(ContextExplorersTest, NewExplorationStopsTheStaleOne)
     workspace.setRunningApplications({app});
     workspace.setFrontmostPid(1);
     std::optional<std::optional<ExploredApp>> first, second;
-    [](ContextExplorers& e, auto& slot) -> QCoro::Task<> { slot = co_await e.exploreFrontmostApp(); }(explorers, first);
+    [](ContextExplorers& e, auto& slot) -> QCoro::Task<> {
+        slot = co_await e.exploreFrontmostApp();
+    }(explorers, first);
     ASSERT_TRUE(waitUntil([&] { return ax.hangingReads() == 1; }));
-    [](ContextExplorers& e, auto& slot) -> QCoro::Task<> { slot = co_await e.exploreFrontmostApp(); }(explorers, second);
+    [](ContextExplorers& e, auto& slot) -> QCoro::Task<> {
+        slot = co_await e.exploreFrontmostApp();
+    }(explorers, second);
     const int readsBefore = ax.readCount();
     ax.releaseHangs();
     ASSERT_TRUE(waitUntil([&] { return first.has_value() && second.has_value(); }));
@@ -150,7 +161,8 @@ TEST(ExplorerWalksTest, WalksEndInCyclesAndDeepChains)
 {
     SimAccessibility ax(treeFixture([] {
         QList<QPair<QString, Json>> out;
-        out.append({"self", Json{{"AXRole", "AXGroup"}, {"AXTitle", "s"}, {"AXChildren", refs({"self", "a"})}}});
+        out.append(
+            {"self", Json{{"AXRole", "AXGroup"}, {"AXTitle", "s"}, {"AXChildren", refs({"self", "a"})}}});
         out.append({"a", Json{{"AXRole", "AXGroup"}, {"AXTitle", "a"}, {"AXChildren", refs({"b"})}}});
         out.append({"b", Json{{"AXRole", "AXGroup"}, {"AXTitle", "b"}, {"AXChildren", refs({"a", "self"})}}});
         for (int i = 0; i < 5000; ++i) {

@@ -9,10 +9,12 @@ using namespace tarrow::test;
 
 namespace {
 
-CursorExplorer makeExplorer(SimAccessibility& ax, std::function<qint64()> elapsed = [] { return qint64(0); })
+CursorExplorer makeExplorer(
+    SimAccessibility& ax, std::function<qint64()> elapsed = [] { return qint64(0); })
 {
-    return CursorExplorer(ax, AXReader(), {[] { return std::optional<QPointF>(QPointF(50, 60)); },
-                                           [] { return std::optional<double>(1000); }, std::move(elapsed)});
+    return CursorExplorer(ax, AXReader(),
+                          {[] { return std::optional<QPointF>(QPointF(50, 60)); },
+                           [] { return std::optional<double>(1000); }, std::move(elapsed)});
 }
 
 TEST(CursorExplorerTest, WindowFileNameComesBeforeTheFirstSeparator)
@@ -24,7 +26,8 @@ TEST(CursorExplorerTest, WindowFileNameComesBeforeTheFirstSeparator)
         {QStringLiteral("Cursor"), QString()},
         {QString(), QString()},
     };
-    for (const auto& [title, expected] : cases) EXPECT_EQ(CursorExplorer::windowFileName(title), expected) << title;
+    for (const auto& [title, expected] : cases)
+        EXPECT_EQ(CursorExplorer::windowFileName(title), expected) << title;
 }
 
 TEST(CursorExplorerTest, FindsTheFilesOfTheLeftOutline)
@@ -84,11 +87,12 @@ TEST(CursorExplorerTest, UnreadableTitleOrMissingWebArea)
 TEST(CursorExplorerTest, NamesAreCleaned)
 {
     const QList<QPair<QString, QString>> cases{
-        {"src/app.ts", "app.ts"},       {"Go → utils.py", "utils.py"}, {"a/b → c/d.py", "d.py"},
-        {"folder/", "folder/"},         {" spaced.md \n", "spaced.md"}, {"  ", "  "},
+        {"src/app.ts", "app.ts"}, {"Go → utils.py", "utils.py"},  {"a/b → c/d.py", "d.py"},
+        {"folder/", "folder/"},   {" spaced.md \n", "spaced.md"}, {"  ", "  "},
         {"x → ", "x →"},
     };
-    for (const auto& [raw, expected] : cases) EXPECT_EQ(filetree::cleanName(raw), expected) << raw;
+    for (const auto& [raw, expected] : cases)
+        EXPECT_EQ(filetree::cleanName(raw), expected) << raw;
 }
 
 TEST(CursorExplorerTest, EmptyRowsListYieldsNothing)
@@ -175,8 +179,8 @@ TEST(CursorExplorerTest, OutlineSearchSkipsBeyondDepth30)
         }
         return out;
     }));
-    const auto found =
-        filetree::findElementsWithRoles(AXReader(), chain.element("n0"), {"AXOutline"}, [] { return qint64(0); });
+    const auto found = filetree::findElementsWithRoles(AXReader(), chain.element("n0"), {"AXOutline"},
+                                                       [] { return qint64(0); });
     EXPECT_EQ(identities(found), QStringList({"n30"}));
 }
 

@@ -1,7 +1,7 @@
 // The file selection after a dictation into the code editor: which names are taken from the text,
 // and the exact clicks and keys posted, under a French layout too.
-#include "ExplorerTestSupport.h"
 #include "desktop/explorers/CursorFileSelection.h"
+#include "ExplorerTestSupport.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/sim/SimKeySynthesizer.h"
 #include "platform/input/sim/SimKeyboardLayout.h"
@@ -25,7 +25,8 @@ TEST(CursorFileSelectionTest, ExtractsMentionedFileNames)
         {"Nothing here", {}},
         {"version 1.2 is out", {"1.2"}}, // the pattern takes any dotted token
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(CursorFileSelection::extractFileNames(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(CursorFileSelection::extractFileNames(text), expected) << text;
 }
 
 class CursorFileSelectionFlow : public ::testing::Test
@@ -37,7 +38,8 @@ protected:
               ax, AXReader(),
               CursorExplorer::Sources{[] { return std::optional<QPointF>(QPointF(50, 60)); },
                                       [] { return std::optional<double>(1000); }, [] { return qint64(0); }})),
-          selection(guard, keys, layout, [this] { return prefs; }, clock)
+          selection(
+              guard, keys, layout, [this] { return prefs; }, clock)
     {
         files = explorer->explore(100).value("files").toMap();
     }
@@ -47,7 +49,8 @@ protected:
     QStringList actions() const
     {
         QStringList out;
-        for (const auto& a : ax.actions()) out.append(a.element + ":" + a.action);
+        for (const auto& a : ax.actions())
+            out.append(a.element + ":" + a.action);
         return out;
     }
 
@@ -86,7 +89,8 @@ TEST_F(CursorFileSelectionFlow, FrenchLayoutTakesTheKeyThatTypesA)
     // AZERTY: "a" sits where Q is on a US keyboard, "q" where A is.
     std::array<quint16, 26> letters{};
     const auto us = SimKeyboardLayout::usQwerty();
-    for (int i = 0; i < 26; ++i) letters[i] = us.value(QString(QChar('a' + i))).keyCode;
+    for (int i = 0; i < 26; ++i)
+        letters[i] = us.value(QString(QChar('a' + i))).keyCode;
     std::swap(letters[0], letters['q' - 'a']);
     layout.setLayout(KeyboardInputSource{"fr", "French"}, SimKeyboardLayout::lettersAt(letters));
 

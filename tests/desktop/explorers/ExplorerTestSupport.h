@@ -4,8 +4,8 @@
 #include "platform/accessibility/sim/SimAccessibility.h"
 #include "support/TestHelpers.h"
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <ostream>
@@ -34,28 +34,32 @@ namespace tarrow::test {
 
 inline Json explorerFixture(const char* name)
 {
-    return SimAccessibility::loadFixtureFile(QStringLiteral(TARROW_TEST_DATA_DIR "/ax/") + QString::fromLatin1(name));
+    return SimAccessibility::loadFixtureFile(QStringLiteral(TARROW_TEST_DATA_DIR "/ax/") +
+                                             QString::fromLatin1(name));
 }
 
 // A fixture tree of `count` elements: "n0" is the root; "children" lists each element's child ids.
 inline Json treeFixture(const std::function<QList<QPair<QString, Json>>()>& build)
 {
     Json elements = Json::object();
-    for (const auto& [id, element] : build()) elements[id.toStdString()] = element;
+    for (const auto& [id, element] : build())
+        elements[id.toStdString()] = element;
     return Json{{"elements", elements}};
 }
 
 inline Json refs(const QStringList& ids)
 {
     Json list = Json::array();
-    for (const QString& id : ids) list.push_back(Json{{"ref", id.toStdString()}});
+    for (const QString& id : ids)
+        list.push_back(Json{{"ref", id.toStdString()}});
     return list;
 }
 
 inline QStringList identities(const QList<AXElement>& elements)
 {
     QStringList out;
-    for (const AXElement& e : elements) out.append(e.identity());
+    for (const AXElement& e : elements)
+        out.append(e.identity());
     return out;
 }
 

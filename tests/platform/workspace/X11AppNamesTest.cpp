@@ -15,9 +15,10 @@ TEST(X11AppNamesTest, KnownClassesGetTheirUsualNames)
         const char* name;
         const char* id;
     };
-    for (const Case& c : {Case{"Google-chrome", "google-chrome", "Google Chrome", "com.google.Chrome"},
-                          Case{"Slack", "slack", "Slack", "slack"}, Case{"Cursor", "cursor", "Cursor", "cursor"},
-                          Case{"google-chrome", "x", "google-chrome", "x"}}) {
+    for (const Case& c :
+         {Case{"Google-chrome", "google-chrome", "Google Chrome", "com.google.Chrome"},
+          Case{"Slack", "slack", "Slack", "slack"}, Case{"Cursor", "cursor", "Cursor", "cursor"},
+          Case{"google-chrome", "x", "google-chrome", "x"}}) {
         RunningApplication app;
         app.localizedName = QString::fromLatin1(c.wmClass);
         app.bundleIdentifier = QString::fromLatin1(c.wmInstance);

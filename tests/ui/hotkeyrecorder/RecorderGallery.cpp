@@ -28,7 +28,8 @@ void pause(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 bool looksBlank(const QImage& image)
@@ -58,11 +59,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool check = args.contains(QStringLiteral("--check"));
-    const QString outDir = args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
+    const QString outDir =
+        args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
     QDir().mkpath(outDir);
 
     SimScreenService screens;
-    screens.setScreens({SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
+    screens.setScreens(
+        {SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
     ScreenService::setShared(&screens);
 
     test::RecorderHarness harness;

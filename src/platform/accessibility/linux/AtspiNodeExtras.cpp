@@ -231,7 +231,8 @@ static AXError selectInParent(const QDBusConnection& bus, const AtspiRef& ref)
     if (!parent || !index || index->isEmpty()) return AXError::cannotComplete;
     const AtspiRef parentRef = refFrom(*parent);
     const int at = index->first().toInt();
-    auto done = callOn(bus, parentRef, QStringLiteral("org.a11y.atspi.Selection"), QStringLiteral("SelectChild"), {at});
+    auto done = callOn(bus, parentRef, QStringLiteral("org.a11y.atspi.Selection"),
+                       QStringLiteral("SelectChild"), {at});
     if (done && !done->isEmpty() && done->first().toBool()) return AXError::success;
     // Toolkits without the Selection interface on tables select whole rows through Table.
     auto row = callOn(bus, parentRef, kTable, QStringLiteral("GetRowAtIndex"), {at});
@@ -246,7 +247,8 @@ AXError AtspiObjectNode::performAction(const QString& action)
     auto bus = m_owner->bus();
     if (!bus) return AXError::apiDisabled;
     auto count = propertyOf(*bus, m_ref, kAction, QStringLiteral("NActions"));
-    if (!count) return action == QLatin1String("AXPress") ? selectInParent(*bus, m_ref) : AXError::actionUnsupported;
+    if (!count)
+        return action == QLatin1String("AXPress") ? selectInParent(*bus, m_ref) : AXError::actionUnsupported;
     for (int i = 0; i < count->toInt(); ++i) {
         auto name = callOn(*bus, m_ref, kAction, QStringLiteral("GetName"), {i});
         if (!name || name->isEmpty() || !actionMatches(action, name->first().toString())) continue;

@@ -28,7 +28,8 @@ public:
         m_owner->recordAction({m_id, action});
         if (m_data.value("invalid", false)) return AXError::invalidUIElement;
         const std::string key = action.toStdString();
-        if (!m_data.contains("actions") || !m_data["actions"].contains(key)) return AXError::actionUnsupported;
+        if (!m_data.contains("actions") || !m_data["actions"].contains(key))
+            return AXError::actionUnsupported;
         return AXError(m_data["actions"][key].get<int>());
     }
 
@@ -111,13 +112,14 @@ void SimAccessibility::load(const Json& fixture)
     if (fixture.contains("elements")) {
         for (auto it = fixture["elements"].begin(); it != fixture["elements"].end(); ++it) {
             const QString id = QString::fromStdString(it.key());
-            m_elements.insert(id, AXElement(std::make_shared<SimNode>(this, it.value(), pidOf.value(id, 0), id)));
+            m_elements.insert(id,
+                              AXElement(std::make_shared<SimNode>(this, it.value(), pidOf.value(id, 0), id)));
         }
     }
     for (auto it = pidOf.begin(); it != pidOf.end(); ++it)
         m_apps.insert(it.value(), m_elements.value(it.key()));
-    m_systemWide = AXElement(
-        std::make_shared<SimNode>(this, fixture.value("systemWide", Json::object()), 0, QStringLiteral("systemWide")));
+    m_systemWide = AXElement(std::make_shared<SimNode>(this, fixture.value("systemWide", Json::object()), 0,
+                                                       QStringLiteral("systemWide")));
 }
 
 AXResult SimAccessibility::decode(const Json& value, bool allowHang)
@@ -177,8 +179,8 @@ AXElement SimAccessibility::application(qint32 pid)
     QMutexLocker lock(&m_mutex);
     auto it = m_apps.find(pid);
     if (it == m_apps.end())
-        it = m_apps.insert(
-            pid, AXElement(std::make_shared<SimNode>(this, Json::object(), pid, QStringLiteral("app:%1").arg(pid))));
+        it = m_apps.insert(pid, AXElement(std::make_shared<SimNode>(this, Json::object(), pid,
+                                                                    QStringLiteral("app:%1").arg(pid))));
     return it.value();
 }
 

@@ -7,7 +7,8 @@
 
 namespace tarrow {
 
-X11SwallowAllTap::X11SwallowAllTap(QByteArray displayName, std::unique_ptr<EventTap> observer, QObject* parent)
+X11SwallowAllTap::X11SwallowAllTap(QByteArray displayName, std::unique_ptr<EventTap> observer,
+                                   QObject* parent)
     : EventTap(parent), m_displayName(std::move(displayName)), m_observer(std::move(observer))
 {
     connect(m_observer.get(), &EventTap::disabledBySystem, this, &EventTap::disabledBySystem);
