@@ -41,8 +41,9 @@ public:
     // A connection id (possibly empty) when the e-mail's organisation has single sign-on.
     static QCoro::Task<std::optional<QString>> checkSSOOrganization(SessionManager& session, QString email);
     // The browser's return: code exchange, registration, the referral code (3 tries), reload.
+    // state: the callback's own, which must be the pending attempt's.
     static QCoro::Task<> completeOAuthSignIn(SessionManager& session, std::optional<QString> code,
-                                             std::optional<QString> referralCode);
+                                             QString state, std::optional<QString> referralCode);
     // Never throws: failures become a toast (none for a duplicate registration).
     static QCoro::Task<> registerWithWebAPI(SessionManager& session, AuthUser user);
     static QCoro::Task<> applyReferralCode(SessionManager& session, QString code);

@@ -164,11 +164,11 @@ QCoro::Task<std::optional<QString>> AuthHelpers::checkSSOOrganization(SessionMan
 }
 
 QCoro::Task<> AuthHelpers::completeOAuthSignIn(SessionManager& session, std::optional<QString> code,
-                                               std::optional<QString> referralCode)
+                                               QString state, std::optional<QString> referralCode)
 {
     if (!code || code->isEmpty()) throw AuthError(AuthError::Case::invalidCodeReceived);
     BackendClient& backend = session.backend();
-    const AuthSession signedIn = co_await backend.exchangeCodeForSession(*code);
+    const AuthSession signedIn = co_await backend.exchangeCodeForSession(*code, state);
     co_await registerWithWebAPI(session, signedIn.user);
     // An empty "ref" is no referral code.
     if (!referralCode || referralCode->isEmpty()) co_return;

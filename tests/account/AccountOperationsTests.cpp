@@ -24,7 +24,8 @@ protected:
     }
 
     // Follows the sign-in URL one hop, as the browser would, and returns the callback's code.
-    QString authorizeInBrowser(const QUrl& url)
+    // The code and state the browser's return carries.
+    std::pair<QString, QString> authorizeInBrowser(const QUrl& url)
     {
         QNetworkAccessManager nam;
         QNetworkRequest request(url);
@@ -33,8 +34,8 @@ protected:
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        return QUrlQuery(QUrl(QString::fromUtf8(reply->rawHeader("Location"))))
-            .queryItemValue(QStringLiteral("code"));
+        const QUrlQuery back(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+        return {back.queryItemValue(QStringLiteral("code")), back.queryItemValue(QStringLiteral("state"))};
     }
 
     // Flushes toasts queued on the main loop.
@@ -144,11 +145,11 @@ TEST_F(AccountOperationsTest, BrowserSignInWithReferralRunsInOrderAndReloadsTheU
     EXPECT_EQ(query.queryItemValue("provider"), QStringLiteral("google"));
     EXPECT_TRUE(query.queryItemValue("redirect_to", QUrl::FullyDecoded)
                     .startsWith(ProductAddresses::current().websiteRoot + "/success-open-app"));
-    const QString code = authorizeInBrowser(browser.opened()[0]);
+    const auto [code, state] = authorizeInBrowser(browser.opened()[0]);
     ASSERT_FALSE(code.isEmpty());
 
     standin.clearLog();
-    run(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("ALICE2026")));
+    run(AuthHelpers::completeOAuthSignIn(*session, code, state, QStringLiteral("ALICE2026")));
     const QStringList lines = requestLines();
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines.mid(0, 5), QStringList({"POST /auth/v1/token", "POST /api/v1/auth/signup",
@@ -168,15 +169,15 @@ TEST_F(AccountOperationsTest, BrowserSignInWithReferralRunsInOrderAndReloadsTheU
 
 TEST_F(AccountOperationsTest, BrowserReturnFailures)
 {
-    QString error = failureOf(AuthHelpers::completeOAuthSignIn(*session, std::nullopt, std::nullopt));
+    QString error = failureOf(AuthHelpers::completeOAuthSignIn(*session, std::nullopt, QString(), std::nullopt));
     EXPECT_EQ(error, QString::fromUtf8(AuthError(AuthError::Case::invalidCodeReceived).what()));
     EXPECT_TRUE(requestLines().isEmpty());
 
     // An unknown referral code: three lookups, 2 s and 4 s apart, then userNotFound.
     standin.setOAuthIdentity(QStringLiteral("finn@example.com"), Json{{"name", "Finn"}});
     run(AuthHelpers::signInWithApple(*session, browser));
-    const QString code = authorizeInBrowser(browser.opened().back());
-    error = failureOf(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("NOBODY")));
+    const auto [code, state] = authorizeInBrowser(browser.opened().back());
+    error = failureOf(AuthHelpers::completeOAuthSignIn(*session, code, state, QStringLiteral("NOBODY")));
     EXPECT_EQ(error, QString::fromUtf8(AuthError(AuthError::Case::userNotFound).what()));
     EXPECT_EQ(requestCount(QStringLiteral("/rest/v1/rpc/get_user_id_by_referral_code")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Attempt 1 failed, retrying in 2.0 seconds...")));

@@ -23,6 +23,11 @@ QString describeAXValue(const AXValue& value)
             return QStringLiteral("(%1 elements)").arg(list.size());
         }
         QString operator()(const AXOpaque& o) const { return QStringLiteral("<0x%1>").arg(o.address, 0, 16); }
+        QString operator()(const AXPoint& p) const { return QStringLiteral("(%1, %2)").arg(p.x).arg(p.y); }
+        QString operator()(const AXSize& s) const
+        {
+            return QStringLiteral("(%1, %2)").arg(s.width).arg(s.height);
+        }
     };
     return std::visit(Describe{}, value);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace tarrow {
@@ -18,6 +21,7 @@ enum class AXError : int {
     attributeUnsupported = -25205,
     notImplemented = -25208,
     apiDisabled = -25211,
+    actionUnsupported = -25206,
     noValue = -25212,
 };
 
@@ -35,8 +39,16 @@ public:
     bool isNull() const { return !m_node; }
     // The reference's address as the system would hand it out (for the corrupt-reference test).
     quintptr reference() const;
+    // What the element is, independent of the handle: two reads of the same element give two
+    // handles with one identity. Empty for a null handle.
+    QString identity() const;
 
-    friend bool operator==(const AXElement& a, const AXElement& b) { return a.m_node == b.m_node; }
+    // Elements compare by identity, not by handle (each read hands out a new handle).
+    friend bool operator==(const AXElement& a, const AXElement& b)
+    {
+        return a.m_node == b.m_node || (a.m_node && b.m_node && a.identity() == b.identity());
+    }
+    friend size_t qHash(const AXElement& e, size_t seed = 0) { return qHash(e.identity(), seed); }
 
 private:
     std::shared_ptr<AXNode> m_node;
@@ -50,6 +62,21 @@ struct AXRange
     friend bool operator==(const AXRange&, const AXRange&) = default;
 };
 
+// A point and a size in global screen coordinates, origin at the top left of the main screen.
+struct AXPoint
+{
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const AXPoint&, const AXPoint&) = default;
+};
+
+struct AXSize
+{
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const AXSize&, const AXSize&) = default;
+};
+
 // Any other platform object, known only by its address (e.g. a corrupt reference).
 struct AXOpaque
 {
@@ -57,9 +84,10 @@ struct AXOpaque
     friend bool operator==(const AXOpaque&, const AXOpaque&) = default;
 };
 
-// An attribute value: nothing, text, flag, number, range, element, list of elements, opaque object.
-using AXValue =
-    std::variant<std::monostate, QString, bool, double, AXRange, AXElement, QList<AXElement>, AXOpaque>;
+// An attribute value: nothing, text, flag, number, range, element, list of elements, opaque object,
+// point, size.
+using AXValue = std::variant<std::monostate, QString, bool, double, AXRange, AXElement, QList<AXElement>,
+                             AXOpaque, AXPoint, AXSize>;
 
 struct AXResult
 {
@@ -88,6 +116,17 @@ public:
     virtual AXResult parameterizedAttribute(const QString& name, const AXValue& parameter) = 0;
     virtual AXError setAttribute(const QString& name, const AXValue& value) = 0;
     virtual AXError attributeNames(QStringList& names) = 0;
+
+    // Stable identity of the element behind this handle (see AXElement::identity).
+    virtual QString identity() const { return QString::number(reference(), 16); }
+    // The process the element belongs to; none when it cannot be read.
+    virtual std::optional<qint32> pid() { return std::nullopt; }
+    // Performs a named action ("AXPress", "AXShowMenu").
+    virtual AXError performAction(const QString& action)
+    {
+        Q_UNUSED(action);
+        return AXError::actionUnsupported;
+    }
 };
 
 inline quintptr AXElement::reference() const
@@ -95,4 +134,12 @@ inline quintptr AXElement::reference() const
     return m_node ? m_node->reference() : 0;
 }
 
+inline QString AXElement::identity() const
+{
+    return m_node ? m_node->identity() : QString();
+}
+
 } // namespace tarrow
+
+// Elements travel in the explorers' result maps (QVariantMap).
+Q_DECLARE_METATYPE(tarrow::AXElement)

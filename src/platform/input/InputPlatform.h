@@ -20,6 +20,10 @@ public:
 
     // A new tap; each owner (key monitor, hotkey recorder) installs its own.
     virtual std::unique_ptr<EventTap> createEventTap() = 0;
+    // A tap that swallows every key while installed and enabled, whatever the handler answers
+    // (a recorder capturing a combination). Backends that honour any swallow answer reuse the
+    // ordinary tap.
+    virtual std::unique_ptr<EventTap> createSwallowAllEventTap() { return createEventTap(); }
     virtual KeySynthesizer& keySynthesizer() = 0;
     virtual KeyboardLayout& keyboardLayout() = 0;
 };

@@ -155,7 +155,7 @@ AXResult AtspiObjectNode::role()
     case ATSPI_ROLE_APPLICATION:
         return {AXError::success, QStringLiteral("AXApplication")};
     default:
-        return {AXError::success, QStringLiteral("AXUnknown")};
+        return {AXError::success, atspiExtraRole(role)};
     }
 }
 
@@ -222,7 +222,7 @@ AXResult AtspiObjectNode::attribute(const QString& name)
             list.append(AXElement(std::make_shared<AtspiObjectNode>(m_owner, child)));
         return {AXError::success, list};
     }
-    return {AXError::attributeUnsupported, {}};
+    return extraAttribute(name);
 }
 
 AXResult AtspiObjectNode::parameterizedAttribute(const QString& name, const AXValue& parameter)
@@ -236,9 +236,9 @@ AXResult AtspiObjectNode::parameterizedAttribute(const QString& name, const AXVa
     return {AXError::illegalArgument, {}};
 }
 
-AXError AtspiObjectNode::setAttribute(const QString&, const AXValue&)
+AXError AtspiObjectNode::setAttribute(const QString& name, const AXValue& value)
 {
-    return AXError::attributeUnsupported;
+    return setExtraAttribute(name, value);
 }
 
 AXError AtspiObjectNode::attributeNames(QStringList& names)
@@ -272,7 +272,7 @@ AXError AtspiSystemNode::attributeNames(QStringList& names)
 AXResult AtspiApplicationNode::attribute(const QString& name)
 {
     if (name == QLatin1String("AXRole")) return {AXError::success, QStringLiteral("AXApplication")};
-    if (name != QLatin1String("AXFocusedWindow")) return {AXError::attributeUnsupported, {}};
+    if (name != QLatin1String("AXFocusedWindow")) return windowsAttribute(name);
     X11Windows& windows = m_owner->windows();
     if (auto active = windows.activeWindow(); active && windows.pid(*active) == m_pid)
         return {AXError::success, AXElement(std::make_shared<X11WindowNode>(m_owner, *active))};
@@ -306,7 +306,7 @@ AXResult X11WindowNode::attribute(const QString& name)
         if (auto title = m_owner->windows().title(m_window)) return {AXError::success, *title};
         return {AXError::noValue, {}};
     }
-    return {AXError::attributeUnsupported, {}};
+    return frameAttribute(name);
 }
 
 AXError X11WindowNode::attributeNames(QStringList& names)

@@ -22,10 +22,16 @@ public:
     AXResult parameterizedAttribute(const QString& name, const AXValue& parameter) override;
     AXError setAttribute(const QString& name, const AXValue& value) override;
     AXError attributeNames(QStringList& names) override;
+    QString identity() const override;
+    std::optional<qint32> pid() override;
+    AXError performAction(const QString& action) override;
 
     const AtspiRef& ref() const { return m_ref; }
 
 private:
+    // Geometry, expanded state, identifier, rows (AtspiNodeExtras.cpp).
+    AXResult extraAttribute(const QString& name);
+    AXError setExtraAttribute(const QString& name, const AXValue& value);
     AXResult role();
     std::optional<QString> text(int start, int end);
     std::optional<AXRange> selection();
@@ -66,8 +72,12 @@ public:
     AXResult attribute(const QString& name) override;
     AXError setAttribute(const QString& name, const AXValue& value) override;
     AXError attributeNames(QStringList& names) override;
+    QString identity() const override { return QStringLiteral("app:%1").arg(m_pid); }
+    std::optional<qint32> pid() override { return m_pid; }
 
 private:
+    // "AXWindows" and "AXMainWindow" (AtspiNodeExtras.cpp).
+    AXResult windowsAttribute(const QString& name);
     qint32 m_pid;
 };
 
@@ -80,10 +90,17 @@ public:
     }
     AXResult attribute(const QString& name) override;
     AXError attributeNames(QStringList& names) override;
+    QString identity() const override { return QStringLiteral("x11:%1").arg(m_window); }
+    std::optional<qint32> pid() override;
 
 private:
+    // Children and geometry from the application's accessible frame (AtspiNodeExtras.cpp).
+    AXResult frameAttribute(const QString& name);
     unsigned long m_window;
 };
+
+// The role name of an AT-SPI role the main mapping leaves out ("AXUnknown" when none).
+QString atspiExtraRole(uint role);
 
 // The focused object of the application with this pid; none when it cannot be found.
 std::optional<AtspiRef> atspiFocusedObject(const QDBusConnection& bus, qint32 pid);

@@ -7,13 +7,31 @@ namespace tarrow {
 class SimNode final : public AXNode
 {
 public:
-    SimNode(SimAccessibility* owner, Json data, qint32 pid)
-        : m_owner(owner), m_data(std::move(data)), m_pid(pid)
+    SimNode(SimAccessibility* owner, Json data, qint32 pid, QString id)
+        : m_owner(owner), m_data(std::move(data)), m_pid(pid), m_id(std::move(id))
     {
         if (auto ref = json::stringAt(m_data, "reference")) m_reference = ref->toULongLong(nullptr, 16);
+        if (m_data.contains("pid") && m_data["pid"].is_number_integer()) m_pid = m_data["pid"].get<qint32>();
     }
 
     quintptr reference() const override { return m_reference ? m_reference : quintptr(this); }
+    QString identity() const override { return m_id; }
+
+    std::optional<qint32> pid() override
+    {
+        if (m_pid == 0 || m_data.value("invalid", false)) return std::nullopt;
+        return m_pid;
+    }
+
+    AXError performAction(const QString& action) override
+    {
+        m_owner->recordAction({m_id, action});
+        if (m_data.value("invalid", false)) return AXError::invalidUIElement;
+        const std::string key = action.toStdString();
+        if (!m_data.contains("actions") || !m_data["actions"].contains(key))
+            return AXError::actionUnsupported;
+        return AXError(m_data["actions"][key].get<int>());
+    }
 
     AXResult attribute(const QString& name) override
     {
@@ -46,7 +64,7 @@ public:
         const std::string key = name.toStdString();
         if (m_data.contains("writeErrors") && m_data["writeErrors"].contains(key))
             return AXError(m_data["writeErrors"][key].get<int>());
-        m_owner->recordWrite({m_pid, name, value});
+        m_owner->recordWrite({m_pid, name, value, m_id});
         return AXError::success;
     }
 
@@ -64,6 +82,7 @@ private:
     SimAccessibility* m_owner;
     Json m_data;
     qint32 m_pid;
+    QString m_id;
     quintptr m_reference = 0;
 };
 
@@ -93,12 +112,14 @@ void SimAccessibility::load(const Json& fixture)
     if (fixture.contains("elements")) {
         for (auto it = fixture["elements"].begin(); it != fixture["elements"].end(); ++it) {
             const QString id = QString::fromStdString(it.key());
-            m_elements.insert(id, AXElement(std::make_shared<SimNode>(this, it.value(), pidOf.value(id, 0))));
+            m_elements.insert(id,
+                              AXElement(std::make_shared<SimNode>(this, it.value(), pidOf.value(id, 0), id)));
         }
     }
     for (auto it = pidOf.begin(); it != pidOf.end(); ++it)
         m_apps.insert(it.value(), m_elements.value(it.key()));
-    m_systemWide = AXElement(std::make_shared<SimNode>(this, fixture.value("systemWide", Json::object()), 0));
+    m_systemWide = AXElement(std::make_shared<SimNode>(this, fixture.value("systemWide", Json::object()), 0,
+                                                       QStringLiteral("systemWide")));
 }
 
 AXResult SimAccessibility::decode(const Json& value, bool allowHang)
@@ -115,6 +136,10 @@ AXResult SimAccessibility::decode(const Json& value, bool allowHang)
         }
         return {AXError::success, list};
     }
+    if (value.contains("point") && value["point"].is_array() && value["point"].size() == 2)
+        return {AXError::success, AXPoint{value["point"][0].get<double>(), value["point"][1].get<double>()}};
+    if (value.contains("size") && value["size"].is_array() && value["size"].size() == 2)
+        return {AXError::success, AXSize{value["size"][0].get<double>(), value["size"][1].get<double>()}};
     if (value.contains("range")) return {AXError::success, AXRange{value["range"][0], value["range"][1]}};
     if (value.contains("ref")) {
         QMutexLocker lock(&m_mutex);
@@ -154,7 +179,8 @@ AXElement SimAccessibility::application(qint32 pid)
     QMutexLocker lock(&m_mutex);
     auto it = m_apps.find(pid);
     if (it == m_apps.end())
-        it = m_apps.insert(pid, AXElement(std::make_shared<SimNode>(this, Json::object(), pid)));
+        it = m_apps.insert(pid, AXElement(std::make_shared<SimNode>(this, Json::object(), pid,
+                                                                    QStringLiteral("app:%1").arg(pid))));
     return it.value();
 }
 
@@ -201,6 +227,18 @@ void SimAccessibility::recordWrite(Write write)
 {
     QMutexLocker lock(&m_mutex);
     m_writes.append(std::move(write));
+}
+
+QList<SimAccessibility::Action> SimAccessibility::actions() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_actions;
+}
+
+void SimAccessibility::recordAction(Action action)
+{
+    QMutexLocker lock(&m_mutex);
+    m_actions.append(std::move(action));
 }
 
 void SimAccessibility::noteRead()

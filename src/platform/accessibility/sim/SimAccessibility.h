@@ -22,10 +22,13 @@ namespace tarrow {
 //
 // Attribute values: text, flag, number, {"range": [location, length]}, {"ref": id}, a list of refs,
 // {"opaque": "0xDEADBEEF"}, null (read succeeds without a value), {"error": code} (read fails),
-// {"hang": value} (the read blocks until releaseHangs(), then gives value).
+// {"hang": value} (the read blocks until releaseHangs(), then gives value), {"point": [x, y]},
+// {"size": [width, height]}. A ref may point back up the tree (cycles).
 // Element keys besides attributes: "reference" (its address, e.g. "0xDEADBEEF"), "invalid": true
 // (every read fails as an invalid element), "params": {name: value} (parameterized answers; by
-// default "AXStringForRange" slices "AXValue"), "writeErrors": {name: code}.
+// default "AXStringForRange" slices "AXValue"), "writeErrors": {name: code}, "pid": n (else the
+// pid of the application listing it, else unreadable), "actions": {name: code} (0 succeeds; an
+// action not listed is unsupported). An element's identity is its key.
 // An application without an entry answers nothing but accepts writes.
 class SimAccessibility final : public Accessibility
 {
@@ -35,6 +38,13 @@ public:
         qint32 pid; // 0 for elements that are not application elements
         QString attribute;
         AXValue value;
+        QString element = {}; // the element's key
+    };
+    struct Action
+    {
+        QString element;
+        QString action;
+        bool operator==(const Action&) const = default;
     };
 
     SimAccessibility() = default;
@@ -53,6 +63,8 @@ public:
     int hangingReads() const;
     void releaseHangs();
     QList<Write> writes() const;
+    // Actions performed, successful or not, in order.
+    QList<Action> actions() const;
     int trustPrompts() const;
     // Counts attribute reads (all elements), for tests that check a read did not happen.
     int readCount() const;
@@ -61,6 +73,7 @@ private:
     friend class SimNode;
     AXResult decode(const Json& value, bool allowHang);
     void recordWrite(Write write);
+    void recordAction(Action action);
     void noteRead();
 
     mutable QMutex m_mutex;
@@ -69,6 +82,7 @@ private:
     QHash<qint32, AXElement> m_apps;
     AXElement m_systemWide;
     QList<Write> m_writes;
+    QList<Action> m_actions;
     int m_prompts = 0;
     int m_reads = 0;
 

@@ -1,6 +1,7 @@
 #include "platform/input/linux/X11InputPlatform.h"
 
 #include "platform/input/linux/X11EventTap.h"
+#include "platform/input/linux/X11SwallowAllTap.h"
 
 namespace tarrow {
 
@@ -13,6 +14,11 @@ X11InputPlatform::X11InputPlatform(QByteArray displayName)
 std::unique_ptr<EventTap> X11InputPlatform::createEventTap()
 {
     return std::make_unique<X11EventTap>(m_displayName, m_echoes);
+}
+
+std::unique_ptr<EventTap> X11InputPlatform::createSwallowAllEventTap()
+{
+    return std::make_unique<X11SwallowAllTap>(m_displayName, createEventTap());
 }
 
 } // namespace tarrow

@@ -14,6 +14,7 @@ public:
     explicit X11InputPlatform(QByteArray displayName = {});
 
     std::unique_ptr<EventTap> createEventTap() override;
+    std::unique_ptr<EventTap> createSwallowAllEventTap() override;
     KeySynthesizer& keySynthesizer() override { return m_synthesizer; }
     KeyboardLayout& keyboardLayout() override { return m_layout; }
 

@@ -1,4 +1,5 @@
 #include "platform/workspace/linux/X11Windows.h"
+#include "platform/workspace/linux/X11AppNames.h"
 
 #include "platform/workspace/linux/X11ClientPid.h"
 #include "platform/workspace/linux/X11TextProperty.h"
@@ -164,6 +165,7 @@ std::optional<RunningApplication> X11Windows::application(WindowId window, bool 
         if (!cls->second.isEmpty()) app.localizedName = cls->second;
         if (!cls->first.isEmpty()) app.bundleIdentifier = cls->first;
     }
+    applyKnownApplicationNames(app);
     app.windowTitle = title(window);
     // Without a pid the class and title still say which application it is.
     if (!processId && !app.localizedName && !app.bundleIdentifier && !app.windowTitle) return std::nullopt;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/input/EventTap.h"
+#include "platform/input/linux/X11Display.h"
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace tarrow {
+
+// A tap that keeps every key from the focused application: it observes through an inner tap
+// (raw events still arrive during a grab) and holds an active keyboard grab on its own connection
+// while it is installed and enabled. Grabbed events are read and dropped. The handler's answer
+// does not matter: everything is swallowed.
+class X11SwallowAllTap final : public EventTap
+{
+    Q_OBJECT
+public:
+    X11SwallowAllTap(QByteArray displayName, std::unique_ptr<EventTap> observer, QObject* parent = nullptr);
+    ~X11SwallowAllTap() override;
+
+    bool install(Handler handler) override;
+    void remove() override;
+    bool isInstalled() const override { return m_observer->isInstalled(); }
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override { return m_observer->isEnabled(); }
+    void setSwallowableKeys(const QSet<quint16>&) override {}
+    QSet<quint16> swallowableKeys() const override { return {}; }
+
+    // Whether the keyboard grab is held right now.
+    bool isGrabbing() const { return m_grabbing; }
+
+private:
+    void updateGrab();
+    void drain();
+
+    QByteArray m_displayName;
+    std::unique_ptr<EventTap> m_observer;
+    X11Display m_display;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_grabbing = false;
+};
+
+} // namespace tarrow

@@ -1,0 +1,86 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.impl as Impl
+import Tarrow.Components
+import Tarrow.HotkeyRecorder
+
+// The field that shows a hotkey and, when clicked, records the next combination held. The hotkey
+// it shows and writes is `hotkeyData` (a recorded value; containers keep their setting in sync
+// through onHotkeyDataChanged).
+Item {
+    id: root
+
+    required property HotkeyRecorderHub hub
+    property var hotkeyData
+    property int verticalPadding: 6
+    property bool startRecordingOnAppear: false
+    property var existingHotkeys: []
+    property string hotkeyType: ""
+    readonly property HotkeyRecorderModel recorderModel: model
+
+    // A combination was refused (its error toast is showing).
+    signal invalidCombination()
+
+    implicitWidth: 160
+    implicitHeight: field.implicitHeight
+
+    HotkeyRecorderModel {
+        id: model
+        hub: root.hub
+        existingHotkeys: root.existingHotkeys
+        hotkeyType: root.hotkeyType
+        onHotkeyUpdated: hotkey => root.hotkeyData = hotkey
+        onInvalidCombination: root.invalidCombination()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SettingsButton {
+            id: field
+            objectName: "recorderField"
+            Layout.preferredWidth: root.width
+            Layout.alignment: Qt.AlignVCenter
+            topPadding: root.verticalPadding
+            bottomPadding: root.verticalPadding
+            text: model.isRecording ? model.currentDisplay : model.displayText(root.hotkeyData)
+            onClicked: model.isRecording ? model.stopRecording() : model.startRecording()
+
+            contentItem: Text {
+                objectName: "recorderLabel"
+                text: field.text
+                font: field.font
+                elide: Text.ElideRight
+                color: model.isRecording && model.currentDisplay === "Press key(s)" ? Theme.grey : Theme.black
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+
+            Rectangle {
+                objectName: "recordingOutline"
+                anchors.fill: parent
+                radius: 8
+                color: "transparent"
+                border.width: 1
+                border.color: model.isRecording ? Theme.withOpacity(Theme.primary, 0.3) : "transparent"
+            }
+
+            Impl.IconImage {
+                anchors.right: parent.right
+                anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                width: 10
+                height: 10
+                source: "qrc:/Tarrow/HotkeyRecorder/icons/pencil.svg"
+                sourceSize: Qt.size(20, 20)
+                color: Theme.withOpacity(Theme.grey, 0.4)
+            }
+        }
+    }
+
+    Component.onCompleted: if (root.startRecordingOnAppear) model.startRecording()
+    Component.onDestruction: model.stopRecording()
+    onVisibleChanged: if (!visible) model.stopRecording()
+}

@@ -1,0 +1,120 @@
+// Pictures of the recorder field idle, recording ("Press key(s)"), building a combination, and of
+// its error toast. Run under a private X server with the GL backend; --check fails on a blank one.
+#include "RecorderHarness.h"
+#include "desktop/hotkeys/HotkeyRecorderModel.h"
+#include "overlay/NewGlobalShowToast.h"
+#include "overlay/NewToastPanel.h"
+#include "overlay/OverlayQml.h"
+#include "platform/input/KeyCodes.h"
+#include "platform/screen/sim/SimScreenService.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Tarrow_HotkeyRecorderPlugin)
+
+using namespace tarrow;
+
+namespace {
+void pause(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool looksBlank(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            colours.insert(image.pixel(x, y));
+            if (colours.size() > 16) return false;
+        }
+    return true;
+}
+
+QImage crop(const QImage& window, QQuickItem* item)
+{
+    const QRectF area = item->mapRectToScene(QRectF(-8, -6, item->width() + 16, item->height() + 12));
+    const qreal dpr = window.devicePixelRatio();
+    return window.copy(QRectF(area.topLeft() * dpr, area.size() * dpr).toRect());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool check = args.contains(QStringLiteral("--check"));
+    const QString outDir =
+        args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
+    QDir().mkpath(outDir);
+
+    SimScreenService screens;
+    screens.setScreens(
+        {SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
+    ScreenService::setShared(&screens);
+
+    test::RecorderHarness harness;
+    QQmlEngine& engine = OverlayQml::engine();
+    QQuickView view(&engine, nullptr);
+    view.setInitialProperties({{QStringLiteral("hub"), QVariant::fromValue(harness.hub())},
+                               {QStringLiteral("fnHotkey"), QVariant::fromValue(defaultFnHotkey())}});
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(TARROW_RECORDER_GALLERY_QML)));
+    if (!view.rootObject()) return 2;
+    view.setColor(QColor("#F7F7FA"));
+    view.show();
+    auto field = [&](const char* name) {
+        return qvariant_cast<QQuickItem*>(view.rootObject()->property(name));
+    };
+    auto model = [&](QQuickItem* item) {
+        return qvariant_cast<HotkeyRecorderModel*>(item->property("recorderModel"));
+    };
+    model(field("recording"))->startRecording();
+    pause(200);
+    model(field("building"))->startRecording();
+    // The recording field sees the keys too: take its picture before any key is down.
+    pause(300);
+    QList<QPair<QString, QImage>> shots;
+    QImage window = view.grabWindow();
+    shots.append({QStringLiteral("recorder-idle"), crop(window, field("idle"))});
+    shots.append({QStringLiteral("recorder-recording"), crop(window, field("recording"))});
+    harness.press(VirtualKey::Control);
+    harness.press(VirtualKey::Option);
+    harness.press(VirtualKey::Space);
+    pause(300);
+    window = view.grabWindow();
+    shots.append({QStringLiteral("recorder-building"), crop(window, field("building"))});
+
+    // The refusal's toast, as the application shows it.
+    NewToastPanel* toast = NewGlobalShowToast::presentToast(
+        QStringLiteral("Hotkey Binding Error"), QStringLiteral("You cannot bind more than 3 modifier keys"),
+        NewBarToastType::error, 4.0);
+    pause(900);
+    shots.append({QStringLiteral("recorder-error-toast"), toast->grabWindow()});
+    delete toast;
+    ScreenService::setShared(nullptr);
+
+    int failures = 0;
+    for (const auto& [name, image] : shots) {
+        const QString path = QDir(outDir).filePath(name + QStringLiteral(".png"));
+        const bool saved = image.save(path);
+        const bool blank = looksBlank(image);
+        std::printf("%s %s\n", qPrintable(path), !saved ? "NOT SAVED" : blank ? "BLANK" : "ok");
+        if (!saved || (check && blank)) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}

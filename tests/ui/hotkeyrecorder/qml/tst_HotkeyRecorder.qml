@@ -1,0 +1,88 @@
+import QtQuick
+import QtTest
+import Tarrow.HotkeyRecorder
+import RecorderTest
+
+// Clicking the field records; held keys build the combination and write the binding; rule breaks
+// raise a toast and the refusal signal; virtual time ends the recording.
+TestCase {
+    id: testCase
+    name: "HotkeyRecorder"
+    width: 300
+    height: 100
+    visible: true
+    when: windowShown
+
+    Component {
+        id: recorderComponent
+        HotkeyRecorder {
+            width: 200
+            hub: Harness.hub
+        }
+    }
+
+    SignalSpy { id: refusals; signalName: "invalidCombination" }
+
+    function makeRecorder(properties) {
+        const recorder = createTemporaryObject(recorderComponent, testCase, properties || {})
+        verify(recorder)
+        refusals.target = recorder
+        refusals.clear()
+        Harness.clearToasts()
+        return recorder
+    }
+    function label(recorder) { return findChild(recorder, "recorderLabel") }
+
+    function test_clickRecordsAndWritesTheBinding() {
+        const recorder = makeRecorder()
+        compare(label(recorder).text, "")
+        mouseClick(findChild(recorder, "recorderField"))
+        verify(recorder.recorderModel.isRecording)
+        compare(label(recorder).text, "Press key(s)")
+        compare(label(recorder).color, Qt.color("#8E8C99"))
+        verify(Harness.tapInstalled)
+        verify(!Harness.monitorEnabled())
+
+        Harness.press(59) // Control
+        Harness.press(58) // Option
+        Harness.press(49) // Space
+        compare(label(recorder).text, "⌃ Ctrl + ⌥ Opt + Space")
+        compare(recorder.recorderModel.displayText(recorder.hotkeyData), "⌃ Ctrl + ⌥ Opt + Space")
+        Harness.release(49)
+        Harness.release(58)
+        Harness.release(59)
+        Harness.advance(100)
+        verify(!recorder.recorderModel.isRecording)
+        compare(label(recorder).text, "⌃ Ctrl + ⌥ Opt + Space")
+        compare(label(recorder).color, Qt.color("#1D1B26"))
+        verify(!Harness.tapInstalled)
+        verify(Harness.monitorEnabled())
+    }
+
+    function test_refusalRaisesToastAndStopsLater() {
+        const recorder = makeRecorder({ startRecordingOnAppear: true })
+        verify(recorder.recorderModel.isRecording)
+        Harness.press(49)
+        compare(refusals.count, 1)
+        compare(Harness.toasts.length, 1)
+        compare(Harness.toasts[0].indexOf("Hotkey Binding Error / You must include"), 0)
+        Harness.advance(499)
+        verify(recorder.recorderModel.isRecording)
+        Harness.advance(1)
+        verify(!recorder.recorderModel.isRecording)
+        Harness.release(49)
+    }
+
+    function test_secondClickAndDisappearingStop() {
+        const recorder = makeRecorder()
+        const field = findChild(recorder, "recorderField")
+        mouseClick(field)
+        verify(recorder.recorderModel.isRecording)
+        mouseClick(field)
+        verify(!recorder.recorderModel.isRecording)
+        mouseClick(field)
+        recorder.visible = false
+        verify(!recorder.recorderModel.isRecording)
+        verify(!Harness.tapInstalled)
+    }
+}
