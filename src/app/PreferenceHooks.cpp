@@ -1,6 +1,8 @@
 #include "app/PreferenceHooks.h"
 
+#include "account/SharedBackendClient.h"
 #include "overlay/NewGlobalShowToast.h"
+#include "preferences/ConfigManager.h"
 #include "preferences/OneTimeEventsPreferences.h"
 #include "preferences/PermissionManager.h"
 
@@ -10,6 +12,7 @@ namespace tarrow {
 
 void connectPreferenceHooks()
 {
+    ConfigManager::setSharedClient(sharedBackendClient());
     OneTimeEventsPreferences::shared().setInfoToast(
         [](const QString& title, const QString& text, double seconds) {
             NewGlobalShowToast::showInfoToast(title, text, seconds);

@@ -2,8 +2,8 @@
 
 namespace tarrow {
 
-// Connects the settings-layer services to the overlay: the hands-free tip and the permission
-// toasts (with their "Open" button view).
+// Connects the settings-layer services to the overlay (the hands-free tip and the permission
+// toasts with their "Open" button view) and the remote configuration to the backend client.
 void connectPreferenceHooks();
 
 } // namespace tarrow

@@ -1,26 +1,13 @@
 #include "desktop/SmartInsertions.h"
 
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/TextCharacters.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace tarrow {
 
 namespace {
-
-// Text as user-perceived characters (a CR LF pair or an emoji sequence is one).
-QStringList characters(const QString& text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype from = 0;
-    while (finder.toNextBoundary() != -1) {
-        out.append(text.mid(from, finder.position() - from));
-        from = finder.position();
-    }
-    return out;
-}
 
 bool anyScalar(const QString& ch, bool (*test)(char32_t))
 {
@@ -58,7 +45,7 @@ bool isSpaceOrBreak(const QString& ch)
 
 QString trimmed(const QString& text, bool (*drop)(const QString&))
 {
-    const QStringList chars = characters(text);
+    const QStringList chars = graphemeClusters(text);
     qsizetype first = 0, last = chars.size();
     while (first < last && drop(chars[first]))
         ++first;
@@ -74,13 +61,13 @@ QString trimAll(const QString& text)
 
 QString firstCharacter(const QString& text)
 {
-    const QStringList chars = characters(text);
+    const QStringList chars = graphemeClusters(text);
     return chars.isEmpty() ? QString() : chars.first();
 }
 
 QString lastCharacter(const QString& text)
 {
-    const QStringList chars = characters(text);
+    const QStringList chars = graphemeClusters(text);
     return chars.isEmpty() ? QString() : chars.last();
 }
 
@@ -146,7 +133,7 @@ QString SmartInsertions::cleanText(const QString& value)
 int SmartInsertions::lineBreakCount(const QString& text)
 {
     int count = 0;
-    for (const QString& ch : characters(text)) {
+    for (const QString& ch : graphemeClusters(text)) {
         if (ch == QLatin1String("\n") || ch == QLatin1String("\r")) ++count;
     }
     return count;
@@ -155,7 +142,7 @@ int SmartInsertions::lineBreakCount(const QString& text)
 QCoro::Task<bool> SmartInsertions::caretCharacterMismatch(AXUIHelpers& ax, AXElement element, QString value,
                                                           qint64 start)
 {
-    const QStringList chars = characters(value);
+    const QStringList chars = graphemeClusters(value);
     if (!value.contains(QLatin1Char('\n')) || start <= 0 || chars.size() < start) co_return false;
     auto ownRead = ax.stringForRange(element, start - 1, 1);
     const auto own = co_await std::move(ownRead);
@@ -183,7 +170,7 @@ QCoro::Task<SmartInsertions::Around> SmartInsertions::textBeforeCaret(AXUIHelper
         tlog(QStringLiteral("Could not get cursor position!"));
         co_return Around{value, QString()};
     }
-    const QStringList chars = characters(value);
+    const QStringList chars = graphemeClusters(value);
     const qint64 n = chars.size();
     const qint64 start = std::max<qint64>(range->location, 0);
     const qint64 end = std::max(range->location + range->length, start);

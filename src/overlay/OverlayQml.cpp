@@ -3,6 +3,7 @@
 #include "overlay/NewBarToastViewModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
+#include "platform/screen/OverlayWarmUp.h"
 #include "platform/screen/OverlayWindow.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 // The shared controls come from a static plugin; the overlay's own types register without one.
@@ -31,12 +31,7 @@ const QUrl kToastView(QStringLiteral("qrc:/Tarrow/Overlay/NewBarToastView.qml"))
 
 QQmlComponent* componentFor(const QUrl& url, QQmlComponent::CompilationMode mode)
 {
-    QPointer<QQmlComponent>& slot = g_components[url];
-    // One still compiling in the loader thread is waited for by a synchronous load of the same url.
-    if (slot && (!slot->isLoading() || mode == QQmlComponent::Asynchronous)) return slot;
-    ++g_compilations;
-    slot = new QQmlComponent(&OverlayQml::engine(), url, mode, &OverlayQml::engine());
-    return slot;
+    return OverlayWarmUp::cachedComponent(g_components[url], OverlayQml::engine(), url, mode, g_compilations);
 }
 
 void setUp(QQmlEngine& engine)
@@ -91,36 +86,20 @@ void OverlayQml::prepare()
 {
     if (g_prepared) return;
     g_prepared = true;
-    QQmlComponent* component = componentFor(kToastView, QQmlComponent::Asynchronous);
-    auto build = [component = QPointer<QQmlComponent>(component)] {
-        if (!component || !component->isReady()) return;
-        // A toast nobody sees: a window cut to nothing, shown until its first frame, then dropped.
-        auto* window = new OverlayWindow();
-        window->setGeometry(-10000, -10000, 368, 92);
-        auto* model =
-            new NewBarToastViewModel(QString(), QString(), NewBarToastType::info, 0, {}, Clock::shared());
-        model->setParent(window);
-        QObject* view = component->createWithInitialProperties(
-            {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(model)}});
-        if (auto* item = qobject_cast<QQuickItem*>(view)) item->setParentItem(window->contentItem());
-        auto done = [window, view = QPointer<QObject>(view)] {
-            delete view; // before the model it binds to
-            window->hide();
-            window->deleteLater();
-            QObject::connect(window, &QObject::destroyed, [] { g_warm = true; });
-        };
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, done, Qt::QueuedConnection);
-        // A platform that never renders (offscreen without frames) still lets it go.
-        QTimer::singleShot(2000, window, done);
-        window->showWithoutFocus();
-        window->setShapes({});
-        window->setMaskRects({});
-    };
-    if (component->isLoading())
-        QObject::connect(component, &QQmlComponent::statusChanged, component, build,
-                         Qt::SingleShotConnection);
-    else
-        build();
+    OverlayWarmUp::whenReady(
+        componentFor(kToastView, QQmlComponent::Asynchronous), [](QQmlComponent& component) {
+            // A toast nobody sees.
+            OverlayWarmUp::renderOnceUnseen(
+                QSize(368, 92),
+                [&component](OverlayWindow& window) {
+                    auto* model = new NewBarToastViewModel(QString(), QString(), NewBarToastType::info, 0, {},
+                                                           Clock::shared());
+                    model->setParent(&window);
+                    return component.createWithInitialProperties(
+                        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(model)}});
+                },
+                [] { g_warm = true; });
+        });
 }
 
 bool OverlayQml::isPrepared()

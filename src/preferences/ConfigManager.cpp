@@ -1,11 +1,11 @@
 #include "preferences/ConfigManager.h"
 
-#include "account/SharedBackendClient.h"
 #include "models/JsonReader.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Logger.h"
 
 #include <QPointer>
+#include <QtGlobal>
 
 namespace tarrow {
 
@@ -33,9 +33,19 @@ std::vector<ConfigItem> decodeRows(const Json& body)
 
 } // namespace
 
+namespace {
+BackendClient* g_sharedClient = nullptr;
+} // namespace
+
+void ConfigManager::setSharedClient(BackendClient& client)
+{
+    g_sharedClient = &client;
+}
+
 ConfigManager& ConfigManager::shared()
 {
-    static ConfigManager manager(sharedBackendClient());
+    if (!g_sharedClient) qFatal("ConfigManager::shared() before the app shell named its backend client");
+    static ConfigManager manager(*g_sharedClient);
     return manager;
 }
 

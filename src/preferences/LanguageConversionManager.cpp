@@ -3,27 +3,13 @@
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/TextCharacters.h"
 
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
 
 namespace tarrow {
 
 namespace {
-
-// Characters, as the reader sees them (extended grapheme clusters).
-QStringList graphemes(const QString& text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        if (end > start) out.append(text.mid(start, end - start));
-        start = end;
-    }
-    return out;
-}
 
 // A single scalar that is upper case (letters of category Lu), or a cased character that
 // upper-casing leaves alone and lower-casing changes (also Ⓐ, Ⅻ and clusters such as "É" written
@@ -40,11 +26,11 @@ bool isUppercase(const QString& character)
 QString matchCasePattern(const QString& matched, const QString& replacement)
 {
     if (matched.isEmpty() || replacement.isEmpty()) return replacement;
-    const QStringList chars = graphemes(matched);
+    const QStringList chars = graphemeClusters(matched);
     if (chars.isEmpty() || !isUppercase(chars.first())) return replacement.toLower();
     const bool allUpper = chars.size() > 1 && std::all_of(chars.begin() + 1, chars.end(), isUppercase);
     if (allUpper) return replacement.toUpper();
-    const QStringList replacementChars = graphemes(replacement);
+    const QStringList replacementChars = graphemeClusters(replacement);
     const QString first = replacementChars.isEmpty() ? QString() : replacementChars.first();
     return first.toUpper() + replacement.mid(first.size()).toLower();
 }

@@ -4,6 +4,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 #include "platform/screen/HapticFeedback.h"
+#include "platform/screen/OverlayWarmUp.h"
 #include "platform/screen/OverlayWindow.h"
 #include "platform/screen/ScreenService.h"
 
@@ -11,7 +12,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSet>
-#include <QTimer>
 #include <cmath>
 
 // Generated with the Tarrow.Notch module; referenced so the static library keeps the registration.
@@ -38,12 +38,8 @@ void setUpEngine(QQmlEngine& engine)
 
 QQmlComponent* rootViewOn(QQmlEngine& engine, QQmlComponent::CompilationMode mode)
 {
-    QPointer<QQmlComponent>& slot = g_rootViews[&engine];
-    // One still compiling in the loader thread is waited for by a synchronous load of the same url.
-    if (slot && (!slot->isLoading() || mode == QQmlComponent::Asynchronous)) return slot;
-    ++g_rootViewCompilations;
-    slot = new QQmlComponent(&engine, kRootViewUrl, mode, &engine);
-    return slot;
+    return OverlayWarmUp::cachedComponent(g_rootViews[&engine], engine, kRootViewUrl, mode,
+                                          g_rootViewCompilations);
 }
 
 bool containsHalfOpen(const QRectF& r, const QPointF& p)
@@ -233,34 +229,21 @@ void DynamicNotch::prepare(QQmlEngine& engine)
         g_preparedEngines.remove(e);
     });
     setUpEngine(engine);
-    QQmlComponent* component = rootViewOn(engine, QQmlComponent::Asynchronous);
-    auto build = [component = QPointer<QQmlComponent>(component), e = QPointer<QQmlEngine>(&engine)] {
-        if (!component || !component->isReady()) return;
-        // A panel nobody sees, far off every screen, dropped after its first frame.
-        auto* window = new OverlayWindow();
-        window->setGeometry(-10000, -10000, 600, 200);
-        auto* notch = new DynamicNotch(window);
-        QObject* root = component->createWithInitialProperties(
-            {{QStringLiteral("notch"), QVariant::fromValue(notch)},
-             {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});
-        if (auto* item = qobject_cast<QQuickItem*>(root)) item->setParentItem(window->contentItem());
-        auto done = [window, root = QPointer<QObject>(root), e] {
-            delete root; // before the engine object it binds to
-            window->hide();
-            window->deleteLater();
-            if (e) QObject::connect(window, &QObject::destroyed, e, [e] { g_preparedEngines.insert(e); });
-        };
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, done, Qt::QueuedConnection);
-        QTimer::singleShot(2000, window, done);
-        window->showWithoutFocus();
-        window->setShapes({});
-        window->setMaskRects({});
-    };
-    if (component->isLoading())
-        QObject::connect(component, &QQmlComponent::statusChanged, component, build,
-                         Qt::SingleShotConnection);
-    else
-        build();
+    auto e = QPointer<QQmlEngine>(&engine);
+    OverlayWarmUp::whenReady(rootViewOn(engine, QQmlComponent::Asynchronous), [e](QQmlComponent& component) {
+        // A panel nobody sees.
+        OverlayWarmUp::renderOnceUnseen(
+            QSize(600, 200),
+            [&component](OverlayWindow& window) {
+                auto* notch = new DynamicNotch(&window);
+                return component.createWithInitialProperties(
+                    {{QStringLiteral("notch"), QVariant::fromValue(notch)},
+                     {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});
+            },
+            [e] {
+                if (e) g_preparedEngines.insert(e);
+            });
+    });
 }
 
 bool DynamicNotch::isPrepared(QQmlEngine& engine)
