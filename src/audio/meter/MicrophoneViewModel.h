@@ -2,6 +2,7 @@
 
 #include "audio/devices/IdentifiableAudioDevice.h"
 #include "platform/audio/LevelRecorder.h"
+#include "platform/foundation/Clock.h"
 
 #include <QList>
 #include <QObject>
@@ -12,8 +13,6 @@
 namespace tarrow {
 
 class AudioHardware;
-class Clock;
-class ClockTimer;
 
 // A live level meter of the system default input: eight bar heights, a smoothed level in dBFS and
 // a verdict on it. For the length of a test it can make another input the system default and gives
