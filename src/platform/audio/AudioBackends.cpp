@@ -1,8 +1,11 @@
 #include "platform/audio/AudioHardware.h"
+#include "platform/audio/LevelRecorder.h"
 #include "platform/audio/SystemSounds.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/audio/linux/PulseLevelRecorder.h"
 #include "platform/audio/linux/QtSystemSounds.h"
 #include "platform/audio/sim/SimAudioHardware.h"
+#include "platform/audio/sim/SimLevelRecorder.h"
 #include "platform/audio/sim/SimSystemSounds.h"
 #include "platform/foundation/Platform.h"
 
@@ -36,6 +39,18 @@ SystemSounds& SystemSounds::shared()
                                       ? static_cast<SystemSounds*>(new QtSystemSounds)
                                       : new SimSystemSounds;
     return *sounds;
+}
+
+LevelRecorderFactory defaultLevelRecorderFactory()
+{
+    if (platformKind() == PlatformKind::Linux) return [] { return std::make_unique<PulseLevelRecorder>(); };
+    // A headless machine's microphone speaks at a steady, good level.
+    static const auto script = [] {
+        auto s = std::make_shared<SimLevelScript>();
+        s->power = -30.0f;
+        return s;
+    }();
+    return SimLevelRecorder::factory(script);
 }
 
 } // namespace tarrow

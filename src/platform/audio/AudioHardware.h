@@ -22,6 +22,13 @@ public:
 
     virtual std::vector<AudioDeviceInfo> devices() = 0;
     virtual std::optional<AudioDeviceID> defaultInputDevice() = 0;
+    // Makes an input device the system default input; kAudioOK when the system took it.
+    // Backends that cannot change it refuse.
+    virtual AudioStatus setDefaultInputDevice(AudioDeviceID device)
+    {
+        Q_UNUSED(device);
+        return kAudioUnsupported;
+    }
     // nullopt when no input device has that UID.
     virtual std::optional<AudioDeviceID> deviceForUID(const QString& uid) = 0;
     virtual std::optional<QString> deviceName(AudioDeviceID device) = 0;

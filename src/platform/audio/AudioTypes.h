@@ -16,6 +16,7 @@ using AudioStatus = int;
 // The object that holds the default input device and the device list.
 inline constexpr AudioObjectID kAudioSystemObject = 1;
 inline constexpr AudioStatus kAudioOK = 0;
+inline constexpr AudioStatus kAudioUnsupported = 0x21737570; // '!sup'
 
 // The properties a listener can follow.
 enum class AudioProperty {

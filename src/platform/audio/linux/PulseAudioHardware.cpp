@@ -383,6 +383,33 @@ std::optional<AudioDeviceID> PulseAudioHardware::defaultInputDevice()
     return name.isEmpty() ? std::nullopt : deviceForUID(name);
 }
 
+AudioStatus PulseAudioHardware::setDefaultInputDevice(AudioDeviceID device)
+{
+    auto source = inputSource(device);
+    if (!source) return m_connected ? kNoSuchDevice : kNotConnected;
+    LoopLock lock(m_loop);
+    pa_context* c = readyContext();
+    if (!c) return kNotConnected;
+    struct Result
+    {
+        pa_threaded_mainloop* loop;
+        bool success = false;
+    } result{m_loop};
+    const QByteArray name = source->name.toUtf8();
+    const bool answered = awaitOperation(pa_context_set_default_source(
+        c, name.constData(),
+        [](pa_context*, int success, void* userdata) {
+            auto* r = static_cast<Result*>(userdata);
+            r->success = success != 0;
+            pa_threaded_mainloop_signal(r->loop, 0);
+        },
+        &result));
+    if (!answered) return readyContext() ? kTimedOut : kNotConnected;
+    if (result.success) return kAudioOK;
+    const int error = pa_context_errno(c);
+    return error ? error : kNoSuchDevice;
+}
+
 std::optional<AudioDeviceID> PulseAudioHardware::deviceForUID(const QString& uid)
 {
     if (!m_loop || uid.isEmpty()) return std::nullopt;

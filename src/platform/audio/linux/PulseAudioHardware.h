@@ -41,6 +41,7 @@ public:
 
     std::vector<AudioDeviceInfo> devices() override;
     std::optional<AudioDeviceID> defaultInputDevice() override;
+    AudioStatus setDefaultInputDevice(AudioDeviceID device) override;
     std::optional<AudioDeviceID> deviceForUID(const QString& uid) override;
     std::optional<QString> deviceName(AudioDeviceID device) override;
     std::optional<StreamFormat> inputStreamFormat(AudioDeviceID device) override;

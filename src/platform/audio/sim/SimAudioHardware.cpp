@@ -146,6 +146,12 @@ void SimAudioHardware::setRefuseListeners(bool refuse)
     m_refuseListeners = refuse;
 }
 
+void SimAudioHardware::setRefuseDefaultInput(bool refuse)
+{
+    std::lock_guard lock(m_mutex);
+    m_refuseDefaultInput = refuse;
+}
+
 int SimAudioHardware::runningIOProcCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -233,6 +239,18 @@ std::optional<AudioDeviceID> SimAudioHardware::defaultInputDevice()
 {
     std::lock_guard lock(m_mutex);
     return m_defaultInput;
+}
+
+AudioStatus SimAudioHardware::setDefaultInputDevice(AudioDeviceID device)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_devices.find(device);
+        if (m_refuseDefaultInput || it == m_devices.end() || it->second.spec.inputChannels == 0)
+            return kAudioUnsupported;
+    }
+    setDefaultInput(device);
+    return kAudioOK;
 }
 
 std::optional<AudioDeviceID> SimAudioHardware::deviceForUID(const QString& uid)

@@ -53,12 +53,15 @@ public:
     void setSignal(AudioDeviceID device, const SimSignal& signal);
     void setFailStart(AudioDeviceID device, bool fail);
     void setRefuseListeners(bool refuse);
+    void setRefuseDefaultInput(bool refuse);
     // Pump mode: delivers frames to every started callback of the device, in 10 ms chunks.
     void pump(AudioDeviceID device, quint32 frames);
     int runningIOProcCount() const;
 
     std::vector<AudioDeviceInfo> devices() override;
     std::optional<AudioDeviceID> defaultInputDevice() override;
+    // Refused for a device that is gone or has no input, and while setRefuseDefaultInput is on.
+    AudioStatus setDefaultInputDevice(AudioDeviceID device) override;
     std::optional<AudioDeviceID> deviceForUID(const QString& uid) override;
     std::optional<QString> deviceName(AudioDeviceID device) override;
     std::optional<StreamFormat> inputStreamFormat(AudioDeviceID device) override;
@@ -86,6 +89,7 @@ private:
     AudioDeviceID m_nextDevice = 40;
     AudioIOProcID m_nextProc = 1;
     bool m_refuseListeners = false;
+    bool m_refuseDefaultInput = false;
 };
 
 } // namespace tarrow

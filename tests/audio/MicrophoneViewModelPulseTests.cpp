@@ -1,0 +1,166 @@
+#include "audio/meter/MicrophoneViewModel.h"
+#include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/audio/linux/PulseLevelRecorder.h"
+#include "platform/foundation/Clock.h"
+#include "support/PrivatePulseServer.h"
+#include "support/TestHelpers.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace tarrow;
+
+namespace {
+
+// Two tone sources (the first the default), a silent source and a sink whose monitor is no input.
+class MeterPulse : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new test::PrivatePulseServer(
+            QStringLiteral("load-module module-null-sink sink_name=quiet\n"
+                           "load-module module-sine-source source_name=tone rate=48000 frequency=440\n"
+                           "load-module module-sine-source source_name=other rate=44100 frequency=1000\n"
+                           "load-module module-null-source source_name=silent\n"
+                           "set-default-source tone\n"));
+        s_server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!test::PrivatePulseServer::available()) GTEST_SKIP() << "no pulseaudio";
+        ASSERT_TRUE(s_server->ready()) << "private PulseAudio did not start";
+        ASSERT_EQ(
+            test::PrivatePulseServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("tone")}),
+            0);
+        ASSERT_TRUE(test::waitUntil([&] {
+            hardware = std::make_unique<PulseAudioHardware>();
+            return hardware->isConnected();
+        }));
+    }
+    static QString serverDefault()
+    {
+        return test::PrivatePulseServer::pactlOutput({QStringLiteral("get-default-source")}).trimmed();
+    }
+    std::unique_ptr<MicrophoneViewModel> makeMeter()
+    {
+        return std::make_unique<MicrophoneViewModel>(
+            *hardware, [] { return std::make_unique<PulseLevelRecorder>(); }, clock);
+    }
+    // Real audio arrives in real time: let it, tick by tick.
+    void tickRealtime(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            QThread::msleep(MicrophoneViewModel::kTickMs);
+            clock.advance(MicrophoneViewModel::kTickMs);
+        }
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<PulseAudioHardware> hardware;
+    static inline test::PrivatePulseServer* s_server = nullptr;
+};
+
+} // namespace
+
+TEST_F(MeterPulse, SettingTheDefaultInputAcceptsSourcesOnly)
+{
+    const auto other = hardware->deviceForUID(QStringLiteral("other"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(hardware->setDefaultInputDevice(*other), kAudioOK);
+    EXPECT_EQ(serverDefault(), QStringLiteral("other"));
+    EXPECT_EQ(hardware->defaultInputDevice(), other);
+
+    QString monitorIndex;
+    for (const QString& line :
+         test::PrivatePulseServer::pactlOutput({"list", "short", "sources"}).split('\n'))
+        if (line.contains(QStringLiteral("quiet.monitor"))) monitorIndex = line.section('\t', 0, 0);
+    ASSERT_FALSE(monitorIndex.isEmpty());
+    EXPECT_NE(hardware->setDefaultInputDevice(monitorIndex.toUInt()), kAudioOK)
+        << "a monitor is no microphone";
+    EXPECT_NE(hardware->setDefaultInputDevice(9999), kAudioOK);
+    EXPECT_EQ(serverDefault(), QStringLiteral("other"));
+}
+
+TEST_F(MeterPulse, RecorderMeasuresTheDefaultSourceSinceTheLastRead)
+{
+    struct Case
+    {
+        const char* source;
+        float low, high;
+    };
+    const Case cases[] = {{"tone", -30.0f, 0.0f}, {"other", -30.0f, 0.0f}, {"silent", -160.0f, -160.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_EQ(test::PrivatePulseServer::pactl({"set-default-source", c.source}), 0);
+        PulseLevelRecorder recorder;
+        QString error;
+        ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+        // The test sources deliver their audio in large blocks: wait for the first.
+        float power = LevelRecorder::kSilenceDb;
+        for (int i = 0; i < 50 && power == LevelRecorder::kSilenceDb; ++i) {
+            QThread::msleep(100);
+            power = recorder.averagePower();
+        }
+        EXPECT_GE(power, c.low);
+        EXPECT_LE(power, c.high);
+        recorder.stop();
+        recorder.stop();
+    }
+}
+
+TEST_F(MeterPulse, RecorderWithoutServerFailsWithAReason)
+{
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/tarrow-no-server");
+    PulseLevelRecorder recorder;
+    QString error;
+    EXPECT_FALSE(recorder.start(&error));
+    EXPECT_FALSE(error.isEmpty());
+    qputenv("PULSE_SERVER", saved);
+}
+
+TEST_F(MeterPulse, MeterSwitchesTheServerDefaultHearsItAndGivesItBack)
+{
+    auto meter = makeMeter();
+    meter->startMonitoring(QStringLiteral("uid:other"));
+    EXPECT_EQ(serverDefault(), QStringLiteral("other"));
+    clock.advance(MicrophoneViewModel::kSwitchSettleMs);
+    ASSERT_TRUE(meter->isMonitoring());
+    // The test source delivers its audio in large blocks: wait for the first (10 s at most).
+    for (int i = 0; i < 200 && meter->audioLevelStatus() != MicrophoneViewModel::AudioLevelStatus::good; ++i)
+        tickRealtime(1);
+    EXPECT_EQ(meter->audioLevelStatus(), MicrophoneViewModel::AudioLevelStatus::good)
+        << meter->currentDBLevel();
+    tickRealtime(5);
+    for (qreal bar : meter->audioLevels())
+        EXPECT_GT(bar, 0.5);
+
+    meter->stopMonitoring();
+    EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
+}
+
+TEST_F(MeterPulse, DefaultComesBackWhenTheTestEndsMidSwitchOrWithTheMeter)
+{
+    for (const bool settle : {false, true}) {
+        SCOPED_TRACE(settle);
+        auto meter = makeMeter();
+        meter->startMonitoring(QStringLiteral("uid:silent"));
+        ASSERT_EQ(serverDefault(), QStringLiteral("silent"));
+        if (settle) clock.advance(MicrophoneViewModel::kSwitchSettleMs);
+        meter.reset();
+        EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
+    }
+    auto meter = makeMeter();
+    meter->startMonitoring(QStringLiteral("uid:other"));
+    clock.advance(50);
+    meter->stopMonitoring();
+    clock.advance(500);
+    EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
+    EXPECT_FALSE(meter->isMonitoring());
+}
