@@ -49,6 +49,7 @@ QString recognizeText(const QImage& image)
         throw RuntimeError(QStringLiteral("Text recognition is not available (no English model)."));
     api->SetPageSegMode(tesseract::PSM_AUTO);
     api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    api->SetSourceResolution(96); // a screen, not a scan (else it guesses and says so on stderr)
     if (api->Recognize(nullptr) != 0)
         throw OcrError(errorDomain, 2, QStringLiteral("Failed to get text observations"));
 
