@@ -66,6 +66,15 @@ bool isLineTerminator(char16_t c)
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+// In ASCII text every character is one code unit (CR LF aside, which no needle contains) and has no
+// other canonical form, so Qt's own search gives the same answer, much faster.
+bool isAscii(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
 bool isWhitespace(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
@@ -82,6 +91,18 @@ QString replaceAll(const QString& text, const QString& needle, const QString& re
                    Qt::CaseSensitivity cs)
 {
     if (text.isEmpty() || needle.isEmpty()) return text;
+    if (isAscii(text) && isAscii(needle)) {
+        QString out;
+        qsizetype from = 0;
+        for (qsizetype at = text.indexOf(needle, 0, cs); at >= 0; at = text.indexOf(needle, from, cs)) {
+            out += QStringView(text).mid(from, at - from);
+            out += replacement;
+            from = at + needle.size();
+        }
+        if (from == 0) return text;
+        out += QStringView(text).mid(from);
+        return out;
+    }
     const QList<Cluster> parts = clusters(text);
     const QStringList hay = keys(text, parts, cs);
     const QStringList pattern = keys(needle, clusters(needle), cs);
@@ -100,6 +121,7 @@ QString replaceAll(const QString& text, const QString& needle, const QString& re
 
 bool containsText(const QString& text, const QString& needle)
 {
+    if (isAscii(text) && isAscii(needle)) return text.contains(needle);
     const QList<Cluster> parts = clusters(text);
     return findKeys(keys(text, parts, Qt::CaseSensitive), keys(needle, clusters(needle), Qt::CaseSensitive),
                     0) >= 0;

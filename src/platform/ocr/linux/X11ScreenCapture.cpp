@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <memory>
+#include <mutex>
 
 namespace tarrow {
 
@@ -19,8 +20,17 @@ struct ImageDestroyer
     void operator()(XImage* image) const { XDestroyImage(image); }
 };
 
+// The focused window can close between two requests; Xlib's default handler would end the process
+// on the BadWindow that follows. Every call here reports failure through its result instead.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 DisplayPtr openDisplay(const QByteArray& name)
 {
+    static std::once_flag once;
+    std::call_once(once, [] { XSetErrorHandler(ignoreXErrors); });
     return DisplayPtr(XOpenDisplay(name.isEmpty() ? nullptr : name.constData()));
 }
 
@@ -105,7 +115,7 @@ std::optional<QImage> X11ScreenCapture::captureFocusedWindow()
         return std::nullopt;
     int x = 0, y = 0;
     Window child = 0;
-    XTranslateCoordinates(d, top, root, 0, 0, &x, &y, &child);
+    if (!XTranslateCoordinates(d, top, root, 0, 0, &x, &y, &child)) return std::nullopt;
     // Only the part inside the screen exists as pixels.
     const int left = std::max(x, 0), topEdge = std::max(y, 0);
     const int right = std::min(x + attributes.width, rootAttributes.width);
