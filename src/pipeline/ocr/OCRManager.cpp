@@ -29,7 +29,8 @@ OCRManager::OCRManager(UserPreferences& preferences, ScreenCapture& capture, Rec
 
 OCRManager::~OCRManager()
 {
-    for (QFuture<void>& f : m_running) f.waitForFinished();
+    for (QFuture<void>& f : m_running)
+        f.waitForFinished();
 }
 
 QFuture<void> OCRManager::captureScreenText()
@@ -44,8 +45,8 @@ QFuture<void> OCRManager::captureScreenText()
     }
     const Preferences& settings = m_preferences.preferences();
     if (!settings.ocrEnabled) return QtFuture::makeReadyFuture();
-    QFuture<void> future = QtConcurrent::run(m_pool, &OCRManager::runCapture, m_state, &m_capture, m_recognizer,
-                                             generation, settings.contextAwareness);
+    QFuture<void> future = QtConcurrent::run(m_pool, &OCRManager::runCapture, m_state, &m_capture,
+                                             m_recognizer, generation, settings.contextAwareness);
     m_running.append(future);
     return future;
 }

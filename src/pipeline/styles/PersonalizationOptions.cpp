@@ -7,9 +7,12 @@ namespace tarrow {
 QString rawValue(PersonalizationOptions category)
 {
     switch (category) {
-    case PersonalizationOptions::casualMessaging: return QStringLiteral("Casual Messages");
-    case PersonalizationOptions::workMessaging: return QStringLiteral("Work Messages");
-    case PersonalizationOptions::email: return QStringLiteral("Email");
+    case PersonalizationOptions::casualMessaging:
+        return QStringLiteral("Casual Messages");
+    case PersonalizationOptions::workMessaging:
+        return QStringLiteral("Work Messages");
+    case PersonalizationOptions::email:
+        return QStringLiteral("Email");
     }
     return {};
 }
@@ -24,9 +27,12 @@ std::optional<PersonalizationOptions> personalizationOptionFromRawValue(const QS
 QString caseName(PersonalizationOptions category)
 {
     switch (category) {
-    case PersonalizationOptions::casualMessaging: return QStringLiteral("casualMessaging");
-    case PersonalizationOptions::workMessaging: return QStringLiteral("workMessaging");
-    case PersonalizationOptions::email: return QStringLiteral("email");
+    case PersonalizationOptions::casualMessaging:
+        return QStringLiteral("casualMessaging");
+    case PersonalizationOptions::workMessaging:
+        return QStringLiteral("workMessaging");
+    case PersonalizationOptions::email:
+        return QStringLiteral("email");
     }
     return {};
 }
@@ -34,9 +40,12 @@ QString caseName(PersonalizationOptions category)
 QString storedStyleKey(const PersonalizationPreferencesData& preferences, PersonalizationOptions category)
 {
     switch (category) {
-    case PersonalizationOptions::casualMessaging: return preferences.casualMessagingStyle;
-    case PersonalizationOptions::workMessaging: return preferences.workMessagingStyle;
-    case PersonalizationOptions::email: return preferences.emailStyle;
+    case PersonalizationOptions::casualMessaging:
+        return preferences.casualMessagingStyle;
+    case PersonalizationOptions::workMessaging:
+        return preferences.workMessagingStyle;
+    case PersonalizationOptions::email:
+        return preferences.emailStyle;
     }
     return {};
 }

@@ -61,7 +61,8 @@ const QList<StyleChoice>& casualMessagingStyleChoices()
     static const QList<StyleChoice> list{
         formal("Hey, are we still on for dinner? Thinking 7 works, unless you need to change it."),
         casual("Hey are we still on for dinner later? Thinking 7 works unless you need to change it"),
-        {QStringLiteral("genz"), QStringLiteral("Extremely Casual"), QStringLiteral("Less punctuation & no caps"),
+        {QStringLiteral("genz"), QStringLiteral("Extremely Casual"),
+         QStringLiteral("Less punctuation & no caps"),
          QStringLiteral("hey are we still on for dinner later? thinking 7 works unless u need to change it"),
          &RegexPresets::applyGenZStyle},
     };
@@ -71,9 +72,12 @@ const QList<StyleChoice>& casualMessagingStyleChoices()
 const QList<StyleChoice>& styleChoices(PersonalizationOptions category)
 {
     switch (category) {
-    case PersonalizationOptions::casualMessaging: return casualMessagingStyleChoices();
-    case PersonalizationOptions::workMessaging: return workMessagingStyleChoices();
-    case PersonalizationOptions::email: break;
+    case PersonalizationOptions::casualMessaging:
+        return casualMessagingStyleChoices();
+    case PersonalizationOptions::workMessaging:
+        return workMessagingStyleChoices();
+    case PersonalizationOptions::email:
+        break;
     }
     return emailStyleChoices();
 }

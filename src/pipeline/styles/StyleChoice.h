@@ -13,10 +13,10 @@ using TextTransform = QString (*)(const QString&);
 // One writing style of the catalogue, shown as a card and applied to dictated text.
 struct StyleChoice
 {
-    QString key;         // what the personalization store keeps
-    QString title;       // unique within a list; identifies the card
+    QString key;   // what the personalization store keeps
+    QString title; // unique within a list; identifies the card
     QString description;
-    QString example;     // fixed sample shown on the card, not produced by the transform
+    QString example;                  // fixed sample shown on the card, not produced by the transform
     TextTransform function = nullptr; // absent: the text is left unchanged
 
     // Transforms cannot be compared, and the key takes no part either.

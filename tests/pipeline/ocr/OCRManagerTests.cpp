@@ -3,8 +3,8 @@
 #include "pipeline/ocr/OCRManager.h"
 #include "platform/foundation/Logger.h"
 #include "platform/ocr/OcrError.h"
-#include "platform/ocr/sim/SimScreenCapture.h"
 #include "platform/ocr/RenderedText.h"
+#include "platform/ocr/sim/SimScreenCapture.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
 
@@ -42,7 +42,8 @@ public:
     // Reads "text of width N" back from the fixture's width, or fails as asked.
     static QString fakeRecognizer(const QImage& image)
     {
-        if (image.width() == 13) throw OcrError(QStringLiteral("OCRError"), 2, QStringLiteral("Failed to get text observations"));
+        if (image.width() == 13)
+            throw OcrError(QStringLiteral("OCRError"), 2, QStringLiteral("Failed to get text observations"));
         return QStringLiteral("Call Ida Berg about screen %1").arg(image.width());
     }
 };

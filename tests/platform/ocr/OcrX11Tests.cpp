@@ -46,7 +46,8 @@ TEST(X11ScreenCapture, CapturesTheFocusedWindowAndItsTextIsRecognised)
     ASSERT_TRUE(waitFor([&] { return window.isExposed() && window.isActive(); }));
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     const std::optional<QImage> image = capture.captureFocusedWindow();
     ASSERT_TRUE(image.has_value());

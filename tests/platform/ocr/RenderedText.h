@@ -15,6 +15,7 @@ inline QImage renderedText(const QStringList& lines, int width = 900)
     font.setPixelSize(30);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    for (int i = 0; i < lines.size(); ++i) painter.drawText(24, 54 + 56 * i, lines[i]);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(24, 54 + 56 * i, lines[i]);
     return image;
 }

@@ -45,7 +45,8 @@ QStringList keys(const QString& text, const QList<Cluster>& parts, Qt::CaseSensi
 {
     QStringList out;
     out.reserve(parts.size());
-    for (const Cluster& c : parts) out.append(clusterKey(QStringView(text).mid(c.start, c.length), cs));
+    for (const Cluster& c : parts)
+        out.append(clusterKey(QStringView(text).mid(c.start, c.length), cs));
     return out;
 }
 
@@ -55,7 +56,8 @@ qsizetype findKeys(const QStringList& hay, const QStringList& needle, qsizetype 
     if (needle.isEmpty()) return -1;
     for (qsizetype i = from; i + needle.size() <= hay.size(); ++i) {
         qsizetype j = 0;
-        while (j < needle.size() && hay[i + j] == needle[j]) ++j;
+        while (j < needle.size() && hay[i + j] == needle[j])
+            ++j;
         if (j == needle.size()) return i;
     }
     return -1;
@@ -147,7 +149,8 @@ QString removeTrailingRun(const QString& text, QStringView chars)
     else if (!text.isEmpty() && isLineTerminator(text.back().unicode()))
         end -= 1;
     qsizetype start = end;
-    while (start > 0 && chars.contains(text[start - 1])) --start;
+    while (start > 0 && chars.contains(text[start - 1]))
+        --start;
     if (start == end) return text;
     return text.left(start) + QStringView(text).mid(end);
 }
@@ -156,8 +159,10 @@ QString trimWhitespace(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isWhitespace(text[begin])) ++begin;
-    while (end > begin && isWhitespace(text[end - 1])) --end;
+    while (begin < end && isWhitespace(text[begin]))
+        ++begin;
+    while (end > begin && isWhitespace(text[end - 1]))
+        --end;
     return text.mid(begin, end - begin);
 }
 

@@ -68,8 +68,10 @@ QImage toQImage(XImage* image)
     for (int y = 0; y < image->height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         if (direct) {
-            const auto* src = reinterpret_cast<const quint32*>(image->data + qsizetype(y) * image->bytes_per_line);
-            for (int x = 0; x < image->width; ++x) row[x] = 0xff000000u | src[x];
+            const auto* src =
+                reinterpret_cast<const quint32*>(image->data + qsizetype(y) * image->bytes_per_line);
+            for (int x = 0; x < image->width; ++x)
+                row[x] = 0xff000000u | src[x];
             continue;
         }
         const int rs = shiftOf(rm), gs = shiftOf(gm), bs = shiftOf(bm);
@@ -122,8 +124,8 @@ std::optional<QImage> X11ScreenCapture::captureFocusedWindow()
     const int bottom = std::min(y + attributes.height, rootAttributes.height);
     if (right <= left || bottom <= topEdge) return std::nullopt;
 
-    std::unique_ptr<XImage, ImageDestroyer> image(
-        XGetImage(d, root, left, topEdge, unsigned(right - left), unsigned(bottom - topEdge), AllPlanes, ZPixmap));
+    std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(d, root, left, topEdge, unsigned(right - left),
+                                                            unsigned(bottom - topEdge), AllPlanes, ZPixmap));
     if (!image) return std::nullopt;
     return toQImage(image.get());
 }
