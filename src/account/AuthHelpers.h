@@ -40,8 +40,10 @@ public:
     // A connection id (possibly empty) when the e-mail's organisation has single sign-on.
     static QCoro::Task<std::optional<QString>> checkSSOOrganization(SessionManager& session, QString email);
     // The browser's return: code exchange, registration, the referral code (3 tries), reload.
+    // state: the one the return carries back (the attempt's own must match it).
     static QCoro::Task<> completeOAuthSignIn(SessionManager& session, std::optional<QString> code,
-                                             std::optional<QString> referralCode);
+                                             std::optional<QString> referralCode,
+                                             std::optional<QString> state = std::nullopt);
     // Never throws: failures become a toast (none for a duplicate registration).
     static QCoro::Task<> registerWithWebAPI(SessionManager& session, AuthUser user);
     static QCoro::Task<> applyReferralCode(SessionManager& session, QString code);

@@ -33,9 +33,12 @@ protected:
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        return QUrlQuery(QUrl(QString::fromUtf8(reply->rawHeader("Location"))))
-            .queryItemValue(QStringLiteral("code"));
+        const QUrlQuery back(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+        returnedState = back.queryItemValue(QStringLiteral("state"));
+        return back.queryItemValue(QStringLiteral("code"));
     }
+    // The state the last browser return carried.
+    QString returnedState;
 
     // Flushes toasts queued on the main loop.
     void flush()
@@ -148,7 +151,7 @@ TEST_F(AccountOperationsTest, BrowserSignInWithReferralRunsInOrderAndReloadsTheU
     ASSERT_FALSE(code.isEmpty());
 
     standin.clearLog();
-    run(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("ALICE2026")));
+    run(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("ALICE2026"), returnedState));
     const QStringList lines = requestLines();
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines.mid(0, 5), QStringList({"POST /auth/v1/token", "POST /api/v1/auth/signup",
@@ -176,7 +179,7 @@ TEST_F(AccountOperationsTest, BrowserReturnFailures)
     standin.setOAuthIdentity(QStringLiteral("finn@example.com"), Json{{"name", "Finn"}});
     run(AuthHelpers::signInWithApple(*session, browser));
     const QString code = authorizeInBrowser(browser.opened().back());
-    error = failureOf(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("NOBODY")));
+    error = failureOf(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("NOBODY"), returnedState));
     EXPECT_EQ(error, QString::fromUtf8(AuthError(AuthError::Case::userNotFound).what()));
     EXPECT_EQ(requestCount(QStringLiteral("/rest/v1/rpc/get_user_id_by_referral_code")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Attempt 1 failed, retrying in 2.0 seconds...")));
