@@ -164,7 +164,8 @@ QCoro::Task<std::optional<QString>> AuthHelpers::checkSSOOrganization(SessionMan
 }
 
 QCoro::Task<> AuthHelpers::completeOAuthSignIn(SessionManager& session, std::optional<QString> code,
-                                               std::optional<QString> referralCode, std::optional<QString> state)
+                                               std::optional<QString> referralCode,
+                                               std::optional<QString> state)
 {
     if (!code || code->isEmpty()) throw AuthError(AuthError::Case::invalidCodeReceived);
     BackendClient& backend = session.backend();

@@ -23,7 +23,8 @@ URLHandler& applicationURLHandler()
         auto pending = [&session] { return session.backend().hasPendingOAuth(); };
         auto complete = [&session](URLHandler::LoginCallback callback) -> QCoro::Task<> {
             return AuthHelpers::completeOAuthSignIn(session, std::move(callback.code),
-                                                    std::move(callback.referralCode), std::move(callback.state));
+                                                    std::move(callback.referralCode),
+                                                    std::move(callback.state));
         };
         auto toast = [&session](const ToastRequest& request) { session.showToast(request); };
         return new URLHandler(pending, complete, toast, qApp);
@@ -43,15 +44,15 @@ void connectLinkHandling(LinkHandOff& handOff, const QStringList& startLinks)
             window->requestActivate();
         }
     });
-    for (const QString& link : startLinks) handler.handleURL(QUrl(link));
+    for (const QString& link : startLinks)
+        handler.handleURL(QUrl(link));
 
     if (platformKind() != PlatformKind::Linux) return;
     // xdg-mime may take a while; keep it off the main thread.
     const QString executable = QCoreApplication::applicationFilePath();
     QThreadPool::globalInstance()->start([executable] {
         XdgSchemeHandler(XdgSchemeHandler::defaultApplicationsDirectory(),
-                         XdgAutostartLoginItem::defaultApplicationId(), executable,
-                         QStringLiteral("tarrow"))
+                         XdgAutostartLoginItem::defaultApplicationId(), executable, QStringLiteral("tarrow"))
             .install();
     });
 }

@@ -47,7 +47,8 @@ TEST(LinkHandOff, DeliversOneLinkPerMessageAndAnEmptyOneActivates)
     sendRaw(s.path, "");
     sendRaw(s.path, "tarrow://reset-password?token=%C3%A9");
     ASSERT_TRUE(test::waitUntil([&] { return s.links.size() == 2 && s.activations == 1; }));
-    EXPECT_EQ(s.links, (QStringList{"tarrow://login-callback?code=abc&ref=r", "tarrow://reset-password?token=%C3%A9"}));
+    EXPECT_EQ(s.links, (QStringList{"tarrow://login-callback?code=abc&ref=r",
+                                    "tarrow://reset-password?token=%C3%A9"}));
 }
 
 TEST(LinkHandOff, DropsJunkAndKeepsServing)
@@ -65,7 +66,8 @@ TEST(LinkHandOff, DropsJunkAndKeepsServing)
     };
     Server s;
     ASSERT_TRUE(s.handOff.listen());
-    for (const QByteArray& message : junk) sendRaw(s.path, message);
+    for (const QByteArray& message : junk)
+        sendRaw(s.path, message);
     sendRaw(s.path, "tarrow://login-callback?code=good");
     ASSERT_TRUE(test::waitUntil([&] { return !s.links.isEmpty(); }));
     test::waitUntil([] { return false; }, 200);
@@ -126,7 +128,8 @@ TEST(LinkHandOff, TheDefaultSocketLiesInThePrivateRuntimeFolder)
 
 TEST(LinkHandOff, LinksFromArgumentsSkipOptions)
 {
-    EXPECT_EQ(LinkHandOff::linksFromArguments({"/bin/TarrowMac", "--verbose", "tarrow://login-callback?code=c"}),
-              QStringList{"tarrow://login-callback?code=c"});
+    EXPECT_EQ(
+        LinkHandOff::linksFromArguments({"/bin/TarrowMac", "--verbose", "tarrow://login-callback?code=c"}),
+        QStringList{"tarrow://login-callback?code=c"});
     EXPECT_TRUE(LinkHandOff::linksFromArguments({"/bin/TarrowMac"}).isEmpty());
 }

@@ -27,7 +27,8 @@ TEST(XdgSchemeHandler, WritesAValidEntryPassingTheLinkToTheBinary)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable.toStdString());
-        XdgSchemeHandler handler(dir.filePath("applications"), "com.tarrow.TarrowMac", c.executable, "tarrow");
+        XdgSchemeHandler handler(dir.filePath("applications"), "com.tarrow.TarrowMac", c.executable,
+                                 "tarrow");
         ASSERT_EQ(handler.writeEntry(), QString());
         EXPECT_EQ(handler.filePath(), dir.filePath("applications/com.tarrow.TarrowMac.desktop"));
         const QString entry = QString::fromUtf8(fileio::readAll(handler.filePath()).value());
@@ -43,7 +44,8 @@ TEST(XdgSchemeHandler, WritesAValidEntryPassingTheLinkToTheBinary)
         EXPECT_TRUE(output.trimmed().isEmpty()) << "no warnings either: " << output.toStdString();
     }
 
-    XdgSchemeHandler relative(dir.filePath("applications"), "com.tarrow.TarrowMac", "bin/TarrowMac", "tarrow");
+    XdgSchemeHandler relative(dir.filePath("applications"), "com.tarrow.TarrowMac", "bin/TarrowMac",
+                              "tarrow");
     EXPECT_NE(relative.writeEntry(), QString());
 }
 
@@ -59,9 +61,11 @@ TEST(XdgSchemeHandler, RegistersTheEntryWithXdgMime)
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    XdgSchemeHandler handler(dir.filePath("applications"), "com.tarrow.TarrowMac", "/opt/TarrowMac", "tarrow");
+    XdgSchemeHandler handler(dir.filePath("applications"), "com.tarrow.TarrowMac", "/opt/TarrowMac",
+                             "tarrow");
     EXPECT_EQ(handler.makeDefault(fake), QString());
-    EXPECT_EQ(fileio::readAll(record).value(), "default\ncom.tarrow.TarrowMac.desktop\nx-scheme-handler/tarrow\n");
+    EXPECT_EQ(fileio::readAll(record).value(),
+              "default\ncom.tarrow.TarrowMac.desktop\nx-scheme-handler/tarrow\n");
 
     EXPECT_NE(handler.makeDefault(dir.filePath("no-such-program")), QString());
     EXPECT_NE(handler.makeDefault("/bin/false"), QString());

@@ -171,5 +171,6 @@ TEST(URLHandler, LogsSchemeAndHostOnly)
     EXPECT_TRUE(log.contains("Received URL: tarrow://login-callback"));
     EXPECT_TRUE(log.contains("Received URL: tarrow://reset-password"));
     const QString all = log.lines().join('\n');
-    for (const char* secret : {"SECRET", "REFCODE"}) EXPECT_FALSE(all.contains(secret)) << all.toStdString();
+    for (const char* secret : {"SECRET", "REFCODE"})
+        EXPECT_FALSE(all.contains(secret)) << all.toStdString();
 }

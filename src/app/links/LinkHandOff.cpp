@@ -20,9 +20,12 @@ namespace {
 // The peer's user, from the kernel (not from anything the peer says).
 bool peerIsThisUser(const QLocalSocket& socket)
 {
-    struct ucred cred{};
+    struct ucred cred
+    {
+    };
     socklen_t length = sizeof cred;
-    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) !=
+        0)
         return false;
     return cred.uid == ::geteuid();
 }
@@ -41,7 +44,9 @@ QString LinkHandOff::defaultSocketPath()
     // Qt hands out $XDG_RUNTIME_DIR, or makes a private folder when it is unset.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) return {};
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return {};
     // Only a folder of ours that nobody else can enter keeps the socket to this user.
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0) return {};

@@ -4,7 +4,6 @@
 #include "app/links/PasswordResetLinkReceiver.h"
 #include "platform/foundation/Logger.h"
 
-
 namespace tarrow {
 
 namespace {
@@ -39,7 +38,8 @@ QString describe(const QUrl& url)
 } // namespace
 
 URLHandler::URLHandler(PendingSignIn pending, CompleteSignIn complete, ToastFunction toast, QObject* parent)
-    : QObject(parent), m_pending(std::move(pending)), m_complete(std::move(complete)), m_toast(std::move(toast))
+    : QObject(parent), m_pending(std::move(pending)), m_complete(std::move(complete)),
+      m_toast(std::move(toast))
 {
 }
 
@@ -55,7 +55,8 @@ URLHandler::Outcome URLHandler::handleURL(const QUrl& url)
             tlog(QStringLiteral("[Links] Ignored a reset link no reset was requested for"));
             return Outcome::dropped;
         }
-        m_resetReceiver->handlePasswordResetLink(queryValue(url, QStringLiteral("token")).value_or(QString()));
+        m_resetReceiver->handlePasswordResetLink(
+            queryValue(url, QStringLiteral("token")).value_or(QString()));
         return Outcome::resetLink;
     }
     if (url.host() == loginHost) {
@@ -63,7 +64,8 @@ URLHandler::Outcome URLHandler::handleURL(const QUrl& url)
             tlog(QStringLiteral("[Links] Ignored a sign-in return no sign-in is waiting for"));
             return Outcome::dropped;
         }
-        LoginCallback callback{queryValue(url, QStringLiteral("code")), queryValue(url, QStringLiteral("ref")),
+        LoginCallback callback{queryValue(url, QStringLiteral("code")),
+                               queryValue(url, QStringLiteral("ref")),
                                queryValue(url, QStringLiteral("state"))};
         [[maybe_unused]] auto task = completeLoginCallback(std::move(callback));
         return Outcome::loginCallback;
@@ -76,17 +78,21 @@ QString URLHandler::errorText(const std::exception& error)
 {
     if (const auto* auth = dynamic_cast<const AuthError*>(&error)) {
         switch (auth->errorCase()) {
-        case AuthError::Case::signUpFailed: return QStringLiteral("Failed to create your account. Please try again.");
+        case AuthError::Case::signUpFailed:
+            return QStringLiteral("Failed to create your account. Please try again.");
         case AuthError::Case::signInFailed:
             return QStringLiteral("Failed to sign in. Please check your credentials and try again.");
-        case AuthError::Case::signOutFailed: return QStringLiteral("Failed to sign out. Please try again.");
-        case AuthError::Case::userNotFound: return QStringLiteral("User account not found.");
+        case AuthError::Case::signOutFailed:
+            return QStringLiteral("Failed to sign out. Please try again.");
+        case AuthError::Case::userNotFound:
+            return QStringLiteral("User account not found.");
         case AuthError::Case::invalidCodeReceived:
             return QStringLiteral("Invalid code received. Please restart the sign-in process.");
         }
     }
     const auto* described = dynamic_cast<const Error*>(&error);
-    const QString description = described ? described->localizedDescription() : QString::fromUtf8(error.what());
+    const QString description =
+        described ? described->localizedDescription() : QString::fromUtf8(error.what());
     if (description.contains(QStringLiteral("both auth code and code verifier should be non-empty")))
         return QStringLiteral("Invalid link. Please restart the login process if necessary.");
     return description;

@@ -33,7 +33,8 @@ public:
     // Completes that sign-in; throws on failure.
     using CompleteSignIn = std::function<QCoro::Task<>(LoginCallback)>;
 
-    URLHandler(PendingSignIn pending, CompleteSignIn complete, ToastFunction toast, QObject* parent = nullptr);
+    URLHandler(PendingSignIn pending, CompleteSignIn complete, ToastFunction toast,
+               QObject* parent = nullptr);
 
     // Until the sign-in flow sets one, reset links are dropped.
     void setPasswordResetLinkReceiver(PasswordResetLinkReceiver* receiver) { m_resetReceiver = receiver; }

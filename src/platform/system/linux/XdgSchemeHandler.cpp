@@ -21,7 +21,8 @@ QString XdgSchemeHandler::defaultApplicationsDirectory()
 {
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     // The base directory spec ignores a relative value.
-    if (data.isEmpty() || QDir::isRelativePath(data)) data = QDir::homePath() + QStringLiteral("/.local/share");
+    if (data.isEmpty() || QDir::isRelativePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
     return data + QStringLiteral("/applications");
 }
 
