@@ -1,6 +1,5 @@
 #pragma once
 
-#include "account/Cancellation.h"
 #include "platform/foundation/Errors.h"
 #include "platform/foundation/Json.h"
 
@@ -41,9 +40,10 @@ public:
     // A connection id (possibly empty) when the e-mail's organisation has single sign-on.
     static QCoro::Task<std::optional<QString>> checkSSOOrganization(SessionManager& session, QString email);
     // The browser's return: code exchange, registration, the referral code (3 tries), reload.
-    // state: the callback's own, which must be the pending attempt's.
+    // state: the one the return carries back (the attempt's own must match it).
     static QCoro::Task<> completeOAuthSignIn(SessionManager& session, std::optional<QString> code,
-                                             QString state, std::optional<QString> referralCode);
+                                             std::optional<QString> referralCode,
+                                             std::optional<QString> state = std::nullopt);
     // Never throws: failures become a toast (none for a duplicate registration).
     static QCoro::Task<> registerWithWebAPI(SessionManager& session, AuthUser user);
     static QCoro::Task<> applyReferralCode(SessionManager& session, QString code);
@@ -62,16 +62,13 @@ public:
     using Headers = QList<QPair<QString, QString>>;
 
     // post: POST when true, else GET. Envelope needs a static fromJson(const Json&) that throws on
-    // a reply it cannot read. A cancelled token aborts the request (CancellationError).
+    // a reply it cannot read.
     template <typename Envelope>
-    static QCoro::Task<Envelope> makeRequest(QUrl url, bool post, Headers headers, std::optional<Json> body,
-                                             CancelToken cancel = {})
+    static QCoro::Task<Envelope> makeRequest(QUrl url, bool post, Headers headers, std::optional<Json> body)
     {
         std::optional<Envelope> envelope;
-        std::function<void(const Json&)> decode = [&envelope](const Json& reply) {
-            envelope = Envelope::fromJson(reply);
-        };
-        co_await perform(std::move(url), post, std::move(headers), std::move(body), decode, cancel);
+        co_await perform(std::move(url), post, std::move(headers), std::move(body),
+                         [&envelope](const Json& reply) { envelope = Envelope::fromJson(reply); });
         co_return std::move(*envelope);
     }
 
@@ -82,13 +79,11 @@ public:
     // Requests go through this manager (one per process, used on the main thread). A request with
     // no data moving for defaultTransferTimeoutMs fails as networkFailed.
     static constexpr int defaultTransferTimeoutMs = 60000;
-    // Larger replies fail as decodingFailed.
-    static constexpr qint64 maxReplyBytes = 8 * 1024 * 1024;
     static QNetworkAccessManager& network();
 
 private:
     static QCoro::Task<> perform(QUrl url, bool post, Headers headers, std::optional<Json> body,
-                                 std::function<void(const Json&)> decode, CancelToken cancel = {});
+                                 std::function<void(const Json&)> decode);
 };
 
 } // namespace tarrow

@@ -164,11 +164,13 @@ QCoro::Task<std::optional<QString>> AuthHelpers::checkSSOOrganization(SessionMan
 }
 
 QCoro::Task<> AuthHelpers::completeOAuthSignIn(SessionManager& session, std::optional<QString> code,
-                                               QString state, std::optional<QString> referralCode)
+                                               std::optional<QString> referralCode,
+                                               std::optional<QString> state)
 {
     if (!code || code->isEmpty()) throw AuthError(AuthError::Case::invalidCodeReceived);
     BackendClient& backend = session.backend();
-    const AuthSession signedIn = co_await backend.exchangeCodeForSession(*code, state);
+    const QString returnedState = state.value_or(QString());
+    const AuthSession signedIn = co_await backend.exchangeCodeForSession(*code, returnedState);
     co_await registerWithWebAPI(session, signedIn.user);
     // An empty "ref" is no referral code.
     if (!referralCode || referralCode->isEmpty()) co_return;

@@ -1,4 +1,7 @@
 #include "app/AppStartup.h"
+#include "app/LinkWiring.h"
+#include "app/links/LinkHandOff.h"
+#include "platform/foundation/Logger.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -9,8 +12,19 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("TarrowMac"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TARROW_APP_VERSION));
 
+    // One instance per user: a later start hands its links to the running one and leaves.
+    tarrow::LinkHandOff handOff(tarrow::LinkHandOff::defaultSocketPath(), QStringLiteral("tarrow"));
+    const QStringList links = tarrow::LinkHandOff::linksFromArguments(QCoreApplication::arguments());
+    if (handOff.sendToRunningInstance(links)) return 0;
+    if (!handOff.listen()) {
+        // Another instance came up at the same moment: try it once more.
+        if (handOff.sendToRunningInstance(links)) return 0;
+        tarrow::tlog(QStringLiteral("[Links] Running without the link hand-off"));
+    }
+
     QQmlApplicationEngine engine;
     tarrow::AppStartup::createSharedServices(engine);
+    tarrow::connectLinkHandling(handOff, links);
 
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);

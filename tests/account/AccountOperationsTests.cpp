@@ -24,8 +24,7 @@ protected:
     }
 
     // Follows the sign-in URL one hop, as the browser would, and returns the callback's code.
-    // The code and state the browser's return carries.
-    std::pair<QString, QString> authorizeInBrowser(const QUrl& url)
+    QString authorizeInBrowser(const QUrl& url)
     {
         QNetworkAccessManager nam;
         QNetworkRequest request(url);
@@ -35,8 +34,11 @@ protected:
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
         const QUrlQuery back(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
-        return {back.queryItemValue(QStringLiteral("code")), back.queryItemValue(QStringLiteral("state"))};
+        returnedState = back.queryItemValue(QStringLiteral("state"));
+        return back.queryItemValue(QStringLiteral("code"));
     }
+    // The state the last browser return carried.
+    QString returnedState;
 
     // Flushes toasts queued on the main loop.
     void flush()
@@ -145,11 +147,11 @@ TEST_F(AccountOperationsTest, BrowserSignInWithReferralRunsInOrderAndReloadsTheU
     EXPECT_EQ(query.queryItemValue("provider"), QStringLiteral("google"));
     EXPECT_TRUE(query.queryItemValue("redirect_to", QUrl::FullyDecoded)
                     .startsWith(ProductAddresses::current().websiteRoot + "/success-open-app"));
-    const auto [code, state] = authorizeInBrowser(browser.opened()[0]);
+    const QString code = authorizeInBrowser(browser.opened()[0]);
     ASSERT_FALSE(code.isEmpty());
 
     standin.clearLog();
-    run(AuthHelpers::completeOAuthSignIn(*session, code, state, QStringLiteral("ALICE2026")));
+    run(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("ALICE2026"), returnedState));
     const QStringList lines = requestLines();
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines.mid(0, 5), QStringList({"POST /auth/v1/token", "POST /api/v1/auth/signup",
@@ -169,15 +171,16 @@ TEST_F(AccountOperationsTest, BrowserSignInWithReferralRunsInOrderAndReloadsTheU
 
 TEST_F(AccountOperationsTest, BrowserReturnFailures)
 {
-    QString error = failureOf(AuthHelpers::completeOAuthSignIn(*session, std::nullopt, QString(), std::nullopt));
+    QString error = failureOf(AuthHelpers::completeOAuthSignIn(*session, std::nullopt, std::nullopt));
     EXPECT_EQ(error, QString::fromUtf8(AuthError(AuthError::Case::invalidCodeReceived).what()));
     EXPECT_TRUE(requestLines().isEmpty());
 
     // An unknown referral code: three lookups, 2 s and 4 s apart, then userNotFound.
     standin.setOAuthIdentity(QStringLiteral("finn@example.com"), Json{{"name", "Finn"}});
     run(AuthHelpers::signInWithApple(*session, browser));
-    const auto [code, state] = authorizeInBrowser(browser.opened().back());
-    error = failureOf(AuthHelpers::completeOAuthSignIn(*session, code, state, QStringLiteral("NOBODY")));
+    const QString code = authorizeInBrowser(browser.opened().back());
+    error =
+        failureOf(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("NOBODY"), returnedState));
     EXPECT_EQ(error, QString::fromUtf8(AuthError(AuthError::Case::userNotFound).what()));
     EXPECT_EQ(requestCount(QStringLiteral("/rest/v1/rpc/get_user_id_by_referral_code")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Attempt 1 failed, retrying in 2.0 seconds...")));
