@@ -34,7 +34,10 @@ public:
     {
         installedReporter().captureMessage(Logger::scrub(message));
     }
-    void setUser(const std::optional<QString>& userId) override { installedReporter().setUser(userId); }
+    void setUser(const std::optional<QString>& userId, const std::optional<QString>& email) override
+    {
+        installedReporter().setUser(userId, email);
+    }
 };
 } // namespace
 
