@@ -40,8 +40,10 @@ public:
     // A connection id (possibly empty) when the e-mail's organisation has single sign-on.
     static QCoro::Task<std::optional<QString>> checkSSOOrganization(SessionManager& session, QString email);
     // The browser's return: code exchange, registration, the referral code (3 tries), reload.
+    // state: the callback's "state", which must be the one of the sign-in this app started.
     static QCoro::Task<> completeOAuthSignIn(SessionManager& session, std::optional<QString> code,
-                                             std::optional<QString> referralCode);
+                                             std::optional<QString> referralCode,
+                                             std::optional<QString> state);
     // Never throws: failures become a toast (none for a duplicate registration).
     static QCoro::Task<> registerWithWebAPI(SessionManager& session, AuthUser user);
     static QCoro::Task<> applyReferralCode(SessionManager& session, QString code);
