@@ -24,6 +24,24 @@ QCoro::Task<> openOAuth(BackendClient& backend, UrlOpener& browser, QString prov
     co_return;
 }
 
+// Registers the user with the web API and logs its answer; throws its failure.
+QCoro::Task<> registerUser(QString userId, QString email, QString firstName, QString lastName)
+{
+    VercelSignupRequest request;
+    request.userID = json::uuidString(json::parseUuid(userId));
+    request.email = email;
+    request.firstName = firstName;
+    request.lastName = lastName;
+    request.signupPlatform = QStringLiteral("macOS");
+    // Named, not temporaries in the co_await: GCC 12 destroys such temporaries twice.
+    const QUrl target = VercelRequests::url(QStringLiteral("/auth/signup"));
+    const AuthHelpers::Headers noHeaders;
+    const std::optional<Json> body = request.toJson();
+    const VercelStandardResponse reply =
+        co_await AuthHelpers::makeRequest<VercelStandardResponse>(target, true, noHeaders, body);
+    tlog(QStringLiteral("Vercel response was: ") + reply.message);
+}
+
 QString errorText(const std::exception_ptr& failure)
 {
     QString text = fullErrorText(failure);
@@ -62,21 +80,10 @@ QCoro::Task<> AuthHelpers::signUpWithWebAPI(SessionManager& session, QString ema
     const SignUpResult result = co_await backend.signUp(email, password, metadata);
     const AuthUser user = result.session ? result.session->user : result.user;
 
-    VercelSignupRequest request;
-    request.userID = json::uuidString(json::parseUuid(user.id));
-    request.email = email;
-    request.firstName = firstName;
-    request.lastName = lastName;
-    request.signupPlatform = QStringLiteral("macOS");
-    // Named, not temporaries in the co_await: GCC 12 destroys such temporaries twice.
-    const QUrl target = VercelRequests::url(QStringLiteral("/auth/signup"));
-    const Headers noHeaders;
-    const std::optional<Json> body = request.toJson();
     std::exception_ptr failure;
     try {
-        const VercelStandardResponse reply =
-            co_await makeRequest<VercelStandardResponse>(target, true, noHeaders, body);
-        tlog(QStringLiteral("Vercel response was: ") + reply.message);
+        auto registration = registerUser(user.id, email, firstName, lastName);
+        co_await std::move(registration);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -102,18 +109,8 @@ QCoro::Task<> AuthHelpers::registerWithWebAPI(SessionManager& session, AuthUser 
     try {
         if (!user.email || user.email->isEmpty()) throw RuntimeError(QStringLiteral("No valid email found."));
         const auto [firstName, lastName] = namesFromMetadata(user.userMetadata);
-        VercelSignupRequest request;
-        request.userID = json::uuidString(json::parseUuid(user.id));
-        request.email = *user.email;
-        request.firstName = firstName;
-        request.lastName = lastName;
-        request.signupPlatform = QStringLiteral("macOS");
-        const QUrl target = VercelRequests::url(QStringLiteral("/auth/signup"));
-        const Headers noHeaders;
-        const std::optional<Json> body = request.toJson();
-        const VercelStandardResponse reply =
-            co_await makeRequest<VercelStandardResponse>(target, true, noHeaders, body);
-        tlog(QStringLiteral("Vercel response was: ") + reply.message);
+        auto registration = registerUser(user.id, *user.email, firstName, lastName);
+        co_await std::move(registration);
         co_return;
     } catch (...) {
         failure = std::current_exception();

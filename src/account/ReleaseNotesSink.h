@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/VersionRows.h"
+#include "models/ChangelogEntry.h"
 
 #include <QString>
 #include <vector>
@@ -16,7 +16,7 @@ public:
     virtual QString lastSeenVersion() const = 0;
     // Takes the new releases (newest first) and decides, for the running version, whether the
     // notes are offered.
-    virtual void setChangelogEntries(std::vector<ReleaseNoteRow> entries, const QString& appVersion) = 0;
+    virtual void setChangelogEntries(std::vector<ChangelogEntry> entries, const QString& appVersion) = 0;
 };
 
 } // namespace tarrow

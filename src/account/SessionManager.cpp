@@ -12,7 +12,6 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QPointer>
 
 namespace tarrow {
@@ -153,14 +152,8 @@ QCoro::Task<> SessionManager::writeSessionRow(SessionEntry row)
 {
     // One write at a time, in order: overlapping writes could land out of order and leave the row
     // with an older count than the session had.
-    // Waiters resume through the event loop, so a later caller could slip in first: writes take
-    // numbered turns instead.
     QPointer<SessionManager> self(this);
-    const quint64 turn = m_nextRowTurn++;
-    while (m_rowTurn != turn) {
-        co_await qCoro(this, &SessionManager::sessionRowWritten);
-        if (!self) co_return;
-    }
+    co_await m_rowTurns.take();
     try {
         BackendQuery query = m_backend.from(QStringLiteral("sessions"));
         query.upsert(row.toJson(), QStringLiteral("id"));
@@ -169,7 +162,7 @@ QCoro::Task<> SessionManager::writeSessionRow(SessionEntry row)
         tlog(QStringLiteral("Failed to upsert session log: ") + describeException(std::current_exception()));
     }
     if (!self) co_return;
-    ++m_rowTurn;
+    m_rowTurns.finish();
     Q_EMIT sessionRowWritten();
 }
 
@@ -181,6 +174,7 @@ QCoro::Task<> SessionManager::endSession()
     const SessionEntry row = currentRow();
 
     m_sessionStarted = false;
+    ++m_accountEpoch;
     m_sessionStartTime.reset();
     m_transcriptCount = 0;
     Q_EMIT sessionStateChanged();

@@ -7,6 +7,7 @@
 #include "models/Announcement.h"
 #include "platform/backend/AuthChangeEvent.h"
 #include "platform/backend/AuthSession.h"
+#include "platform/foundation/TurnQueue.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -197,10 +198,10 @@ private:
     std::optional<Announcement> m_announcement;
     QSet<int> m_announcementsWithToasts;
     AccessTokenCache m_token;
-    quint64 m_rowTurn = 0;     // the session-row write whose turn it is
-    quint64 m_nextRowTurn = 0; // the turn the next write gets
-    quint64 m_statsTurn = 0;   // the same for the statistics writes
-    quint64 m_nextStatsTurn = 0;
+    // Counts the sign-outs: a reply that set out before one belongs to the account that left.
+    quint64 m_accountEpoch = 0;
+    TurnQueue m_rowTurns{this};   // session-row writes, one at a time in call order
+    TurnQueue m_statsTurns{this}; // the same for the statistics writes
     UserPreferences* m_preferences = nullptr;
     ReleaseNotesSink* m_releaseNotes = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Logger.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <cmath>
 
@@ -57,11 +56,7 @@ QCoro::Task<> SessionManager::writeStats(QUuid userId, qint64 total, std::vector
     // One write at a time, in call order: every write carries the totals of its moment, so a
     // lower total must never land after a higher one.
     QPointer<SessionManager> self(this);
-    const quint64 turn = m_nextStatsTurn++;
-    while (m_statsTurn != turn) {
-        co_await qCoro(this, &SessionManager::statsWritten);
-        if (!self) co_return;
-    }
+    co_await m_statsTurns.take();
     Json body = Json::object();
     body["words_spoken"] = total;
     body["words_per_minute_array"] = list;
@@ -79,7 +74,7 @@ QCoro::Task<> SessionManager::writeStats(QUuid userId, qint64 total, std::vector
         tlog(QStringLiteral("Failed to update user stats: ") + describeException(std::current_exception()));
     }
     if (!self) co_return;
-    ++m_statsTurn;
+    m_statsTurns.finish();
     Q_EMIT statsWritten();
 }
 

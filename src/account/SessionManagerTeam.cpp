@@ -43,6 +43,7 @@ QString boolText(bool value)
 QCoro::Task<> SessionManager::checkTeamMembership()
 {
     QPointer<SessionManager> self(this);
+    const quint64 epoch = m_accountEpoch;
     if (!m_currentUser) {
         tlog(QStringLiteral("No current user to check team status for."));
         setTeamId(std::nullopt);
@@ -60,12 +61,12 @@ QCoro::Task<> SessionManager::checkTeamMembership()
         active = reply.get<bool>();
     } catch (...) {
         const QString error = describeException(std::current_exception());
-        if (!self) co_return;
+        if (!self || m_accountEpoch != epoch) co_return;
         tlog(QStringLiteral("Failed to check team membership status: ") + error);
         setTeamId(std::nullopt);
         co_return;
     }
-    if (!self) co_return;
+    if (!self || m_accountEpoch != epoch) co_return;
     tlog(QStringLiteral("User %1 active team member status: %2").arg(id, boolText(active)));
     if (active)
         co_await assignTeam();
@@ -76,6 +77,7 @@ QCoro::Task<> SessionManager::checkTeamMembership()
 QCoro::Task<> SessionManager::assignTeam()
 {
     QPointer<SessionManager> self(this);
+    const quint64 epoch = m_accountEpoch;
     if (!m_currentUser) {
         setTeamId(std::nullopt);
         setTeamPolicy(false, false, false);
@@ -94,12 +96,12 @@ QCoro::Task<> SessionManager::assignTeam()
         rows = decodeRows<TeamMemberResult>(reply);
     } catch (...) {
         const QString error = describeException(std::current_exception());
-        if (!self) co_return;
+        if (!self || m_accountEpoch != epoch) co_return;
         tlog(QStringLiteral("Failed to assign team ID: ") + error);
         setTeamId(std::nullopt);
         co_return;
     }
-    if (!self) co_return;
+    if (!self || m_accountEpoch != epoch) co_return;
     if (rows.empty()) {
         setTeamId(std::nullopt);
         setTeamPolicy(false, false, false);
@@ -115,6 +117,7 @@ QCoro::Task<> SessionManager::assignTeam()
 QCoro::Task<> SessionManager::fetchTeamSettings(QUuid teamId)
 {
     QPointer<SessionManager> self(this);
+    const quint64 epoch = m_accountEpoch;
     BackendClient& backend = m_backend;
     std::vector<TeamSettings> rows;
     try {
@@ -126,12 +129,12 @@ QCoro::Task<> SessionManager::fetchTeamSettings(QUuid teamId)
         rows = decodeRows<TeamSettings>(reply);
     } catch (...) {
         const QString error = describeException(std::current_exception());
-        if (!self) co_return;
+        if (!self || m_accountEpoch != epoch) co_return;
         tlog(QStringLiteral("Failed to fetch team settings: ") + error);
         setTeamPolicy(false, false, false);
         co_return;
     }
-    if (!self || rows.empty()) co_return;
+    if (!self || m_accountEpoch != epoch || rows.empty()) co_return;
     const TeamSettings team = rows.front();
     setTeamPolicy(team.enforcePrivacyMode, team.autoDeleteTranscripts, team.enforceNoContext);
     // The policy only forces: a lifted policy never gives back the user's earlier choice.

@@ -34,6 +34,7 @@ QString SessionManager::fieldValueText(const FieldValue& value)
 QCoro::Task<> SessionManager::fetchUser(QUuid userId)
 {
     QPointer<SessionManager> self(this);
+    const quint64 epoch = m_accountEpoch;
     const QString id = json::uuidString(userId);
     tlog(QStringLiteral("User id is in pulluser info: ") + id);
     BackendClient& backend = m_backend;
@@ -49,7 +50,7 @@ QCoro::Task<> SessionManager::fetchUser(QUuid userId)
         tlog(QStringLiteral("Failed to fetch user info: ") + describeException(std::current_exception()));
         co_return;
     }
-    if (!self) co_return;
+    if (!self || m_accountEpoch != epoch) co_return;
     if (users.empty()) {
         tlog(QStringLiteral("No user found with ID: ") + id);
         co_return;
@@ -61,10 +62,10 @@ QCoro::Task<> SessionManager::fetchUser(QUuid userId)
          user.email.value_or(QStringLiteral("unknown email")));
     if (user.referrerId) {
         co_await fetchReferringUser(*user.referrerId);
-        if (!self) co_return;
+        if (!self || m_accountEpoch != epoch) co_return;
     }
     co_await checkTeamMembership();
-    if (!self) co_return;
+    if (!self || m_accountEpoch != epoch) co_return;
     identifyUser(user);
 }
 
@@ -87,6 +88,7 @@ void SessionManager::identifyUser(const UserModel& user)
 QCoro::Task<> SessionManager::fetchReferringUser(QUuid referrerId)
 {
     QPointer<SessionManager> self(this);
+    const quint64 epoch = m_accountEpoch;
     const QString id = json::uuidString(referrerId);
     tlog(QStringLiteral("Referrer ID: ") + id);
     BackendClient& backend = m_backend;
@@ -102,7 +104,7 @@ QCoro::Task<> SessionManager::fetchReferringUser(QUuid referrerId)
              QStringLiteral(" (Referrer ID was included, but could not be found)."));
         co_return;
     }
-    if (!self) co_return;
+    if (!self || m_accountEpoch != epoch) co_return;
     tlog(QStringLiteral("Referrer response: ") + QString::fromUtf8(json::encode(referrer->toJson())));
     setReferringUser(referrer);
     tlog(QStringLiteral("Successfully fetched referrer info: Referrer email was ") +

@@ -180,7 +180,7 @@ QCoro::Task<> SessionManager::fetchChangelogEntries()
     tlog(QStringLiteral("Fetching changelog entries since version %1...").arg(lastSeen));
     BackendClient& backend = m_backend;
     Clock& clock = m_clock;
-    std::vector<ReleaseNoteRow> rows;
+    std::vector<ChangelogEntry> rows;
     try {
         std::function<BackendQuery()> query = [&backend, &clock] {
             const QString since = json::isoDateTime(clock.now().addSecs(-365LL * 86400));
@@ -191,15 +191,15 @@ QCoro::Task<> SessionManager::fetchChangelogEntries()
                 .order(QStringLiteral("created_at"), false, false);
             return q;
         };
-        rows = co_await retriedRows<ReleaseNoteRow>(query, m_clock);
+        rows = co_await retriedRows<ChangelogEntry>(query, m_clock);
     } catch (...) {
         tlog(QStringLiteral("Failed to fetch changelog entries: ") +
              describeException(std::current_exception()));
         co_return;
     }
     if (!self) co_return;
-    std::vector<ReleaseNoteRow> kept;
-    for (ReleaseNoteRow& row : rows)
+    std::vector<ChangelogEntry> kept;
+    for (ChangelogEntry& row : rows)
         if (compareVersions(lastSeen, withoutPrefix(row.version)) == -1) kept.push_back(std::move(row));
     const auto count = kept.size();
     if (m_releaseNotes) m_releaseNotes->setChangelogEntries(std::move(kept), m_appVersion);

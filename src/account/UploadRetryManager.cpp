@@ -35,7 +35,9 @@ int UploadRetryManager::retryCount(const QString& column) const
 
 void UploadRetryManager::queueUpload(const QString& column, const QVariant& value)
 {
-    m_pendingUploads[column] = Pending{value, ++m_nextGeneration};
+    const auto& user = m_session.currentUser();
+    m_pendingUploads[column] =
+        Pending{value, ++m_nextGeneration, user ? std::optional<QUuid>(user->id) : std::nullopt};
     m_retryCount[column] = 0;
     tlog(QStringLiteral("Queued upload retry for %1 (max retries: %2)").arg(column).arg(maxRetries));
     startRetryTaskIfNeeded();
@@ -85,6 +87,13 @@ QCoro::Task<> UploadRetryManager::processPendingUploads()
         // Entries may have gone or been queued again while an earlier attempt was in flight.
         auto current = m_pendingUploads.find(column);
         if (current == m_pendingUploads.end() || current->second.generation != pending.generation) continue;
+        const auto& user = m_session.currentUser();
+        if (pending.userId && (!user || user->id != *pending.userId)) {
+            tlog(QStringLiteral("Signed-in user changed, dropping queued upload for ") + column);
+            m_pendingUploads.erase(column);
+            m_retryCount.erase(column);
+            continue;
+        }
         const int n = retryCount(column);
         if (n >= maxRetries) {
             tlog(QStringLiteral("Maximum retry attempts (%1) reached for %2. Removing from retry queue.")

@@ -5,8 +5,10 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 #include <QVariant>
 #include <map>
+#include <optional>
 
 namespace tarrow {
 
@@ -45,6 +47,7 @@ private:
     {
         QVariant value;
         quint64 generation = 0; // a new queueing of the same column gets a new one
+        std::optional<QUuid> userId; // whose answer it is: never written into another user's row
     };
 
     void startRetryTaskIfNeeded();

@@ -55,20 +55,4 @@ AnnouncementData AnnouncementData::fromJson(const Json& row)
     return a;
 }
 
-ReleaseNoteRow ReleaseNoteRow::fromJson(const Json& row)
-{
-    JsonReader r(row);
-    ReleaseNoteRow n;
-    n.id = r.required<qint64>("id");
-    n.version = r.required<QString>("version");
-    n.releaseNotes = r.required<QString>("release_notes");
-    n.features = optionalTexts(row, r, "features");
-    n.improvements = optionalTexts(row, r, "improvements");
-    n.bugFixes = optionalTexts(row, r, "bug_fixes");
-    n.createdAt = readDate(r, "created_at");
-    n.status = r.required<QString>("status");
-    n.raw = row;
-    return n;
-}
-
 } // namespace tarrow

@@ -36,21 +36,4 @@ struct AnnouncementData
     static AnnouncementData fromJson(const Json& row);
 };
 
-// One row of "app_versions" as release notes: "release_notes" and "created_at" are required here.
-// The row is kept as received so the changelog store reads it with its own record.
-struct ReleaseNoteRow
-{
-    qint64 id = 0;
-    QString version;
-    QString releaseNotes;
-    std::optional<QStringList> features;
-    std::optional<QStringList> improvements;
-    std::optional<QStringList> bugFixes;
-    QDateTime createdAt;
-    QString status;
-    Json raw;
-
-    static ReleaseNoteRow fromJson(const Json& row);
-};
-
 } // namespace tarrow

@@ -5,7 +5,6 @@
 #include "account/ReleaseNotesSink.h"
 #include "account/SessionManager.h"
 #include "pipeline/LocalTranscriptSaver.h"
-#include "platform/foundation/Logger.h"
 #include "preferences/ChangelogPreferences.h"
 
 namespace tarrow {
@@ -19,20 +18,10 @@ public:
 
     QString lastSeenVersion() const override { return m_store.lastSeenVersion(); }
 
-    void setChangelogEntries(std::vector<ReleaseNoteRow> rows, const QString&) override
+    void setChangelogEntries(std::vector<ChangelogEntry> entries, const QString&) override
     {
         // The store checks against the running version it was made with.
-        QList<ChangelogEntry> entries;
-        entries.reserve(qsizetype(rows.size()));
-        for (const ReleaseNoteRow& row : rows) {
-            try {
-                entries.append(ChangelogEntry::fromJson(row.raw));
-            } catch (const std::exception& e) {
-                // The fetch already accepted the reply; one row the store cannot take is skipped.
-                tlog(QStringLiteral("Skipping release notes row: %1").arg(QString::fromUtf8(e.what())));
-            }
-        }
-        m_store.setChangelogEntries(std::move(entries));
+        m_store.setChangelogEntries(QList<ChangelogEntry>(entries.begin(), entries.end()));
     }
 
 private:

@@ -138,26 +138,13 @@ bool TeamGlossaryPreferences::teamTermExists(const QString& term) const
                        [&](const GlossaryItem& i) { return i.term.toLower() == lowered; });
 }
 
-void TeamGlossaryPreferences::finishWriteTurn()
-{
-    ++m_writeTurn;
-    auto next = m_turnWaiters.find(m_writeTurn);
-    if (next == m_turnWaiters.end()) return;
-    const std::coroutine_handle<> waiting = next->second;
-    m_turnWaiters.erase(next);
-    // Resumed from the event loop, not from inside the change that just ended; never after the
-    // store is gone.
-    QMetaObject::invokeMethod(
-        this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-}
-
 QCoro::Task<bool> TeamGlossaryPreferences::addTeamItem(QString term, std::optional<QString> replacementTerm,
                                                        bool isReplacement)
 {
     const auto team = m_session.teamId();
     if (!team || teamTermExists(term)) co_return false;
     QPointer<TeamGlossaryPreferences> self(this);
-    co_await WriteTurn{this, m_nextWriteTurn++};
+    co_await m_writeTurns.take();
     bool written = false;
     // The list is now as the change before left it: the term may have arrived, the team changed.
     if (m_session.teamId() == team && !teamTermExists(term)) {
@@ -182,7 +169,7 @@ QCoro::Task<bool> TeamGlossaryPreferences::addTeamItem(QString term, std::option
             if (self && written) co_await loadTeamGlossary(*team);
         }
     }
-    if (self) finishWriteTurn();
+    if (self) m_writeTurns.finish();
     co_return written;
 }
 
@@ -196,7 +183,7 @@ QCoro::Task<bool> TeamGlossaryPreferences::deleteTeamItem(QUuid id)
     auto listed =
         std::find_if(m_items.begin(), m_items.end(), [&](const GlossaryItem& i) { return i.id == id; });
     if (listed != m_items.end()) target = *listed;
-    co_await WriteTurn{this, m_nextWriteTurn++};
+    co_await m_writeTurns.take();
     bool written = false;
     if (m_session.teamId() == team) {
         auto current = co_await fetchCurrentTeamDictionary(*team);
@@ -216,7 +203,7 @@ QCoro::Task<bool> TeamGlossaryPreferences::deleteTeamItem(QUuid id)
             if (self && written) co_await loadTeamGlossary(*team);
         }
     }
-    if (self) finishWriteTurn();
+    if (self) m_writeTurns.finish();
     co_return written;
 }
 

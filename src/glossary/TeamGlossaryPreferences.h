@@ -2,14 +2,13 @@
 
 #include "glossary/TeamDictionaryItem.h"
 #include "models/GlossaryItem.h"
+#include "platform/foundation/TurnQueue.h"
 
 #include <QCoroTask>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <QUuid>
-#include <coroutine>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -54,16 +53,6 @@ private:
     // nullopt: no row, or no dictionary in it.
     QCoro::Task<std::optional<std::vector<TeamDictionaryItem>>> selectDictionary(QUuid teamId);
     QCoro::Task<> writeDictionary(QUuid teamId, std::vector<TeamDictionaryItem> items);
-    // co_await WriteTurn{this, n}: resumes once every change started before turn n has finished.
-    struct WriteTurn
-    {
-        TeamGlossaryPreferences* store;
-        quint64 turn;
-        bool await_ready() const noexcept { return store->m_writeTurn == turn; }
-        void await_suspend(std::coroutine_handle<> waiting) { store->m_turnWaiters[turn] = waiting; }
-        void await_resume() const noexcept {}
-    };
-    void finishWriteTurn();
 
     BackendClient& m_backend;
     SessionManager& m_session;
@@ -71,9 +60,7 @@ private:
     std::optional<QUuid> m_followedTeam;
     bool m_following = false;
     std::vector<GlossaryItem> m_items;
-    quint64 m_writeTurn = 0;     // the change whose turn it is
-    quint64 m_nextWriteTurn = 0; // the turn the next change gets
-    std::map<quint64, std::coroutine_handle<>> m_turnWaiters;
+    TurnQueue m_writeTurns{this}; // changes, one at a time in call order
 };
 
 } // namespace tarrow

@@ -23,8 +23,9 @@ protected:
                 standin.baseUrl().resolved(QUrl(QStringLiteral("/api/v1"))).toString().toUtf8());
     }
 
-    // Follows the sign-in URL one hop, as the browser would, and returns the callback's code.
-    QString authorizeInBrowser(const QUrl& url)
+    // Follows the sign-in URL one hop, as the browser would.
+    // The query of the callback the browser is sent back to: "code" and "state".
+    QUrlQuery authorizeInBrowser(const QUrl& url)
     {
         QNetworkAccessManager nam;
         QNetworkRequest request(url);
@@ -33,12 +34,8 @@ protected:
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        const QUrlQuery back(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
-        returnedState = back.queryItemValue(QStringLiteral("state"));
-        return back.queryItemValue(QStringLiteral("code"));
+        return QUrlQuery(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
     }
-    // The state the last browser return carried.
-    QString returnedState;
 
     // Flushes toasts queued on the main loop.
     void flush()
@@ -147,11 +144,13 @@ TEST_F(AccountOperationsTest, BrowserSignInWithReferralRunsInOrderAndReloadsTheU
     EXPECT_EQ(query.queryItemValue("provider"), QStringLiteral("google"));
     EXPECT_TRUE(query.queryItemValue("redirect_to", QUrl::FullyDecoded)
                     .startsWith(ProductAddresses::current().websiteRoot + "/success-open-app"));
-    const QString code = authorizeInBrowser(browser.opened()[0]);
+    const QUrlQuery callback = authorizeInBrowser(browser.opened()[0]);
+    const QString code = callback.queryItemValue(QStringLiteral("code"));
     ASSERT_FALSE(code.isEmpty());
 
     standin.clearLog();
-    run(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("ALICE2026"), returnedState));
+    run(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("ALICE2026"),
+                                         callback.queryItemValue(QStringLiteral("state"))));
     const QStringList lines = requestLines();
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines.mid(0, 5), QStringList({"POST /auth/v1/token", "POST /api/v1/auth/signup",
@@ -171,16 +170,18 @@ TEST_F(AccountOperationsTest, BrowserSignInWithReferralRunsInOrderAndReloadsTheU
 
 TEST_F(AccountOperationsTest, BrowserReturnFailures)
 {
-    QString error = failureOf(AuthHelpers::completeOAuthSignIn(*session, std::nullopt, std::nullopt));
+    QString error =
+        failureOf(AuthHelpers::completeOAuthSignIn(*session, std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ(error, QString::fromUtf8(AuthError(AuthError::Case::invalidCodeReceived).what()));
     EXPECT_TRUE(requestLines().isEmpty());
 
     // An unknown referral code: three lookups, 2 s and 4 s apart, then userNotFound.
     standin.setOAuthIdentity(QStringLiteral("finn@example.com"), Json{{"name", "Finn"}});
     run(AuthHelpers::signInWithApple(*session, browser));
-    const QString code = authorizeInBrowser(browser.opened().back());
-    error =
-        failureOf(AuthHelpers::completeOAuthSignIn(*session, code, QStringLiteral("NOBODY"), returnedState));
+    const QUrlQuery callback = authorizeInBrowser(browser.opened().back());
+    error = failureOf(AuthHelpers::completeOAuthSignIn(*session, callback.queryItemValue(QStringLiteral("code")),
+                                                       QStringLiteral("NOBODY"),
+                                                       callback.queryItemValue(QStringLiteral("state"))));
     EXPECT_EQ(error, QString::fromUtf8(AuthError(AuthError::Case::userNotFound).what()));
     EXPECT_EQ(requestCount(QStringLiteral("/rest/v1/rpc/get_user_id_by_referral_code")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Attempt 1 failed, retrying in 2.0 seconds...")));

@@ -46,7 +46,7 @@ class ReleaseNotes final : public ReleaseNotesSink
 {
 public:
     QString lastSeenVersion() const override { return QStringLiteral("1.0.0"); }
-    void setChangelogEntries(std::vector<ReleaseNoteRow> entries, const QString& version) override
+    void setChangelogEntries(std::vector<ChangelogEntry> entries, const QString& version) override
     {
         for (const auto& e : entries)
             versions << e.version;

@@ -75,6 +75,26 @@ TEST_F(SessionManagerTest, RowWritesLandInTheOrderTheyWereMade)
     EXPECT_EQ(rowFor(id)["transcript_count"], 3) << "an older count must not overwrite a newer one";
 }
 
+TEST_F(SessionManagerTest, AFinishDeliveredTwiceBeforeTheWaitersRunResumesEachWriteOnce)
+{
+    startAliceSession();
+    const QString id = session->sessionId();
+    standin.clearLog();
+    session->recordTranscriptInSession(); // on its way
+    session->recordTranscriptInSession(); // both wait for it
+    session->recordTranscriptInSession();
+    // A second finish queued behind the first, before the event loop reaches the waiters.
+    bool once = false;
+    QObject ctx;
+    QObject::connect(session.get(), &SessionManager::sessionRowWritten, &ctx, [&] {
+        if (!std::exchange(once, true)) Q_EMIT session->sessionRowWritten();
+    });
+    ASSERT_TRUE(pump([&] { return requestCount(QStringLiteral("/rest/v1/sessions")) >= 3; }));
+    pump([] { return false; }, 1, 20);
+    EXPECT_EQ(requestCount(QStringLiteral("/rest/v1/sessions"), QStringLiteral("POST")), 3);
+    EXPECT_EQ(rowFor(id)["transcript_count"], 3);
+}
+
 TEST_F(SessionManagerTest, EndWithoutRunningSessionDoesNothing)
 {
     run(session->endSession());

@@ -178,3 +178,32 @@ TEST_F(TeamPolicyTest, EachOutcomeLeavesTheStateItsRowSays)
     }
     EXPECT_FALSE(prefs->preferences().privacyMode) << "no outcome but a read team row touches settings";
 }
+
+TEST_F(TeamPolicyTest, RepliesForAnAccountThatSignedOutMeanwhileAreDropped)
+{
+    struct Case
+    {
+        const char* lateTable;
+        const char* sentMarker; // logged just before the late request goes out
+    };
+    for (const Case& c : {Case{"users", "User id is in pulluser info: "},
+                          Case{"teams", "Assigned team ID: "}}) {
+        SCOPED_TRACE(c.lateTable);
+        signIn();
+        session->startSession(QUuid(aliceId));
+        auto late = fault(QStringLiteral("/rest/v1/") + QLatin1String(c.lateTable), QStringLiteral("GET"));
+        late.delayMs = 400;
+        standin.setFault(late);
+        log.clear();
+        auto fetching = session->fetchUser(QUuid(aliceId));
+        ASSERT_TRUE(pump([&] { return log.contains(QLatin1String(c.sentMarker)); }, 0));
+        run(session->endSession());
+        run(std::move(fetching));
+        standin.clearFaults();
+        // A late reply must not bring back the user, or a team policy the next user would inherit.
+        EXPECT_FALSE(session->currentUser());
+        EXPECT_FALSE(session->teamId());
+        EXPECT_FALSE(session->teamEnforcePrivacyMode());
+        EXPECT_FALSE(session->teamEnforceNoContext());
+    }
+}

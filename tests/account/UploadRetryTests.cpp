@@ -139,3 +139,16 @@ TEST_F(UploadRetryTest, ValueQueuedDuringItsAttemptSurvivesTheAttemptsSuccess)
     ASSERT_TRUE(pump([&] { return !retries->isRetryTaskRunning(); }));
     EXPECT_EQ(userRow(aliceId)["onboarding_source"], "new");
 }
+
+TEST_F(UploadRetryTest, AnAnswerQueuedForOneUserIsNeverWrittenIntoTheNextUsersRow)
+{
+    retries->queueUpload(QStringLiteral("onboarding_source"), QStringLiteral("podcast"));
+    signInAsBob();
+    run(session->fetchUser(QUuid(bobId)));
+    standin.clearLog();
+    clock.advance(UploadRetryManager::retryIntervalMs);
+    ASSERT_TRUE(pump([&] { return !retries->isPending(QStringLiteral("onboarding_source")); }, 0));
+    settle(50);
+    EXPECT_EQ(patches(), 0);
+    EXPECT_NE(userRow(bobId)["onboarding_source"], "podcast");
+}

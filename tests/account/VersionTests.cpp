@@ -41,7 +41,7 @@ class RecordingReleaseNotes final : public ReleaseNotesSink
 {
 public:
     QString lastSeenVersion() const override { return lastSeen; }
-    void setChangelogEntries(std::vector<ReleaseNoteRow> entries, const QString& appVersion) override
+    void setChangelogEntries(std::vector<ChangelogEntry> entries, const QString& appVersion) override
     {
         ++calls;
         versions.clear();
