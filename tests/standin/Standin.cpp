@@ -425,6 +425,9 @@ bool Standin::applyFault(const httplib::Request& req, httplib::Response& res)
     for (int waited = 0; waited < fault.delayMs && !stopping; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!fault.drop && !fault.malformed && fault.status == 0) return false;
+    // Faults answer before the request body is read: close the connection, or the unread body
+    // would be taken for the client's next request on it.
+    res.set_header("Connection", "close");
     if (fault.drop) {
         // Promise a body, then end the connection without it.
         res.status = 200;
