@@ -86,7 +86,10 @@ QCoro::Task<PipelineResult> withTimeout(double seconds, QString operationName, B
     // Started eagerly; it owns its frame, so dropping the task object does not stop it.
     runOperation(race, std::move(operation), token);
 
-    co_await UntilEnded{race};
+    // Named: GCC 12 can destroy a temporary awaiter twice, dropping a reference to the race it
+    // does not hold (the race was freed while the operation still used it).
+    UntilEnded untilEnded{race};
+    co_await untilEnded;
     race->context.reset();
     if (race->error) std::rethrow_exception(race->error);
     co_return *race->result;

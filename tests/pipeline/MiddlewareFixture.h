@@ -32,6 +32,17 @@ public:
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
             while (QTcpSocket* s = server.nextPendingConnection()) {
                 ++accepted;
+                // A request counts once its headers are in: only then is the client surely
+                // waiting for this answer on this connection.
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (s->property("headersSeen").toBool()) return;
+                    QByteArray seen = s->property("seen").toByteArray() + s->readAll();
+                    s->setProperty("seen", seen);
+                    if (seen.contains("\r\n\r\n")) {
+                        s->setProperty("headersSeen", true);
+                        ++requests;
+                    }
+                });
                 QObject::connect(s, &QTcpSocket::disconnected, s, [this, s] {
                     ++dropped;
                     s->deleteLater();
@@ -42,6 +53,7 @@ public:
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())); }
     QTcpServer server;
     int accepted = 0;
+    int requests = 0;
     int dropped = 0;
 };
 

@@ -166,7 +166,7 @@ TEST_F(StylerTest, LateStylerIsCutOffAfterSixSeconds)
     SilentServer silent;
     auto processor = makeProcessor(silent.url());
     auto task = processor->process(QStringLiteral("late words"), std::nullopt, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return silent.accepted == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return silent.requests == 1; }));
     clock.advance(5900);
     QCoreApplication::processEvents();
     EXPECT_FALSE(task.isReady());
