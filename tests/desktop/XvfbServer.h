@@ -73,14 +73,15 @@ protected:
     pid_t m_pid = 0;
 };
 
-// A private X server: Xvfb picks a free display number itself (-displayfd).
+// A private X server: Xvfb picks a free display number itself (-displayfd). -noreset: without it
+// the server resets when its last client leaves and refuses connections meanwhile.
 class XvfbServer : public SpawnedServer
 {
 public:
     bool start()
     {
         const std::string number = spawnReportingLine(
-            {"Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", "800x600x24"}, m_pid);
+            {"Xvfb", "-displayfd", "{fd}", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"}, m_pid);
         if (number.empty()) return false;
         m_display = QByteArray(":").append(number.c_str());
         return true;

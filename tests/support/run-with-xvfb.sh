@@ -6,7 +6,7 @@ set -u
 screen="$1"
 shift
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" 3>"$dir/display" 2>"$dir/log" &
 pid=$!
 cleanup() {
     kill "$pid" 2>/dev/null
