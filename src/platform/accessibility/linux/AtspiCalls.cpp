@@ -27,7 +27,7 @@ std::optional<QVariant> property(const QDBusConnection& bus, const AtspiRef& ref
 
 QList<AtspiRef> children(const QDBusConnection& bus, const AtspiRef& ref)
 {
-    auto out = call(bus, ref, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+    auto out = call(bus, ref, kAccessible, QStringLiteral("GetChildren"));
     QList<AtspiRef> list;
     if (!out || out->isEmpty()) return list;
     const auto arg = out->first().value<QDBusArgument>();
@@ -45,7 +45,7 @@ QList<AtspiRef> children(const QDBusConnection& bus, const AtspiRef& ref)
 
 std::optional<quint64> states(const QDBusConnection& bus, const AtspiRef& ref)
 {
-    auto out = call(bus, ref, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+    auto out = call(bus, ref, kAccessible, QStringLiteral("GetState"));
     if (!out || out->isEmpty()) return std::nullopt;
     const auto words = qdbus_cast<QList<uint>>(out->first().value<QDBusArgument>());
     if (words.size() < 2) return std::nullopt;

@@ -12,6 +12,8 @@
 namespace tarrow::atspi {
 
 inline constexpr int kCallTimeoutMs = 1500;
+inline const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+inline const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
 std::optional<QList<QVariant>> call(const QDBusConnection& bus, const AtspiRef& ref, const QString& iface,
                                     const QString& method, const QList<QVariant>& args = {});

@@ -13,18 +13,11 @@ namespace tarrow {
 
 namespace {
 constexpr int kMaxRows = 15000;
-const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
 const QString kAction = QStringLiteral("org.a11y.atspi.Action");
 const QString kTable = QStringLiteral("org.a11y.atspi.Table");
-const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
-using atspi::call;
-using atspi::children;
-using atspi::hasState;
-using atspi::processOf;
-using atspi::property;
-using atspi::states;
+using namespace atspi;
 
 AtspiRef refFrom(const QVariant& value)
 {

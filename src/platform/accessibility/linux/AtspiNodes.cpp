@@ -14,16 +14,9 @@ namespace tarrow {
 
 namespace {
 constexpr int kMaxSearchedObjects = 1500;
-const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kText = QStringLiteral("org.a11y.atspi.Text");
-const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
-using atspi::call;
-using atspi::children;
-using atspi::hasState;
-using atspi::processOf;
-using atspi::property;
-using atspi::states;
+using namespace atspi;
 } // namespace
 
 std::optional<AtspiRef> atspiFocusedObject(const QDBusConnection& bus, qint32 pid)
