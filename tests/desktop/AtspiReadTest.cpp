@@ -13,25 +13,11 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <gtest/gtest.h>
-// Last: Xlib's macros would clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 using namespace tarrow;
 using namespace tarrow::test;
 
 namespace {
-
-void markActive(const QByteArray& display, unsigned long window)
-{
-    Display* dpy = XOpenDisplay(display.constData());
-    ASSERT_NE(dpy, nullptr);
-    const long value = long(window);
-    XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
-    XSync(dpy, False);
-    XCloseDisplay(dpy);
-}
 
 bool isDesktopAccessibilityOn()
 {

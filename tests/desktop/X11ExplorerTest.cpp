@@ -11,68 +11,23 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-// Last: Xlib's macros would clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 using namespace tarrow;
 using namespace tarrow::test;
 
 namespace {
 
-void markActive(const QByteArray& display, unsigned long window)
-{
-    Display* dpy = XOpenDisplay(display.constData());
-    ASSERT_NE(dpy, nullptr);
-    const long value = long(window);
-    XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
-    XSetInputFocus(dpy, Window(window), RevertToParent, CurrentTime);
-    XSync(dpy, False);
-    XCloseDisplay(dpy);
-}
-
 // The tree window program; "ready <window> <pid>" first, then commands.
-class TreeTargetProcess
+class TreeTargetProcess : public TargetProcess
 {
 public:
-    bool start()
-    {
-        m_process.setProgram(QStringLiteral(TREE_TARGET_PATH));
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(5000)) return false;
-        const QList<QByteArray> ready = readLine(15000).split(' ');
-        if (ready.size() != 3 || ready[0] != "ready") return false;
-        m_window = ready[1].toULongLong();
-        return true;
-    }
-    ~TreeTargetProcess()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(2000)) m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    bool start() { return launch(QStringLiteral(TREE_TARGET_PATH), {}, true, 15000).size() == 3; }
     QString ask(const QByteArray& command)
     {
-        m_process.write(command + "\n");
-        const QByteArray line = readLine(10000);
+        const QByteArray line = askLine(command);
         return QString::fromUtf8(line.mid(line.indexOf(':') + 1));
     }
-    unsigned long window() const { return m_window; }
-    qint32 pid() const { return qint32(m_process.processId()); }
-
-private:
-    QByteArray readLine(int timeoutMs)
-    {
-        if (!waitUntil([&] { return m_process.canReadLine(); }, timeoutMs)) return {};
-        return m_process.readLine().trimmed();
-    }
-    QProcess m_process;
-    unsigned long m_window = 0;
+    qint32 pid() const { return qint32(processId()); }
 };
 
 class X11ExplorerTest : public ::testing::TestWithParam<const char*>
@@ -98,7 +53,7 @@ TEST_P(X11ExplorerTest, FindsFilesSelectsMainPyAndSendsTheShortcuts)
 {
     TreeTargetProcess target;
     ASSERT_TRUE(target.start());
-    markActive(X11TestEnvironment::xserver->display(), target.window());
+    markActive(X11TestEnvironment::xserver->display(), target.window(), true);
 
     AtspiAccessibility ax;
     VirtualClock clock;

@@ -15,13 +15,30 @@ struct X11TestEnvironment
     static DbusSession* session;
 };
 
-// The small Qt text field program the X11 tests paste into and read from.
-class PasteTargetProcess
+// Marks the window as the active one, as a window manager would; with focus, gives it the keyboard too.
+void markActive(const QByteArray& display, unsigned long window, bool focus = false);
+
+// A helper program driven over stdin/stdout: it says "ready <window> ..." once its window is shown,
+// then answers one line per command.
+class TargetProcess
 {
 public:
-    bool start(const QStringList& args = {}, bool accessible = false)
+    TargetProcess(const TargetProcess&) = delete;
+    TargetProcess& operator=(const TargetProcess&) = delete;
+    ~TargetProcess()
     {
-        m_process.setProgram(QStringLiteral(PASTE_TARGET_PATH));
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(2000)) m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    unsigned long window() const { return m_window; }
+
+protected:
+    TargetProcess() = default;
+    // The words of the ready line; empty when the program did not start or never said it was ready.
+    QList<QByteArray> launch(const QString& program, const QStringList& args, bool accessible, int readyTimeoutMs)
+    {
+        m_process.setProgram(program);
         m_process.setArguments(args);
         if (accessible) {
             auto env = QProcessEnvironment::systemEnvironment();
@@ -30,27 +47,19 @@ public:
         }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        if (!m_process.waitForStarted(5000)) return false;
-        const QByteArray ready = readLine(10000);
-        if (!ready.startsWith("ready ")) return false;
-        m_window = ready.mid(6).toULongLong();
-        return true;
-    }
-    ~PasteTargetProcess()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(2000)) m_process.kill();
-        m_process.waitForFinished(2000);
+        if (!m_process.waitForStarted(5000)) return {};
+        const QList<QByteArray> ready = readLine(readyTimeoutMs).split(' ');
+        if (ready.size() < 2 || ready[0] != "ready") return {};
+        m_window = ready[1].toULongLong();
+        return ready;
     }
     // Asks and waits, serving our own clipboard requests meanwhile (the target may read from us).
-    QByteArray ask(const QByteArray& command)
+    QByteArray askLine(const QByteArray& command)
     {
         m_process.write(command + "\n");
         return readLine(10000);
     }
-    QString text() { return QString::fromUtf8(QByteArray::fromBase64(ask("text").mid(5))); }
-    unsigned long window() const { return m_window; }
-    qint64 pid() const { return m_process.processId(); }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QByteArray readLine(int timeoutMs)
@@ -60,6 +69,19 @@ private:
     }
     QProcess m_process;
     unsigned long m_window = 0;
+};
+
+// The small Qt text field program the X11 tests paste into and read from.
+class PasteTargetProcess : public TargetProcess
+{
+public:
+    bool start(const QStringList& args = {}, bool accessible = false)
+    {
+        return !launch(QStringLiteral(PASTE_TARGET_PATH), args, accessible, 10000).isEmpty();
+    }
+    QByteArray ask(const QByteArray& command) { return askLine(command); }
+    QString text() { return QString::fromUtf8(QByteArray::fromBase64(ask("text").mid(5))); }
+    qint64 pid() const { return processId(); }
 };
 
 } // namespace tarrow::test

@@ -8,9 +8,25 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace tarrow::test {
 XvfbServer* X11TestEnvironment::xserver = nullptr;
 DbusSession* X11TestEnvironment::session = nullptr;
+
+void markActive(const QByteArray& display, unsigned long window, bool focus)
+{
+    Display* dpy = XOpenDisplay(display.constData());
+    ASSERT_NE(dpy, nullptr);
+    const long value = long(window);
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    if (focus) XSetInputFocus(dpy, Window(window), RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
 } // namespace tarrow::test
 
 int main(int argc, char** argv)

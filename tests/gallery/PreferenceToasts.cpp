@@ -3,52 +3,18 @@
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/NewToastPanel.h"
 #include "platform/screen/sim/SimScreenService.h"
+#include "support/GalleryShots.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 
 using namespace tarrow;
+using namespace tarrow::test;
 
 namespace {
-
-void pause(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool looksBlank(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) {
-            colours.insert(image.pixel(x, y));
-            if (colours.size() > 16) return false;
-        }
-    return true;
-}
-
-QImage onDesktop(const QImage& window)
-{
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(window.devicePixelRatio());
-    const QRectF area(QPointF(0, 0), window.deviceIndependentSize());
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 0, area.height());
-    g.setColorAt(0, QColor("#EEF0F6"));
-    g.setColorAt(1, QColor("#DDE2EC"));
-    p.fillRect(area, g);
-    p.drawImage(0, 0, window);
-    return image;
-}
 
 ToastButtonView openButton()
 {
@@ -63,18 +29,12 @@ ToastButtonView openButton()
 int main(int argc, char** argv)
 {
     QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    prepareGalleryProcess(runtime);
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool check = args.contains(QStringLiteral("--check"));
-    const QString outDir =
-        args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
-    QDir().mkpath(outDir);
+    const GalleryOptions options = galleryOptions(app.arguments());
 
     SimScreenService screens;
-    screens.setScreens(
-        {SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
+    setGalleryScreen(screens);
     screens.setPointerPosition(QPointF(800, 500));
     ScreenService::setShared(&screens);
 
@@ -101,12 +61,8 @@ int main(int argc, char** argv)
     pause(900);
     int failures = 0;
     for (int i = 0; i < panels.size(); ++i) {
-        const QString path =
-            QDir(outDir).filePath(QStringLiteral("toast-%1.png").arg(QString::fromLatin1(cases[i].name)));
-        const bool saved = onDesktop(panels[i]->grabWindow()).save(path);
-        const bool blank = looksBlank(QImage(path));
-        std::printf("%s %s\n", qPrintable(path), !saved ? "NOT SAVED" : blank ? "BLANK" : "ok");
-        if (!saved || (check && blank)) ++failures;
+        const QString name = QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name));
+        if (saveShot(options, name, onDesktop(panels[i]->grabWindow()))) ++failures;
     }
     qDeleteAll(panels);
     ScreenService::setShared(nullptr);

@@ -5,59 +5,23 @@
 #include "overlay/NewToastPanel.h"
 #include "overlay/OverlayQml.h"
 #include "platform/screen/sim/SimScreenService.h"
+#include "support/GalleryShots.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 
 using namespace tarrow;
+using namespace tarrow::test;
 
 namespace {
-
-void pause(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Blank means one flat colour (or nothing drawn at all).
-bool looksBlank(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) {
-            colours.insert(image.pixel(x, y));
-            if (colours.size() > 16) return false;
-        }
-    return true;
-}
-
-QImage onDesktop(const QImage& window)
-{
-    // In the window's own pixels: drawn at logical size, a grab of a scaled screen would shrink.
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(window.devicePixelRatio());
-    const QRectF area(QPointF(0, 0), window.deviceIndependentSize());
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 0, area.height());
-    g.setColorAt(0, QColor("#EEF0F6"));
-    g.setColorAt(1, QColor("#DDE2EC"));
-    p.fillRect(area, g);
-    p.drawImage(0, 0, window);
-    return image;
-}
 
 struct Shot
 {
@@ -179,18 +143,12 @@ QList<Shot> toasts()
 int main(int argc, char** argv)
 {
     QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    prepareGalleryProcess(runtime);
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool check = args.contains(QStringLiteral("--check"));
-    const QString outDir =
-        args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
-    QDir().mkpath(outDir);
+    const GalleryOptions options = galleryOptions(app.arguments());
 
     SimScreenService screens;
-    screens.setScreens(
-        {SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
+    setGalleryScreen(screens);
     screens.setPointerPosition(QPointF(800, 500));
     ScreenService::setShared(&screens);
 
@@ -200,13 +158,8 @@ int main(int argc, char** argv)
 
     int failures = shots.size() == 12 ? 0 : 1;
     if (failures) std::fprintf(stderr, "expected 12 pictures, made %lld\n", qlonglong(shots.size()));
-    if (check) failures += sizeFailures;
-    for (const Shot& shot : shots) {
-        const QString path = QDir(outDir).filePath(shot.name + QStringLiteral(".png"));
-        const bool saved = shot.image.save(path);
-        const bool blank = looksBlank(QImage(path));
-        std::printf("%s %s\n", qPrintable(path), !saved ? "NOT SAVED" : blank ? "BLANK" : "ok");
-        if (!saved || (check && blank)) ++failures;
-    }
+    if (options.check) failures += sizeFailures;
+    for (const Shot& shot : shots)
+        if (saveShot(options, shot.name, shot.image)) ++failures;
     return failures == 0 ? 0 : 1;
 }

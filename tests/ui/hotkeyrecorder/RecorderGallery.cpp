@@ -7,14 +7,13 @@
 #include "overlay/OverlayQml.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/screen/sim/SimScreenService.h"
+#include "support/GalleryShots.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
@@ -22,27 +21,9 @@
 Q_IMPORT_QML_PLUGIN(Tarrow_HotkeyRecorderPlugin)
 
 using namespace tarrow;
+using namespace tarrow::test;
 
 namespace {
-void pause(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool looksBlank(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            colours.insert(image.pixel(x, y));
-            if (colours.size() > 16) return false;
-        }
-    return true;
-}
-
 QImage crop(const QImage& window, QQuickItem* item)
 {
     const QRectF area = item->mapRectToScene(QRectF(-8, -6, item->width() + 16, item->height() + 12));
@@ -54,18 +35,12 @@ QImage crop(const QImage& window, QQuickItem* item)
 int main(int argc, char** argv)
 {
     QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    prepareGalleryProcess(runtime);
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool check = args.contains(QStringLiteral("--check"));
-    const QString outDir =
-        args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
-    QDir().mkpath(outDir);
+    const GalleryOptions options = galleryOptions(app.arguments());
 
     SimScreenService screens;
-    screens.setScreens(
-        {SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
+    setGalleryScreen(screens);
     ScreenService::setShared(&screens);
 
     test::RecorderHarness harness;
@@ -109,12 +84,8 @@ int main(int argc, char** argv)
     ScreenService::setShared(nullptr);
 
     int failures = 0;
-    for (const auto& [name, image] : shots) {
-        const QString path = QDir(outDir).filePath(name + QStringLiteral(".png"));
-        const bool saved = image.save(path);
-        const bool blank = looksBlank(image);
-        std::printf("%s %s\n", qPrintable(path), !saved ? "NOT SAVED" : blank ? "BLANK" : "ok");
-        if (!saved || (check && blank)) ++failures;
-    }
+    // Small crops: every pixel is looked at, in memory.
+    for (const auto& [name, image] : shots)
+        if (saveShot(options, name, image, &image, 1)) ++failures;
     return failures == 0 ? 0 : 1;
 }

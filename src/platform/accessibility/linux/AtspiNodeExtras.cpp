@@ -1,43 +1,23 @@
 // Element identity, geometry, expanded state, rows, actions and the focus write over AT-SPI, and the
 // windows of an application with their children from the application's accessible frame.
 #include "platform/accessibility/linux/AtspiNodes.h"
+#include "platform/accessibility/linux/AtspiCalls.h"
 #include "platform/workspace/linux/X11Windows.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <atspi/atspi-constants.h>
 
 namespace tarrow {
 
 namespace {
-constexpr int kCallTimeoutMs = 1500;
 constexpr int kMaxRows = 15000;
-const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
 const QString kAction = QStringLiteral("org.a11y.atspi.Action");
 const QString kTable = QStringLiteral("org.a11y.atspi.Table");
-const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
-std::optional<QList<QVariant>> callOn(const QDBusConnection& bus, const AtspiRef& ref, const QString& iface,
-                                      const QString& method, const QList<QVariant>& args = {})
-{
-    auto msg = QDBusMessage::createMethodCall(ref.service, ref.path.path(), iface, method);
-    msg.setArguments(args);
-    const QDBusMessage reply = bus.call(msg, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
-    return reply.arguments();
-}
-
-std::optional<QVariant> propertyOf(const QDBusConnection& bus, const AtspiRef& ref, const QString& iface,
-                                   const QString& name)
-{
-    auto out = callOn(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                      {iface, name});
-    if (!out || out->isEmpty()) return std::nullopt;
-    return out->first().value<QDBusVariant>().variant();
-}
+using namespace atspi;
 
 AtspiRef refFrom(const QVariant& value)
 {
@@ -49,53 +29,10 @@ AtspiRef refFrom(const QVariant& value)
     return ref;
 }
 
-QList<AtspiRef> childrenOf(const QDBusConnection& bus, const AtspiRef& ref)
-{
-    auto out = callOn(bus, ref, kAccessible, QStringLiteral("GetChildren"));
-    QList<AtspiRef> list;
-    if (!out || out->isEmpty()) return list;
-    const auto arg = out->first().value<QDBusArgument>();
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        AtspiRef child;
-        arg.beginStructure();
-        arg >> child.service >> child.path;
-        arg.endStructure();
-        list.append(child);
-    }
-    arg.endArray();
-    return list;
-}
-
-std::optional<quint64> stateSet(const QDBusConnection& bus, const AtspiRef& ref)
-{
-    auto out = callOn(bus, ref, kAccessible, QStringLiteral("GetState"));
-    if (!out || out->isEmpty()) return std::nullopt;
-    const auto words = qdbus_cast<QList<uint>>(out->first().value<QDBusArgument>());
-    if (words.size() < 2) return std::nullopt;
-    return quint64(words[0]) | (quint64(words[1]) << 32);
-}
-
-bool has(quint64 set, int state)
-{
-    return set & (quint64(1) << state);
-}
-
-std::optional<qint32> processOfService(const QDBusConnection& bus, const QString& service)
-{
-    auto msg = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-    msg << service;
-    const QDBusMessage reply = bus.call(msg, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    return qint32(reply.arguments().first().toUInt());
-}
-
 // Screen extents (x, y, width, height) of a Component.
 std::optional<QRectF> extentsOf(const QDBusConnection& bus, const AtspiRef& ref)
 {
-    auto out = callOn(bus, ref, kComponent, QStringLiteral("GetExtents"), {QVariant::fromValue(uint(0))});
+    auto out = call(bus, ref, kComponent, QStringLiteral("GetExtents"), {QVariant::fromValue(uint(0))});
     if (!out || out->isEmpty()) return std::nullopt;
     const auto arg = out->first().value<QDBusArgument>();
     int x = 0, y = 0, w = 0, h = 0;
@@ -171,7 +108,7 @@ std::optional<qint32> AtspiObjectNode::pid()
 {
     auto bus = m_owner->bus();
     if (!bus) return std::nullopt;
-    return processOfService(*bus, m_ref.service);
+    return processOf(*bus, m_ref.service);
 }
 
 AXResult AtspiObjectNode::extraAttribute(const QString& name)
@@ -181,24 +118,24 @@ AXResult AtspiObjectNode::extraAttribute(const QString& name)
     if (isGeometry(name)) return geometry(*bus, m_ref, name);
     if (name == QLatin1String("AXExpanded") || name == QLatin1String("AXDisclosing") ||
         name == QLatin1String("AXFocused")) {
-        const auto set = stateSet(*bus, m_ref);
+        const auto set = states(*bus, m_ref);
         if (!set) return {AXError::invalidUIElement, {}};
         const int state = name == QLatin1String("AXFocused") ? ATSPI_STATE_FOCUSED : ATSPI_STATE_EXPANDED;
-        return {AXError::success, has(*set, state)};
+        return {AXError::success, hasState(*set, state)};
     }
     if (name == QLatin1String("AXIdentifier")) {
-        const auto id = propertyOf(*bus, m_ref, kAccessible, QStringLiteral("AccessibleId"));
+        const auto id = property(*bus, m_ref, kAccessible, QStringLiteral("AccessibleId"));
         if (!id || id->toString().isEmpty()) return {AXError::noValue, {}};
         return {AXError::success, id->toString()};
     }
     if (name == QLatin1String("AXRows")) {
         // A table or tree table: the first cell of each row stands for the row.
-        const auto rows = propertyOf(*bus, m_ref, kTable, QStringLiteral("NRows"));
+        const auto rows = property(*bus, m_ref, kTable, QStringLiteral("NRows"));
         if (!rows) return {AXError::attributeUnsupported, {}};
         QList<AXElement> list;
         const int count = std::min(rows->toInt(), kMaxRows);
         for (int row = 0; row < count; ++row) {
-            auto out = callOn(*bus, m_ref, kTable, QStringLiteral("GetAccessibleAt"), {row, 0});
+            auto out = call(*bus, m_ref, kTable, QStringLiteral("GetAccessibleAt"), {row, 0});
             if (!out || out->isEmpty()) continue;
             list.append(AXElement(std::make_shared<AtspiObjectNode>(m_owner, refFrom(out->first()))));
         }
@@ -215,7 +152,7 @@ AXError AtspiObjectNode::setExtraAttribute(const QString& name, const AXValue& v
     if (!*on) return AXError::success;
     auto bus = m_owner->bus();
     if (!bus) return AXError::apiDisabled;
-    auto out = callOn(*bus, m_ref, kComponent, QStringLiteral("GrabFocus"));
+    auto out = call(*bus, m_ref, kComponent, QStringLiteral("GrabFocus"));
     if (!out || out->isEmpty()) return AXError::cannotComplete;
     return out->first().toBool() ? AXError::success : AXError::cannotComplete;
 }
@@ -224,20 +161,20 @@ AXError AtspiObjectNode::setExtraAttribute(const QString& name, const AXValue& v
 // which, unlike a toggle, leaves it selected when pressed twice.
 static AXError selectInParent(const QDBusConnection& bus, const AtspiRef& ref)
 {
-    const auto set = stateSet(bus, ref);
-    if (!set || !has(*set, ATSPI_STATE_SELECTABLE)) return AXError::actionUnsupported;
-    const auto parent = propertyOf(bus, ref, kAccessible, QStringLiteral("Parent"));
-    auto index = callOn(bus, ref, kAccessible, QStringLiteral("GetIndexInParent"));
+    const auto set = states(bus, ref);
+    if (!set || !hasState(*set, ATSPI_STATE_SELECTABLE)) return AXError::actionUnsupported;
+    const auto parent = property(bus, ref, kAccessible, QStringLiteral("Parent"));
+    auto index = call(bus, ref, kAccessible, QStringLiteral("GetIndexInParent"));
     if (!parent || !index || index->isEmpty()) return AXError::cannotComplete;
     const AtspiRef parentRef = refFrom(*parent);
     const int at = index->first().toInt();
-    auto done = callOn(bus, parentRef, QStringLiteral("org.a11y.atspi.Selection"),
+    auto done = call(bus, parentRef, QStringLiteral("org.a11y.atspi.Selection"),
                        QStringLiteral("SelectChild"), {at});
     if (done && !done->isEmpty() && done->first().toBool()) return AXError::success;
     // Toolkits without the Selection interface on tables select whole rows through Table.
-    auto row = callOn(bus, parentRef, kTable, QStringLiteral("GetRowAtIndex"), {at});
+    auto row = call(bus, parentRef, kTable, QStringLiteral("GetRowAtIndex"), {at});
     if (!row || row->isEmpty() || row->first().toInt() < 0) return AXError::cannotComplete;
-    done = callOn(bus, parentRef, kTable, QStringLiteral("AddRowSelection"), {row->first().toInt()});
+    done = call(bus, parentRef, kTable, QStringLiteral("AddRowSelection"), {row->first().toInt()});
     if (!done || done->isEmpty()) return AXError::cannotComplete;
     return done->first().toBool() ? AXError::success : AXError::cannotComplete;
 }
@@ -246,13 +183,13 @@ AXError AtspiObjectNode::performAction(const QString& action)
 {
     auto bus = m_owner->bus();
     if (!bus) return AXError::apiDisabled;
-    auto count = propertyOf(*bus, m_ref, kAction, QStringLiteral("NActions"));
+    auto count = property(*bus, m_ref, kAction, QStringLiteral("NActions"));
     if (!count)
         return action == QLatin1String("AXPress") ? selectInParent(*bus, m_ref) : AXError::actionUnsupported;
     for (int i = 0; i < count->toInt(); ++i) {
-        auto name = callOn(*bus, m_ref, kAction, QStringLiteral("GetName"), {i});
+        auto name = call(*bus, m_ref, kAction, QStringLiteral("GetName"), {i});
         if (!name || name->isEmpty() || !actionMatches(action, name->first().toString())) continue;
-        auto done = callOn(*bus, m_ref, kAction, QStringLiteral("DoAction"), {i});
+        auto done = call(*bus, m_ref, kAction, QStringLiteral("DoAction"), {i});
         if (!done || done->isEmpty()) return AXError::cannotComplete;
         return done->first().toBool() ? AXError::success : AXError::cannotComplete;
     }
@@ -288,16 +225,16 @@ AXResult X11WindowNode::frameAttribute(const QString& name)
     const QString title = m_owner->windows().title(m_window).value_or(QString());
     const AtspiRef registry{QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(kRootPath)};
     std::optional<AtspiRef> frame;
-    for (const AtspiRef& app : childrenOf(*bus, registry)) {
-        if (processOfService(*bus, app.service) != *windowPid) continue;
+    for (const AtspiRef& app : children(*bus, registry)) {
+        if (processOf(*bus, app.service) != *windowPid) continue;
         std::optional<AtspiRef> named, first;
-        for (const AtspiRef& candidate : childrenOf(*bus, app)) {
+        for (const AtspiRef& candidate : children(*bus, app)) {
             if (!first) first = candidate;
-            if (const auto set = stateSet(*bus, candidate); set && has(*set, ATSPI_STATE_ACTIVE)) {
+            if (const auto set = states(*bus, candidate); set && hasState(*set, ATSPI_STATE_ACTIVE)) {
                 frame = candidate;
                 break;
             }
-            const auto candidateName = propertyOf(*bus, candidate, kAccessible, QStringLiteral("Name"));
+            const auto candidateName = property(*bus, candidate, kAccessible, QStringLiteral("Name"));
             if (!named && candidateName && candidateName->toString() == title) named = candidate;
         }
         if (!frame) frame = named ? named : first;
@@ -306,7 +243,7 @@ AXResult X11WindowNode::frameAttribute(const QString& name)
     if (!frame) return {AXError::noValue, {}};
     if (isGeometry(name)) return geometry(*bus, *frame, name);
     QList<AXElement> list;
-    for (const AtspiRef& child : childrenOf(*bus, *frame))
+    for (const AtspiRef& child : children(*bus, *frame))
         list.append(AXElement(std::make_shared<AtspiObjectNode>(m_owner, child)));
     return {AXError::success, list};
 }

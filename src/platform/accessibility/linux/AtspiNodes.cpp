@@ -1,107 +1,22 @@
 #include "platform/accessibility/linux/AtspiNodes.h"
+#include "platform/accessibility/linux/AtspiCalls.h"
 
 #include "platform/accessibility/AXTextOffsets.h"
 #include "platform/workspace/linux/X11Windows.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QQueue>
 #include <atspi/atspi-constants.h>
 
 namespace tarrow {
 
-QDBusArgument& operator<<(QDBusArgument& arg, const AtspiRef& ref)
-{
-    arg.beginStructure();
-    arg << ref.service << ref.path;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& arg, AtspiRef& ref)
-{
-    arg.beginStructure();
-    arg >> ref.service >> ref.path;
-    arg.endStructure();
-    return arg;
-}
-
-} // namespace tarrow
-
-Q_DECLARE_METATYPE(tarrow::AtspiRef)
-
-namespace tarrow {
-
 namespace {
-constexpr int kCallTimeoutMs = 1500;
 constexpr int kMaxSearchedObjects = 1500;
-const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kText = QStringLiteral("org.a11y.atspi.Text");
-const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
-void registerTypes()
-{
-    static const bool once = [] {
-        qDBusRegisterMetaType<AtspiRef>();
-        qDBusRegisterMetaType<QList<AtspiRef>>();
-        return true;
-    }();
-    Q_UNUSED(once);
-}
-
-std::optional<QList<QVariant>> call(const QDBusConnection& bus, const AtspiRef& ref, const QString& iface,
-                                    const QString& method, const QList<QVariant>& args = {})
-{
-    auto msg = QDBusMessage::createMethodCall(ref.service, ref.path.path(), iface, method);
-    msg.setArguments(args);
-    const QDBusMessage reply = bus.call(msg, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
-    return reply.arguments();
-}
-
-std::optional<QVariant> property(const QDBusConnection& bus, const AtspiRef& ref, const QString& iface,
-                                 const QString& name)
-{
-    auto out = call(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                    {iface, name});
-    if (!out || out->isEmpty()) return std::nullopt;
-    return out->first().value<QDBusVariant>().variant();
-}
-
-QList<AtspiRef> children(const QDBusConnection& bus, const AtspiRef& ref)
-{
-    registerTypes();
-    auto out = call(bus, ref, kAccessible, QStringLiteral("GetChildren"));
-    if (!out || out->isEmpty()) return {};
-    return qdbus_cast<QList<AtspiRef>>(out->first().value<QDBusArgument>());
-}
-
-std::optional<quint64> states(const QDBusConnection& bus, const AtspiRef& ref)
-{
-    auto out = call(bus, ref, kAccessible, QStringLiteral("GetState"));
-    if (!out || out->isEmpty()) return std::nullopt;
-    const auto words = qdbus_cast<QList<uint>>(out->first().value<QDBusArgument>());
-    if (words.size() < 2) return std::nullopt;
-    return quint64(words[0]) | (quint64(words[1]) << 32);
-}
-
-bool hasState(quint64 set, int state)
-{
-    return set & (quint64(1) << state);
-}
-
-std::optional<qint32> processOf(const QDBusConnection& bus, const QString& service)
-{
-    auto msg = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-    msg << service;
-    const QDBusMessage reply = bus.call(msg, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    return qint32(reply.arguments().first().toUInt());
-}
+using namespace atspi;
 } // namespace
 
 std::optional<AtspiRef> atspiFocusedObject(const QDBusConnection& bus, qint32 pid)

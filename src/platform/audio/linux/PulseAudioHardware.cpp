@@ -1,4 +1,5 @@
 #include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/audio/linux/PulseWait.h"
 
 #include "platform/foundation/Logger.h"
 
@@ -138,29 +139,7 @@ pa_context* PulseAudioHardware::readyContext() const
 
 bool PulseAudioHardware::waitFor(const std::function<bool()>& done)
 {
-    if (done()) return true;
-    struct Alarm
-    {
-        pa_threaded_mainloop* loop;
-        bool expired = false;
-    } alarm{m_loop};
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, pa_usec_t(kServerTimeoutMs) * PA_USEC_PER_MSEC);
-    pa_time_event* timer = api->time_new(
-        api, &when,
-        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
-            auto* a = static_cast<Alarm*>(userdata);
-            a->expired = true;
-            pa_threaded_mainloop_signal(a->loop, 0);
-        },
-        &alarm);
-    bool finished = false;
-    while (!(finished = done()) && !alarm.expired)
-        pa_threaded_mainloop_wait(m_loop);
-    api->time_free(timer);
-    return finished;
+    return pulseWaitFor(m_loop, kServerTimeoutMs, done);
 }
 
 bool PulseAudioHardware::awaitOperation(pa_operation* op)

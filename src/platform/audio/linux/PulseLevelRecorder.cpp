@@ -1,4 +1,5 @@
 #include "platform/audio/linux/PulseLevelRecorder.h"
+#include "platform/audio/linux/PulseWait.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -30,29 +31,7 @@ QString PulseLevelRecorder::lastError() const
 // Loop lock held. Ends after kServerTimeoutMs when the server does not answer.
 bool PulseLevelRecorder::waitFor(bool (*done)(PulseLevelRecorder*))
 {
-    if (done(this)) return true;
-    struct Alarm
-    {
-        pa_threaded_mainloop* loop;
-        bool expired = false;
-    } alarm{m_loop};
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, pa_usec_t(kServerTimeoutMs) * PA_USEC_PER_MSEC);
-    pa_time_event* timer = api->time_new(
-        api, &when,
-        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
-            auto* a = static_cast<Alarm*>(userdata);
-            a->expired = true;
-            signalLoop(a->loop);
-        },
-        &alarm);
-    bool finished = false;
-    while (!(finished = done(this)) && !alarm.expired)
-        pa_threaded_mainloop_wait(m_loop);
-    api->time_free(timer);
-    return finished;
+    return pulseWaitFor(m_loop, kServerTimeoutMs, [this, done] { return done(this); });
 }
 
 bool PulseLevelRecorder::start(QString* error)

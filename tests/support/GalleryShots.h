@@ -1,0 +1,97 @@
+#pragma once
+
+// Shared by the screenshot programs: start-up under a private X server, waiting with events
+// flowing, and saving pictures with a check that none came out blank.
+#include "platform/screen/sim/SimScreenService.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace tarrow::test {
+
+// Before the QGuiApplication: a private runtime folder, and the basic render loop unless one is set.
+inline void prepareGalleryProcess(const QTemporaryDir& runtime)
+{
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+}
+
+struct GalleryOptions
+{
+    bool check = false; // blank pictures fail the run
+    QString outDir;
+};
+
+// "--check" and an output folder as the last argument (created here).
+inline GalleryOptions galleryOptions(const QStringList& args)
+{
+    GalleryOptions options;
+    options.check = args.contains(QStringLiteral("--check"));
+    options.outDir = args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
+    QDir().mkpath(options.outDir);
+    return options;
+}
+
+// One plain 1600x1000 screen for the overlays to place themselves on.
+inline void setGalleryScreen(SimScreenService& screens)
+{
+    screens.setScreens(
+        {SimScreenService::plainScreen(QStringLiteral("gallery"), QRect(0, 0, 1600, 1000), 0)});
+}
+
+inline void pause(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Blank means one flat colour (or nothing drawn at all); every step-th pixel of each step-th row is looked at.
+inline bool looksBlank(const QImage& image, int step = 3)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += step)
+        for (int x = 0; x < image.width(); x += step) {
+            colours.insert(image.pixel(x, y));
+            if (colours.size() > 16) return false;
+        }
+    return true;
+}
+
+// A window's picture over a light desktop gradient.
+inline QImage onDesktop(const QImage& window)
+{
+    // In the window's own pixels: drawn at logical size, a grab of a scaled screen would shrink.
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(window.devicePixelRatio());
+    const QRectF area(QPointF(0, 0), window.deviceIndependentSize());
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, area.height());
+    g.setColorAt(0, QColor("#EEF0F6"));
+    g.setColorAt(1, QColor("#DDE2EC"));
+    p.fillRect(area, g);
+    p.drawImage(0, 0, window);
+    return image;
+}
+
+// Saves outDir/<name>.png and prints its path with "ok", "BLANK" or "NOT SAVED". Returns whether it
+// counts as a failure: not saved, or blank under --check (judged on blankProbe when given, else on
+// the saved file).
+inline bool saveShot(const GalleryOptions& options, const QString& name, const QImage& image,
+                     const QImage* blankProbe = nullptr, int blankStep = 3)
+{
+    const QString path = QDir(options.outDir).filePath(name + QStringLiteral(".png"));
+    const bool saved = image.save(path);
+    const bool blank = looksBlank(blankProbe ? *blankProbe : QImage(path), blankStep);
+    std::printf("%s %s\n", qPrintable(path), !saved ? "NOT SAVED" : blank ? "BLANK" : "ok");
+    return !saved || (options.check && blank);
+}
+
+} // namespace tarrow::test
