@@ -23,22 +23,6 @@ struct LLMResult
     QString output;
 };
 
-// An error with a domain and a code, as the assistant reports its failures.
-class DomainError : public Error
-{
-public:
-    DomainError(QString domain, int code, QString description)
-        : Error(std::move(description)), m_domain(std::move(domain)), m_code(code)
-    {
-    }
-    const QString& domain() const noexcept { return m_domain; }
-    int code() const noexcept { return m_code; }
-
-private:
-    QString m_domain;
-    int m_code;
-};
-
 // Hands a voice command to the assistant ("/llm/autopilot") with the window title, the screen text,
 // the selection and a description of the user, when the assistant switch is on.
 class CommandProcessor

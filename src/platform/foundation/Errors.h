@@ -19,6 +19,22 @@ private:
     std::string m_utf8;
 };
 
+// An error with a domain and a code, as the assistant and text recognition report their failures.
+class DomainError : public Error
+{
+public:
+    DomainError(QString domain, int code, QString description)
+        : Error(std::move(description)), m_domain(std::move(domain)), m_code(code)
+    {
+    }
+    const QString& domain() const noexcept { return m_domain; }
+    int code() const noexcept { return m_code; }
+
+private:
+    QString m_domain;
+    int m_code;
+};
+
 // A plain error with a fixed message ("No valid email found.").
 class RuntimeError : public Error
 {
