@@ -95,13 +95,6 @@ void PasteCoordinator::restoreNow()
     m_ownsWrite = false;
 }
 
-std::optional<PasteboardContent> PasteCoordinator::snapshotPasteboard() const
-{
-    PasteboardContent content = m_board.content();
-    if (content.isEmpty()) return std::nullopt;
-    return content;
-}
-
 void PasteCoordinator::restorePasteboard(const std::optional<PasteboardContent>& snapshot)
 {
     if (!snapshot || snapshot->isEmpty()) return;

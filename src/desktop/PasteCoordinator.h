@@ -53,7 +53,6 @@ public:
     QCoro::Task<bool> pasteRichText(QString plain, AttributedText attributed);
     QCoro::Task<bool> pasteHTMLWithSignature(QString text);
 
-    std::optional<PasteboardContent> snapshotPasteboard() const;
     void restorePasteboard(const std::optional<PasteboardContent>& snapshot);
     bool writePlainText(const QString& text);
     bool writeRichText(const QString& plain, const AttributedText& attributed);
