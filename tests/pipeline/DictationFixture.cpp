@@ -1,5 +1,7 @@
 #include "DictationFixture.h"
 
+#include "platform/foundation/ProductAddresses.h"
+
 #include <QCoreApplication>
 #include <iostream>
 
@@ -58,7 +60,11 @@ void DictationTest::SetUp()
     result = std::make_unique<ResultManager>(ResultManager::Dependencies{
         *preferences, *personalization, *languages, *session, *paste, *interactionLogger, analytics, *saver, clock,
         [] { return std::vector<GlossaryItem>{}; }, [] { return QMap<QString, QString>{}; },
-        QStringLiteral("https://tarrow.example")});
+        ProductAddresses::current().websiteRoot});
+    paste->setReferralCode([this] {
+        const auto& user = session->currentUser();
+        return user && user->referralCode ? *user->referralCode : QString();
+    });
 
     BackendConfig config;
     config.baseUrl = standin.baseUrl();
