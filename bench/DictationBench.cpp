@@ -37,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -200,6 +201,9 @@ void releaseToUploadOnWire60s(benchmark::State& state)
     for (auto _ : state) {
         road.start();
         road.speak(60);
+        // Pumped faster than real time: let the encoder catch up, as it does while a user speaks.
+        QThread::msleep(1500);
+        QCoreApplication::processEvents();
         road.listener.arrived = false;
         QElapsedTimer t;
         t.start();
@@ -247,6 +251,20 @@ void resultStage500Words(benchmark::State& state)
     }
 }
 BENCHMARK(resultStage500Words)->Unit(benchmark::kMicrosecond);
+
+// The same without British spelling, to show what the spelling map costs.
+void resultStage500WordsNoSpelling(benchmark::State& state)
+{
+    Road& road = *g_road;
+    road.preferences.update([](Preferences& p) { p.selectedLanguages = {AppLanguage::english}; });
+    QString text;
+    for (int i = 0; i < 50; ++i) text += QStringLiteral("we should review term3 with the team , okay . ");
+    for (auto _ : state) {
+        QString out = road.result.finalText(text, std::nullopt, QString(), QString());
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(resultStage500WordsNoSpelling)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
