@@ -3,6 +3,7 @@
 #include "platform/foundation/ProductAddresses.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <iostream>
 
 namespace tarrow::test {
@@ -137,6 +138,13 @@ void DictationTest::scriptStyler()
 void DictationTest::TearDown()
 {
     if (HasFailure()) std::cerr << log.lines().join(QLatin1Char('\n')).toStdString() << std::endl;
+    // Work nobody waits for (transcript writes on the pool, log uploads) ends before the services go.
+    if (pipeline) {
+        QThreadPool::globalInstance()->waitForDone(5000);
+        pump([] { return false; }, 100, 10);
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::processEvents();
+    }
     monitor.reset();
     pipeline.reset();
     MiddlewareTest::TearDown();
