@@ -1,4 +1,4 @@
 #pragma once
 
-// One status type for the key monitor and the pipeline; it lives with the lower layer.
+// One status type for the key monitor and the pipeline.
 #include "desktop/hotkeys/TranscriptionStatus.h"

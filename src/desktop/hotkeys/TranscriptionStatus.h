@@ -5,14 +5,18 @@
 
 namespace tarrow {
 
-// Where a dictation stands, as the key monitor and the pipeline share it. Equal when the case is
-// the same and, for error, the message too.
+// Where a dictation stands, as the pipeline publishes it and the key monitor reads it. Equal when
+// the case is the same and, for error, the message too.
 class TranscriptionStatus
 {
 public:
     enum class Kind { error, idle, initializing, recording, transcribing, completed };
 
     TranscriptionStatus() = default;
+    explicit TranscriptionStatus(Kind kind, QString message = {})
+        : m_kind(kind), m_message(std::move(message))
+    {
+    }
     static TranscriptionStatus error(QString message)
     {
         return TranscriptionStatus(Kind::error, std::move(message));
@@ -33,10 +37,7 @@ public:
     // The printed form used in log lines: "idle", "error(\"...\")".
     QString description() const;
 
-    explicit TranscriptionStatus(Kind kind, QString message = {})
-        : m_kind(kind), m_message(std::move(message))
-    {
-    }
+    bool operator==(Kind other) const { return m_kind == other; }
 
 private:
     Kind m_kind = Kind::idle;
