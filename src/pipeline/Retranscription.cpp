@@ -23,11 +23,14 @@ QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std:
         return processor.transcribe(path, token);
     };
     const QString operation = QStringLiteral("transcribeAudio");
-    const PipelineResult recognised = co_await withTimeout(15.0, operation, upload, services.clock);
+    // Each call is made apart from its co_await: arguments built inside that expression can be
+    // destroyed twice by this compiler.
+    auto bounded = withTimeout(15.0, operation, upload, services.clock);
+    const PipelineResult recognised = co_await std::move(bounded);
 
     const std::optional<QStringList> noScreenTerms = QStringList();
-    const ActionPipelineResult styled =
-        co_await services.defaultProcessor.process(recognised.text, context, noScreenTerms);
+    auto styling = services.defaultProcessor.process(recognised.text, context, noScreenTerms);
+    const ActionPipelineResult styled = co_await std::move(styling);
 
     // The new text itself stays out of the log: only its length.
     tlog(QStringLiteral("Result of retranscribe is: (%1 characters)").arg(styled.text.size()));

@@ -14,7 +14,8 @@ QCoro::Task<> TranscriptionPipeline::retranscribe(TranscriptItem item)
     std::optional<AppInfo> context = m_context;
     RetranscriptionServices services{m_services->transcriptionProcessor, m_services->defaultProcessor,
                                      m_services->transcripts, m_services->clock};
-    co_await retranscribeSavedTranscript(services, std::move(context), std::move(item));
+    auto run = retranscribeSavedTranscript(services, std::move(context), std::move(item));
+    co_await std::move(run);
 }
 
 } // namespace tarrow
