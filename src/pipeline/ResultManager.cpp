@@ -17,7 +17,9 @@
 #include "preferences/PersonalizationPreferences.h"
 #include "preferences/UserPreferences.h"
 
+#include <QCoroFuture>
 #include <QElapsedTimer>
+#include <QtConcurrent>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -48,8 +50,14 @@ QCoro::Task<> ResultManager::handleResult(PipelineResult transcription, ActionPi
                                           QString recordingFile, double totalPipelineTime,
                                           std::optional<RecordingResult> recording)
 {
+    // The spelling map and the replacements take milliseconds on long dictations: off the UI thread.
+    QFuture<QString> settling = QtConcurrent::run(
+        [this, settings = textSettings(), text = processor.text, app, before, after] {
+            return finalText(settings, text, app, before, after);
+        });
+    co_await settling;
     Outcome outcome;
-    outcome.finalText = finalText(processor.text, app, before, after);
+    outcome.finalText = settling.result();
     outcome.transcriptId = QUuid::createUuid();
     outcome.transcription = std::move(transcription);
     outcome.app = std::move(app);
@@ -72,26 +80,39 @@ QCoro::Task<> ResultManager::handleResult(PipelineResult transcription, ActionPi
     co_return;
 }
 
-QString ResultManager::finalText(const QString& processorText, const std::optional<AppInfo>& app,
-                                 const QString& before, const QString& after) const
+ResultManager::TextSettings ResultManager::textSettings() const
+{
+    TextSettings settings;
+    const Preferences& prefs = m_deps.preferences.preferences();
+    settings.languages = prefs.selectedLanguages;
+    if (m_deps.personalGlossary) settings.personal = m_deps.personalGlossary();
+    if (m_deps.teamReplacements) settings.team = m_deps.teamReplacements();
+    settings.personalizationEnabled = prefs.personalizationEnabled;
+    for (PersonalizationOptions category : allPersonalizationOptions)
+        settings.styleKeys.insert(category, storedStyleKey(m_deps.personalization.preferences(), category));
+    return settings;
+}
+
+QString ResultManager::finalText(const TextSettings& settings, const QString& processorText,
+                                 const std::optional<AppInfo>& app, const QString& before, const QString& after) const
 {
     QElapsedTimer started;
     started.start();
     QString text = processorText;
     if (!(app && blacklistedApps.contains(app->appName)))
         text = SmartInsertions::adaptToContext(text, before, after);
-    text = convertLanguages(text);
-    text = applyGlossaryReplacements(text);
+    text = convertLanguages(text, settings.languages);
+    text = applyReplacements(text, settings.personal, settings.team);
     tlog(QStringLiteral("Time took editing after is %1 ms").arg(double(started.nsecsElapsed()) / 1e6));
     text = cleanUp(text);
     text = normalizeFormatting(text);
-    return applyWritingStyle(text, app);
+    return applyWritingStyle(text, app, settings);
 }
 
-QString ResultManager::convertLanguages(const QString& text) const
+QString ResultManager::convertLanguages(const QString& text, const std::vector<AppLanguage>& languages) const
 {
     QString out = text;
-    for (AppLanguage language : m_deps.preferences.preferences().selectedLanguages) {
+    for (AppLanguage language : languages) {
         if (language == AppLanguage::britishEnglish) out = m_deps.languages.convertToBritish(out);
         else if (language == AppLanguage::chineseSimplified) out = toSimplifiedChinese(out);
     }
@@ -108,14 +129,6 @@ QString ResultManager::toSimplifiedChinese(const QString& text)
     icu::UnicodeString value(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
     transform->transliterate(value);
     return QString(reinterpret_cast<const QChar*>(value.getBuffer()), value.length());
-}
-
-QString ResultManager::applyGlossaryReplacements(const QString& text) const
-{
-    const std::vector<GlossaryItem> personal =
-        m_deps.personalGlossary ? m_deps.personalGlossary() : std::vector<GlossaryItem>{};
-    const QMap<QString, QString> team = m_deps.teamReplacements ? m_deps.teamReplacements() : QMap<QString, QString>{};
-    return applyReplacements(text, personal, team);
 }
 
 QString ResultManager::applyReplacements(const QString& text, const std::vector<GlossaryItem>& personal,
@@ -178,15 +191,16 @@ QString ResultManager::normalizeFormatting(const QString& text)
     return replaceAll(out, blanks, QStringLiteral(" "));
 }
 
-QString ResultManager::applyWritingStyle(const QString& text, const std::optional<AppInfo>& app) const
+QString ResultManager::applyWritingStyle(const QString& text, const std::optional<AppInfo>& app,
+                                         const TextSettings& settings)
 {
-    if (!m_deps.preferences.preferences().personalizationEnabled || !app) return text;
+    if (!settings.personalizationEnabled || !app) return text;
     PersonalizationOptions category;
     if (app->isEmailApp()) category = PersonalizationOptions::email;
     else if (app->isWorkMessagingApp()) category = PersonalizationOptions::workMessaging;
     else if (app->isPersonalMessagingApp()) category = PersonalizationOptions::casualMessaging;
     else return text;
-    return applyStyle(category, storedStyleKey(m_deps.personalization.preferences(), category), text);
+    return applyStyle(category, settings.styleKeys.value(category), text);
 }
 
 void ResultManager::insertFinalText(const std::optional<AppInfo>& app, const QString& text,

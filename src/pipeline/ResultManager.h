@@ -1,9 +1,11 @@
 #pragma once
 
 #include "models/AppInfo.h"
+#include "models/AppLanguage.h"
 #include "models/GlossaryItem.h"
 #include "pipeline/PipelineResult.h"
 #include "pipeline/RecordingResult.h"
+#include "pipeline/styles/PersonalizationOptions.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -30,8 +32,8 @@ class UserPreferences;
 // The result stage of a dictation: turns a processor's answer into the final text (adapted to the
 // caret, converted for the chosen languages, dictionary replacements, clean-up, formatting, writing
 // style), pastes it and starts the follow-up work (statistics, session count, interaction log,
-// "dictation_completed", the saved transcript). The clean-up is synchronous and cheap; nothing in
-// here waits for the paste or the follow-up.
+// "dictation_completed", the saved transcript). The text work runs on a pool thread over settings
+// read beforehand; nothing in here waits for the paste or the follow-up.
 class ResultManager
 {
 public:
@@ -77,13 +79,31 @@ public:
                                QString recordingFile, double totalPipelineTime,
                                std::optional<RecordingResult> recording);
 
-    // The text part of handleResult, in its order.
-    QString finalText(const QString& processorText, const std::optional<AppInfo>& app, const QString& before,
-                      const QString& after) const;
+    // What the text work reads of the settings and dictionaries, taken on the main thread so the
+    // work itself can run on a pool thread.
+    struct TextSettings
+    {
+        std::vector<AppLanguage> languages;
+        std::vector<GlossaryItem> personal;
+        QMap<QString, QString> team;
+        bool personalizationEnabled = false;
+        QMap<PersonalizationOptions, QString> styleKeys;
+    };
+    TextSettings textSettings() const;
 
-    QString convertLanguages(const QString& text) const;
-    QString applyGlossaryReplacements(const QString& text) const;
-    QString applyWritingStyle(const QString& text, const std::optional<AppInfo>& app) const;
+    // The text part of handleResult, in its order. Any thread.
+    QString finalText(const TextSettings& settings, const QString& processorText, const std::optional<AppInfo>& app,
+                      const QString& before, const QString& after) const;
+    // The same with the settings of now (main thread).
+    QString finalText(const QString& processorText, const std::optional<AppInfo>& app, const QString& before,
+                      const QString& after) const
+    {
+        return finalText(textSettings(), processorText, app, before, after);
+    }
+
+    QString convertLanguages(const QString& text, const std::vector<AppLanguage>& languages) const;
+    static QString applyWritingStyle(const QString& text, const std::optional<AppInfo>& app,
+                                     const TextSettings& settings);
     // Personal entries that replace (and are enabled) win over team entries of the same term; every
     // match of a term as a whole word, in any case, becomes the replacement as written.
     static QString applyReplacements(const QString& text, const std::vector<GlossaryItem>& personal,

@@ -65,7 +65,8 @@ void TranscriptionPipeline::startRecording()
             if (m_services->frontmostApp) {
                 [](QPointer<TranscriptionPipeline> self, quint64 generation,
                    std::function<QCoro::Task<std::optional<AppInfo>>()> read) -> QCoro::Task<> {
-                    std::optional<AppInfo> app = co_await read();
+                    auto reading = read();
+                    std::optional<AppInfo> app = co_await std::move(reading);
                     if (self && self->m_startGeneration == generation && !self->m_context) self->m_context = app;
                 }(this, generation, m_services->frontmostApp);
             }

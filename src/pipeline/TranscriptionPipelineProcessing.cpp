@@ -59,7 +59,8 @@ QCoro::Task<> TranscriptionPipeline::processRecording(RecordingResult result, st
     ActionPipelineResult processed;
     if (isWakePhraseCommand(transcription.text) || m_mode == TranscriptionMode::copilot) {
         auto readSelection = services.selectedText();
-        const QString selected = (co_await std::move(readSelection)).value_or(QString());
+        const std::optional<QString> selection = co_await std::move(readSelection);
+        const QString selected = selection ? *selection : QString();
         if (!self) co_return;
         tlog(QStringLiteral("Selected text is: %1 characters").arg(selected.size()));
         const qint64 askedMs = services.clock.elapsedMs();
