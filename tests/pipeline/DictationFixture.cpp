@@ -103,7 +103,8 @@ void DictationTest::SetUp()
         [editor]() -> QCoro::Task<std::optional<AppInfo>> { co_return editor; },
         []() -> QCoro::Task<std::optional<AppInfo>> { co_return std::nullopt; },
         []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-        []() -> QCoro::Task<std::pair<QString, QString>> { co_return std::pair<QString, QString>{}; }};
+        []() -> QCoro::Task<std::pair<QString, QString>> { co_return std::pair<QString, QString>{}; },
+        nullptr, {}, {}, {}, {}, QString()};
     pipeline = std::make_unique<TranscriptionPipeline>(
         deps, TranscriptionPipeline::Hooks{{}, [this] { ++dictationsCounted; }});
     QObject::connect(pipeline.get(), &TranscriptionPipeline::statusChanged, pipeline.get(),
