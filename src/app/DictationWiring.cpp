@@ -1,5 +1,6 @@
 #include "app/DictationWiring.h"
 
+#include "app/NotchWiring.h"
 #include "account/InteractionLogger.h"
 #include "account/SessionManager.h"
 #include "audio/devices/MicrophoneManager.h"
@@ -134,7 +135,7 @@ void connectDictation()
                         : sound == TranscriptionPipeline::Sound::end ? player.endSound()
                                                                      : player.premiumSound());
         },
-        {}, // the notch controller shows the notch
+        showRecordingNotch,
         [] { return AccessibilityHelpers::shared().getFrontmostAppInfo(); },
         []() -> QCoro::Task<std::optional<AppInfo>> {
             auto explore = explorers.exploreFrontmostApp();
@@ -160,7 +161,7 @@ void connectDictation()
         {},
         QUrl(addresses.websiteRoot).host()};
     static TranscriptionPipeline pipeline(
-        deps, TranscriptionPipeline::Hooks{{}, [] { OneTimeEventsPreferences::shared().recordDictation(); }});
+        deps, TranscriptionPipeline::Hooks{hideRecordingNotch, [] { OneTimeEventsPreferences::shared().recordDictation(); }});
     g_pipeline = &pipeline;
 
     pipeline.setShowUndoToast([](const QString& title) {
@@ -182,6 +183,7 @@ void connectDictation()
 
     KeyMonitor& monitor = KeyMonitor::shared();
     monitor.setController(&pipeline);
+    connectRecordingNotch(pipeline);
     // Until the notch controller installs its own, the key monitor's handlers drive the controller
     // directly, as that controller would.
     if (!monitor.onFunctionKeyPress) {

@@ -4,6 +4,7 @@
 #include "account/ToastFunction.h"
 #include "desktop/hotkeys/DictationController.h"
 #include "models/AppInfo.h"
+#include "models/TranscriptItem.h"
 #include "pipeline/PipelineResult.h"
 #include "pipeline/RecordingResult.h"
 #include "pipeline/TranscriptionStatus.h"
@@ -117,6 +118,11 @@ public:
     // Reports the failure and, when `failing` has a file with audio, keeps it as an
     // "ERROR_TRANSCRIBING" transcript: only the recording that failed, never another.
     void handleFailure(std::exception_ptr error, std::optional<RecordingResult> failing = std::nullopt);
+
+    // --- re-transcription (TranscriptionPipelineRetranscribe.cpp) ---
+    // Uploads a saved transcript's recording again, styles it and replaces its saved text; nothing
+    // is pasted. Throws the upload's error or the time-out, with nothing changed.
+    QCoro::Task<> retranscribe(TranscriptItem item);
 
     const std::optional<AppInfo>& context() const { return m_context; }
     const std::optional<RecordingResult>& recordingResult() const { return m_recordingResult; }
