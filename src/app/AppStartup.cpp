@@ -67,8 +67,11 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
     KeyboardLayoutDetector::shared();
     // The transcript history loads at once; files from the older Documents folder show from the next start.
     LocalTranscriptSaver::shared().migrateLegacyTranscripts();
+}
 
-    // Restores a kept session; its auth events reach the session manager's token cache.
+void AppStartup::restoreSession()
+{
+    // Its auth events reach the session manager's token cache and the root view.
     [[maybe_unused]] auto restore = sharedBackendClient().initialize();
 }
 

@@ -10,6 +10,8 @@ class AppStartup
 {
 public:
     static void createSharedServices(QQmlEngine& engine);
+    // Restores a kept session; its auth events reach whoever listens by then.
+    static void restoreSession();
 };
 
 } // namespace tarrow

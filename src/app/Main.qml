@@ -1,15 +1,29 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
+import Tarrow.Shell
 
+// The dashboard window: fixed 964 × 651, no maximise. The pages fill the root view's slots.
 Window {
     id: root
+
+    required property AppViewModel appView
+    required property Updater updater
+
     width: 964
     height: 651
     minimumWidth: 964
     maximumWidth: 964
     minimumHeight: 651
     maximumHeight: 651
+    flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowSystemMenuHint | Qt.WindowMinimizeButtonHint
+           | Qt.WindowCloseButtonHint
     visible: true
     title: "Dashboard"
     color: "#FFFFFF"
+
+    AppView {
+        anchors.fill: parent
+        viewModel: root.appView
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,10 @@ public:
 
     // Launches and waits until the program listens; false (with a reason) when it does not.
     bool start(QString* error = nullptr);
+    // Further program options for the next start (for example "--no-control").
+    void setExtraArguments(const QStringList& arguments) { m_extraArguments = arguments; }
+    // The program's path, for tests that start it themselves.
+    static QString program();
     void stop();
     bool isRunning() const;
 
@@ -63,6 +68,7 @@ public:
 
 private:
     std::unique_ptr<QProcess> m_process;
+    QStringList m_extraArguments;
     int m_port = 0;
 };
 

@@ -1,6 +1,8 @@
 // The local stand-in for every hosted service the application talks to. Prints
-// "listening on <port>" once it accepts connections on 127.0.0.1, and exits when its standard
-// input closes (the test process that started it has gone).
+// "speech socket on <port>" and then "listening on <port>" once it accepts connections on
+// 127.0.0.1, and exits when its standard input closes (the process that started it has gone).
+// With --no-control the /__control routes are refused: the application's own offline backend
+// must not be steerable by anything else on the machine.
 #include "SpeechService.h"
 #include "Standin.h"
 
@@ -20,8 +22,18 @@ int main(int argc, char** argv)
     std::string fixtures = TARROW_STANDIN_FIXTURES;
     std::string anonKey = "standin-anon-key";
     int port = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool control = true;
+    for (int i = 1; i < argc; i += 2) {
         const std::string flag = argv[i];
+        if (flag == "--no-control") {
+            control = false;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "tarrow_standin: " << flag << " needs a value\n";
+            return 1;
+        }
         if (flag == "--fixtures")
             fixtures = argv[i + 1];
         else if (flag == "--anon-key")
@@ -29,7 +41,7 @@ int main(int argc, char** argv)
         else if (flag == "--port")
             port = std::stoi(argv[i + 1]);
         else {
-            std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--port n]\n";
+            std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--port n] [--no-control]\n";
             return 1;
         }
     }
@@ -49,6 +61,11 @@ int main(int argc, char** argv)
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     server.set_payload_max_length(16 * 1024 * 1024);
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        if (!control && req.path.rfind("/__control", 0) == 0) {
+            res.status = 404;
+            res.set_content(R"({"error":"Not found"})", "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return standin.applyFault(req, res) ? httplib::Server::HandlerResponse::Handled
                                             : httplib::Server::HandlerResponse::Unhandled;
     });
@@ -56,7 +73,7 @@ int main(int argc, char** argv)
     addRestRoutes(server, standin);
     addFunctionRoutes(server, standin);
     addWebRoutes(server, standin);
-    addControlRoutes(server, standin);
+    if (control) addControlRoutes(server, standin);
     addSpeechRoutes(server, standin, speech);
 
     const int bound =
@@ -78,6 +95,7 @@ int main(int argc, char** argv)
         standin.stopping = true;
     });
     http.detach();
+    std::printf("speech socket on %d\n", speech.wsPort);
     std::printf("listening on %d\n", bound);
     std::fflush(stdout);
     return app.exec();

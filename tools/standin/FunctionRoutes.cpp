@@ -2,6 +2,8 @@
 #include "PostgrestQuery.h"
 #include "Standin.h"
 
+#include <set>
+
 #include <httplib.h>
 
 namespace tarrow::standin {
@@ -35,8 +37,11 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
             body->value("description", Json("")).is_string() ? (*body)["description"].get<std::string>() : "";
         if (description.find_first_not_of(" \n\t") == std::string::npos)
             return reply(res, 400, Json{{"error", "Description is required"}});
+        // The form sends the levels as it shows them ("Low" ... "Critical"); lower case is kept too.
+        static const std::set<std::string> levels{"Low",    "Medium", "High", "Critical",
+                                                  "low",    "medium", "high", "critical"};
         const Json severity = body->value("severity", Json());
-        if (severity != "low" && severity != "medium" && severity != "high" && severity != "critical")
+        if (!severity.is_string() || !levels.count(severity.get<std::string>()))
             return reply(res, 400, Json{{"error", "Invalid severity"}});
         Json report = *body;
         report["id"] = s.newUuid();
