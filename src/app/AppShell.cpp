@@ -138,8 +138,12 @@ bool AppShell::show()
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
     if (!m_window) return false;
     m_policy->setWindow(m_window);
-    connect(m_window, &QQuickWindow::closing, m_delegate,
-            [this] { m_delegate->applicationShouldTerminateAfterLastWindowClosed(); });
+    // Closing the window hides it (the program does not quit on its last window): that is the
+    // moment to become a tray-only program.
+    connect(m_window, &QWindow::visibleChanged, m_delegate, [this](bool visible) {
+        if (!visible && m_policy->policy() == ActivationPolicy::Policy::regular && !m_delegate->isQuitting())
+            m_delegate->applicationShouldTerminateAfterLastWindowClosed();
+    });
     m_delegate->applicationWillFinishLaunching();
     m_delegate->applicationDidFinishLaunching();
 

@@ -38,11 +38,12 @@ protected:
             p.selectedLanguages = languages;
         });
     }
-    std::vector<AppLanguage> saved() const
+    // What the file holds (a new store would migrate an empty list on loading).
+    std::vector<AppLanguage> saved()
     {
-        UserPreferences reloaded(*files);
-        return reloaded.preferences().selectedLanguages;
+        return Preferences::fromJson(read("preferences.json")).selectedLanguages;
     }
+    bool savedAutoDetect() { return read("preferences.json")["isAutoDetectLanguage"].get<bool>(); }
     bool checked(AppLanguage language) const
     {
         const auto all = StatusBarModel::languages();
@@ -130,7 +131,7 @@ TEST_F(TrayContent, TogglingLanguagesSavesAndTurnsAutomaticDetectionOff)
     model->toggleLanguage(AppLanguage::german);
     EXPECT_EQ(saved(), (std::vector{AppLanguage::english, AppLanguage::french, AppLanguage::german}));
     EXPECT_FALSE(model->autoDetectChecked());
-    EXPECT_FALSE(UserPreferences(*files).preferences().isAutoDetectLanguage);
+    EXPECT_FALSE(savedAutoDetect());
     EXPECT_EQ(model->languageValue(), "3 languages");
 
     // Removing the last one leaves the list empty and automatic detection off.
@@ -147,7 +148,7 @@ TEST_F(TrayContent, TogglingLanguagesSavesAndTurnsAutomaticDetectionOff)
 
     // "Auto-detect" flips the flag alone.
     model->toggleAutoDetect();
-    EXPECT_TRUE(UserPreferences(*files).preferences().isAutoDetectLanguage);
+    EXPECT_TRUE(savedAutoDetect());
     EXPECT_EQ(saved(), std::vector{AppLanguage::english});
 }
 

@@ -1,5 +1,7 @@
 #include "app/shell/ShellQml.h"
 
+#include <QtGlobal>
+
 void qml_register_types_Tarrow_Shell();
 
 namespace tarrow {

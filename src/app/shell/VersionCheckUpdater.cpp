@@ -23,7 +23,10 @@ void VersionCheckUpdater::checkForUpdates()
 
 void VersionCheckUpdater::resetUpdateCycle()
 {
-    if (m_cycle) m_cycle->deleteLater();
+    if (m_cycle) {
+        m_cycle->stop();
+        m_cycle->deleteLater();
+    }
     m_cycle = m_clock.repeating(cycleMs, this, [this] {
         if (m_canCheck) [[maybe_unused]] auto task = run(false);
     });
