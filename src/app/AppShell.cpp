@@ -132,7 +132,7 @@ bool AppShell::show()
     routeTerminationSignals(*m_delegate);
 
     m_engine.setInitialProperties({{QStringLiteral("appView"), QVariant::fromValue(m_viewModel)},
-                                   {QStringLiteral("updater"), QVariant::fromValue(m_updater.get())}});
+                                   {QStringLiteral("updater"), QVariant::fromValue(m_updaterService.get())}});
     m_engine.load(QUrl(QStringLiteral("qrc:/Tarrow/App/Main.qml")));
     const auto roots = m_engine.rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());

@@ -5,6 +5,7 @@
 #include "account/SharedBackendClient.h"
 #include "app/PreferenceHooks.h"
 #include "app/SessionHooks.h"
+#include "app/shell/StartupOrder.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
@@ -37,7 +38,7 @@ NewBarToastType toBarToastType(ToastKind kind)
 
 } // namespace
 
-void AppStartup::createSharedServices(QQmlEngine& engine)
+void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> createUpdater)
 {
     // The folder layout first: every store and recorder takes its location from it.
     AppFileManager::shared();
@@ -52,21 +53,31 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
         DynamicNotch::prepare(engine);
     });
 
-    SessionManager& session = SessionManager::shared();
-    session.setToastFunction([](const ToastRequest& toast) {
-        NewGlobalShowToast::showToast(toast.title, toast.description, toBarToastType(toast.kind), toast.seconds);
-    });
-    ActivityMonitor::shared();
-    LaunchAtLoginManager::shared();
-    connectPreferenceHooks();
-    // Team policies write their forced settings into the user's preferences.
-    session.setUserPreferences(&UserPreferences::shared());
-    // The start-up steps of every app session, and its hourly version check and clean-up.
-    AppSessionTasks::shared();
-    connectSessionHooks();
-    KeyboardLayoutDetector::shared();
-    // The transcript history loads at once; files from the older Documents folder show from the next start.
-    LocalTranscriptSaver::shared().migrateLegacyTranscripts();
+    StartupOrder order;
+    order.updater = std::move(createUpdater);
+    order.sessionManager = [] {
+        SessionManager& session = SessionManager::shared();
+        session.setToastFunction([](const ToastRequest& toast) {
+            NewGlobalShowToast::showToast(toast.title, toast.description, toBarToastType(toast.kind),
+                                          toast.seconds);
+        });
+    };
+    order.activityMonitor = [] {
+        ActivityMonitor::shared();
+        LaunchAtLoginManager::shared();
+        connectPreferenceHooks();
+        SessionManager& session = SessionManager::shared();
+        // Team policies write their forced settings into the user's preferences.
+        session.setUserPreferences(&UserPreferences::shared());
+        // The start-up steps of every app session, and its hourly version check and clean-up.
+        AppSessionTasks::shared();
+        connectSessionHooks();
+    };
+    order.keyboardLayoutDetector = [] { KeyboardLayoutDetector::shared(); };
+    order.transcriptStore = [] { LocalTranscriptSaver::shared(); };
+    // Files from the older Documents folder show from the next start.
+    order.migrateLegacyTranscripts = [] { LocalTranscriptSaver::shared().migrateLegacyTranscripts(); };
+    order.run();
 }
 
 void AppStartup::restoreSession()

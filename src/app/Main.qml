@@ -8,7 +8,7 @@ Window {
     id: root
 
     required property AppViewModel appView
-    required property Updater updater
+    required property UpdaterService updater
 
     width: 964
     height: 651

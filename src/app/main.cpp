@@ -42,8 +42,7 @@ int main(int argc, char* argv[])
 
     QQmlApplicationEngine engine;
     tarrow::AppShell shell(engine);
-    shell.createUpdater();
-    tarrow::AppStartup::createSharedServices(engine);
+    tarrow::AppStartup::createSharedServices(engine, [&shell] { shell.createUpdater(); });
     shell.createRootView();
     tarrow::connectLinkHandling(handOff, links);
 

@@ -3,6 +3,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/EmbeddedStandin.h"
 #include "app/shell/SimUpdater.h"
+#include "app/shell/StartupOrder.h"
 #include "app/shell/VersionCheckUpdater.h"
 #include "platform/backend/BackendConfig.h"
 #include "platform/foundation/Clock.h"
@@ -240,4 +241,20 @@ TEST(OfflineBackend, AMissingProgramIsReportedNotFatal)
     EXPECT_FALSE(standin.isRunning());
 }
 
+} // namespace
+
+namespace {
+TEST(StartupOrderTest, ServicesComeUpInTheirFixedOrder)
+{
+    QStringList calls;
+    StartupOrder order;
+    order.migrateLegacyTranscripts = [&] { calls << "migrate"; };
+    order.transcriptStore = [&] { calls << "transcripts"; };
+    order.keyboardLayoutDetector = [&] { calls << "layout"; };
+    order.activityMonitor = [&] { calls << "activity"; };
+    order.sessionManager = [&] { calls << "session"; };
+    order.updater = [&] { calls << "updater"; };
+    order.run();
+    EXPECT_EQ(calls, (QStringList{"updater", "session", "activity", "layout", "transcripts", "migrate"}));
+}
 } // namespace

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarrow.Overlay
+import Tarrow.Shell
 
 // The root view of the dashboard window: the page the sign-in state asks for, the loader over it
 // while that state settles, and the app-wide alert over everything. The pages come from their own

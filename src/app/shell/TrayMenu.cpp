@@ -17,7 +17,7 @@ namespace tarrow {
 namespace {
 QIcon trayIcon()
 {
-    QSvgRenderer svg(QStringLiteral(":/tarrow/tray/TarrowWhite.svg"));
+    QSvgRenderer svg(QStringLiteral(":/Tarrow/Shell/images/TarrowWhite.svg"));
     const QSize size = TrayMenu::iconSize(svg.defaultSize());
     QIcon icon;
     for (int scale : {1, 2}) {

@@ -75,9 +75,10 @@ void VersionCheckUpdater::setCanCheck(bool value)
     Q_EMIT canCheckForUpdatesChanged();
 }
 
-UpdaterService::UpdaterService(Updater& updater, UserDefaults& defaults, Clock& clock)
-    : m_updater(updater), m_defaults(defaults), m_clock(clock)
+UpdaterService::UpdaterService(Updater& updater, UserDefaults& defaults, Clock& clock, QObject* parent)
+    : QObject(parent), m_updater(updater), m_defaults(defaults), m_clock(clock)
 {
+    connect(&m_updater, &Updater::canCheckForUpdatesChanged, this, &UpdaterService::canCheckForUpdatesChanged);
 }
 
 void UpdaterService::forceCheckForUpdates()

@@ -4,6 +4,7 @@
 #include "app/shell/Updater.h"
 
 #include <QCoroTask>
+#include <QQmlEngine>
 #include <QPointer>
 
 #include <functional>
@@ -51,14 +52,24 @@ private:
     bool m_canCheck = true;
 };
 
-// The updater of the process and its forced check (the dashboard's update banner).
-class UpdaterService
+// The updater of the process and its forced check (the dashboard's update banner): the object the
+// dashboard is given, with the updater's "canCheckForUpdates" and "forceCheckForUpdates()".
+class UpdaterService : public QObject
 {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application")
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+
 public:
-    explicit UpdaterService(Updater& updater, UserDefaults& defaults, Clock& clock);
+    UpdaterService(Updater& updater, UserDefaults& defaults, Clock& clock, QObject* parent = nullptr);
     Updater& updater() { return m_updater; }
+    bool canCheckForUpdates() const { return m_updater.canCheckForUpdates(); }
     // Forgets the last check, restarts the cycle and checks 0.1 s later.
-    void forceCheckForUpdates();
+    Q_INVOKABLE void forceCheckForUpdates();
+
+Q_SIGNALS:
+    void canCheckForUpdatesChanged();
 
 private:
     Updater& m_updater;
