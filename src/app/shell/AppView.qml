@@ -1,11 +1,11 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Tarrow.Overlay
 import Tarrow.Shell
 
 // The root view of the dashboard window: the page the sign-in state asks for, the loader over it
 // while that state settles, and the app-wide alert over everything. The pages come from their own
-// modules through the three slots; a slot left empty shows a plain placeholder.
+// modules through the three slots; a slot left empty shows a plain placeholder. The slots' components
+// come from Main.qml, so none here is bound to this file's context.
 Item {
     id: root
 
