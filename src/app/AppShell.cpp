@@ -108,16 +108,18 @@ void AppShell::setRecordingNotchStarter(std::function<void()> starter)
 void AppShell::createUpdater()
 {
     auto toast = [](const ToastRequest& request) { SessionManager::shared().showToast(request); };
-    m_updater = std::make_unique<VersionCheckUpdater>(checkPublishedVersions, toast, UserDefaults::shared(),
-                                                      Clock::shared());
-    m_updaterService = std::make_unique<UpdaterService>(*m_updater, UserDefaults::shared(), Clock::shared());
+    // Owned by the engine, like the root view's state: the window's bindings read them until the
+    // engine has taken the window down.
+    m_updater = new VersionCheckUpdater(checkPublishedVersions, toast, UserDefaults::shared(), Clock::shared(),
+                                        &m_engine);
+    m_updaterService = new UpdaterService(*m_updater, UserDefaults::shared(), Clock::shared(), &m_engine);
 }
 
 void AppShell::createRootView()
 {
     registerShellQmlTypes();
-    m_services = std::make_unique<SharedAppViewServices>();
-    m_viewModel = new AppViewModel(*m_services, OnboardingPreferences::shared(), Clock::shared(), this);
+    m_services = new SharedAppViewServices();
+    m_viewModel = new AppViewModel(*m_services, OnboardingPreferences::shared(), Clock::shared(), &m_engine);
     connect(&sharedBackendClient(), &BackendClient::authStateChanged, m_viewModel,
             &AppViewModel::handleAuthEvent);
 }
@@ -132,7 +134,7 @@ bool AppShell::show()
     routeTerminationSignals(*m_delegate);
 
     m_engine.setInitialProperties({{QStringLiteral("appView"), QVariant::fromValue(m_viewModel)},
-                                   {QStringLiteral("updater"), QVariant::fromValue(m_updaterService.get())}});
+                                   {QStringLiteral("updater"), QVariant::fromValue(m_updaterService)}});
     m_engine.load(QUrl(QStringLiteral("qrc:/Tarrow/App/Main.qml")));
     const auto roots = m_engine.rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());

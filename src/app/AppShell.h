@@ -52,9 +52,10 @@ private:
     void showMenuBarIconIfWanted();
 
     QQmlApplicationEngine& m_engine;
-    std::unique_ptr<Updater> m_updater;
-    std::unique_ptr<UpdaterService> m_updaterService;
-    std::unique_ptr<AppViewServices> m_services;
+    Updater* m_updater = nullptr;
+    UpdaterService* m_updaterService = nullptr;
+    // Outlives the engine's objects that use it: the process keeps it.
+    AppViewServices* m_services = nullptr;
     AppViewModel* m_viewModel = nullptr;
     std::unique_ptr<WindowActivationPolicy> m_policy;
     AppDelegate* m_delegate = nullptr;
