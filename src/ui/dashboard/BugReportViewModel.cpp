@@ -66,7 +66,8 @@ QCoro::Task<> BugReportViewModel::submit()
     EdgeFunction invoke = m_invoke;
     std::optional<QString> failure;
     try {
-        co_await invoke(QStringLiteral("submit-bug-report"), body);
+        auto task = invoke(QStringLiteral("submit-bug-report"), body);
+        co_await std::move(task);
     } catch (const std::exception& e) {
         failure = describeError(e);
     }

@@ -30,6 +30,7 @@ Item {
     Component {
         id: bugReportOverlay
         BugReportView {
+            objectName: "bugReport"
             model: root.models.createBugReportViewModel()
             onClose: root.models.alerts.dismiss()
         }
@@ -51,6 +52,7 @@ Item {
         spacing: 0
 
         SidebarView {
+            objectName: "sidebar"
             z: 2
             Layout.fillHeight: true
             model: root.models.createSidebarViewModel(root.updater)
@@ -102,10 +104,11 @@ Item {
     }
     Component {
         id: dictionaryPage
-        GlossaryView { model: root.models.createGlossaryViewModel() }
+        GlossaryView { objectName: "glossaryView"; model: root.models.createGlossaryViewModel() }
     }
 
     HelpArea {
+        objectName: "helpArea"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 12

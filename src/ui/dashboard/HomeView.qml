@@ -52,6 +52,7 @@ Item {
             HorizontalDivider { Layout.fillWidth: true }
 
             TranscriptsView {
+                objectName: "transcriptsView"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.leftMargin: 24; Layout.rightMargin: 24

@@ -23,8 +23,8 @@ QVariant TranscriptListModel::data(const QModelIndex& index, int role) const
         // A medium date with a short time, in the user's locale.
         const QDateTime local = item.date.toLocalTime();
         const QLocale locale;
-        return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
-               locale.toString(local.time(), QLocale::ShortFormat);
+        return QString(locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
+                       locale.toString(local.time(), QLocale::ShortFormat));
     }
     case KindRole: return int(transcriptRowKind(item.text));
     case ShowMoreRole: return needsShowMore(item.text);

@@ -110,7 +110,8 @@ QCoro::Task<> TranscriptsViewModel::retranscribe(TranscriptItem transcript)
     try {
         if (!m_services.retranscriber) throw RuntimeError(QStringLiteral("Re-transcription is not available."));
         Retranscriber run = m_services.retranscriber;
-        co_await run(std::move(transcript));
+        auto task = run(std::move(transcript));
+        co_await std::move(task);
     } catch (const std::exception& e) {
         failure = describeError(e);
     }
