@@ -2,6 +2,7 @@
 
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
+#include "app/DashboardWiring.h"
 #include "app/WindowActivationPolicy.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppViewModel.h"
@@ -30,6 +31,8 @@
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/PermissionManager.h"
 #include "preferences/UserPreferences.h"
+
+#include "ui/dashboard/DashboardModels.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -134,7 +137,9 @@ bool AppShell::show()
     routeTerminationSignals(*m_delegate);
 
     m_engine.setInitialProperties({{QStringLiteral("appView"), QVariant::fromValue(m_viewModel)},
-                                   {QStringLiteral("updater"), QVariant::fromValue(m_updaterService)}});
+                                   {QStringLiteral("updater"), QVariant::fromValue(m_updaterService)},
+                                   {QStringLiteral("dashboardModels"),
+                                    QVariant::fromValue(&applicationDashboardModels(&m_engine))}});
     m_engine.load(QUrl(QStringLiteral("qrc:/Tarrow/App/Main.qml")));
     const auto roots = m_engine.rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Tarrow.Shell
+import Tarrow.Dashboard
 
 // The dashboard window: fixed 964 × 651, no maximise. The pages fill the root view's slots.
 Window {
@@ -8,6 +9,7 @@ Window {
 
     required property AppViewModel appView
     required property UpdaterService updater
+    required property DashboardModels dashboardModels
 
     width: 964
     height: 651
@@ -24,5 +26,11 @@ Window {
     AppView {
         anchors.fill: parent
         viewModel: root.appView
+        dashboardPage: Component {
+            DashboardView {
+                models: root.dashboardModels
+                updater: root.updater
+            }
+        }
     }
 }

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tarrow_DashboardPlugin)
 
 int main(int argc, char* argv[])
 {
