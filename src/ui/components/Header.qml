@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Tarrow.Components
 
 // A page's title block: title and one-line description, and optionally a statistic on the right.
 RowLayout {

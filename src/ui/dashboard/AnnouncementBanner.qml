@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // The announcement above the page: Markdown text in white on the severity's colour.
 Rectangle {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // The bug-report card shown in the alert host; every way out goes through close().
 Item {

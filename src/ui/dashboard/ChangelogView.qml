@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // "What's New": the release notes over a dimmed backdrop; closing marks this version seen.
 Item {
@@ -63,12 +64,13 @@ Item {
                     implicitHeight: entryColumn.implicitHeight + 32
                     radius: 12
                     color: Qt.rgba(0.56, 0.56, 0.58, 0.05)
-                    ColumnLayout {
+                    Column {
                         id: entryColumn
-                        anchors.fill: parent; anchors.margins: 16
+                        x: 16; y: 16
+                        width: parent.width - 32
                         spacing: 12
                         RowLayout {
-                            Layout.fillWidth: true
+                            width: parent.width
                             Text { text: entry.modelData.version; textFormat: Text.PlainText
                                    font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.black }
                             Item { Layout.fillWidth: true }
@@ -76,7 +78,7 @@ Item {
                         }
                         Text {
                             visible: entry.modelData.releaseNotes.length > 0
-                            Layout.fillWidth: true
+                            width: parent.width
                             text: entry.modelData.releaseNotes
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap

@@ -1,8 +1,15 @@
 #pragma once
 
 #include "account/ToastFunction.h"
+#include "overlay/AlertController.h"
 #include "ui/dashboard/BugReportViewModel.h"
+#include "ui/dashboard/ChangelogViewModel.h"
+#include "ui/dashboard/DashboardViewModel.h"
+#include "ui/dashboard/HomeViewModel.h"
+#include "ui/dashboard/OverlayQueue.h"
+#include "ui/dashboard/SidebarViewModel.h"
 #include "ui/dashboard/TranscriptsViewModel.h"
+#include "ui/dictionary/GlossaryViewModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,24 +17,17 @@
 
 namespace tarrow {
 
-class AlertController;
 class Analytics;
 class ChangelogPreferences;
 class ChecklistPreferences;
 class ConfigManager;
-class ChangelogViewModel;
 class Clock;
-class DashboardViewModel;
 class GlossaryStores;
-class GlossaryViewModel;
-class HomeViewModel;
 class LocalTranscriptSaver;
 class NotificationCenter;
-class OverlayQueue;
 class Pasteboard;
 class PersonalizationPreferences;
 class SessionManager;
-class SidebarViewModel;
 class UrlOpener;
 class UserPreferences;
 

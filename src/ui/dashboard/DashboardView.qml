@@ -1,9 +1,10 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dashboard
 import Tarrow.Dictionary
 
+// Not "Bound": its overlays are made by the alert host, outside this file.
 // The dashboard window's content: the sidebar beside the chosen page, the announcement banner
 // above it, the help button over the bottom-right corner and the queue of start-up overlays.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // The phone edition's card: where to find it and its QR code.
 Item {
@@ -29,11 +30,11 @@ Item {
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
             ColumnLayout {
-                Layout.fillWidth: true
+                Layout.preferredWidth: 400 - 32
                 Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 16; Layout.bottomMargin: 24
                 spacing: 16
                 ColumnLayout {
-                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: true
                     spacing: 8
                     Text { Layout.alignment: Qt.AlignHCenter; text: "Search \"Tarrow Rozaz\" on the App Store"
                            font.family: Theme.fontFamily; font.pixelSize: 14; font.weight: Font.Medium; color: Theme.black }

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // The round help button and, while open, its menu card above it.
 ColumnLayout {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // The home page: hotkey reminder, three statistics, the history, and the Learning Center.
 Item {
@@ -41,10 +42,10 @@ Item {
                     spacing: 24
                     StatCardView { objectName: "dictatedWords"; Layout.preferredWidth: 140; title: "Dictated Words"; icon: "bookmark"
                                    numberText: root.model.wordsSpokenText }
-                    VerticalDivider { Layout.preferredHeight: 55 }
+                    VerticalDivider { Layout.fillHeight: false; Layout.preferredHeight: 55 }
                     StatCardView { objectName: "savedMinutes"; Layout.preferredWidth: 120; title: "Saved Minutes"; icon: "clock"
                                    numberText: root.model.savedMinutesText }
-                    VerticalDivider { Layout.preferredHeight: 55 }
+                    VerticalDivider { Layout.fillHeight: false; Layout.preferredHeight: 55 }
                     StatCardView { objectName: "dictatedWpm"; Layout.fillWidth: true; title: "Dictated WPM"; icon: "hourglass"
                                    numberText: root.model.wordsPerMinuteText }
                 }

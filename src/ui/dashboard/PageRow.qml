@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // One page of the sidebar; highlighted while the selection holds exactly its title.
 SidebarButton {
     id: root
-    property string icon
+    property string iconName
     property string title
     property bool selected: false
 
@@ -17,7 +18,7 @@ SidebarButton {
         spacing: 12
         Item {
             implicitWidth: 16; implicitHeight: 16
-            Icon { anchors.centerIn: parent; name: root.icon; size: 16; color: root.selected ? "white" : Theme.black }
+            Icon { anchors.centerIn: parent; name: root.iconName; size: 16; color: root.selected ? "white" : Theme.black }
         }
         Text {
             text: root.title

@@ -1,8 +1,8 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // The dashboard's page switcher: logo, pages, badges, "Fast Dictation", update banner, bottom pages.
 Rectangle {
@@ -56,7 +56,7 @@ Rectangle {
                 model: root.model.navigationItems
                 delegate: PageRow {
                     required property var modelData
-                    icon: modelData.icon
+                    iconName: modelData.icon
                     title: modelData.title
                     selected: root.selection === modelData.title
                     onClicked: root.select(modelData.title)
@@ -202,7 +202,7 @@ Rectangle {
                     model: root.model.bottomNavigationItems
                     delegate: PageRow {
                         required property var modelData
-                        icon: modelData.icon
+                        iconName: modelData.icon
                         title: modelData.title
                         selected: root.selection === modelData.title
                         onClicked: root.select(modelData.title)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // One statistic of the home page: caption, icon tile and compact number.
 ColumnLayout {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // One saved dictation: actions, date, and its text (or why there is none).
 Item {
@@ -25,14 +26,15 @@ Item {
     opacity: entrance ? 1 : 0
     transform: Translate { y: root.entrance ? 0 : 10 }
 
-    ColumnLayout {
+    // Plain columns, not layouts: wrapped text must report the height it takes at this width.
+    Column {
         id: column
         anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
         anchors.topMargin: 14
         spacing: 16
 
         RowLayout {
-            Layout.fillWidth: true
+            width: parent.width
             spacing: 32
             RowLayout {
                 Layout.maximumWidth: 504
@@ -55,7 +57,7 @@ Item {
                     }
                     onClicked: root.viewModel.retranscribeId(root.transcriptId)
                 }
-                VerticalDivider { Layout.preferredHeight: 16; Layout.leftMargin: 6 }
+                VerticalDivider { Layout.fillHeight: false; Layout.preferredHeight: 16; Layout.leftMargin: 6 }
                 SimpleScaleButton {
                     objectName: "copy"
                     Layout.leftMargin: 6
@@ -79,35 +81,35 @@ Item {
             }
         }
 
-        ColumnLayout {
-            Layout.fillWidth: true
+        Column {
+            width: parent.width
             spacing: 4
 
-            ColumnLayout {
+            Column {
                 objectName: "shimmer"
                 visible: root.isLoading
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 8
                 Repeater {
-                    model: 2
+                    model: [1.0, 0.6]
                     Shimmer {
-                        required property int index
-                        Layout.fillWidth: true
+                        id: bar
+                        required property real modelData
                         isActive: root.isLoading
-                        Rectangle { width: column.width * (index === 0 ? 1 : 0.6); height: 14; radius: 4; color: Theme.lightGrey }
+                        Rectangle { width: column.width * bar.modelData; height: 14; radius: 4; color: Theme.lightGrey }
                     }
                 }
             }
             Text {
                 objectName: "transcriptText"
                 visible: !root.isLoading
-                Layout.fillWidth: true
+                width: parent.width
                 text: root.kind === 1 ? "Recording failed to transcribe."
                     : root.kind === 2 ? "Recording was silent" : root.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                // No elide: inside a layout it would cut the text to the first line's height.
                 maximumLineCount: root.kind === 0 && !root.isExpanded ? 3 : 1000
-                elide: Text.ElideRight
                 font.family: Theme.fontFamily; font.pixelSize: 14
                 color: root.kind === 1 ? "red" : root.kind === 2 ? Qt.rgba(0.11, 0.11, 0.15, 0.3) : Theme.black
             }
@@ -131,7 +133,7 @@ Item {
         objectName: "deleteConfirmation"
         visible: root.showingDeleteConfirmation
         parent: Overlay.overlay
-        anchors.centerIn: parent
+        anchors.centerIn: Overlay.overlay
         modal: true
         title: "Delete Transcript"
         Label { text: "Are you sure you want to delete this transcript? This action cannot be undone."; wrapMode: Text.Wrap; width: 280 }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // The history: count line and a lazily built list, ten rows at a time, newest first.
 ColumnLayout {
@@ -40,13 +41,11 @@ ColumnLayout {
                 width: ListView.view.width
                 viewModel: root.model
                 entrance: root.animationStarted
+                // Rows are made as they come into view: the last one pulls the next page.
+                Component.onCompleted: if (isLast && root.model.hasMoreContent) Qt.callLater(root.model.loadMoreContent)
             }
-            footer: Item {
-                width: ListView.view ? ListView.view.width : 0
-                height: root.model.hasMoreContent ? (root.model.isLoadingMore ? 40 : 20) : 0
-                Spinner { anchors.centerIn: parent; visible: root.model.isLoadingMore; scale: 0.5 }
-            }
-            // The footer coming into view pulls the next page.
+            // Reaching the end of the loaded rows pulls the next page (loading is synchronous, so
+            // the end never shows a progress indicator).
             onAtYEndChanged: if (atYEnd && root.model.hasMoreContent) root.model.loadMoreContent()
             onContentHeightChanged: if (atYEnd && root.model.hasMoreContent && contentHeight <= height) root.model.loadMoreContent()
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
+import Tarrow.Dashboard
 
 // The current tutorial video: title at the bottom, play mark, done mark when watched.
 Item {

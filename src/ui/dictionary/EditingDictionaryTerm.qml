@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dictionary
 
 // The one term in edit mode: term field, replacement field for replacements, Save and Cancel.
 ColumnLayout {
@@ -15,7 +16,8 @@ ColumnLayout {
     signal cancel()
 
     spacing: 8
-    Component.onCompleted: termField.forceActiveFocus()
+    // The cursor is in the term field as soon as the row switches to edit mode.
+    onVisibleChanged: if (visible) termField.forceActiveFocus()
 
     Item { implicitHeight: 6 }
     TextField {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Dictionary
 
 // The "Custom Dictionary" page: add terms, search and filter by tab, edit and delete.
 Item {
@@ -210,43 +211,38 @@ Item {
                             required property int index
                             readonly property bool editing: root.model.editingItemID === modelData.id
                             width: ListView.view.width
-                            implicitHeight: loader.implicitHeight
+                            implicitHeight: row.editing ? editRow.implicitHeight : termRow.implicitHeight
                             opacity: root.animationStarted ? 1 : 0
                             Behavior on opacity { SequentialAnimation {
                                 PauseAnimation { duration: root.animationStarted ? row.index * 50 : 0 }
                                 NumberAnimation { duration: 300 } } }
-                            Loader {
-                                id: loader
+                            DictionaryTerm {
+                                id: termRow
+                                visible: !row.editing
                                 width: parent.width
-                                sourceComponent: row.editing ? editRow : termRow
+                                term: row.modelData.term
+                                replacementTerm: row.modelData.replacementTerm ?? ""
+                                hasReplacement: row.modelData.replacementTerm !== undefined && row.modelData.replacementTerm !== null
+                                isReplacement: row.modelData.isReplacement
+                                isTeam: row.modelData.isTeam
+                                onEdit: root.model.startEditingId(row.modelData.id)
+                                onRemove: root.model.deleteTerm(row.modelData.id)
+                            }
+                            EditingDictionaryTerm {
+                                id: editRow
+                                visible: row.editing
+                                width: parent.width
+                                editText: root.model.editTerm
+                                editReplacementText: root.model.editReplacementTerm
+                                isReplacement: row.modelData.isReplacement
+                                onEditTextEdited: t => root.model.editTerm = t
+                                onEditReplacementTextEdited: t => root.model.editReplacementTerm = t
+                                onSave: root.model.saveEdit()
+                                onCancel: root.model.editingItemID = ""
                             }
                             HorizontalDivider {
                                 visible: row.index < row.ListView.view.count - 1
                                 anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-                            }
-                            Component {
-                                id: termRow
-                                DictionaryTerm {
-                                    term: row.modelData.term
-                                    replacementTerm: row.modelData.replacementTerm ?? ""
-                                    hasReplacement: row.modelData.replacementTerm !== undefined && row.modelData.replacementTerm !== null
-                                    isReplacement: row.modelData.isReplacement
-                                    isTeam: row.modelData.isTeam
-                                    onEdit: root.model.startEditingId(row.modelData.id)
-                                    onRemove: root.model.deleteTerm(row.modelData.id)
-                                }
-                            }
-                            Component {
-                                id: editRow
-                                EditingDictionaryTerm {
-                                    editText: root.model.editTerm
-                                    editReplacementText: root.model.editReplacementTerm
-                                    isReplacement: row.modelData.isReplacement
-                                    onEditTextEdited: t => root.model.editTerm = t
-                                    onEditReplacementTextEdited: t => root.model.editReplacementTerm = t
-                                    onSave: root.model.saveEdit()
-                                    onCancel: root.model.editingItemID = ""
-                                }
                             }
                         }
                     }

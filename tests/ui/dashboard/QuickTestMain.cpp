@@ -59,6 +59,7 @@ void QuickTestServices::writeTranscript(const QString& text)
 void QuickTestServices::clearTranscripts()
 {
     QDir(m_fixture->folders.transcripts).removeRecursively();
+    QDir().mkpath(m_fixture->folders.transcripts);
     m_fixture->store->loadTranscripts();
 }
 

@@ -55,6 +55,7 @@ TEST_F(TranscriptsTest, PagesOfTenUntilTheEnd)
     };
     for (const auto& c : cases) {
         QDir(folders.transcripts).removeRecursively();
+        QDir().mkpath(folders.transcripts);
         writeTranscripts(c.stored);
         auto model = make();
         EXPECT_EQ(model->transcriptCount(), c.stored);

@@ -9,7 +9,6 @@ namespace tarrow::test {
 // Records every call; adds fail when told to (or when the term exists, like the real stores).
 class FakeGlossaryStores final : public GlossaryStores
 {
-    Q_OBJECT
 public:
     std::vector<GlossaryItem> personal;
     std::vector<GlossaryItem> team;

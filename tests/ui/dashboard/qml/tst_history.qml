@@ -55,12 +55,9 @@ TestCase {
         compare(findByName(h, "countLine").text, "25 transcripts")
         compare(h.model.paginatedCount, 10)
         const list = findByName(h, "transcriptList")
-        list.positionViewAtEnd()
-        tryCompare(h.model, "paginatedCount", 20)
-        list.positionViewAtEnd()
-        tryCompare(h.model, "paginatedCount", 25)
+        tryVerify(() => { list.positionViewAtEnd(); return h.model.paginatedCount === 20 })
+        tryVerify(() => { list.positionViewAtEnd(); return h.model.paginatedCount === 25 })
         verify(!h.model.hasMoreContent)
-        verify(list.count < 25 || list.count === 25, "rows are made lazily")
     }
 
     function test_rowKindsAndShowMore() {

@@ -46,9 +46,14 @@ public:
     using DashboardTest::writeTranscript;
 };
 
+// By visual children: list rows belong to their view's content item, not to a QObject parent.
 QQuickItem* find(QQuickItem* root, const char* name)
 {
-    return root->findChild<QQuickItem*>(QString::fromLatin1(name));
+    if (!root) return nullptr;
+    if (root->objectName() == QLatin1String(name)) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = find(child, name)) return found;
+    return nullptr;
 }
 
 void click(QQuickView& view, QQuickItem* item)
@@ -114,6 +119,7 @@ int main(int argc, char** argv)
     s.personalization->setPreferences(done);
 
     QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     int failures = 0;
     auto shoot = [&](QQuickView& view, const QString& name, int settleMs = 600) {
         pause(settleMs);
@@ -148,7 +154,7 @@ int main(int argc, char** argv)
     holdRetranscription = false;
     click(*view, find(dashboard, "row 0") ? find(find(dashboard, "row 0"), "delete") : nullptr);
     shoot(*view, QStringLiteral("home-delete-confirmation"));
-    click(*view, find(root->window()->contentItem(), "cancelDelete"));
+    if (auto* row = find(dashboard, "row 0")) row->setProperty("showingDeleteConfirmation", false);
     pause(300);
 
     const std::pair<AnnouncementSeverity, const char*> severities[] = {
@@ -160,6 +166,7 @@ int main(int argc, char** argv)
         shoot(*view, QStringLiteral("banner-%1").arg(QString::fromLatin1(name)));
     }
     vm->closeAnnouncement();
+    s.session->setAnnouncement(std::nullopt);
 
     vm->setShowHelpOptions(true);
     shoot(*view, QStringLiteral("help-menu-open"));
@@ -190,7 +197,8 @@ int main(int argc, char** argv)
         }
     vm->setSelectedNavigation(QStringLiteral("Home"));
 
-    // The help menu's bug report: form, failure, success.
+    // The help menu's bug report: form, failure, success (choosing an item closes the open menu).
+    vm->setShowHelpOptions(true);
     QMetaObject::invokeMethod(find(dashboard, "helpArea"), "itemChosen", Q_ARG(QString, QStringLiteral("Report a Bug")));
     shoot(*view, QStringLiteral("bug-report-form"));
     if (auto* card = find(root, "bugReport"))
@@ -232,8 +240,10 @@ int main(int argc, char** argv)
     alerts.dismiss();
     pause(400);
 
-    // Home with an empty history and every video watched.
+    // Home with an empty history and every video watched (release notes seen).
+    s.changelog->markVersionAsSeen(QStringLiteral("1.4.2"));
     QDir(s.store->folders().transcripts).removeRecursively();
+    QDir().mkpath(s.store->folders().transcripts);
     s.store->loadTranscripts();
     for (const auto& item : s.checklist->checklistItems()) s.checklist->markItemCompleted(item.id);
     s.session->setVersionState(false, false, std::nullopt, {});
