@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Tarrow.Auth
 
 Window {
     id: root
@@ -12,4 +13,14 @@ Window {
     visible: true
     title: "Dashboard"
     color: "#FFFFFF"
+
+    // While nobody is signed in (an unconfirmed address counts as nobody), the sign-in flow.
+    Loader {
+        objectName: "signInFlow"
+        anchors.fill: parent
+        active: !AuthSessionGate.isSignedIn
+        sourceComponent: AuthView {
+            coordinator: AuthVisualCoordinator
+        }
+    }
 }

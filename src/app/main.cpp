@@ -1,10 +1,14 @@
 #include "app/AppStartup.h"
+#include "app/AuthWiring.h"
 #include "app/LinkWiring.h"
 #include "app/links/LinkHandOff.h"
 #include "platform/foundation/Logger.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tarrow_AuthPlugin)
 
 int main(int argc, char* argv[])
 {
@@ -24,6 +28,7 @@ int main(int argc, char* argv[])
 
     QQmlApplicationEngine engine;
     tarrow::AppStartup::createSharedServices(engine);
+    tarrow::connectSignInFlow();
     tarrow::connectLinkHandling(handOff, links);
 
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
