@@ -1,5 +1,7 @@
 #include "ui/auth/PasswordRules.h"
 
+#include <QList>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
 namespace tarrow::passwordrules {
@@ -17,7 +19,7 @@ int characterCount(const QString& text)
 namespace {
 template <typename Test> bool anyScalar(const QString& text, Test test)
 {
-    for (const char32_t scalar : text.toUcs4())
+    for (const uint scalar : text.toUcs4())
         if (test(QChar::category(scalar))) return true;
     return false;
 }

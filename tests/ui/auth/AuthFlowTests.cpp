@@ -21,6 +21,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QQuickItem>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,7 @@ protected:
                          [this](const QString& link) { handler->handleURL(QUrl(link)); });
 
         view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
         view->setInitialProperties({{QStringLiteral("coordinator"), QVariant::fromValue(coordinator.get())}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setSource(QUrl(QStringLiteral("qrc:/Tarrow/Auth/AuthView.qml")));
@@ -113,10 +115,18 @@ protected:
         QTest::qWait(30);
     }
     void click(const char* block, const char* button) { click(find(button, find(block))); }
+    void typeText(const QString& text)
+    {
+        for (const QChar c : text) {
+            const bool letter = c.toUpper() >= u'A' && c.toUpper() <= u'Z';
+            QTest::sendKeyEvent(QTest::Click, view.get(), letter ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+        }
+    }
     void type(const char* field, const QString& text)
     {
         click(find(field));
-        QTest::keyClicks(view.get(), text);
+        typeText(text);
     }
     void pressReturn() { QTest::keyClick(view.get(), Qt::Key_Return); }
     bool waitFor(const std::function<bool()>& pred, int ms = 15000) { return test::waitUntil(pred, ms); }
@@ -127,12 +137,18 @@ protected:
         for (int hop = 0; hop < 6; ++hop) {
             QNetworkRequest request(url);
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            // A fresh connection per hop, as a browser crossing sites would.
+            request.setRawHeader("Connection", "close");
             std::unique_ptr<QNetworkReply> reply(network.get(request));
             waitFor([&] { return reply->isFinished(); });
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (finalStatus) *finalStatus = status;
             const QUrl next = reply->header(QNetworkRequest::LocationHeader).toUrl();
-            if (status < 300 || status >= 400 || next.isEmpty()) return {};
+            if (status < 300 || status >= 400 || next.isEmpty()) {
+                if (status >= 300 || status == 0) std::printf("browser stopped at %d for %s (%s): %s\n", status, qPrintable(url.path()),
+                            qPrintable(reply->errorString()), reply->readAll().left(300).constData());
+                return {};
+            }
             if (next.scheme() == QStringLiteral("tarrow")) return next.toString(QUrl::FullyEncoded);
             url = url.resolved(next);
         }
@@ -271,7 +287,7 @@ TEST_F(AuthFlow, ResetThroughTheMailedLinkThenTheNewPasswordLogsInAndTheOldFails
     ASSERT_TRUE(waitFor([&] { return model()->property("currentStep").toInt() == 3; }));
     type("newPasswordField", QStringLiteral("brand-new-pass-7"));
     pressReturn(); // on to the confirmation
-    QTest::keyClicks(view.get(), QStringLiteral("brand-new-pass-7"));
+    typeText(QStringLiteral("brand-new-pass-7"));
     pressReturn();
     ASSERT_TRUE(waitFor([&] { return !coordinator->resetPasswordToken().has_value(); }))
         << model()->property("errorMessage").toString().toStdString();

@@ -5,6 +5,7 @@
 #include "support/GalleryShots.h"
 
 #include <QQuickItem>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     FakeAuthServices& services = *harness.services();
     AuthVisualCoordinator& coordinator = *harness.coordinator();
     QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setInitialProperties({{QStringLiteral("coordinator"), QVariant::fromValue(&coordinator)}});
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setColor(Qt::white);

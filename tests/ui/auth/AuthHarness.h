@@ -22,6 +22,7 @@ public:
     FakeAuthServices* services() { return &m_services; }
 
     Q_INVOKABLE void advance(int ms) { m_clock.advance(ms); }
+    Q_INVOKABLE void openResetLink(const QString& token) { m_coordinator.handlePasswordResetLink(token); }
     // A fresh start for the next test: the flow on the e-mail page, the fake emptied.
     Q_INVOKABLE void restart()
     {

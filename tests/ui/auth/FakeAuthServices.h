@@ -38,35 +38,59 @@ public:
 
     QCoro::Task<> signInWithPassword(QString email, QString password) override
     {
-        co_await step(QStringLiteral("signInWithPassword"), {email, password});
+        const QString call = QStringLiteral("signInWithPassword");
+        const QStringList args{email, password};
+        co_await step(call, args);
     }
     QCoro::Task<std::optional<bool>> isEmailConfirmed() override
     {
-        co_await step(QStringLiteral("isEmailConfirmed"), {});
+        const QString call = QStringLiteral("isEmailConfirmed");
+        const QStringList args{};
+        co_await step(call, args);
         co_return emailConfirmed;
     }
-    QCoro::Task<> signOutLocally() override { co_await step(QStringLiteral("signOutLocally"), {}, false); }
+    QCoro::Task<> signOutLocally() override { const QString call = QStringLiteral("signOutLocally");
+        const QStringList args{};
+        co_await step(call, args, false); }
     QCoro::Task<std::optional<QString>> checkSSOOrganization(QString email) override
     {
-        co_await step(QStringLiteral("checkSSOOrganization"), {email});
+        const QString call = QStringLiteral("checkSSOOrganization");
+        const QStringList args{email};
+        co_await step(call, args);
         co_return connectionId;
     }
-    QCoro::Task<> signInWithSSO(QString id) override { co_await step(QStringLiteral("signInWithSSO"), {id}); }
-    QCoro::Task<> signInWithGoogle() override { co_await step(QStringLiteral("signInWithGoogle"), {}); }
-    QCoro::Task<> signInWithApple() override { co_await step(QStringLiteral("signInWithApple"), {}); }
+    QCoro::Task<> signInWithSSO(QString id) override { const QString call = QStringLiteral("signInWithSSO");
+        const QStringList args{id};
+        co_await step(call, args); }
+    QCoro::Task<> signInWithGoogle() override { const QString call = QStringLiteral("signInWithGoogle");
+        const QStringList args{};
+        co_await step(call, args); }
+    QCoro::Task<> signInWithApple() override { const QString call = QStringLiteral("signInWithApple");
+        const QStringList args{};
+        co_await step(call, args); }
     QCoro::Task<> signUpWithWebAPI(QString email, QString password, QString first, QString last) override
     {
-        co_await step(QStringLiteral("signUpWithWebAPI"), {email, password, first, last});
+        const QString call = QStringLiteral("signUpWithWebAPI");
+        const QStringList args{email, password, first, last};
+        co_await step(call, args);
     }
-    QCoro::Task<> sendEmailOTP(QString email) override { co_await step(QStringLiteral("sendEmailOTP"), {email}); }
-    QCoro::Task<> resetPassword(QString email) override { co_await step(QStringLiteral("resetPassword"), {email}); }
+    QCoro::Task<> sendEmailOTP(QString email) override { const QString call = QStringLiteral("sendEmailOTP");
+        const QStringList args{email};
+        co_await step(call, args); }
+    QCoro::Task<> resetPassword(QString email) override { const QString call = QStringLiteral("resetPassword");
+        const QStringList args{email};
+        co_await step(call, args); }
     QCoro::Task<> verifyRecoveryToken(QString hash) override
     {
-        co_await step(QStringLiteral("verifyRecoveryToken"), {hash});
+        const QString call = QStringLiteral("verifyRecoveryToken");
+        const QStringList args{hash};
+        co_await step(call, args);
     }
     QCoro::Task<> updatePassword(QString password) override
     {
-        co_await step(QStringLiteral("updatePassword"), {password});
+        const QString call = QStringLiteral("updatePassword");
+        const QStringList args{password};
+        co_await step(call, args);
     }
     void showToast(const ToastRequest& toast) override { toasts.push_back(toast); }
     QUrl websitePage(const QString& path) const override { return QUrl(QStringLiteral("https://site.test") + path); }
