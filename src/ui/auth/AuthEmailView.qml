@@ -38,6 +38,7 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.alignment: Qt.AlignHCenter
             spacing: 24
 
             Item { Layout.fillHeight: true }

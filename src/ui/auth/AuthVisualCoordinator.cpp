@@ -94,11 +94,14 @@ void AuthVisualCoordinator::handlePasswordResetLink(const QString& token)
     setResetPasswordToken(token);
 }
 
-QString AuthVisualCoordinator::termsMarkdown() const
+QString AuthVisualCoordinator::termsText() const
 {
-    return QStringLiteral("By continuing, I accept Tarrow's **[Terms of Service](%1)** & **[Privacy Policy](%2)**")
-        .arg(m_services.websitePage(termsPath).toString(QUrl::FullyEncoded),
-             m_services.websitePage(privacyPath).toString(QUrl::FullyEncoded));
+    const auto href = [this](const QString& path) {
+        return m_services.websitePage(path).toString(QUrl::FullyEncoded).toHtmlEscaped();
+    };
+    return QStringLiteral("By continuing, I accept Tarrow's <b><a href=\"%1\">Terms of Service</a></b> &amp; "
+                          "<b><a href=\"%2\">Privacy Policy</a></b>")
+        .arg(href(termsPath), href(privacyPath));
 }
 
 void AuthVisualCoordinator::signInWithGoogle()

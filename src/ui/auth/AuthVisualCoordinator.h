@@ -28,7 +28,7 @@ class AuthVisualCoordinator : public QObject
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
     // null while absent, else the text (possibly empty).
     Q_PROPERTY(QVariant resetPasswordToken READ resetPasswordTokenValue NOTIFY resetPasswordTokenChanged)
-    Q_PROPERTY(QString termsMarkdown READ termsMarkdown CONSTANT)
+    Q_PROPERTY(QString termsText READ termsText CONSTANT)
 
 public:
     enum class AuthPages { emailPage, registrationPage, loginPage, forgotPasswordPage, ssoPage };
@@ -57,8 +57,9 @@ public:
     void noteResetEmailSent() { m_resetEmailRequested = true; }
     void noteResetLinkUsed() { m_resetEmailRequested = false; }
 
-    // The terms line: Markdown with the site's two pages as links.
-    QString termsMarkdown() const;
+    // The terms line as styled text (the link colour applies to it, not to Markdown), with the
+    // site's two pages as links.
+    QString termsText() const;
     // Opens one of the terms line's two pages; any other address is refused.
     Q_INVOKABLE bool openTermsLink(const QString& link);
 

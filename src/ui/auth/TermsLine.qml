@@ -10,8 +10,8 @@ Text {
     id: root
     required property AuthVisualCoordinator coordinator
 
-    text: coordinator.termsMarkdown
-    textFormat: Text.MarkdownText
+    text: coordinator.termsText
+    textFormat: Text.StyledText
     wrapMode: Text.Wrap
     horizontalAlignment: Text.AlignHCenter
     color: Theme.withOpacity(Theme.black, 0.6)

@@ -67,7 +67,7 @@ int main(int argc, char** argv)
             harness.restart();
             arrange();
             harness.advance(1000); // past every first-focus delay
-            pause(350);            // the progress bar and the spinner settle
+            pause(900);            // the progress bar (0.8 s) and the spinner settle
             failed |= saveShot(options, name + suffix, view.grabWindow());
         };
         const auto open = [&](const char* pageName) { coordinator.setCurrentPage(QString::fromLatin1(pageName)); };
