@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Tarrow.Shell
 import Tarrow.Dashboard
+import Tarrow.Auth
 
 // The dashboard window: fixed 964 × 651, no maximise. The pages fill the root view's slots.
 Window {
@@ -26,6 +27,11 @@ Window {
     AppView {
         anchors.fill: parent
         viewModel: root.appView
+        authPage: Component {
+            AuthView {
+                coordinator: AuthVisualCoordinator
+            }
+        }
         dashboardPage: Component {
             DashboardView {
                 models: root.dashboardModels

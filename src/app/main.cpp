@@ -1,5 +1,6 @@
 #include "app/AppShell.h"
 #include "app/AppStartup.h"
+#include "app/AuthWiring.h"
 #include "app/LinkWiring.h"
 #include "app/links/LinkHandOff.h"
 #include "app/shell/AppDelegate.h"
@@ -13,6 +14,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Tarrow_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_AuthPlugin)
 
 int main(int argc, char* argv[])
 {
@@ -47,6 +49,7 @@ int main(int argc, char* argv[])
     tarrow::AppShell shell(engine);
     tarrow::AppStartup::createSharedServices(engine, [&shell] { shell.createUpdater(); });
     shell.createRootView();
+    tarrow::connectSignInFlow();
     tarrow::connectLinkHandling(handOff, links);
 
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

@@ -112,6 +112,34 @@ void handleVerify(Standin& s, const httplib::Request& req, httplib::Response& re
     authError(res, 403, "otp_expired", "Token has expired or is invalid");
 }
 
+// The confirmation link of a sign-up mail, opened in a browser: confirms the address and sends
+// the browser on to redirect_to (or shows a short page).
+void handleVerifyLink(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    const std::string hash = req.get_param_value("token");
+    const std::string type = req.get_param_value("type");
+    for (auto& m : s.mail) {
+        if (m.used || hash.empty() || m.tokenHash != hash || m.kind != type || type != "signup" ||
+            m.sentAt + 3600 < s.now())
+            continue;
+        m.used = true;
+        AuthAccount* a = s.accountByEmail(m.email);
+        if (!a) break;
+        if (!a->confirmedAt) a->confirmedAt = s.isoNow();
+        const std::string redirect = req.get_param_value("redirect_to");
+        if (!redirect.empty()) {
+            res.status = 303;
+            res.set_header("Location", redirect);
+        } else {
+            res.status = 200;
+            res.set_content("<html><body>Email confirmed. You can log in now.</body></html>", "text/html");
+        }
+        return;
+    }
+    authError(res, 403, "otp_expired", "Token has expired or is invalid");
+}
+
 void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
@@ -196,7 +224,10 @@ void handleAuthorize(Standin& s, const httplib::Request& req, httplib::Response&
         return authError(res, 400, "validation_failed", "A connection is required for single sign-on");
     if (lower(req.get_param_value("code_challenge_method")) != "s256" || challenge.size() != 43)
         return authError(res, 400, "validation_failed", "PKCE with code challenge method S256 is required");
-    if (redirect.rfind("https://", 0) != 0 && redirect.rfind("tarrow://", 0) != 0)
+    // The site's return page is served by this stand-in on loopback.
+    const bool loopbackSite =
+        redirect.rfind("http://127.0.0.1:", 0) == 0 || redirect.rfind("http://localhost:", 0) == 0;
+    if (redirect.rfind("https://", 0) != 0 && redirect.rfind("tarrow://", 0) != 0 && !loopbackSite)
         return authError(res, 400, "validation_failed", "Invalid redirect URL");
     const std::string email = s.oauthIdentity.value("email", "oauth.user@example.com");
     AuthAccount* a = s.accountByEmail(email);
@@ -232,6 +263,8 @@ void addAuthRoutes(httplib::Server& server, Standin& s)
     s.route(server, "POST", "/auth/v1/otp", [&s](const auto& req, auto& res) { handleOtp(s, req, res); });
     s.route(server, "POST", "/auth/v1/verify",
             [&s](const auto& req, auto& res) { handleVerify(s, req, res); });
+    s.route(server, "GET", "/auth/v1/verify",
+            [&s](const auto& req, auto& res) { handleVerifyLink(s, req, res); });
     s.route(server, "POST", "/auth/v1/signup",
             [&s](const auto& req, auto& res) { handleSignup(s, req, res); });
     s.route(server, "POST", "/auth/v1/recover",

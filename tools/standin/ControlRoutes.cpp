@@ -48,6 +48,19 @@ void handleRows(Standin& s, const httplib::Request& req, httplib::Response& res)
     reply(res, 200, s.tables[table]);
 }
 
+// The link a mail carries: a sign-up mail's confirms the address here; a recovery mail's hands
+// the token hash to the redirect address (the application verifies it itself).
+std::string mailLink(const MailItem& m, const std::string& host)
+{
+    if (m.kind == "recovery" && !m.redirectTo.empty())
+        return m.redirectTo + (m.redirectTo.find('?') == std::string::npos ? "?" : "&") +
+               "token=" + percentEncode(m.tokenHash);
+    std::string link = "http://" + host + "/auth/v1/verify?token=" + percentEncode(m.tokenHash) +
+                       "&type=" + percentEncode(m.kind);
+    if (!m.redirectTo.empty()) link += "&redirect_to=" + percentEncode(m.redirectTo);
+    return link;
+}
+
 void handleMail(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
@@ -59,6 +72,7 @@ void handleMail(Standin& s, const httplib::Request& req, httplib::Response& res)
                                {"token", m.token},
                                {"token_hash", m.tokenHash},
                                {"redirect_to", m.redirectTo},
+                               {"link", mailLink(m, req.get_header_value("Host"))},
                                {"used", m.used}});
     reply(res, 200, out);
 }

@@ -69,6 +69,22 @@ std::string percentDecode(const std::string& text)
 }
 } // namespace
 
+std::string percentEncode(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::multimap<std::string, std::string> urlQuery(const httplib::Request& req)
 {
     std::multimap<std::string, std::string> out;

@@ -160,6 +160,8 @@ void reply(httplib::Response& res, int status, const Json& body);
 std::optional<Json> parseBody(const httplib::Request& req);
 // The URL's own query items (never form fields of a body).
 std::multimap<std::string, std::string> urlQuery(const httplib::Request& req);
+// RFC 3986 unreserved characters kept, everything else %XX.
+std::string percentEncode(const std::string& text);
 std::string lower(std::string text);
 std::string sha256Base64Url(const std::string& text);
 bool plausibleEmail(const std::string& email);

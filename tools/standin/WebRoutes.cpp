@@ -99,10 +99,25 @@ void handleLlm(Standin& s, const httplib::Request& req, httplib::Response& res)
         result = "[autopilot] " + text;
     reply(res, 200, Json{{"result", result}});
 }
+
+// The site page browser sign-ins return to: hands code and state (and the referral code a test
+// set on the OAuth identity as "ref") to the application through its own scheme.
+void handleSuccessOpenApp(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    std::string target = "tarrow://login-callback?code=" + percentEncode(req.get_param_value("code")) +
+                         "&state=" + percentEncode(req.get_param_value("state"));
+    if (s.oauthIdentity.is_object() && s.oauthIdentity.value("ref", Json()).is_string())
+        target += "&ref=" + percentEncode(s.oauthIdentity["ref"].get<std::string>());
+    res.status = 302;
+    res.set_header("Location", target);
+}
 } // namespace
 
 void addWebRoutes(httplib::Server& server, Standin& s)
 {
+    s.route(server, "GET", "/success-open-app",
+            [&s](const auto& req, auto& res) { handleSuccessOpenApp(s, req, res); });
     s.route(server, "POST", "/api/v1/auth/signup",
             [&s](const auto& req, auto& res) { handleSignup(s, req, res); });
     s.route(server, "POST", "/api/v1/referrals/send-email-invite",
