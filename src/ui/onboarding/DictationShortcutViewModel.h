@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/hotkeys/HotkeyRecorderHub.h"
 #include "models/HotkeyData.h"
 #include "ui/onboarding/OnboardingToast.h"
 

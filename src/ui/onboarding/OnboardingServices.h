@@ -1,6 +1,14 @@
 #pragma once
 
+#include "audio/devices/MicrophoneSelectionViewModel.h"
+#include "audio/meter/MicrophoneViewModel.h"
 #include "platform/audio/LevelRecorder.h"
+#include "ui/onboarding/DictationShortcutViewModel.h"
+#include "ui/onboarding/LanguageOnboardingModel.h"
+#include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
+#include "ui/onboarding/OnboardingViewModel.h"
+#include "ui/onboarding/OnboardingVisualCoordinator.h"
+#include "ui/onboarding/PermissionsViewModel.h"
 #include "ui/onboarding/OnboardingToast.h"
 
 #include <QObject>

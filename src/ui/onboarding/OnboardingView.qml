@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
@@ -65,45 +64,45 @@ Rectangle {
             illustration: ["", "UseCaseSurveyView", "ProductHunt", "DataControlView", "PermissionsView",
                            "MicrophoneView", "DictationShortcutView", "FirstDictationView",
                            "FirstDictationView", "FirstDictationView"][root.step - 1]
-            content: [useCase, source, dataControl, permissions, microphone, shortcut, languages,
-                      emailPractice, notesPractice][root.step - 2]
+            content: [useCaseStep, sourceStep, dataControlStep, permissionsStep, microphoneStep, shortcutStep,
+                      languagesStep, emailPracticeStep, notesPracticeStep][root.step - 2]
         }
     }
 
     Component {
-        id: useCase
+        id: useCaseStep
         UseCaseSurveyView { coordinator: root.coordinator; viewModel: root.services.viewModel }
     }
     Component {
-        id: source
+        id: sourceStep
         SourceSurveyView { coordinator: root.coordinator; viewModel: root.services.viewModel }
     }
     Component {
-        id: dataControl
+        id: dataControlStep
         DataControlView { coordinator: root.coordinator; viewModel: root.services.viewModel; services: root.services }
     }
     Component {
-        id: permissions
+        id: permissionsStep
         PermissionsView { coordinator: root.coordinator; services: root.services }
     }
     Component {
-        id: microphone
+        id: microphoneStep
         MicrophoneView { coordinator: root.coordinator; services: root.services }
     }
     Component {
-        id: shortcut
+        id: shortcutStep
         DictationShortcutView { coordinator: root.coordinator; services: root.services }
     }
     Component {
-        id: languages
+        id: languagesStep
         LanguageOnboardingView { coordinator: root.coordinator; services: root.services }
     }
     Component {
-        id: emailPractice
+        id: emailPracticeStep
         PracticeStepPlaceholder { coordinator: root.coordinator; title: "Dictate your first email" }
     }
     Component {
-        id: notesPractice
+        id: notesPracticeStep
         PracticeStepPlaceholder { coordinator: root.coordinator; title: "Dictate a quick note" }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Onboarding
 
 // A step's title (24, medium) and its text (14, 90 %), 12 apart; the text may carry inline styling.
 ColumnLayout {

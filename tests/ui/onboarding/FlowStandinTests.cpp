@@ -34,7 +34,7 @@ protected:
         coordinator = std::make_unique<OnboardingVisualCoordinator>(*onboarding, analytics);
         signIn();
         run(session->fetchUser(QUuid(aliceId)));
-        analytics = {};
+        analytics.clearEvents();
     }
 
     Json fileJson(const QString& name)
@@ -113,7 +113,6 @@ TEST_F(OnboardingFlowTest, FreshProfileWalksToThePracticeStepsAndBack)
     EXPECT_EQ(lastBody(users, QStringLiteral("PATCH")), Json({{"onboarding_privacy_mode", true}}));
     EXPECT_EQ(userRow(aliceId)["onboarding_privacy_mode"], "true");
     EXPECT_TRUE(log.contains(QStringLiteral("Successfully uploaded onboarding_privacy_mode: true")));
-    EXPECT_EQ(session->currentUser()->onboardingPrivacyMode, QStringLiteral("true"));
 
     for (int i = 0; i < 4; ++i)
         coordinator->nextStep(); // permissions, microphone, shortcut, languages

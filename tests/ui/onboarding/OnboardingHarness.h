@@ -105,6 +105,14 @@ public:
     }
 
 private:
+    static BackendConfig unreachableBackend()
+    {
+        BackendConfig config;
+        config.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        config.anonKey = QStringLiteral("anon");
+        return config;
+    }
+
     QTemporaryDir m_dir;
     AppFileManager m_files{{m_dir.filePath(QStringLiteral("data")), m_dir.filePath(QStringLiteral("cache")),
                             m_dir.filePath(QStringLiteral("tmp"))}};
@@ -115,8 +123,7 @@ private:
     SystemClock m_realClock;
     RecordingAnalytics m_analytics;
     RecordingCrashReporter m_reporter;
-    BackendClient m_backend{BackendConfig{QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("anon")},
-                            std::make_unique<MemorySessionStore>(), m_realClock};
+    BackendClient m_backend{unreachableBackend(), std::make_unique<MemorySessionStore>(), m_realClock};
     UserDefaults m_defaults{m_dir.filePath(QStringLiteral("defaults.conf"))};
     SessionManager m_session{m_backend, m_defaults, m_clock, QStringLiteral("1.0.0")};
     UploadRetryManager m_retries{m_session, m_clock};

@@ -65,7 +65,7 @@ TEST_F(OnboardingStores, CoordinatorMovesSaveAndReportWithinTheirBounds)
         SCOPED_TRACE(testing::Message() << c.saved << (c.forward ? " next" : " back"));
         OnboardingPreferences store(files, preferences);
         store.setCurrentStep(c.saved);
-        analytics = {};
+        analytics.clearEvents();
         OnboardingVisualCoordinator coordinator(store, analytics);
         c.forward ? coordinator.nextStep() : coordinator.previousStep();
         EXPECT_EQ(coordinator.currentStep(), c.expected);

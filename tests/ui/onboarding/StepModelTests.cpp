@@ -116,10 +116,11 @@ TEST_F(PermissionsStep, RefusedMicrophoneOpensTheSoundSettingsAndTheSecondPollSe
 TEST_F(PermissionsStep, AccessibilityFollowsTheManagersFlagAfterTheRequest)
 {
     permissions.setMicrophone(MicrophoneAuthorization::authorized);
+    permissions.setTrusted(false);
     auto model = make();
     EXPECT_FALSE(model->canProceed());
     model->requestAccessibilityPermission();
-    EXPECT_EQ(permissions.prompts(), 1);
+    EXPECT_TRUE(settle([&] { return permissions.prompts() == 1; }));
     permissions.setTrusted(true);
     clock.advance(PermissionManager::pollIntervalMs);
     EXPECT_TRUE(settle([&] { return model->accessibilityPermissionGranted(); }));

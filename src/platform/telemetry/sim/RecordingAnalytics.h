@@ -59,6 +59,11 @@ public:
         QMutexLocker lock(&m_mutex);
         m_flags[key] = value;
     }
+    void clearEvents()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events.clear();
+    }
     std::vector<Event> events() const
     {
         QMutexLocker lock(&m_mutex);

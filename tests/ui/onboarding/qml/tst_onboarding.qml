@@ -175,9 +175,10 @@ Item {
             open(8)
             harness.setLanguages(["en", "de", "fr", "es"], false)
             const pills = item("pills")
-            tryCompare(pills, "visibleChildren.length", 5) // four pills and the repeater
+            tryVerify(function() { return pills.children.length === 5 }) // four pills and the repeater
+            compare(pills.children[3].text, "+1")
             harness.setLanguages([], true)
-            tryCompare(pills.children[0], "text", "Auto-detect")
+            tryVerify(function() { return pills.children.length === 2 && pills.children[0].text === "Auto-detect" })
         }
     }
 }
