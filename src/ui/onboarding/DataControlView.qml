@@ -97,6 +97,12 @@ ColumnLayout {
             Rectangle {
                 anchors.fill: parent
                 radius: 8
+                visible: card.shadowed && card.chosen
+                color: "white"
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
                 color: card.chosen ? card.fill : "transparent"
                 border.width: 1
                 border.color: card.chosen ? card.edge : "transparent"

@@ -71,6 +71,7 @@ Rectangle {
                     spacing: 10
                     Checkmark { isChecked: row.modelData.chosen; size: 16 }
                     Text {
+                        Layout.fillWidth: true
                         text: row.modelData.name
                         font.family: Theme.fontFamily
                         font.pixelSize: 13

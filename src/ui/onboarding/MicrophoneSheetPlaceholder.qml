@@ -52,14 +52,17 @@ Rectangle {
                         onSelected: root.model.select(row.modelData.id)
                     }
                     ColumnLayout {
+                        Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            Layout.fillWidth: true
                             text: row.modelData.title
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
                             color: Theme.black
                         }
                         Text {
+                            Layout.fillWidth: true
                             text: row.modelData.description
                             font.family: Theme.fontFamily
                             font.pixelSize: 11

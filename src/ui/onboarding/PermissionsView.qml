@@ -66,11 +66,21 @@ ColumnLayout {
             visible: root.showingIssuesPopover
             closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
             onClosed: root.showingIssuesPopover = false
-            background: Rectangle {
-                radius: 10
-                color: "white"
-                border.width: 1
-                border.color: Theme.divider
+            background: Item {
+                // A soft edge around the card so it stands off the page behind it.
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -2
+                    radius: 12
+                    color: Theme.withOpacity(Theme.black, 0.06)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 10
+                    color: "white"
+                    border.width: 1
+                    border.color: Theme.lightGrey
+                }
             }
             contentItem: ColumnLayout {
                 spacing: 16

@@ -12,6 +12,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 12
         radius: 16
+        clip: true
         gradient: Gradient {
             GradientStop { position: 0.0; color: "#EEEAFE" }
             GradientStop { position: 1.0; color: "#F8F7FD" }

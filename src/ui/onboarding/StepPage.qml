@@ -20,7 +20,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.margins: 24
-            spacing: 40
+            spacing: 20
 
             TarrowLogo {
                 logoHeight: 32
