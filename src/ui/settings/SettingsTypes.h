@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/devices/MicrophoneSelectionViewModel.h"
+#include "account/SessionManager.h"
 #include "audio/meter/MicrophoneViewModel.h"
 
 #include <QtQml/qqml.h>
@@ -22,6 +23,15 @@ struct MicrophoneViewModelForeign
     QML_FOREIGN(tarrow::MicrophoneViewModel)
     QML_NAMED_ELEMENT(MicrophoneViewModel)
     QML_UNCREATABLE("Made by the card's opener")
+};
+
+// The signed-in session as the settings page reads it (the team policy locks).
+struct SessionManagerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(tarrow::SessionManager)
+    QML_NAMED_ELEMENT(SessionManager)
+    QML_UNCREATABLE("The session comes from the application")
 };
 
 } // namespace tarrow

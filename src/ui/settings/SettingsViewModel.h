@@ -151,6 +151,11 @@ public:
 
     static QVariantList toVariants(const std::vector<HotkeyData>& list);
 
+    // For the hotkey panel. Sections: 0 dictation, 1 assistant, 2 hands-free.
+    Q_INVOKABLE QVariant defaultHotkey() const { return QVariant::fromValue(defaultFnHotkey()); }
+    // The other two lists, then this section's list without the row at index.
+    Q_INVOKABLE QVariantList existingHotkeysFor(int section, int index) const;
+
 Q_SIGNALS:
     void isLoggingOutChanged();
     void isSavingProfileChanged();

@@ -100,6 +100,20 @@ HotkeyData fromVariant(const QVariant& v) { return v.canConvert<HotkeyData>() ? 
 
 } // namespace
 
+QVariantList SettingsViewModel::existingHotkeysFor(int section, int index) const
+{
+    const std::vector<HotkeyData>* lists[3] = {&m_hotkeyDataArray, &m_commandModeHotkeyDataArray,
+                                               &m_handsFreeHotkeyDataArray};
+    if (section < 0 || section > 2) return {};
+    QVariantList out;
+    for (int other = 0; other < 3; ++other)
+        if (other != section) out += toVariants(*lists[other]);
+    const auto& own = *lists[section];
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (int(i) != index) out.append(QVariant::fromValue(own[i]));
+    return out;
+}
+
 void SettingsViewModel::addHotkey() { deferListChange(List::dictation, appendFn(), {}); }
 
 void SettingsViewModel::removeHotkey(int index)
