@@ -9,6 +9,10 @@
 #include "platform/audio/AudioHardware.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/system/LoginItem.h"
+#include "platform/system/ScreenCaptureAccess.h"
+#include "preferences/LaunchAtLoginManager.h"
+#include "pipeline/LocalTranscriptSaver.h"
 #include "platform/input/InputPlatform.h"
 #include "platform/system/Permissions.h"
 #include "platform/telemetry/Analytics.h"
@@ -24,6 +28,11 @@
 
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tarrow_HotkeyRecorderPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_OnboardingPlugin)
 
 namespace tarrow {
 
@@ -63,7 +72,19 @@ OnboardingServices* makeOnboardingServices(QQmlEngine& engine)
                                 AudioHardware::shared(),
                                 defaultLevelRecorderFactory(),
                                 MicrophoneManager::shared(),
-                                toast};
+                                toast,
+                                [](QObject* parent) {
+                                    static X11ScreenCaptureAccess screenCapture;
+                                    SettingsServices services{UserPreferences::shared(),
+                                                              LaunchAtLoginManager::shared(),
+                                                              LoginItem::mainApp(),
+                                                              screenCapture,
+                                                              SessionManager::shared(),
+                                                              &LocalTranscriptSaver::shared(),
+                                                              &MicrophoneManager::shared(),
+                                                              {}};
+                                    return new SettingsViewModel(std::move(services), parent);
+                                }};
     return new OnboardingServices(std::move(deps), &engine);
 }
 

@@ -15,6 +15,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <functional>
 
+Q_IMPORT_QML_PLUGIN(Tarrow_HotkeyRecorderPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tarrow_OnboardingPlugin)
 
 using namespace tarrow;
@@ -67,8 +69,8 @@ int main(int argc, char** argv)
     const QList<Shot> shots = {
         {"00-welcome", 0, {}, 1500},
         {"01-picker-empty", 1, {}},
-        {"01-picker-chosen", 1, [](auto&, QQuickItem& r) { click(r, "styleCard_casual"); }},
-        {"01-picker-email", 1, [](auto&, QQuickItem& r) { click(r, "styleCard_formal"); click(r, "nextButton"); }},
+        {"01-picker-chosen", 1, [](auto&, QQuickItem& r) { click(r, "card_casual"); }},
+        {"01-picker-email", 1, [](auto&, QQuickItem& r) { click(r, "card_formal"); click(r, "nextButton"); }},
         {"02-usecase-empty", 2, {}},
         {"02-usecase-chosen", 2, [](auto&, QQuickItem& r) { click(r, "answer_Writing emails"); }},
         {"02-usecase-uploading", 2,

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Overlay
 import Tarrow.Onboarding
+import Tarrow.Settings
 
 // Position 8: the languages recognition listens for, as pills that follow the stored settings.
 ColumnLayout {
@@ -10,6 +11,8 @@ ColumnLayout {
     required property OnboardingVisualCoordinator coordinator
     required property OnboardingServices services
     readonly property LanguageOnboardingModel model: services.createLanguageModel(root)
+    // The chooser's model, made once with the page.
+    readonly property SettingsViewModel settingsViewModel: services.createSettingsModel(root)
     property bool approvedLanguages: false
 
     spacing: 24
@@ -71,6 +74,6 @@ ColumnLayout {
 
     Component {
         id: chooser
-        LanguageChooserPlaceholder { services: root.services }
+        LanguageSelectionView { viewModel: root.settingsViewModel }
     }
 }

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Overlay
 import Tarrow.Onboarding
+import Tarrow.Settings
 
 // Position 6: a live meter of the default input with a verdict; "Yes" unlocks Next, which stores
 // the shared microphone choice once more.
@@ -85,6 +86,9 @@ ColumnLayout {
 
     Component {
         id: sheet
-        MicrophoneSheetPlaceholder { services: root.services }
+        MicrophoneSelectionView {
+            id: microphoneSheet
+            viewModel: root.services.createMicrophoneSelectionModel(microphoneSheet)
+        }
     }
 }

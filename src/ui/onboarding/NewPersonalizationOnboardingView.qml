@@ -1,14 +1,16 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Onboarding
+import Tarrow.Settings
 
 // The three style pages (work messages, e-mail, casual messages): logos, a two-line question, the
 // category's cards; the bar is disabled until a card is chosen. `ended` after the last Next.
 Item {
     id: root
     required property NewPersonalizationOnboardingViewModel viewModel
+    // The style cards' view of the personalization store.
+    required property PersonalizationStore store
     property int totalSteps: 4
     signal ended()
 
@@ -106,12 +108,14 @@ Item {
                         }
                     }
                 }
-                StyleCardsPlaceholder {
+                Loader {
+                    objectName: "styleCards"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 740
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
-                    viewModel: root.viewModel
+                    scale: 1.05
+                    sourceComponent: [workCards, emailCards, casualCards][root.viewModel.progressNumber - 1]
                 }
             }
             Item { Layout.fillHeight: true }
@@ -140,6 +144,31 @@ Item {
                 Layout.preferredWidth: 120
                 onClicked: root.viewModel.handleContinue()
             }
+        }
+    }
+
+    Component {
+        id: workCards
+        NewWorkMessagesContentView {
+            preferences: root.store
+            showHeader: false
+            onSelect: root.viewModel.cardSelected()
+        }
+    }
+    Component {
+        id: emailCards
+        NewEmailContentView {
+            preferences: root.store
+            showHeader: false
+            onSelect: root.viewModel.cardSelected()
+        }
+    }
+    Component {
+        id: casualCards
+        NewCasualContentView {
+            preferences: root.store
+            showHeader: false
+            onSelect: root.viewModel.cardSelected()
         }
     }
 

@@ -15,7 +15,6 @@
 #include "ui/onboarding/PermissionsViewModel.h"
 
 #include <QQmlEngine>
-#include <algorithm>
 
 namespace tarrow {
 
@@ -80,6 +79,16 @@ LanguageOnboardingModel* OnboardingServices::createLanguageModel(QObject* parent
     return owned(new LanguageOnboardingModel(m_deps.preferences, parent));
 }
 
+SettingsViewModel* OnboardingServices::createSettingsModel(QObject* parent)
+{
+    return m_deps.settingsModels ? owned(m_deps.settingsModels(parent)) : nullptr;
+}
+
+PersonalizationStore* OnboardingServices::createPersonalizationStore(QObject* parent)
+{
+    return owned(new PersonalizationStore(m_deps.personalization, parent));
+}
+
 NewPersonalizationOnboardingViewModel* OnboardingServices::createPickerModel(bool startAtLastPage, QObject* parent)
 {
     std::optional<NewPersonalizationOnboardingViewModel::Page> start;
@@ -101,44 +110,6 @@ void OnboardingServices::openPrivacyPolicy()
 void OnboardingServices::completeOnboarding()
 {
     m_deps.onboarding.completeOnboarding();
-}
-
-bool OnboardingServices::isAutoDetectLanguage() const
-{
-    return m_deps.preferences.preferences().isAutoDetectLanguage;
-}
-
-void OnboardingServices::setAutoDetectLanguage(bool on)
-{
-    m_deps.preferences.update([on](Preferences& p) { p.isAutoDetectLanguage = on; });
-    m_deps.preferences.savePreferences();
-}
-
-void OnboardingServices::toggleLanguage(const QString& code)
-{
-    const auto language = appLanguageFromCode(code);
-    if (!language || *language == AppLanguage::autoDetect) return;
-    m_deps.preferences.update([&](Preferences& p) {
-        auto& list = p.selectedLanguages;
-        const auto it = std::find(list.begin(), list.end(), *language);
-        if (it != list.end()) list.erase(it);
-        else list.push_back(*language);
-    });
-    m_deps.preferences.savePreferences();
-}
-
-QVariantList OnboardingServices::languageRows() const
-{
-    QVariantList rows;
-    const auto& chosen = m_deps.preferences.preferences().selectedLanguages;
-    for (const AppLanguageInfo& info : allAppLanguages()) {
-        if (info.language == AppLanguage::autoDetect) continue;
-        rows << QVariantMap{{QStringLiteral("code"), QString::fromLatin1(info.code)},
-                            {QStringLiteral("name"), displayName(info.language)},
-                            {QStringLiteral("chosen"), std::find(chosen.begin(), chosen.end(), info.language) !=
-                                                           chosen.end()}};
-    }
-    return rows;
 }
 
 } // namespace tarrow

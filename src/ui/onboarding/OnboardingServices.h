@@ -9,6 +9,8 @@
 #include "ui/onboarding/OnboardingViewModel.h"
 #include "ui/onboarding/OnboardingVisualCoordinator.h"
 #include "ui/onboarding/PermissionsViewModel.h"
+#include "ui/settings/PersonalizationStore.h"
+#include "ui/settings/SettingsViewModel.h"
 #include "ui/onboarding/OnboardingToast.h"
 
 #include <QObject>
@@ -59,6 +61,8 @@ struct OnboardingDependencies
     LevelRecorderFactory levelRecorders;
     MicrophoneManager& microphones;
     OnboardingToast toast;
+    // A new settings model for the language chooser (the app knows the settings page's services).
+    std::function<SettingsViewModel*(QObject* parent)> settingsModels;
 };
 
 // What the flow's views are handed: the answers' view model and a factory for the models each
@@ -82,6 +86,9 @@ public:
     Q_INVOKABLE MicrophoneSelectionViewModel* createMicrophoneSelectionModel(QObject* parent);
     Q_INVOKABLE DictationShortcutViewModel* createShortcutModel(QObject* parent);
     Q_INVOKABLE LanguageOnboardingModel* createLanguageModel(QObject* parent);
+    Q_INVOKABLE SettingsViewModel* createSettingsModel(QObject* parent);
+    // The style cards' view of the personalization store.
+    Q_INVOKABLE PersonalizationStore* createPersonalizationStore(QObject* parent);
     // startAtLastPage: the picker reopens on its casual page (Back from position 2).
     Q_INVOKABLE NewPersonalizationOnboardingViewModel* createPickerModel(bool startAtLastPage, QObject* parent);
 
@@ -90,11 +97,6 @@ public:
     // "<site>/privacy-policy" in the browser.
     Q_INVOKABLE void openPrivacyPolicy();
     Q_INVOKABLE void completeOnboarding();
-    // The languages step's chooser: auto-detect and the chosen languages, saved at once.
-    Q_INVOKABLE bool isAutoDetectLanguage() const;
-    Q_INVOKABLE void setAutoDetectLanguage(bool on);
-    Q_INVOKABLE void toggleLanguage(const QString& code);
-    Q_INVOKABLE QVariantList languageRows() const;
 
 Q_SIGNALS:
     void onboardingCompleteChanged();

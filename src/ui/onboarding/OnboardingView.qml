@@ -49,6 +49,7 @@ Rectangle {
         NewPersonalizationOnboardingView {
             id: pickerView
             viewModel: root.services.createPickerModel(root.coordinator.hasCompletedPersonalization, pickerView)
+            store: root.services.createPersonalizationStore(pickerView)
             totalSteps: root.coordinator.totalSteps + 2
             onEnded: root.coordinator.finishPersonalization()
         }

@@ -20,7 +20,10 @@
 #include "platform/telemetry/sim/RecordingAnalytics.h"
 #include "platform/telemetry/sim/RecordingCrashReporter.h"
 #include "platform/workspace/sim/SimUrlOpener.h"
+#include "platform/system/ScreenCaptureAccess.h"
+#include "platform/system/sim/SimLoginItem.h"
 #include "preferences/AppFileManager.h"
+#include "preferences/LaunchAtLoginManager.h"
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/PermissionManager.h"
 #include "preferences/PersonalizationPreferences.h"
@@ -57,6 +60,12 @@ public:
                                     SimLevelRecorder::factory(m_level), m_microphones,
                                     [this](const QString& title, const QString& text, NewBarToastType, double) {
                                         m_toasts << title + QStringLiteral(": ") + text;
+                                    },
+                                    [this](QObject* parent) {
+                                        SettingsServices services{m_preferences, m_launchAtLogin, m_loginItem,
+                                                                  m_screenCapture, m_session, nullptr,
+                                                                  &m_microphones, {}};
+                                        return new SettingsViewModel(std::move(services), parent);
                                     }};
         m_services = new OnboardingServices(std::move(deps), this);
     }
@@ -148,6 +157,9 @@ private:
     std::shared_ptr<SimLevelScript> m_level = std::make_shared<SimLevelScript>();
     MicrophoneManager m_microphones{m_preferences, m_audio};
     AudioDeviceID m_input = 0;
+    SimLoginItem m_loginItem;
+    LaunchAtLoginManager m_launchAtLogin{m_preferences, m_loginItem};
+    X11ScreenCaptureAccess m_screenCapture;
     OnboardingServices* m_services = nullptr;
 };
 

@@ -9,6 +9,7 @@
 
 Q_IMPORT_QML_PLUGIN(Tarrow_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Tarrow_HotkeyRecorderPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tarrow_OnboardingPlugin)
 
 class Harnesses : public QObject

@@ -76,11 +76,11 @@ Item {
             verify(!bar.enabled)
             compare(bar.opacity, 0.5)
             compare(visibleItem("progressLabel").text, "1 of 13")
-            mouseClick(visibleItem("styleCard_formal"))
+            mouseClick(visibleItem("card_formal"))
             verify(bar.enabled)
             compare(harness.storedWorkStyle(), "formal")
             for (let page = 0; page < 3; ++page) {
-                if (page > 0) mouseClick(visibleItem("styleCard_formal"))
+                if (page > 0) mouseClick(visibleItem("card_formal"))
                 mouseClick(visibleItem("nextButton"))
                 wait(0)
             }
