@@ -127,7 +127,7 @@ void AppShell::createRootView()
             &AppViewModel::handleAuthEvent);
 }
 
-bool AppShell::show()
+bool AppShell::show(const QVariantMap& extraProperties)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     m_policy = std::make_unique<WindowActivationPolicy>();
@@ -136,10 +136,12 @@ bool AppShell::show()
         Clock::shared(), this);
     routeTerminationSignals(*m_delegate);
 
-    m_engine.setInitialProperties({{QStringLiteral("appView"), QVariant::fromValue(m_viewModel)},
+    QVariantMap properties = extraProperties;
+    properties.insert({{QStringLiteral("appView"), QVariant::fromValue(m_viewModel)},
                                    {QStringLiteral("updater"), QVariant::fromValue(m_updaterService)},
                                    {QStringLiteral("dashboardModels"),
                                     QVariant::fromValue(&applicationDashboardModels(&m_engine))}});
+    m_engine.setInitialProperties(properties);
     m_engine.load(QUrl(QStringLiteral("qrc:/Tarrow/App/Main.qml")));
     const auto roots = m_engine.rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());

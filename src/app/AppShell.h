@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QPointer>
 
 #include <functional>
@@ -36,7 +37,8 @@ public:
     // The root view's state, listening to the backend's auth events from here on.
     void createRootView();
     // Loads the window, the delegate and the tray. False when the window could not be made.
-    bool show();
+    // extraProperties: further required properties of Main.qml (the pages' services).
+    bool show(const QVariantMap& extraProperties = {});
 
     AppViewModel& viewModel() { return *m_viewModel; }
     UpdaterService& updaterService() { return *m_updaterService; }

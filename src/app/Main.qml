@@ -3,6 +3,7 @@ import QtQuick.Window
 import Tarrow.Shell
 import Tarrow.Dashboard
 import Tarrow.Auth
+import Tarrow.Onboarding
 
 // The dashboard window: fixed 964 × 651, no maximise. The pages fill the root view's slots.
 Window {
@@ -11,6 +12,8 @@ Window {
     required property AppViewModel appView
     required property UpdaterService updater
     required property DashboardModels dashboardModels
+    // The onboarding flow's services, handed in by the application.
+    required property OnboardingServices onboardingServices
 
     width: 964
     height: 651
@@ -32,6 +35,11 @@ Window {
                 coordinator: AuthVisualCoordinator
             }
         }
+        onboardingPage: Component {
+            OnboardingView {
+                services: root.onboardingServices
+            }
+        }
         dashboardPage: Component {
             DashboardView {
                 models: root.dashboardModels
@@ -39,4 +47,5 @@ Window {
             }
         }
     }
+    OnboardingAlertHost {}
 }

@@ -7,6 +7,9 @@
 #include "app/shell/EmbeddedStandin.h"
 #include "platform/foundation/Logger.h"
 #include "preferences/AppFileManager.h"
+#include "app/OnboardingWiring.h"
+#include "ui/onboarding/AppRelauncher.h"
+#include "ui/onboarding/OnboardingServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +21,12 @@ Q_IMPORT_QML_PLUGIN(Tarrow_AuthPlugin)
 
 int main(int argc, char* argv[])
 {
+    // A relaunch: let the old instance quit first, or it would take this one's links.
+    QStringList startArguments;
+    for (int i = 0; i < argc; ++i)
+        startArguments << QString::fromLocal8Bit(argv[i]);
+    tarrow::AppRelauncher::waitForPreviousInstance(startArguments);
+
     // A widgets application: the tray menu is a QMenu.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarrowMac"));
@@ -25,7 +34,8 @@ int main(int argc, char* argv[])
 
     // One instance per user: a later start hands its links to the running one and leaves.
     tarrow::LinkHandOff handOff(tarrow::LinkHandOff::defaultSocketPath(), QStringLiteral("tarrow"));
-    const QStringList links = tarrow::LinkHandOff::linksFromArguments(QCoreApplication::arguments());
+    const QStringList links = tarrow::LinkHandOff::linksFromArguments(
+        tarrow::AppRelauncher::withoutWaitArguments(QCoreApplication::arguments()));
     if (handOff.sendToRunningInstance(links)) return 0;
     if (!handOff.listen()) {
         // Another instance came up at the same moment: try it once more.
@@ -54,7 +64,9 @@ int main(int argc, char* argv[])
 
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
-    if (!shell.show()) return 1;
+    if (!shell.show({{QStringLiteral("onboardingServices"),
+                     QVariant::fromValue(tarrow::makeOnboardingServices(engine))}}))
+        return 1;
     // A second start without links asks for the window, also when it was closed to the tray.
     QObject::connect(&handOff, &tarrow::LinkHandOff::activationRequested, &shell.delegate(),
                      &tarrow::AppDelegate::reopen);
