@@ -1,0 +1,129 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Tarrow.Components
+
+// The page of a practice step: title, the hold-to-dictate instruction, a mock window with its
+// caption, and Back / Next (always enabled). Each page owns its model; while the page shows, the
+// hotkey dictates into the mock window.
+Item {
+    id: root
+    required property PracticeStepServices services
+    property string title
+    property bool emailStep: false
+    property Component mockWindow
+    property Component caption
+    readonly property FirstDictationViewModel viewModel: model
+
+    signal previousStep()
+    signal nextStep()
+
+    FirstDictationViewModel {
+        id: model
+        services: root.services
+    }
+
+    Component.onCompleted: model.stepAppeared(root.emailStep, root.Window.window)
+    Component.onDestruction: model.stepDisappeared()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 24
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 24
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Text {
+                    Layout.fillWidth: true
+                    text: root.title
+                    wrapMode: Text.Wrap
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 24
+                    font.weight: Font.Medium
+                    color: Theme.black
+                }
+                Text {
+                    objectName: "instruction"
+                    Layout.fillWidth: true
+                    text: qsTr("Press and hold (%1) to start dictating. Release when done speaking.")
+                              .arg(model.currentHotkeyText)
+                    wrapMode: Text.Wrap
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    color: Theme.black
+                    opacity: 0.9
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Loader {
+                    objectName: "mockWindow"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: item ? item.implicitHeight : 0
+                    sourceComponent: root.mockWindow
+                }
+                Loader {
+                    Layout.fillWidth: true
+                    sourceComponent: root.caption
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        RowLayout {
+            spacing: 16
+            ScaleButton {
+                objectName: "backButton"
+                Layout.maximumWidth: 144
+                textColor: Theme.black
+                backgroundColor: "white"
+                borderColor: Theme.divider
+                label: Component {
+                    Row {
+                        spacing: 8
+                        OnboardingIcon { anchors.verticalCenter: parent.verticalCenter; name: "arrow.left"; size: 13; color: Theme.black }
+                        Text {
+                            text: "Back"
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: Theme.black
+                        }
+                    }
+                }
+                onClicked: root.previousStep()
+            }
+            ScaleButton {
+                objectName: "nextButton"
+                Layout.maximumWidth: 144
+                text: "Next"
+                onClicked: root.nextStep()
+            }
+        }
+    }
+
+    // A caption in the body look, optionally with a highlighted end in "Primary".
+    component Caption: Text {
+        property string plain
+        property string highlighted
+        property bool spaced: true
+        Layout.fillWidth: true
+        textFormat: Text.StyledText
+        text: plain.replace(/&/g, "&amp;").replace(/</g, "&lt;")
+              + (highlighted.length > 0 ? "<font color=\"" + Theme.primary + "\">" + highlighted.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</font>" : "")
+        wrapMode: Text.Wrap
+        lineHeightMode: Text.FixedHeight
+        lineHeight: spaced ? Math.ceil(font.pixelSize * 1.36) + 8 : Math.ceil(font.pixelSize * 1.36)
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        color: Theme.black
+        opacity: 0.9
+    }
+}
