@@ -1,4 +1,5 @@
 import QtQuick
+import Tarrow.OnboardingPractice
 import QtQuick.Layouts
 import Tarrow.Components
 

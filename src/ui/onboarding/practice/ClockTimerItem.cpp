@@ -21,7 +21,20 @@ void ClockTimerItem::setRunning(bool running)
     if (running == m_running) return;
     m_running = running;
     delete m_timer;
-    if (running) {
+    if (running && m_complete) arm();
+    Q_EMIT runningChanged();
+}
+
+void ClockTimerItem::componentComplete()
+{
+    m_complete = true;
+    if (m_running) arm();
+}
+
+void ClockTimerItem::arm()
+{
+    delete m_timer;
+    {
         m_timer = Clock::shared().singleShot(m_interval, this, [this] {
             m_timer = nullptr;
             m_running = false;
@@ -29,7 +42,6 @@ void ClockTimerItem::setRunning(bool running)
             Q_EMIT triggered();
         });
     }
-    Q_EMIT runningChanged();
 }
 
 } // namespace tarrow

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarrow.OnboardingPractice
 import QtQuick.Layouts
 import Tarrow.Components
 

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarrow.OnboardingPractice
 import QtQuick.Layouts
 import Tarrow.Components
 
@@ -41,12 +42,12 @@ Item {
             Layout.bottomMargin: 12
             spacing: 8
 
-            CircleIconButton { objectName: "plusButton"; icon: "plus"; iconSize: 20; tint: Theme.systemGray }
+            CircleIconButton { objectName: "plusButton"; iconName: "plus"; iconSize: 20; tint: Theme.systemGray }
             Item { Layout.fillWidth: true }
             RowLayout {
                 spacing: 12
-                CircleIconButton { objectName: "microphoneButton"; icon: "Microphone"; iconSize: 20 }
-                CircleIconButton { objectName: "airplaneButton"; icon: "Airplane"; iconSize: 24; tint: Theme.systemGray }
+                CircleIconButton { objectName: "microphoneButton"; iconName: "Microphone"; iconSize: 20 }
+                CircleIconButton { objectName: "airplaneButton"; iconName: "Airplane"; iconSize: 24; tint: Theme.systemGray }
             }
         }
     }
@@ -61,7 +62,7 @@ Item {
 
     component CircleIconButton: SimpleScaleButton {
         id: button
-        property string icon
+        property string iconName
         property real iconSize: 20
         property color tint: "transparent"
         pressedScale: 0.97
@@ -75,7 +76,7 @@ Item {
             border.color: Theme.divider
             OnboardingIcon {
                 anchors.centerIn: parent
-                name: button.icon
+                name: button.iconName
                 size: button.iconSize
                 color: button.tint
             }

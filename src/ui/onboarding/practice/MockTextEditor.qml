@@ -1,4 +1,5 @@
 import QtQuick
+import Tarrow.OnboardingPractice
 import Tarrow.Components
 
 // The live part of a mock window: a plain-text editor that takes the keyboard focus 0.1 s after it

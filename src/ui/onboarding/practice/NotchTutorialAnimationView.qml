@@ -1,5 +1,5 @@
-pragma ComponentBehavior: Bound
 import QtQuick
+import Tarrow.OnboardingPractice
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
 

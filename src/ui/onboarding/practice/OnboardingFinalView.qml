@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarrow.OnboardingPractice
 import QtQuick.Layouts
 import Tarrow.Components
 
@@ -25,9 +26,6 @@ Item {
         { icon: "substack", shift: 0, title: "Draft articles, blog posts, or essays in Word or Substack" }
     ]
 
-    Behavior on titleOpacity { NumberAnimation { duration: 500; easing.type: Easing.InQuad } }
-    Behavior on subtitleOpacity { NumberAnimation { duration: 500; easing.type: Easing.InQuad } }
-    Behavior on buttonOpacity { NumberAnimation { duration: 300; easing.type: Easing.InQuad } }
 
     function showCard(i) {
         const flags = cardsAppeared.slice()
@@ -85,6 +83,7 @@ Item {
                         font.weight: Font.Medium
                         color: Theme.black
                         opacity: root.titleOpacity
+                        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.InQuad } }
                     }
                     Text {
                         objectName: "subtitle"
@@ -96,6 +95,7 @@ Item {
                         font.pixelSize: Theme.defaultFontSize
                         color: Theme.black
                         opacity: root.subtitleOpacity
+                        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.InQuad } }
                     }
                 }
 
@@ -129,6 +129,7 @@ Item {
                         Layout.maximumWidth: 144
                         text: "Start Now!"
                         opacity: root.buttonOpacity
+                        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InQuad } }
                         onClicked: root.onboarding.completeOnboarding()
                     }
                     Item { Layout.fillWidth: true }

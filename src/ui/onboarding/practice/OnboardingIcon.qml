@@ -1,4 +1,5 @@
 import QtQuick
+import Tarrow.OnboardingPractice
 import QtQuick.Controls.impl as Impl
 
 // One of the onboarding pages' own SVG images; `color` tints it, transparent keeps its colours.

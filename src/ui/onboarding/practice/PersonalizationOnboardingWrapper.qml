@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarrow.OnboardingPractice
 import QtQuick.Layouts
 import Tarrow.Components
 
@@ -22,12 +23,6 @@ Item {
     implicitWidth: showingIntro ? 600 : (pickerLoader.item ? pickerLoader.item.implicitWidth : 600)
     implicitHeight: showingIntro ? 400 : (pickerLoader.item ? pickerLoader.item.implicitHeight : 400)
 
-    Behavior on titleOpacity { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
-    Behavior on titleOffset { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
-    Behavior on subtitleOpacity { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
-    Behavior on subtitleOffset { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
-    Behavior on buttonOpacity { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
-    Behavior on buttonOffset { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
 
     ClockTimer { interval: 200; running: true; onTriggered: { root.titleOpacity = 1; root.titleOffset = 0 } }
     ClockTimer { interval: 400; running: true; onTriggered: { root.subtitleOpacity = 1; root.subtitleOffset = 0 } }
@@ -76,7 +71,8 @@ Item {
                         font.weight: Font.Medium
                         color: Theme.black
                         opacity: root.titleOpacity
-                        transform: Translate { y: root.titleOffset }
+                        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
+                        transform: Translate { y: root.titleOffset; Behavior on y { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } } }
                     }
                     Text {
                         objectName: "subtitle"
@@ -88,7 +84,8 @@ Item {
                         font.pixelSize: 14
                         color: Theme.grey
                         opacity: root.subtitleOpacity * 0.9
-                        transform: Translate { y: root.subtitleOffset }
+                        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
+                        transform: Translate { y: root.subtitleOffset; Behavior on y { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } } }
                     }
                 }
                 ScaleButton {
@@ -100,7 +97,8 @@ Item {
                     text: "Get Started"
                     enabled: root.showingIntro
                     opacity: root.buttonOpacity
-                    transform: Translate { y: root.buttonOffset }
+                    Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
+                    transform: Translate { y: root.buttonOffset; Behavior on y { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } } }
                     onClicked: root.showingIntro = false
                 }
                 Item { Layout.fillHeight: true }

@@ -1,5 +1,5 @@
-pragma ComponentBehavior: Bound
 import QtQuick
+import Tarrow.OnboardingPractice
 import QtQuick.Layouts
 import Tarrow.Components
 
@@ -107,23 +107,5 @@ Item {
                 onClicked: root.nextStep()
             }
         }
-    }
-
-    // A caption in the body look, optionally with a highlighted end in "Primary".
-    component Caption: Text {
-        property string plain
-        property string highlighted
-        property bool spaced: true
-        Layout.fillWidth: true
-        textFormat: Text.StyledText
-        text: plain.replace(/&/g, "&amp;").replace(/</g, "&lt;")
-              + (highlighted.length > 0 ? "<font color=\"" + Theme.primary + "\">" + highlighted.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</font>" : "")
-        wrapMode: Text.Wrap
-        lineHeightMode: Text.FixedHeight
-        lineHeight: spaced ? Math.ceil(font.pixelSize * 1.36) + 8 : Math.ceil(font.pixelSize * 1.36)
-        font.family: Theme.fontFamily
-        font.pixelSize: 14
-        color: Theme.black
-        opacity: 0.9
     }
 }
