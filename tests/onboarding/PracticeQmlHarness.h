@@ -49,6 +49,8 @@ public:
     }
 
     QObject* servicesObject() { return services.get(); }
+    UserPreferences& userPreferences() { return preferences; }
+    VirtualClock& virtualClock() { return clock; }
     QObject* onboardingObject() { return &onboarding; }
     QObject* introObject() { return intro.get(); }
 

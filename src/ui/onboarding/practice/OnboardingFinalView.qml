@@ -112,7 +112,6 @@ Item {
                             required property int index
                             objectName: "card" + index
                             Layout.fillWidth: true
-                            Layout.fillHeight: true
                             Layout.preferredWidth: 1
                             iconName: modelData.icon
                             iconShift: modelData.shift
@@ -139,12 +138,14 @@ Item {
             }
         }
 
-        OnboardingIcon {
+        Image {
             Layout.preferredWidth: 400 - 24
             Layout.fillHeight: true
             Layout.margins: 12
-            name: "OnboardingFinalView"
+            source: Qt.resolvedUrl("icons/OnboardingFinalView.svg")
+            sourceSize: Qt.size(width, height)
             fillMode: Image.Stretch
+            smooth: true
         }
     }
 }
