@@ -18,7 +18,7 @@ TestCase {
         id: pickerStub
         Item {
             property int totalSteps: 0
-            signal end()
+            signal ended()
         }
     }
     Component {
@@ -60,7 +60,7 @@ TestCase {
         tryVerify(() => loader.item !== null)
         compare(loader.item.totalSteps, 4)
         verify(!Harness.personalizationCompleted())
-        loader.item.end()
+        loader.item.ended()
         verify(Harness.personalizationCompleted())
         verify(Harness.personalizationSaved())
         verify(!Harness.alertPresented())

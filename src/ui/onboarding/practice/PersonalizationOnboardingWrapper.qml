@@ -9,7 +9,8 @@ import Tarrow.Components
 Item {
     id: root
     required property PersonalizationIntro intro
-    // The style picker; it is given totalSteps 4 and its end signal finishes the intro.
+    // The style picker (its view model already set); it is given totalSteps 4 and its `ended`
+    // signal finishes the intro.
     property Component picker
 
     property bool showingIntro: true
@@ -129,7 +130,7 @@ Item {
         Connections {
             target: pickerLoader.item
             ignoreUnknownSignals: true
-            function onEnd() { root.intro.finish() }
+            function onEnded() { root.intro.finish() }
         }
     }
 }
