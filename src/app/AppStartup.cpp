@@ -3,6 +3,7 @@
 #include "account/AppSessionTasks.h"
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
+#include "app/DictationWiring.h"
 #include "app/PreferenceHooks.h"
 #include "app/SessionHooks.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
@@ -67,6 +68,7 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
     KeyboardLayoutDetector::shared();
     // The transcript history loads at once; files from the older Documents folder show from the next start.
     LocalTranscriptSaver::shared().migrateLegacyTranscripts();
+    connectDictation();
 
     // Restores a kept session; its auth events reach the session manager's token cache.
     [[maybe_unused]] auto restore = sharedBackendClient().initialize();
