@@ -4,6 +4,7 @@
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
 #include "app/DictationWiring.h"
+#include "app/OnboardingWiring.h"
 #include "app/PreferenceHooks.h"
 #include "app/SessionHooks.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
@@ -69,6 +70,8 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
     // The transcript history loads at once; files from the older Documents folder show from the next start.
     LocalTranscriptSaver::shared().migrateLegacyTranscripts();
     connectDictation();
+    // The practice steps, the final screen and the tutorial after onboarding.
+    connectOnboarding();
 
     // Restores a kept session; its auth events reach the session manager's token cache.
     [[maybe_unused]] auto restore = sharedBackendClient().initialize();
