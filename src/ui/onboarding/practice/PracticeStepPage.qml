@@ -23,7 +23,17 @@ Item {
         services: root.services
     }
 
-    Component.onCompleted: model.stepAppeared(root.emailStep, root.Window.window)
+    // Appearing needs the window (the e-mail step titles it): a page built before it is placed in
+    // one appears once it is, or on the next turn without one.
+    readonly property var hostWindow: root.Window.window
+    property bool appeared: false
+    function appear() {
+        if (appeared) return
+        appeared = true
+        model.stepAppeared(root.emailStep, root.Window.window)
+    }
+    onHostWindowChanged: if (hostWindow) appear()
+    Component.onCompleted: hostWindow ? appear() : Qt.callLater(appear)
     Component.onDestruction: model.stepDisappeared()
 
     ColumnLayout {
