@@ -9,7 +9,10 @@
 #include "platform/input/sim/SimEventTap.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
+#include "overlay/AlertController.h"
+#include "preferences/PersonalizationPreferences.h"
 #include "ui/onboarding/practice/FirstDictationViewModel.h"
+#include "ui/onboarding/practice/PersonalizationIntro.h"
 #include "ui/onboarding/practice/PracticeStepServices.h"
 
 #include <QTemporaryDir>
@@ -135,6 +138,30 @@ TEST_F(PracticeModelTest, ShortcutTextReloadsOnTheTurnAfterHotkeyDidChange)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(model->currentHotkeyText(), ctrl.displayString());
     EXPECT_NE(model->currentHotkeyText(), "Fn");
+}
+
+TEST(PersonalizationIntroTest, OfferedUntilTheIntroFinishesAndNeverAgainAfterARestart)
+{
+    VirtualClock clock;
+    NotificationCenter notifications;
+    QTemporaryDir dir;
+    AppFileManager files({dir.filePath("data"), dir.filePath("cache"), {}});
+    PersonalizationPreferences store(files);
+    AlertController alerts(clock, notifications);
+    PersonalizationIntro intro(store, alerts);
+    int dismissed = 0;
+    notifications.addObserver(Notifications::AlertControllerDismissed, nullptr, [&](const QVariantMap&) { ++dismissed; });
+
+    EXPECT_TRUE(PersonalizationIntro::shouldOffer(store));
+    QQmlComponent* none = nullptr;
+    alerts.present(none);
+    intro.finish();
+    EXPECT_FALSE(alerts.isPresented());
+    clock.advance(AlertController::clearDelayMs);
+    EXPECT_EQ(dismissed, 1); // the dashboard's queue moves on
+    EXPECT_FALSE(PersonalizationIntro::shouldOffer(store));
+    PersonalizationPreferences restarted(files);
+    EXPECT_FALSE(PersonalizationIntro::shouldOffer(restarted));
 }
 
 } // namespace
