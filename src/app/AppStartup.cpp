@@ -4,7 +4,7 @@
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
 #include "app/DictationWiring.h"
-#include "app/OnboardingWiring.h"
+#include "app/PracticeWiring.h"
 #include "app/PreferenceHooks.h"
 #include "app/SessionHooks.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
@@ -71,7 +71,7 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
     LocalTranscriptSaver::shared().migrateLegacyTranscripts();
     connectDictation();
     // The practice steps, the final screen and the tutorial after onboarding.
-    connectOnboarding();
+    connectOnboardingPractice();
 
     // Restores a kept session; its auth events reach the session manager's token cache.
     [[maybe_unused]] auto restore = sharedBackendClient().initialize();

@@ -1,4 +1,4 @@
-#include "app/OnboardingWiring.h"
+#include "app/PracticeWiring.h"
 
 #include "app/DictationWiring.h"
 #include "desktop/hotkeys/KeyMonitor.h"
@@ -68,7 +68,7 @@ PersonalizationIntro& personalizationIntro()
     return intro;
 }
 
-void connectOnboarding()
+void connectOnboardingPractice()
 {
     registerOnboardingPracticeTypes();
     static const NotchTutorial::Services tutorial{ScreenService::shared(), Clock::shared(),
