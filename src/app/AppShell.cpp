@@ -3,6 +3,8 @@
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
 #include "app/DashboardWiring.h"
+#include "app/DictationWiring.h"
+#include "pipeline/TranscriptionPipeline.h"
 #include "app/WindowActivationPolicy.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppViewModel.h"
@@ -169,7 +171,7 @@ bool AppShell::show(const QVariantMap& extraProperties)
         const auto device = audioDeviceIDForUID(AudioHardware::shared(), uid);
         return device ? audioDeviceName(AudioHardware::shared(), *device) : std::nullopt;
     };
-    deps.previousTranscript = [] { return previousTranscriptSource() ? previousTranscriptSource()() : QString(); };
+    deps.previousTranscript = [] { return dictationPipeline().previousTranscript().value_or(QString()); };
     deps.pasteText = [](const QString& text) { [[maybe_unused]] auto task = PasteCoordinator::shared().pasteText(text); };
     deps.openDashboard = [this] { m_delegate->reopen(); };
     deps.quit = [this] { m_delegate->requestQuit(); };
@@ -187,10 +189,5 @@ void AppShell::showMenuBarIconIfWanted()
     m_tray->setVisible(wanted);
 }
 
-std::function<QString()>& AppShell::previousTranscriptSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
 
 } // namespace tarrow

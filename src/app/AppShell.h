@@ -47,8 +47,6 @@ public:
     // What brings the recording notch controller up with the dictation services (the pipeline's
     // wiring sets it).
     static void setRecordingNotchStarter(std::function<void()> starter);
-    // The pipeline's last transcript, for "Paste Previous Transcript" (the pipeline sets it).
-    static std::function<QString()>& previousTranscriptSource();
 
 private:
     void showMenuBarIconIfWanted();

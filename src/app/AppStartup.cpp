@@ -3,6 +3,8 @@
 #include "account/AppSessionTasks.h"
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
+#include "app/DictationWiring.h"
+#include "app/PracticeWiring.h"
 #include "app/PreferenceHooks.h"
 #include "app/SessionHooks.h"
 #include "app/shell/StartupOrder.h"
@@ -78,6 +80,9 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     // Files from the older Documents folder show from the next start.
     order.migrateLegacyTranscripts = [] { LocalTranscriptSaver::shared().migrateLegacyTranscripts(); };
     order.run();
+    connectDictation();
+    // The practice steps, the final screen and the tutorial after onboarding.
+    connectOnboardingPractice();
 }
 
 void AppStartup::restoreSession()

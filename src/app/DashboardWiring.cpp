@@ -1,5 +1,8 @@
 #include "app/DashboardWiring.h"
 
+#include "app/DictationWiring.h"
+#include "pipeline/TranscriptionPipeline.h"
+
 #include "account/ErrorLogger.h"
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
@@ -25,14 +28,6 @@
 
 namespace tarrow {
 
-namespace {
-std::function<QCoro::Task<>(TranscriptItem)>& retranscriber()
-{
-    static std::function<QCoro::Task<>(TranscriptItem)> fn;
-    return fn;
-}
-} // namespace
-
 DashboardModels& applicationDashboardModels(QObject* owner)
 {
     static DashboardModels* models = [owner] {
@@ -45,9 +40,7 @@ DashboardModels& applicationDashboardModels(QObject* owner)
                 AlertController::shared(), NotificationCenter::shared(), Pasteboard::general(), Analytics::shared(),
                 UrlOpener::shared(), ConfigManager::shared(), Clock::shared(),
                 [&session](const ToastRequest& toast) { session.showToast(toast); },
-                [](TranscriptItem item) -> QCoro::Task<> {
-                    if (retranscriber()) co_await retranscriber()(std::move(item));
-                },
+                [](TranscriptItem item) -> QCoro::Task<> { co_await dictationPipeline().retranscribe(std::move(item)); },
                 [](ErrorLogEntry entry) {
                     [[maybe_unused]] auto task = [](ErrorLogEntry e) -> QCoro::Task<> {
                         ErrorLogger logger;

@@ -29,7 +29,7 @@ public:
     static QByteArray toRtf(const AttributedText& text);
 
     static QString escapeHtml(const QString& text);
-    // Website root + "/?ref=" + code.
+    // Website root + "/?ref=" + the code, percent-encoded.
     static QString referralAddress(const QString& websiteRoot, const QString& referralCode);
     static QString htmlWithSignature(const QString& text, const QString& referralAddress);
     static QString plainWithSignature(const QString& text);

@@ -6,6 +6,7 @@
 #include "glossary/GlossaryService.h"
 #include "glossary/TeamGlossaryPreferences.h"
 #include "pipeline/DictionaryTerms.h"
+#include "pipeline/WhisperLiveTranscriber.h"
 #include "platform/foundation/Clock.h"
 #include "platform/telemetry/Analytics.h"
 #include "preferences/UserPreferences.h"
@@ -39,6 +40,12 @@ std::unique_ptr<WhisperStreamer> PipelineServices::makeStreamer(QObject* parent)
     return std::make_unique<WhisperStreamer>(
         m_deps.config.speechStreamUrl, m_deps.config.speechApiKey,
         [prefs] { return prefs->languageParameters(); }, m_deps.clock, parent);
+}
+
+std::shared_ptr<LiveTranscriber> PipelineServices::makeLiveTranscriber() const
+{
+    if (!m_deps.preferences.preferences().fastTranscriptionEnabled) return nullptr;
+    return std::make_shared<WhisperLiveTranscriber>(makeStreamer());
 }
 
 PipelineServices& PipelineServices::shared()

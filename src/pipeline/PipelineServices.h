@@ -8,6 +8,7 @@
 #include "pipeline/MiddlewareClient.h"
 #include "pipeline/TranscriptionProcessor.h"
 #include "pipeline/WhisperStreamer.h"
+#include "audio/recording/LiveTranscriber.h"
 #include "platform/backend/BackendConfig.h"
 
 #include <memory>
@@ -52,6 +53,9 @@ public:
     CommandProcessor& commandProcessor() { return *m_commandProcessor; }
     // A new streaming recogniser for one recording (fast transcription on).
     std::unique_ptr<WhisperStreamer> makeStreamer(QObject* parent = nullptr) const;
+    // The capture front end's live recogniser for one recording: a streamer when fast
+    // transcription is on, else null.
+    std::shared_ptr<LiveTranscriber> makeLiveTranscriber() const;
 
 private:
     Dependencies m_deps;

@@ -9,6 +9,16 @@ TranscriptionPipeline::TranscriptionPipeline(Hooks hooks, QObject* parent)
 {
 }
 
+TranscriptionPipeline::TranscriptionPipeline(Services services, Hooks hooks, QObject* parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_services(std::move(services))
+{
+}
+
+TranscriptionPipeline::~TranscriptionPipeline()
+{
+    invalidateTimers();
+}
+
 void TranscriptionPipeline::setStatus(TranscriptionStatus status)
 {
     m_status = std::move(status);

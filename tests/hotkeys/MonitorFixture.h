@@ -18,7 +18,7 @@ public:
     TranscriptionStatus::Kind kind = TranscriptionStatus::Kind::idle;
     TranscriptionMode currentMode = TranscriptionMode::normal;
 
-    TranscriptionStatus status() const override { return {kind, {}}; }
+    TranscriptionStatus status() const override { return TranscriptionStatus(kind); }
     TranscriptionMode mode() const override { return currentMode; }
     void setMode(TranscriptionMode mode) override
     {

@@ -7,7 +7,10 @@
 #include "platform/system/LidSensor.h"
 #include "preferences/AppFileManager.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+#include <QCoroFuture>
 
 namespace tarrow {
 
@@ -82,12 +85,21 @@ void AudioCaptureManager::startRecording()
     m_deps.levelMonitor.startMonitoring(monitor);
     const QString destination = RecordingFileName::path(m_deps.recordingsDirectory(), m_clock.now());
     m_destinationOpusURL = destination;
+    m_transcriber = m_deps.makeTranscriber ? m_deps.makeTranscriber() : nullptr;
+    OpusRecorder::RawAudioTap tap;
+    if (m_transcriber) {
+        m_transcriber->start();
+        tap = [transcriber = m_transcriber](const AudioBuffer& buffer) { transcriber->sendAudio(buffer); };
+    }
     QPointer<AudioCaptureManager> self(this);
-    m_deps.recorder.startRecording(destination, monitor, [self](bool started) {
-        runOnMain([self, started] {
-            if (self) self->onCaptureStarted(started);
-        });
-    });
+    m_deps.recorder.startRecording(
+        destination, monitor,
+        [self](bool started) {
+            runOnMain([self, started] {
+                if (self) self->onCaptureStarted(started);
+            });
+        },
+        std::move(tap));
 }
 
 void AudioCaptureManager::onCaptureStarted(bool started)
@@ -95,8 +107,9 @@ void AudioCaptureManager::onCaptureStarted(bool started)
     tlog(QStringLiteral(
         "Completion has completed in AudioCaptureManager: checking if we should set to .recording"));
     if (!started) {
-        // Not a recording: the status stays, and the stop reports no result.
+        // Not a recording: the dictation is told, and the stop reports no result.
         tlog(QStringLiteral("Capture did not start; the status is not set to .recording"));
+        if (m_deps.status.captureFailed) m_deps.status.captureFailed();
         return;
     }
     const StatusHooks& status = m_deps.status;
@@ -112,13 +125,33 @@ void AudioCaptureManager::onCaptureStarted(bool started)
 QCoro::Task<std::optional<AudioCaptureManager::CaptureResult>>
 AudioCaptureManager::stopRecording(bool waitForWhisper)
 {
-    Q_UNUSED(waitForWhisper); // no streaming recogniser runs beside this recorder
     m_deps.levelMonitor.stopMonitoring();
-    if (!m_destinationOpusURL) co_return std::nullopt;
+    std::shared_ptr<LiveTranscriber> transcriber = std::move(m_transcriber);
+    if (!m_destinationOpusURL) {
+        if (transcriber) transcriber->finish(false, [](std::optional<QString>) {});
+        co_return std::nullopt;
+    }
     const QString destination = *m_destinationOpusURL;
+    // The recorder drains its queue before it returns: the recogniser has heard every buffer.
     const OpusRecorder2::StopResult result = m_deps.recorder.stopRecording();
+    std::optional<QString> transcript;
+    if (transcriber) {
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        QFuture<std::optional<QString>> future = promise->future();
+        promise->start();
+        const bool wait = waitForWhisper && result.success;
+        transcriber->finish(wait, [promise](std::optional<QString> text) {
+            promise->addResult(std::move(text));
+            promise->finish();
+        });
+        if (wait) {
+            QFuture<std::optional<QString>> pending = future;
+            co_await pending;
+            if (future.resultCount() > 0) transcript = future.result();
+        }
+    }
     if (!result.success) co_return std::nullopt;
-    co_return CaptureResult{destination, std::nullopt};
+    co_return CaptureResult{destination, transcript};
 }
 
 } // namespace tarrow

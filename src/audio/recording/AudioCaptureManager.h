@@ -2,6 +2,7 @@
 
 #include "audio/devices/IdentifiableAudioDevice.h"
 #include "audio/processing/AudioLevelMonitor.h"
+#include "audio/recording/LiveTranscriber.h"
 #include "audio/recording/OpusRecorder2.h"
 
 #include <QCoroTask>
@@ -30,7 +31,11 @@ public:
         std::function<bool()> isInitializing;
         std::function<void()> setRecording;
         std::function<QString()> describe;
+        // Capture did not start: the dictation reports it (nothing was recorded).
+        std::function<void()> captureFailed;
     };
+    // A live recogniser for the recording about to start, or null when fast transcription is off.
+    using TranscriberFactory = std::function<std::shared_ptr<LiveTranscriber>()>;
     struct Dependencies
     {
         OpusRecorder2& recorder;
@@ -42,6 +47,7 @@ public:
         // An error bar toast of 5 s with a title and a text.
         std::function<void(const QString& title, const QString& text)> showErrorToast;
         StatusHooks status;
+        TranscriberFactory makeTranscriber = {};
     };
 
     // The composition root installs the pipeline's status and the toast presenter.
@@ -50,6 +56,7 @@ public:
                                  QObject* parent = nullptr);
 
     void setStatusHooks(StatusHooks hooks) { m_deps.status = std::move(hooks); }
+    void setTranscriberFactory(TranscriberFactory factory) { m_deps.makeTranscriber = std::move(factory); }
     void setToastPresenter(std::function<void(const QString&, const QString&)> show)
     {
         m_deps.showErrorToast = std::move(show);
@@ -57,6 +64,7 @@ public:
 
     void startRecording();
     // No result when nothing was recorded: no start, a refused or failed capture, or no file.
+    // waitForWhisper waits for the live recogniser's final transcript (it has its own time limit).
     QCoro::Task<std::optional<CaptureResult>> stopRecording(bool waitForWhisper);
 
     QList<float> audioLevels() const { return m_audioLevels; }
@@ -73,6 +81,7 @@ private:
     Clock& m_clock;
     QList<float> m_audioLevels;
     std::optional<QString> m_destinationOpusURL;
+    std::shared_ptr<LiveTranscriber> m_transcriber; // of the running recording
 };
 
 } // namespace tarrow

@@ -110,7 +110,7 @@ bool KeyMonitor::handleEvent(const KeyEvent& event)
 
     if (event.type == KeyEventType::KeyDown) {
         if (key == VirtualKey::Return && onEnterKeyPress) onEnterKeyPress(event.flags & ModifierFlag::Shift);
-        const Status s = status().kind;
+        const Status s = status().kind();
         if (key == VirtualKey::Escape &&
             (s == Status::recording || s == Status::initializing || s == Status::transcribing)) {
             call(onCancel);
@@ -151,7 +151,7 @@ bool KeyMonitor::handleEvent(const KeyEvent& event)
 
 void KeyMonitor::handleDictationKey(bool press)
 {
-    const Status s = status().kind;
+    const Status s = status().kind();
     if (s == Status::transcribing) return;
     const qint64 now = m_clock.elapsedMs();
     if (press) {
@@ -197,7 +197,7 @@ void KeyMonitor::quickTapExpired()
 
 void KeyMonitor::handleHandsFreeToggleKey(bool press)
 {
-    const Status s = status().kind;
+    const Status s = status().kind();
     if (s == Status::transcribing || !press) return;
     if (isBusy()) {
         if (mode() == TranscriptionMode::handsFree) {
@@ -215,7 +215,7 @@ void KeyMonitor::handleHandsFreeToggleKey(bool press)
 
 void KeyMonitor::handleCommandModeKey(bool press)
 {
-    if (status().kind == Status::transcribing) return;
+    if (status().kind() == Status::transcribing) return;
     if (!press || (isBusy() && mode() == TranscriptionMode::copilot)) {
         call(onFunctionKeyRelease);
         m_lastReleaseMs.reset();
@@ -232,7 +232,7 @@ void KeyMonitor::handleCommandModeKey(bool press)
 
 bool KeyMonitor::isBusy() const
 {
-    const Status s = status().kind;
+    const Status s = status().kind();
     return s == Status::recording || s == Status::initializing;
 }
 

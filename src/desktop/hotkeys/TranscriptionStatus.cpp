@@ -1,4 +1,4 @@
-#include "pipeline/TranscriptionStatus.h"
+#include "desktop/hotkeys/TranscriptionStatus.h"
 
 namespace tarrow {
 

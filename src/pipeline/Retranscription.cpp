@@ -1,0 +1,40 @@
+#include "pipeline/Retranscription.h"
+
+#include "pipeline/BoundedCall.h"
+#include "pipeline/DefaultProcessor.h"
+#include "pipeline/LocalTranscriptSaver.h"
+#include "pipeline/TranscriptionProcessor.h"
+#include "platform/foundation/Logger.h"
+
+#include <QPointer>
+
+namespace tarrow {
+
+QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std::optional<AppInfo> context,
+                                          TranscriptItem transcript)
+{
+    // The store only lists recordings inside its own folder; anything else is no recording.
+    if (!transcript.audioURL || !transcript.audioURL->isLocalFile()) co_return;
+    const QString path = transcript.audioURL->toLocalFile();
+    QPointer<LocalTranscriptSaver> store(&services.store);
+
+    TranscriptionProcessor& processor = services.transcriptionProcessor;
+    BoundedOperation upload = [&processor, path](CancelToken token) {
+        return processor.transcribe(path, token);
+    };
+    const QString operation = QStringLiteral("transcribeAudio");
+    // Each call is made apart from its co_await: arguments built inside that expression can be
+    // destroyed twice by this compiler.
+    auto bounded = withTimeout(15.0, operation, upload, services.clock);
+    const PipelineResult recognised = co_await std::move(bounded);
+
+    const std::optional<QStringList> noScreenTerms = QStringList();
+    auto styling = services.defaultProcessor.process(recognised.text, context, noScreenTerms);
+    const ActionPipelineResult styled = co_await std::move(styling);
+
+    // The new text itself stays out of the log: only its length.
+    tlog(QStringLiteral("Result of retranscribe is: (%1 characters)").arg(styled.text.size()));
+    if (store) store->updateTranscript(transcript.id, styled.text);
+}
+
+} // namespace tarrow

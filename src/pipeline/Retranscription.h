@@ -1,0 +1,33 @@
+#pragma once
+
+#include "models/AppInfo.h"
+#include "models/TranscriptItem.h"
+
+#include <QCoroTask>
+#include <optional>
+
+namespace tarrow {
+
+class Clock;
+class DefaultProcessor;
+class LocalTranscriptSaver;
+class TranscriptionProcessor;
+
+// What transcribing a saved recording again uses: the upload, the styling path, the store.
+struct RetranscriptionServices
+{
+    TranscriptionProcessor& transcriptionProcessor;
+    DefaultProcessor& defaultProcessor;
+    LocalTranscriptSaver& store;
+    Clock& clock;
+};
+
+// Uploads a saved transcript's recording again (within 15 s, "transcribeAudio"), styles the new
+// text as an ordinary dictation with `context` (no junk, wake-phrase or assistant step) and
+// replaces the saved text in the store. Nothing is pasted. Without a recording it returns at
+// once. Throws the upload's error or the time-out; then nothing has changed. The store reports
+// its own saving failures. Start it on the main thread.
+QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std::optional<AppInfo> context,
+                                          TranscriptItem transcript);
+
+} // namespace tarrow

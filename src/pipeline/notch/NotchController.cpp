@@ -1,0 +1,59 @@
+#include "pipeline/notch/NotchController.h"
+
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/screen/ScreenService.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+void qml_register_types_Tarrow_RecordingNotch();
+
+namespace tarrow {
+
+NotchController::NotchController(Dependencies deps, QObject* parent)
+    : QObject(parent), m_screens(deps.viewModel.screens), m_engine(deps.engine), m_notchServices(deps.notch),
+      m_viewModel(new NotchViewModel(deps.viewModel, this))
+{
+    if (!m_notchServices.screens) m_notchServices.screens = &m_screens;
+    runOnMain([this] { setUpNotch(); }, this);
+}
+
+NotchController::~NotchController() = default;
+
+void NotchController::setUpNotch()
+{
+    // Keeps the module's type registration in the link, so the content finds NotchViewModel.
+    static const bool registered = (qml_register_types_Tarrow_RecordingNotch(), true);
+    Q_UNUSED(registered);
+    if (!m_engine.importPathList().contains(QStringLiteral("qrc:/")))
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+    m_content = new QQmlComponent(&m_engine, kContentUrl, QQmlComponent::PreferSynchronous, this);
+    if (m_content->isError()) tlog(QStringLiteral("Notch content failed: ") + m_content->errorString());
+    m_notch = new DynamicNotch(QUuid::createUuid(), DynamicNotchHoverBehavior::PlainHover,
+                               DynamicNotchStyle::automatic(), m_content, m_notchServices, this);
+    m_notch->setContentProperties({{QStringLiteral("viewModel"), QVariant::fromValue(m_viewModel)}});
+    Q_EMIT notchReady();
+}
+
+void NotchController::showUnderMouse()
+{
+    if (!m_notch) return;
+    const QList<ScreenInfo> screens = m_screens.screens();
+    if (screens.isEmpty()) return;
+    const QPointF pointer = m_screens.pointerPosition();
+    for (const ScreenInfo& screen : screens) {
+        if (screen.contains(pointer)) {
+            m_notch->show(screen, 0);
+            return;
+        }
+    }
+    m_notch->show(screens.first(), 0);
+}
+
+void NotchController::hide()
+{
+    if (m_notch) m_notch->hide();
+}
+
+} // namespace tarrow

@@ -1,0 +1,156 @@
+// The result stage's paste forms and log rows, and the cancel and undo paths of a dictation in
+// processing, on the same sim road as the end-to-end tests.
+#include "DictationFixture.h"
+
+#include "account/LogEntry.h"
+#include "platform/foundation/ProductAddresses.h"
+
+using namespace tarrow;
+using namespace tarrow::test;
+
+namespace {
+AppInfo app(const QString& name, std::optional<QString> title = {}, QVariantMap info = {})
+{
+    AppInfo a;
+    a.appName = name;
+    a.bundleId = QStringLiteral("org.example.") + name;
+    a.windowTitle = std::move(title);
+    a.additionalInfo = std::move(info);
+    return a;
+}
+QString root()
+{
+    return ProductAddresses::current().websiteRoot;
+}
+} // namespace
+
+TEST_F(DictationTest, InsertionFormFollowsTheApplicationTheCaretAndTheSignatureSetting)
+{
+    session->setCurrentUser(ann(true)); // referral code "REF123"
+    struct Case
+    {
+        std::optional<AppInfo> app;
+        QString before, after;
+        bool signature;
+        const char* form; // "plain", "rich", "html"
+    };
+    const Case cases[] = {
+        {std::nullopt, "", "", true, "plain"},
+        {app("Notion"), "", "", true, "plain"},
+        {app("Mail"), "Dear", "Regards", true, "plain"},
+        {app("Mail"), "", "", false, "plain"},
+        {app("Mail"), "Dear ", "", true, "rich"},
+        {app("Outlook"), "", "", true, "rich"},
+        {app("Microsoft Outlook"), "", "", true, "html"},
+        {app("mail"), "", "", true, "html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.app ? c.app->appName.toStdString() : "none");
+        preferences->update([&](Preferences& p) { p.referralEmailSignatureEnabled = c.signature; });
+        field.text.clear();
+        result->insertFinalText(c.app, QStringLiteral("Hi there."), c.before, c.after);
+        ASSERT_TRUE(pump([&] { return !field.text.isEmpty(); }, 10, 200));
+        const std::string pasted = field.text.toStdString();
+        if (QLatin1String(c.form) == QLatin1String("plain")) {
+            EXPECT_EQ(pasted, "Hi there. ");
+        } else {
+            EXPECT_EQ(pasted, "Hi there.\n\n--\nSent with Tarrow Rozaz");
+            const QString type = QLatin1String(c.form) == QLatin1String("rich") ? PasteboardType::rtf : PasteboardType::html;
+            const auto body = board.string(type);
+            ASSERT_TRUE(body) << c.form;
+            EXPECT_TRUE(body->contains(root() + "/?ref=REF123")) << body->toStdString();
+        }
+        ASSERT_TRUE(pump([&] { return !paste->restorePending(); }, 100, 50));
+    }
+}
+
+TEST_F(DictationTest, ReferralCodeIsEscapedInTheSignatureLink)
+{
+    UserModel user = ann(true);
+    user.referralCode = QStringLiteral("x\"><img src=y>&a=b");
+    session->setCurrentUser(user);
+    EXPECT_EQ(result->referralLink(), root() + "/?ref=x%22%3E%3Cimg%20src%3Dy%3E%26a%3Db");
+    user.referralCode = QStringLiteral("x\"><b>");
+    session->setCurrentUser(user);
+    preferences->update([](Preferences& p) { p.referralEmailSignatureEnabled = true; });
+    result->insertFinalText(app("Gmail Mail Client"), QStringLiteral("Hi."), {}, {});
+    ASSERT_TRUE(pump([&] { return !field.text.isEmpty(); }, 10, 200));
+    const QString html = board.string(PasteboardType::html).value_or(QString());
+    EXPECT_FALSE(html.contains("<b>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("ref=x%22%3E%3Cb%3E\"")) << html.toStdString();
+}
+
+TEST_F(DictationTest, LogRowsHideTheScreenInPrivacyModeAndSlackTitles)
+{
+    ResultManager::Outcome outcome;
+    outcome.finalText = QStringLiteral("final");
+    outcome.transcriptId = QUuid::createUuid();
+    outcome.transcription = {QStringLiteral("asr"), 0.5};
+    outcome.processor.time = 0.25;
+    outcome.processor.llmInput = QStringLiteral("input");
+    outcome.totalPipelineTime = 1.0;
+    const QVariantMap info{{"url", "https://mail.example/inbox"}, {"currentContact", "Bob"}, {"count", 3}};
+
+    outcome.app = app("Safari", QStringLiteral("Inbox"), info);
+    LogEntry open = result->makeLogEntry(outcome, 2.0, false);
+    EXPECT_EQ(open.asrText, "asr");
+    EXPECT_EQ(open.llmText, "final");
+    EXPECT_EQ(open.windowTitle, QStringLiteral("Inbox"));
+    EXPECT_EQ(open.url, QStringLiteral("https://mail.example/inbox"));
+    ASSERT_TRUE(open.additionalInfo);
+    EXPECT_EQ(open.additionalInfo->value("count"), "3");
+    EXPECT_EQ(open.recordingTime, 2.0);
+
+    LogEntry hidden = result->makeLogEntry(outcome, 2.0, true);
+    EXPECT_EQ(hidden.asrText, LogEntry::privacyPlaceholder());
+    EXPECT_EQ(hidden.llmText, LogEntry::privacyPlaceholder());
+    EXPECT_EQ(hidden.llmInputText, LogEntry::privacyPlaceholder());
+    EXPECT_FALSE(hidden.windowTitle);
+    EXPECT_FALSE(hidden.url);
+    EXPECT_TRUE(!hidden.additionalInfo || hidden.additionalInfo->isEmpty()) << "no messages or contacts";
+    EXPECT_EQ(hidden.appName, "Safari");
+    EXPECT_EQ(hidden.llmTime, 0.25);
+
+    outcome.app = app("Slack", QStringLiteral("#secret-channel"));
+    EXPECT_EQ(result->makeLogEntry(outcome, 1.0, false).windowTitle, QStringLiteral("__default__"));
+    outcome.app.reset();
+    const LogEntry unknown = result->makeLogEntry(outcome, 1.0, false);
+    EXPECT_EQ(unknown.appName, "Unknown");
+    EXPECT_NE(unknown.id, QUuid());
+}
+
+TEST_F(DictationTest, CancelWhileTranscribingOffersUndoAndAFailedUndoKeepsThatRecording)
+{
+    speech->script(Json{{"segments", Json::array({Json{{"text", "Hello world."}}})}, {"predict_delay_ms", 3000}});
+    hold(Fn, 800);
+    ASSERT_TRUE(pump([&] { return predictions() > 0 || pipeline->status() == TranscriptionStatus::Kind::transcribing; },
+                     10, 500));
+    pipeline->cancelRecording(true);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(field.text.isEmpty());
+    ASSERT_TRUE(toastTitled("Transcription cancelled"));
+    EXPECT_FALSE(toastTitled("Transcription Error")) << "a cancel is no failure";
+    EXPECT_TRUE(saved().empty());
+    ASSERT_TRUE(pipeline->lastCancelledRecording());
+    const QString undone = *pipeline->lastCancelledRecording()->opusURL;
+
+    standin.setFault(fault(QStringLiteral("/environments/production/predict"), "POST", 500));
+    pipeline->undoCancel();
+    ASSERT_TRUE(pump([&] { return saved().size() == 1; }, 100, 300));
+    EXPECT_EQ(saved().front().text, "ERROR_TRANSCRIBING");
+    EXPECT_EQ(saved().front().audioURL->toLocalFile(), undone) << "the recording that failed, no other";
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(field.text.isEmpty());
+}
+
+TEST_F(DictationTest, CancelWithNothingRunningStillEndsTheDictation)
+{
+    const int counted = dictationsCounted;
+    pipeline->setMode(TranscriptionMode::copilot);
+    pipeline->cancelRecording(true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(pipeline->status(), TranscriptionStatus::Kind::completed);
+    EXPECT_EQ(pipeline->mode(), TranscriptionMode::normal);
+    EXPECT_EQ(dictationsCounted, counted + 1);
+    EXPECT_TRUE(toastTitles().isEmpty());
+}
