@@ -163,7 +163,8 @@ struct Road
                 []() -> QCoro::Task<std::optional<AppInfo>> { co_return std::nullopt; },
                 []() -> QCoro::Task<std::optional<AppInfo>> { co_return std::nullopt; },
                 []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-                []() -> QCoro::Task<std::pair<QString, QString>> { co_return std::pair<QString, QString>{}; }},
+                []() -> QCoro::Task<std::pair<QString, QString>> { co_return std::pair<QString, QString>{}; },
+        nullptr, {}, {}, {}, {}, QString()},
             TranscriptionPipeline::Hooks{});
     }
 

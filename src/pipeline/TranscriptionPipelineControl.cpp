@@ -170,7 +170,7 @@ void TranscriptionPipeline::captureFailed()
 void TranscriptionPipeline::stopRecording()
 {
     Q_ASSERT(m_services);
-    runOnMain([this] { invalidateTimers(); }, this);
+    invalidateTimers(); // at once: a queued one could end the timers of a start right after
     if (m_captureFailed) {
         m_captureFailed = false; // reported when it happened
         return;
@@ -233,7 +233,7 @@ QCoro::Task<> TranscriptionPipeline::cancelRecordingTask(bool showUndo)
 {
     Q_ASSERT(m_services);
     QPointer<TranscriptionPipeline> self(this);
-    runOnMain([this] { invalidateTimers(); }, this);
+    invalidateTimers(); // at once: a queued one could end the timers of a start right after
     if (m_services->session.isVersionDeprecated()) {
         // Refused, but the microphone never stays open.
         if (m_services->recordingManager.isRecording()) {

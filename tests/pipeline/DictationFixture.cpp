@@ -3,6 +3,7 @@
 #include "platform/foundation/ProductAddresses.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <iostream>
 
 namespace tarrow::test {
@@ -103,7 +104,8 @@ void DictationTest::SetUp()
         [editor]() -> QCoro::Task<std::optional<AppInfo>> { co_return editor; },
         []() -> QCoro::Task<std::optional<AppInfo>> { co_return std::nullopt; },
         []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-        []() -> QCoro::Task<std::pair<QString, QString>> { co_return std::pair<QString, QString>{}; }};
+        []() -> QCoro::Task<std::pair<QString, QString>> { co_return std::pair<QString, QString>{}; },
+        nullptr, {}, {}, {}, {}, QString()};
     pipeline = std::make_unique<TranscriptionPipeline>(
         deps, TranscriptionPipeline::Hooks{{}, [this] { ++dictationsCounted; }});
     QObject::connect(pipeline.get(), &TranscriptionPipeline::statusChanged, pipeline.get(),
@@ -136,6 +138,13 @@ void DictationTest::scriptStyler()
 void DictationTest::TearDown()
 {
     if (HasFailure()) std::cerr << log.lines().join(QLatin1Char('\n')).toStdString() << std::endl;
+    // Work nobody waits for (transcript writes on the pool, log uploads) ends before the services go.
+    if (pipeline) {
+        QThreadPool::globalInstance()->waitForDone(5000);
+        pump([] { return false; }, 100, 10);
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::processEvents();
+    }
     monitor.reset();
     pipeline.reset();
     MiddlewareTest::TearDown();

@@ -5,6 +5,8 @@
 #include "account/LogEntry.h"
 #include "platform/foundation/ProductAddresses.h"
 
+#include <QFileInfo>
+
 using namespace tarrow;
 using namespace tarrow::test;
 
@@ -153,4 +155,33 @@ TEST_F(DictationTest, CancelWithNothingRunningStillEndsTheDictation)
     EXPECT_EQ(pipeline->mode(), TranscriptionMode::normal);
     EXPECT_EQ(dictationsCounted, counted + 1);
     EXPECT_TRUE(toastTitles().isEmpty());
+}
+
+TEST_F(DictationTest, RecordingControlMeasuresStopsFirstAndThenValidates)
+{
+    RecordingResult none = runTask(recording->stopRecording());
+    EXPECT_FALSE(none.opusURL);
+    EXPECT_FALSE(none.validationError);
+    EXPECT_EQ(none.recordingDuration, 0.0);
+    EXPECT_FALSE(none.useWhisper);
+    EXPECT_TRUE(log.contains("no recording in progress"));
+
+    // No signed-in user: the capture is still stopped and its file kept, the press refused.
+    session->setCurrentUser(std::nullopt);
+    preferences->update([](Preferences& p) { p.fastTranscriptionEnabled = true; });
+    recording->startRecording();
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Completion has completed in AudioCaptureManager"); }, 5000));
+    speak(500);
+    auto stopping = recording->stopRecording();
+    ASSERT_TRUE(pump([&] { return stopping.isReady(); }, 100, 200));
+    RecordingResult refused = runTask(std::move(stopping));
+    EXPECT_FALSE(recorder->isRecording());
+    ASSERT_TRUE(refused.validationError);
+    EXPECT_EQ(refused.validationError->title(), "Stale Session Detected");
+    EXPECT_EQ(refused.validationError->description(), "Please log out and log back in.");
+    ASSERT_TRUE(refused.opusURL);
+    EXPECT_TRUE(QFileInfo(*refused.opusURL).size() > 0);
+    EXPECT_TRUE(refused.useWhisper);
+    EXPECT_NEAR(refused.recordingDuration, 0.5, 0.02);
+    EXPECT_FALSE(runTask(recording->stopRecording()).opusURL) << "a second stop finds nothing";
 }
