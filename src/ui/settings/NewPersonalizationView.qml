@@ -31,7 +31,6 @@ Item {
                 Layout.fillWidth: true
                 spacing: 8
                 ColumnLayout {
-                    Layout.fillWidth: true
                     spacing: 6
                     Text {
                         text: "Enable Style Matching"
@@ -48,6 +47,7 @@ Item {
                         opacity: 0.6
                     }
                 }
+                Item { Layout.fillWidth: true }
                 CustomToggle {
                     objectName: "styleMatchingSwitch"
                     isOn: root.viewModel.personalizationEnabled

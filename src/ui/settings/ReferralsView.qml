@@ -141,6 +141,8 @@ Item {
             // Signature column
             ColumnLayout {
                 Layout.preferredWidth: 280
+                Layout.maximumWidth: 280
+                Layout.fillWidth: false
                 Layout.alignment: Qt.AlignTop
                 spacing: 12
                 Rectangle {

@@ -26,6 +26,7 @@
 #include "ui/settings/ReferralsViewModel.h"
 #include "ui/settings/SettingsViewModel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include "platform/foundation/NotificationCenter.h"
@@ -55,6 +56,7 @@ class SettingsHarness : public QObject
     Q_OBJECT
     Q_PROPERTY(QStringList logLines READ logLines)
     Q_PROPERTY(QStringList toasts READ toasts)
+    Q_PROPERTY(QString lastStoredHotkeyLabel READ lastStoredHotkeyLabel)
     Q_PROPERTY(tarrow::HotkeyRecorderHub* hub READ hub CONSTANT)
     Q_PROPERTY(tarrow::SessionManager* session READ session CONSTANT)
 public:
@@ -88,10 +90,15 @@ public:
 
     // A new, empty application folder with new stores; objects handed out before stay valid but
     // belong to the old folder.
-    Q_INVOKABLE void reset()
+    // folder: an application folder of the caller's instead of a new temporary one.
+    Q_INVOKABLE void reset(const QString& folder = {})
     {
-        m_dirs.push_back(std::make_unique<QTemporaryDir>());
-        const QTemporaryDir& dir = *m_dirs.back();
+        QString root = folder;
+        if (root.isEmpty()) {
+            m_dirs.push_back(std::make_unique<QTemporaryDir>());
+            root = m_dirs.back()->path();
+        }
+        const QDir dir(root);
         m_files = std::make_unique<AppFileManager>(
             AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), dir.filePath("tmp")});
         m_user = std::make_unique<UserPreferences>(*m_files);
@@ -137,6 +144,10 @@ public:
     Q_INVOKABLE QString storedMicrophone() const { return m_user->preferences().selectedMicrophoneUID; }
     Q_INVOKABLE bool press(int key) { return m_tap && m_tap->press(quint16(key)); }
     Q_INVOKABLE bool release(int key) { return m_tap && m_tap->release(quint16(key)); }
+    Q_INVOKABLE bool tapInstalled() const { return m_tap && m_tap->isInstalled(); }
+    // The display text of the first stored dictation hotkey.
+    QString lastStoredHotkeyLabel() const { return m_user->preferences().hotkeyDataArray.empty() ? QString()
+                                                   : m_user->preferences().hotkeyDataArray.front().displayString(); }
     Q_INVOKABLE bool loginItemEnabled() const { return m_loginItem.isEnabled(); }
     Q_INVOKABLE int screenCaptureRequests() const { return m_screen.requests; }
     Q_INVOKABLE void postOpenSettingsTab(const QVariant& object)

@@ -251,6 +251,18 @@ TEST_F(SettingsTest, SaveProfileFailuresKeepTheForm)
     EXPECT_EQ(toasts.back().description, QStringLiteral("Failed to update profile"));
     EXPECT_TRUE(log.contains(QStringLiteral("Error updating profile: ")));
     EXPECT_EQ(session->currentUser()->firstName, QStringLiteral("Alice"));
+
+    // A reply that changed no row is no success either.
+    standin.clearFaults();
+    auto none = fault(QStringLiteral("/rest/v1/users"), QStringLiteral("PATCH"), 200);
+    none.body = Json::array();
+    standin.setFault(none);
+    toasts.clear();
+    run(signedIn->saveProfile());
+    turn();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts.back().description, QStringLiteral("Failed to update profile"));
+    EXPECT_TRUE(signedIn->hasUnsavedChanges());
 }
 
 TEST_F(SettingsTest, SignOutEndsTheLocalSessionAlsoWhenTheServerFails)

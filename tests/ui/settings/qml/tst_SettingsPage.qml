@@ -167,6 +167,57 @@ Item {
             verify(add.visible)
         }
 
+        function label(section, i) { return findChild(findChild(section, "hotkeyRow" + i), "recorderLabel").text }
+        function chord(keys) {
+            for (const k of keys) Harness.press(k)
+            wait(20)
+            for (const k of keys) Harness.release(k)
+            Harness.advance(150) // the duplicate check
+            wait(20)
+            Harness.advance(600) // the stop after a refusal
+            wait(20)
+        }
+
+        function test_rejectedRecordingRemovesTheRowButRestoresTheOnlyDictationHotkey() {
+            const vm = Harness.settingsViewModel()
+            const panel = createTemporaryObject(hotkeys, window, { viewModel: vm })
+            waitForRendering(panel)
+            const dictation = findChild(panel, "dictationSection")
+            const handsFree = findChild(panel, "handsFreeSection")
+            const fnLabel = label(dictation, 0)
+
+            // A new hands-free row records at once: Control+Shift is free, so it is stored.
+            mouseClick(findChild(handsFree, "addHotkey"))
+            tryCompare(vm.handsFreeHotkeyDataArray, "length", 1)
+            waitForRendering(panel)
+            tryVerify(() => Harness.tapInstalled(), 2000, "recording")
+            chord([59, 56])
+            compare(vm.handsFreeHotkeyDataArray.length, 1)
+            compare(handsFree.newlyAdded, [])
+            const taken = label(handsFree, 0)
+            verify(taken !== fnLabel)
+
+            // Rows check against the lists as they were when shown: open the panel again.
+            panel.destroy()
+            const again = createTemporaryObject(hotkeys, window, { viewModel: vm })
+            waitForRendering(again)
+            const dictation2 = findChild(again, "dictationSection")
+            // The same on the only dictation hotkey: refused, and its Fn comes back.
+            mouseClick(findChild(findChild(dictation2, "hotkeyRow0"), "recorderField"))
+            chord([59, 56])
+            verify(Harness.toasts.indexOf("Duplicate Hotkey / This hotkey is already used for another hotkey") >= 0,
+                   Harness.toasts.join(", "))
+            compare(vm.hotkeyDataArray.length, 1)
+            tryCompare(Harness, "lastStoredHotkeyLabel", fnLabel)
+
+            // An existing assistant row that records a taken combination goes.
+            mouseClick(findChild(findChild(again, "assistantSection"), "addHotkey"))
+            tryCompare(vm.commandModeHotkeyDataArray, "length", 1)
+            waitForRendering(again)
+            chord([59, 56])
+            tryCompare(vm.commandModeHotkeyDataArray, "length", 0)
+        }
+
         function test_hotkeyExistingListsLeaveTheRowOut() {
             const vm = Harness.settingsViewModel()
             vm.addCommandModeHotkey()
