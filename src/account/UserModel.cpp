@@ -29,7 +29,12 @@ UserModel UserModel::fromJson(const Json& row)
         u.referrerId = requireUuid(*referrer, "referrer_id");
     u.onboardingSource = r.optional<QString>("onboarding_source");
     u.onboardingUseCase = r.optional<QString>("onboarding_use_case");
-    u.onboardingPrivacyMode = r.optional<QString>("onboarding_privacy_mode");
+    // Written as a JSON bool, so a boolean column hands it back as one; older rows hold text.
+    if (r.has("onboarding_privacy_mode") && row.at("onboarding_privacy_mode").is_boolean())
+        u.onboardingPrivacyMode = row.at("onboarding_privacy_mode").get<bool>() ? QStringLiteral("true")
+                                                                               : QStringLiteral("false");
+    else
+        u.onboardingPrivacyMode = r.optional<QString>("onboarding_privacy_mode");
     u.isAffiliate = r.optional<bool>("is_affiliate");
     if (r.has("personalization")) u.personalization = JSONValue::fromJson(row.at("personalization"));
     return u;

@@ -4,8 +4,10 @@
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
 #include "app/DictationWiring.h"
+#include "app/PracticeWiring.h"
 #include "app/PreferenceHooks.h"
 #include "app/SessionHooks.h"
+#include "app/shell/StartupOrder.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
@@ -38,7 +40,7 @@ NewBarToastType toBarToastType(ToastKind kind)
 
 } // namespace
 
-void AppStartup::createSharedServices(QQmlEngine& engine)
+void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> createUpdater)
 {
     // The folder layout first: every store and recorder takes its location from it.
     AppFileManager::shared();
@@ -53,24 +55,39 @@ void AppStartup::createSharedServices(QQmlEngine& engine)
         DynamicNotch::prepare(engine);
     });
 
-    SessionManager& session = SessionManager::shared();
-    session.setToastFunction([](const ToastRequest& toast) {
-        NewGlobalShowToast::showToast(toast.title, toast.description, toBarToastType(toast.kind), toast.seconds);
-    });
-    ActivityMonitor::shared();
-    LaunchAtLoginManager::shared();
-    connectPreferenceHooks();
-    // Team policies write their forced settings into the user's preferences.
-    session.setUserPreferences(&UserPreferences::shared());
-    // The start-up steps of every app session, and its hourly version check and clean-up.
-    AppSessionTasks::shared();
-    connectSessionHooks();
-    KeyboardLayoutDetector::shared();
-    // The transcript history loads at once; files from the older Documents folder show from the next start.
-    LocalTranscriptSaver::shared().migrateLegacyTranscripts();
+    StartupOrder order;
+    order.updater = std::move(createUpdater);
+    order.sessionManager = [] {
+        SessionManager& session = SessionManager::shared();
+        session.setToastFunction([](const ToastRequest& toast) {
+            NewGlobalShowToast::showToast(toast.title, toast.description, toBarToastType(toast.kind),
+                                          toast.seconds);
+        });
+    };
+    order.activityMonitor = [] {
+        ActivityMonitor::shared();
+        LaunchAtLoginManager::shared();
+        connectPreferenceHooks();
+        SessionManager& session = SessionManager::shared();
+        // Team policies write their forced settings into the user's preferences.
+        session.setUserPreferences(&UserPreferences::shared());
+        // The start-up steps of every app session, and its hourly version check and clean-up.
+        AppSessionTasks::shared();
+        connectSessionHooks();
+    };
+    order.keyboardLayoutDetector = [] { KeyboardLayoutDetector::shared(); };
+    order.transcriptStore = [] { LocalTranscriptSaver::shared(); };
+    // Files from the older Documents folder show from the next start.
+    order.migrateLegacyTranscripts = [] { LocalTranscriptSaver::shared().migrateLegacyTranscripts(); };
+    order.run();
     connectDictation();
+    // The practice steps, the final screen and the tutorial after onboarding.
+    connectOnboardingPractice();
+}
 
-    // Restores a kept session; its auth events reach the session manager's token cache.
+void AppStartup::restoreSession()
+{
+    // Its auth events reach the session manager's token cache and the root view.
     [[maybe_unused]] auto restore = sharedBackendClient().initialize();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QQmlEngine;
 
 namespace tarrow {
@@ -9,7 +11,10 @@ namespace tarrow {
 class AppStartup
 {
 public:
-    static void createSharedServices(QQmlEngine& engine);
+    // createUpdater is the first of the long-lived services.
+    static void createSharedServices(QQmlEngine& engine, std::function<void()> createUpdater);
+    // Restores a kept session; its auth events reach whoever listens by then.
+    static void restoreSession();
 };
 
 } // namespace tarrow

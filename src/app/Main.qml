@@ -1,15 +1,51 @@
 import QtQuick
 import QtQuick.Window
+import Tarrow.Shell
+import Tarrow.Dashboard
+import Tarrow.Auth
+import Tarrow.Onboarding
 
+// The dashboard window: fixed 964 × 651, no maximise. The pages fill the root view's slots.
 Window {
     id: root
+
+    required property AppViewModel appView
+    required property UpdaterService updater
+    required property DashboardModels dashboardModels
+    // The onboarding flow's services, handed in by the application.
+    required property OnboardingServices onboardingServices
+
     width: 964
     height: 651
     minimumWidth: 964
     maximumWidth: 964
     minimumHeight: 651
     maximumHeight: 651
+    flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowSystemMenuHint | Qt.WindowMinimizeButtonHint
+           | Qt.WindowCloseButtonHint
     visible: true
     title: "Dashboard"
     color: "#FFFFFF"
+
+    AppView {
+        anchors.fill: parent
+        viewModel: root.appView
+        authPage: Component {
+            AuthView {
+                coordinator: AuthVisualCoordinator
+            }
+        }
+        onboardingPage: Component {
+            OnboardingView {
+                services: root.onboardingServices
+            }
+        }
+        dashboardPage: Component {
+            DashboardView {
+                models: root.dashboardModels
+                updater: root.updater
+            }
+        }
+    }
+    OnboardingAlertHost {}
 }

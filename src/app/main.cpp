@@ -1,20 +1,41 @@
+#include "app/AppShell.h"
 #include "app/AppStartup.h"
+#include "app/AuthWiring.h"
 #include "app/LinkWiring.h"
 #include "app/links/LinkHandOff.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/EmbeddedStandin.h"
 #include "platform/foundation/Logger.h"
+#include "preferences/AppFileManager.h"
+#include "app/OnboardingWiring.h"
+#include "ui/onboarding/AppRelauncher.h"
+#include "ui/onboarding/OnboardingServices.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tarrow_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_AuthPlugin)
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("TarrowMac"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(TARROW_APP_VERSION));
+    // A relaunch: let the old instance quit first, or it would take this one's links.
+    QStringList startArguments;
+    for (int i = 0; i < argc; ++i)
+        startArguments << QString::fromLocal8Bit(argv[i]);
+    tarrow::AppRelauncher::waitForPreviousInstance(startArguments);
+
+    // A widgets application: the tray menu is a QMenu.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TarrowMac"));
+    QApplication::setApplicationVersion(QStringLiteral(TARROW_APP_VERSION));
 
     // One instance per user: a later start hands its links to the running one and leaves.
     tarrow::LinkHandOff handOff(tarrow::LinkHandOff::defaultSocketPath(), QStringLiteral("tarrow"));
-    const QStringList links = tarrow::LinkHandOff::linksFromArguments(QCoreApplication::arguments());
+    const QStringList links = tarrow::LinkHandOff::linksFromArguments(
+        tarrow::AppRelauncher::withoutWaitArguments(QCoreApplication::arguments()));
     if (handOff.sendToRunningInstance(links)) return 0;
     if (!handOff.listen()) {
         // Another instance came up at the same moment: try it once more.
@@ -22,12 +43,35 @@ int main(int argc, char* argv[])
         tarrow::tlog(QStringLiteral("[Links] Running without the link hand-off"));
     }
 
+    // No backend configured: run offline against the local stand-in, before any client reads
+    // its settings.
+    tarrow::EmbeddedStandin standin(tarrow::EmbeddedStandin::defaultProgram());
+    const QString servicesFile =
+        QDir(tarrow::AppFileManager::shared().baseDirectory()).filePath(QStringLiteral("services.json"));
+    if (tarrow::EmbeddedStandin::wanted(servicesFile)) {
+        if (standin.start())
+            standin.exportSettings();
+        else
+            tarrow::tlog(QStringLiteral("[Offline] No local backend: ") + standin.error());
+    }
+
     QQmlApplicationEngine engine;
-    tarrow::AppStartup::createSharedServices(engine);
+    tarrow::AppShell shell(engine);
+    tarrow::AppStartup::createSharedServices(engine, [&shell] { shell.createUpdater(); });
+    shell.createRootView();
+    tarrow::connectSignInFlow();
     tarrow::connectLinkHandling(handOff, links);
 
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Tarrow/App/Main.qml")));
-    return app.exec();
+    if (!shell.show({{QStringLiteral("onboardingServices"),
+                     QVariant::fromValue(tarrow::makeOnboardingServices(engine))}}))
+        return 1;
+    // A second start without links asks for the window, also when it was closed to the tray.
+    QObject::connect(&handOff, &tarrow::LinkHandOff::activationRequested, &shell.delegate(),
+                     &tarrow::AppDelegate::reopen);
+    tarrow::AppStartup::restoreSession();
+    const int status = app.exec();
+    standin.stop();
+    return status;
 }

@@ -94,6 +94,7 @@ QCoro::Task<> TeamGlossaryPreferences::loadTeamGlossary(QUuid teamId)
     }
     // A load for a team the user has left meanwhile must not show that team's entries.
     if (!self || m_session.teamId() != teamId) co_return;
+    m_lastLoadFailed = failed;
     if (failed || !stored) {
         setItems({});
         co_return;
@@ -211,6 +212,7 @@ QCoro::Task<> TeamGlossaryPreferences::refreshTeamGlossary()
 {
     const auto team = m_session.teamId();
     if (!team) {
+        m_lastLoadFailed = false;
         setItems({});
         co_return;
     }

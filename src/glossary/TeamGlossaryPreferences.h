@@ -38,6 +38,8 @@ public:
     QCoro::Task<bool> addTeamItem(QString term, std::optional<QString> replacementTerm, bool isReplacement);
     QCoro::Task<bool> deleteTeamItem(QUuid id);
     QCoro::Task<> refreshTeamGlossary();
+    // Whether the last load of the team's entries could not read them (the list is then empty).
+    bool lastLoadFailed() const { return m_lastLoadFailed; }
 
     QStringList enabledTeamTerms() const;
     QMap<QString, QString> enabledTeamReplacements() const;
@@ -59,6 +61,7 @@ private:
     Clock& m_clock;
     std::optional<QUuid> m_followedTeam;
     bool m_following = false;
+    bool m_lastLoadFailed = false;
     std::vector<GlossaryItem> m_items;
     TurnQueue m_writeTurns{this}; // changes, one at a time in call order
 };

@@ -14,12 +14,17 @@ StandinProcess::~StandinProcess()
     stop();
 }
 
+QString StandinProcess::program()
+{
+    return QStringLiteral(TARROW_STANDIN_PROGRAM);
+}
+
 bool StandinProcess::start(QString* error)
 {
     stop();
     m_process = std::make_unique<QProcess>();
-    m_process->setProgram(QStringLiteral(TARROW_STANDIN_PROGRAM));
-    m_process->setArguments({QStringLiteral("--anon-key"), anonKey()});
+    m_process->setProgram(program());
+    m_process->setArguments(QStringList{QStringLiteral("--anon-key"), anonKey()} + m_extraArguments);
     m_process->setProcessChannelMode(
         QProcess::ForwardedErrorChannel); // its complaints show in the test output
     m_process->start();

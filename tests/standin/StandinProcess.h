@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,10 @@ public:
 
     // Launches and waits until the program listens; false (with a reason) when it does not.
     bool start(QString* error = nullptr);
+    // Further program options for the next start (for example "--no-control").
+    void setExtraArguments(const QStringList& arguments) { m_extraArguments = arguments; }
+    // The program's path, for tests that start it themselves.
+    static QString program();
     void stop();
     bool isRunning() const;
 
@@ -52,7 +57,7 @@ public:
     void seed(const QString& table, const Json& rows, bool replace = false);
     Json rows(const QString& table); // a table as stored, past every row rule ("bug_reports" too)
     Json
-    mail(const QString& email = {}); // what the auth service "sent": kind, token, token_hash, redirect_to
+    mail(const QString& email = {}); // what the auth service "sent": kind, token, token_hash, redirect_to, link
     Json addAuthUser(const QString& email, const QString& password, bool confirmed = true,
                      const Json& metadata = Json::object());
     void setOAuthIdentity(const QString& email, const Json& metadata);
@@ -63,6 +68,7 @@ public:
 
 private:
     std::unique_ptr<QProcess> m_process;
+    QStringList m_extraArguments;
     int m_port = 0;
 };
 

@@ -147,5 +147,52 @@ TEST_F(StandinTest, SurvivesClientsThatGiveUpOnADelayedReply)
     EXPECT_TRUE(standin.isRunning());
 }
 
+TEST_F(StandinTest, BugReportsTakeTheSeverityLevelsTheFormShows)
+{
+    const std::string anon = StandinProcess::anonKey().toStdString();
+    const Json base{{"description", "It broke"}, {"steps", "1"}, {"userId", "X"}};
+    for (const char* level : {"Low", "Medium", "High", "Critical", "low", "critical"}) {
+        Json body = base;
+        body["severity"] = level;
+        EXPECT_EQ(post("/functions/v1/submit-bug-report", body, bearer(anon)).first, 200) << level;
+    }
+    for (const Json& level : {Json("Urgent"), Json("LOW"), Json(3), Json()}) {
+        Json body = base;
+        body["severity"] = level;
+        EXPECT_EQ(post("/functions/v1/submit-bug-report", body, bearer(anon)).first, 400) << level.dump();
+    }
+}
+
+// The application's embedded stand-in runs with --no-control: nothing else on the machine may
+// reset it, read its log or script its answers, while the services themselves still answer.
+TEST(StandinControlSwitch, RefusesEveryControlRouteButServesTheRest)
+{
+    StandinProcess standin;
+    standin.setExtraArguments({QStringLiteral("--no-control")});
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    httplib::Client http("127.0.0.1", standin.port());
+    for (const char* path : {"/__control/log", "/__control/rows?table=users", "/__control/speech"}) {
+        auto r = http.Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 404) << path;
+    }
+    for (const char* path : {"/__control/reset", "/__control/seed", "/__control/clock"}) {
+        auto r = http.Post(path, "{}", "application/json");
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 404) << path;
+    }
+    const httplib::Headers anon{{"apikey", StandinProcess::anonKey().toStdString()},
+                                {"Authorization", "Bearer " + StandinProcess::anonKey().toStdString()}};
+    auto versions = http.Get("/rest/v1/app_versions?select=*", anon);
+    ASSERT_TRUE(versions);
+    EXPECT_EQ(versions->status, 200);
+    auto token = http.Post("/auth/v1/token?grant_type=password", anon,
+                           Json{{"email", "alice@example.com"}, {"password", "alice-password-1"}}.dump(),
+                           "application/json");
+    ASSERT_TRUE(token);
+    EXPECT_EQ(token->status, 200);
+}
+
 } // namespace
 } // namespace tarrow::test

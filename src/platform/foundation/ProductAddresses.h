@@ -11,11 +11,15 @@ struct ProductAddresses
 {
     QString websiteRoot;  // "https://tarrow.app", no trailing slash
     QString supportEmail; // "support@tarrow.app"
+    QString helpCenterRoot; // "https://help.tarrow.app", no trailing slash
 
     // A page of the web site: websiteRoot + path ("/success-open-app").
     QUrl page(const QString& path) const;
 
-    // TARROW_WEBSITE_URL and TARROW_SUPPORT_EMAIL, falling back to the defaults; read once.
+    // An article of the help centre: helpCenterRoot + path.
+    QUrl helpArticle(const QString& path) const;
+
+    // TARROW_WEBSITE_URL, TARROW_SUPPORT_EMAIL and TARROW_HELP_CENTER_URL, falling back to the defaults; read once.
     static const ProductAddresses& current();
     static ProductAddresses fromEnvironment();
 };

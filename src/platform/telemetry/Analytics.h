@@ -16,6 +16,9 @@ public:
     virtual void alias(const QString& alias) = 0;
     virtual void reset() = 0;
     virtual void capture(const QString& event, const QVariantMap& properties) = 0;
+    // An event that also sets properties of the identified person (kept for later events).
+    virtual void capture(const QString& event, const QVariantMap& properties,
+                         const QVariantMap& userProperties) = 0;
     // An invalid QVariant when the flag is unknown.
     virtual QVariant featureFlag(const QString& key) const = 0;
 
@@ -30,6 +33,7 @@ public:
     void alias(const QString& alias) override;
     void reset() override;
     void capture(const QString& event, const QVariantMap& properties) override;
+    void capture(const QString& event, const QVariantMap& properties, const QVariantMap& userProperties) override;
     QVariant featureFlag(const QString& key) const override;
 };
 

@@ -97,6 +97,10 @@ void LoggingAnalytics::capture(const QString& event, const QVariantMap&)
 {
     tlog(QStringLiteral("[Analytics] ") + event);
 }
+void LoggingAnalytics::capture(const QString& event, const QVariantMap&, const QVariantMap&)
+{
+    tlog(QStringLiteral("[Analytics] ") + event);
+}
 QVariant LoggingAnalytics::featureFlag(const QString&) const
 {
     return {};

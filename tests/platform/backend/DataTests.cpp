@@ -253,8 +253,9 @@ TEST_F(DataTest, RemoteProceduresAndFunctionsReturnTheirRawReplies)
                     .is_null());
     const Json referrals = runTask(
         client->rpc(QStringLiteral("get_user_referrals"), Json{{"referrer_user_id", alice.toStdString()}}));
-    ASSERT_EQ(referrals.size(), 1u);
+    ASSERT_EQ(referrals.size(), 2u);
     EXPECT_EQ(referrals[0]["user_id"], bob.toStdString());
+    EXPECT_TRUE(referrals[1]["email"].is_null()); // a referred user without an address
     EXPECT_EQ(expectBackendError(client->rpc(QStringLiteral("no_such_procedure"))).status(), 404);
     EXPECT_EQ(expectBackendError(client->rpc(QStringLiteral("rpc/../users"))).code(),
               QStringLiteral("invalidName"));

@@ -24,7 +24,9 @@ if [[ ! -d "$dest/node_modules/@supabase/supabase-js" || "$(cat "$stamp" 2>/dev/
 fi
 
 coproc STANDIN { exec "$standin"; }
+# It names its speech socket first, then the HTTP port.
 read -r -t 20 line <&"${STANDIN[0]}" || fail "the stand-in did not start"
+[[ $line == "speech socket on "* ]] && { read -r -t 20 line <&"${STANDIN[0]}" || fail "the stand-in did not start"; }
 [[ $line == "listening on "* ]] || fail "unexpected stand-in output: $line"
 port=${line#listening on }
 

@@ -17,6 +17,7 @@ public:
     {
         QString name;
         QVariantMap properties;
+        QVariantMap userProperties;
     };
 
     RecordingAnalytics() { Analytics::setShared(this); }
@@ -40,7 +41,12 @@ public:
     void capture(const QString& event, const QVariantMap& properties) override
     {
         QMutexLocker lock(&m_mutex);
-        m_events.push_back({event, properties});
+        m_events.push_back({event, properties, {}});
+    }
+    void capture(const QString& event, const QVariantMap& properties, const QVariantMap& userProperties) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events.push_back({event, properties, userProperties});
     }
     QVariant featureFlag(const QString& key) const override
     {
@@ -52,6 +58,11 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_flags[key] = value;
+    }
+    void clearEvents()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events.clear();
     }
     std::vector<Event> events() const
     {

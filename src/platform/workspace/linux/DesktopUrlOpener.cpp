@@ -1,6 +1,7 @@
 #include "platform/workspace/linux/DesktopUrlOpener.h"
 
-#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace tarrow {
 
@@ -9,7 +10,10 @@ bool DesktopUrlOpener::open(const QUrl& url)
     // Only web addresses: anything else would hand an arbitrary scheme to the desktop.
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         return false;
-    return QDesktopServices::openUrl(url);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return false;
+    // One argument, no shell: the address is never read as a command line.
+    return QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)});
 }
 
 } // namespace tarrow

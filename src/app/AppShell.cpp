@@ -1,0 +1,193 @@
+#include "app/AppShell.h"
+
+#include "account/SessionManager.h"
+#include "account/SharedBackendClient.h"
+#include "app/DashboardWiring.h"
+#include "app/DictationWiring.h"
+#include "pipeline/TranscriptionPipeline.h"
+#include "app/WindowActivationPolicy.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppViewModel.h"
+#include "app/shell/AppViewServices.h"
+#include "app/shell/ShellQml.h"
+#include "app/shell/StatusBarModel.h"
+#include "app/shell/TrayMenu.h"
+#include "app/shell/VersionCheckUpdater.h"
+#include "audio/devices/MicrophoneManager.h"
+#include "desktop/ElectronAppManager.h"
+#include "desktop/PasteCoordinator.h"
+#include "desktop/hotkeys/KeyMonitor.h"
+#include "glossary/AutoDictionaryCachePreferences.h"
+#include "glossary/GlossaryPreferences.h"
+#include "glossary/GlossaryService.h"
+#include "glossary/TeamGlossaryPreferences.h"
+#include "audio/capture/AudioDeviceQueries.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/backend/BackendClient.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ProductAddresses.h"
+#include "platform/foundation/UserDefaults.h"
+#include "preferences/ConfigManager.h"
+#include "preferences/LaunchAtLoginManager.h"
+#include "preferences/OnboardingPreferences.h"
+#include "preferences/PermissionManager.h"
+#include "preferences/UserPreferences.h"
+
+#include "ui/dashboard/DashboardModels.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+
+namespace tarrow {
+
+namespace {
+
+std::function<void()>& notchStarter()
+{
+    static std::function<void()> starter;
+    return starter;
+}
+
+// The root view's needs, served by the shared services of the process.
+class SharedAppViewServices final : public AppViewServices
+{
+public:
+    bool sessionStarted() const override { return SessionManager::shared().sessionStarted(); }
+    void startSession(const QUuid& userId) override { SessionManager::shared().startSession(userId); }
+    QCoro::Task<> endSession() override { return SessionManager::shared().endSession(); }
+
+    QCoro::Task<bool> userRowExists(QUuid userId) override
+    {
+        BackendQuery query = sharedBackendClient().from(QStringLiteral("users"));
+        query.select(QStringLiteral("*"))
+            .eq(QStringLiteral("id"), userId.toString(QUuid::WithoutBraces))
+            .limit(1);
+        const Json rows = co_await query.execute();
+        if (!rows.is_array()) throw NetworkError::decodingFailed();
+        co_return !rows.empty();
+    }
+
+    QCoro::Task<> loadConfig() override { return ConfigManager::shared().loadConfig(); }
+
+    void startDictationServices() override
+    {
+        MicrophoneManager::shared();
+        KeyMonitor::shared();
+        ElectronAppManager::shared();
+        LaunchAtLoginManager::shared();
+        PermissionManager::shared();
+        GlossaryPreferences::shared();
+        AutoDictionaryCachePreferences::shared();
+        TeamGlossaryPreferences::shared();
+        GlossaryService::shared();
+        [[maybe_unused]] auto permissions = PermissionManager::shared().checkPermissions();
+        if (notchStarter()) notchStarter()();
+    }
+
+    QCoro::Task<> signOut(QString scope) override { return sharedBackendClient().signOut(scope); }
+    void showToast(const ToastRequest& toast) override { SessionManager::shared().showToast(toast); }
+    QString supportEmail() const override { return ProductAddresses::current().supportEmail; }
+};
+
+QCoro::Task<VersionCheckUpdater::Result> checkPublishedVersions()
+{
+    SessionManager& session = SessionManager::shared();
+    co_await session.checkAppVersion();
+    co_return VersionCheckUpdater::Result{session.hasNewerVersion(), session.latestVersion().value_or(QString())};
+}
+
+} // namespace
+
+AppShell::AppShell(QQmlApplicationEngine& engine, QObject* parent) : QObject(parent), m_engine(engine) {}
+
+AppShell::~AppShell() = default;
+
+void AppShell::setRecordingNotchStarter(std::function<void()> starter)
+{
+    notchStarter() = std::move(starter);
+}
+
+void AppShell::createUpdater()
+{
+    auto toast = [](const ToastRequest& request) { SessionManager::shared().showToast(request); };
+    // Owned by the engine, like the root view's state: the window's bindings read them until the
+    // engine has taken the window down.
+    m_updater = new VersionCheckUpdater(checkPublishedVersions, toast, UserDefaults::shared(), Clock::shared(),
+                                        &m_engine);
+    m_updaterService = new UpdaterService(*m_updater, UserDefaults::shared(), Clock::shared(), &m_engine);
+}
+
+void AppShell::createRootView()
+{
+    registerShellQmlTypes();
+    m_services = new SharedAppViewServices();
+    m_viewModel = new AppViewModel(*m_services, OnboardingPreferences::shared(), Clock::shared(), &m_engine);
+    connect(&sharedBackendClient(), &BackendClient::authStateChanged, m_viewModel,
+            &AppViewModel::handleAuthEvent);
+}
+
+bool AppShell::show(const QVariantMap& extraProperties)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_policy = std::make_unique<WindowActivationPolicy>();
+    m_delegate = new AppDelegate(
+        *m_policy, [] { return SessionManager::shared().endSession(); }, [] { QCoreApplication::quit(); },
+        Clock::shared(), this);
+    routeTerminationSignals(*m_delegate);
+
+    QVariantMap properties = extraProperties;
+    properties.insert({{QStringLiteral("appView"), QVariant::fromValue(m_viewModel)},
+                                   {QStringLiteral("updater"), QVariant::fromValue(m_updaterService)},
+                                   {QStringLiteral("dashboardModels"),
+                                    QVariant::fromValue(&applicationDashboardModels(&m_engine))}});
+    m_engine.setInitialProperties(properties);
+    m_engine.load(QUrl(QStringLiteral("qrc:/Tarrow/App/Main.qml")));
+    const auto roots = m_engine.rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
+    if (!m_window) return false;
+    m_policy->setWindow(m_window);
+    // Closing the window hides it (the program does not quit on its last window): that is the
+    // moment to become a tray-only program.
+    connect(m_window, &QWindow::visibleChanged, m_delegate, [this](bool visible) {
+        if (!visible && m_policy->policy() == ActivationPolicy::Policy::regular && !m_delegate->isQuitting())
+            m_delegate->applicationShouldTerminateAfterLastWindowClosed();
+    });
+    m_delegate->applicationWillFinishLaunching();
+    m_delegate->applicationDidFinishLaunching();
+
+    StatusBarModel::Dependencies deps;
+    deps.currentUser = []() -> std::optional<StatusBarModel::SignedInUser> {
+        const auto& user = SessionManager::shared().currentUser();
+        if (!user) return std::nullopt;
+        return StatusBarModel::SignedInUser{user->firstName, user->wordsSpoken};
+    };
+    deps.availableInputs = [] { return MicrophoneManager::shared().availableInputs(); };
+    deps.activeInput = [] { return MicrophoneManager::shared().activeInput(); };
+    deps.setInput = [](const IdentifiableAudioDevice& entry) { MicrophoneManager::shared().setInput(entry, true); };
+    deps.deviceName = [](const QString& uid) -> std::optional<QString> {
+        const auto device = audioDeviceIDForUID(AudioHardware::shared(), uid);
+        return device ? audioDeviceName(AudioHardware::shared(), *device) : std::nullopt;
+    };
+    deps.previousTranscript = [] { return dictationPipeline().previousTranscript().value_or(QString()); };
+    deps.pasteText = [](const QString& text) { [[maybe_unused]] auto task = PasteCoordinator::shared().pasteText(text); };
+    deps.openDashboard = [this] { m_delegate->reopen(); };
+    deps.quit = [this] { m_delegate->requestQuit(); };
+    m_statusBar = new StatusBarModel(std::move(deps), UserPreferences::shared(), this);
+    m_tray = new TrayMenu(*m_statusBar, *m_updater, this);
+    showMenuBarIconIfWanted();
+    return true;
+}
+
+void AppShell::showMenuBarIconIfWanted()
+{
+    const bool wanted = UserDefaults::shared().boolValue(QStringLiteral("showMenuBarIcon"), true);
+    if (wanted && !QSystemTrayIcon::isSystemTrayAvailable())
+        tlog(QStringLiteral("[Tray] No system tray on this desktop; the window stays the way in"));
+    m_tray->setVisible(wanted);
+}
+
+
+} // namespace tarrow

@@ -1,0 +1,91 @@
+#include "app/OnboardingWiring.h"
+
+#include "account/SessionManager.h"
+#include "account/UploadRetryManager.h"
+#include "audio/devices/MicrophoneManager.h"
+#include "desktop/hotkeys/HotkeyRecorderHub.h"
+#include "desktop/hotkeys/KeyMonitor.h"
+#include "overlay/NewGlobalShowToast.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/system/LoginItem.h"
+#include "platform/system/ScreenCaptureAccess.h"
+#include "preferences/LaunchAtLoginManager.h"
+#include "pipeline/LocalTranscriptSaver.h"
+#include "platform/input/InputPlatform.h"
+#include "platform/system/Permissions.h"
+#include "platform/telemetry/Analytics.h"
+#include "platform/telemetry/CrashReporter.h"
+#include "platform/workspace/UrlOpener.h"
+#include "preferences/OnboardingPreferences.h"
+#include "preferences/PermissionManager.h"
+#include "preferences/PersonalizationPreferences.h"
+#include "preferences/UserPreferences.h"
+#include "ui/onboarding/AppRelauncher.h"
+#include "ui/onboarding/OnboardingServices.h"
+#include "ui/onboarding/OnboardingViewModel.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tarrow_HotkeyRecorderPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_OnboardingPlugin)
+
+namespace tarrow {
+
+OnboardingServices* makeOnboardingServices(QQmlEngine& engine)
+{
+    auto* viewModel = new OnboardingViewModel(UserPreferences::shared(), SessionManager::shared(),
+                                              UploadRetryManager::shared(), CrashReporter::shared(),
+                                              Analytics::shared(), &engine);
+    OnboardingToast toast = [](const QString& title, const QString& text, NewBarToastType type, double seconds) {
+        NewGlobalShowToast::showToast(title, text, type, seconds);
+    };
+    auto* relauncher = new AppRelauncher(
+        Clock::shared(), AppRelauncher::detachedStarter(), [] { QCoreApplication::quit(); },
+        [](const QString& title, const QString& text) {
+            NewGlobalShowToast::showToast(title, text, NewBarToastType::error, 5.0);
+        },
+        &engine);
+    auto* hub = new HotkeyRecorderHub([] { return InputPlatform::shared().createSwallowAllEventTap(); },
+                                      &KeyMonitor::shared().eventTap(), Clock::shared(),
+                                      [](const QString& title, const QString& message) {
+                                          NewGlobalShowToast::showToast(title, message, NewBarToastType::error, 4.0);
+                                      },
+                                      &engine);
+    OnboardingDependencies deps{OnboardingPreferences::shared(),
+                                UserPreferences::shared(),
+                                PersonalizationPreferences::shared(),
+                                *viewModel,
+                                Analytics::shared(),
+                                Permissions::shared(),
+                                PermissionManager::shared(),
+                                *relauncher,
+                                UrlOpener::shared(),
+                                Clock::shared(),
+                                KeyMonitor::shared(),
+                                NotificationCenter::shared(),
+                                hub,
+                                AudioHardware::shared(),
+                                defaultLevelRecorderFactory(),
+                                MicrophoneManager::shared(),
+                                toast,
+                                [](QObject* parent) {
+                                    static X11ScreenCaptureAccess screenCapture;
+                                    SettingsServices services{UserPreferences::shared(),
+                                                              LaunchAtLoginManager::shared(),
+                                                              LoginItem::mainApp(),
+                                                              screenCapture,
+                                                              SessionManager::shared(),
+                                                              &LocalTranscriptSaver::shared(),
+                                                              &MicrophoneManager::shared(),
+                                                              {}};
+                                    return new SettingsViewModel(std::move(services), parent);
+                                }};
+    return new OnboardingServices(std::move(deps), &engine);
+}
+
+} // namespace tarrow

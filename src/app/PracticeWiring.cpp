@@ -1,0 +1,80 @@
+#include "app/PracticeWiring.h"
+
+#include "app/DictationWiring.h"
+#include "desktop/hotkeys/KeyMonitor.h"
+#include "overlay/AlertController.h"
+#include "pipeline/TranscriptionPipeline.h"
+#include "pipeline/notch/GlobalShowToast.h"
+#include "pipeline/notch/NotchController.h"
+#include "pipeline/notch/NotchViewModel.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/screen/ScreenService.h"
+#include "platform/workspace/ApplicationLauncher.h"
+#include "preferences/OnboardingPreferences.h"
+#include "preferences/PersonalizationPreferences.h"
+#include "preferences/UserPreferences.h"
+#include "ui/onboarding/practice/NotchTutorial.h"
+#include "ui/onboarding/practice/OnboardingCompletion.h"
+#include "ui/onboarding/practice/OnboardingPracticeQml.h"
+#include "ui/onboarding/practice/PersonalizationIntro.h"
+#include "ui/onboarding/practice/PracticeDictation.h"
+#include "ui/onboarding/practice/PracticeStepServices.h"
+
+#include <QPointer>
+
+namespace tarrow {
+
+namespace {
+
+// The recording notch's own hotkey handlers, as its model installed them at its creation.
+void installNotchHotkeyHandlers()
+{
+    QPointer<NotchViewModel> model = &GlobalShowToast::notchController()->viewModel();
+    KeyMonitor& monitor = KeyMonitor::shared();
+    monitor.onFunctionKeyPress = [model] { if (model) model->handlePress(); };
+    monitor.onFunctionKeyRelease = [model] { if (model) model->handleRelease(); };
+    monitor.onCancel = [model] { if (model) model->handleCancel(); };
+}
+
+class AppPracticeDictation final : public PracticeDictation
+{
+public:
+    void startRecording() override { dictationPipeline().startRecording(); }
+    void stopRecording() override { dictationPipeline().stopRecording(); }
+    // The first read makes the notch (its creation installs its own handlers); later reads find it.
+    void makeNotchControllerIfNeeded() override { GlobalShowToast::notchController(); }
+    void reinstallNotchHandlers() override { installNotchHotkeyHandlers(); }
+};
+
+AppPracticeDictation& appPracticeDictation()
+{
+    static AppPracticeDictation dictation;
+    return dictation;
+}
+
+} // namespace
+
+PracticeStepServices& practiceStepServices()
+{
+    static PracticeStepServices services(UserPreferences::shared(), KeyMonitor::shared(), NotificationCenter::shared(),
+                                         appPracticeDictation());
+    return services;
+}
+
+PersonalizationIntro& personalizationIntro()
+{
+    static PersonalizationIntro intro(PersonalizationPreferences::shared(), AlertController::shared());
+    return intro;
+}
+
+void connectOnboardingPractice()
+{
+    registerOnboardingPracticeTypes();
+    static const NotchTutorial::Services tutorial{ScreenService::shared(), Clock::shared(),
+                                                  ApplicationLauncher::shared(), UserPreferences::shared()};
+    NotchTutorial::setServices(&tutorial);
+    connectTutorialToOnboarding(OnboardingPreferences::shared(), appPracticeDictation());
+}
+
+} // namespace tarrow

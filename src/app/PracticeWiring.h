@@ -1,0 +1,17 @@
+#pragma once
+
+namespace tarrow {
+
+class PersonalizationIntro;
+class PracticeStepServices;
+
+// Connects the second half of onboarding: the QML types, the tutorial's services, the practice
+// steps' dictation (the pipeline and the recording notch) and what completing onboarding starts.
+// Main thread, once, after connectDictation().
+void connectOnboardingPractice();
+// What the flow hands its practice steps.
+PracticeStepServices& practiceStepServices();
+// What the dashboard's alert queue presents the personalization intro with.
+PersonalizationIntro& personalizationIntro();
+
+} // namespace tarrow

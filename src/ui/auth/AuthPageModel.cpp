@@ -1,0 +1,43 @@
+#include "ui/auth/AuthPageModel.h"
+
+#include "platform/foundation/Clock.h"
+
+namespace tarrow {
+
+void AuthPageModel::setCoordinator(AuthVisualCoordinator* coordinator)
+{
+    if (m_coordinator || !coordinator) return;
+    m_coordinator = coordinator;
+    initialize();
+    Q_EMIT coordinatorChanged();
+}
+
+void AuthPageModel::scheduleFirstFocus()
+{
+    if (!m_coordinator) return;
+    m_coordinator->clock().singleShot(firstFocusDelayMs(), this, [this] {
+        const QString field = firstFocusField();
+        if (!field.isEmpty()) Q_EMIT focusRequested(field);
+    });
+}
+
+void AuthPageModel::setLoading(bool loading)
+{
+    if (m_isLoading == loading) return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+void AuthPageModel::setError(std::optional<QString> message)
+{
+    if (m_errorMessage == message) return;
+    m_errorMessage = std::move(message);
+    Q_EMIT errorMessageChanged();
+}
+
+AuthServices& AuthPageModel::services() const
+{
+    return m_coordinator->services();
+}
+
+} // namespace tarrow

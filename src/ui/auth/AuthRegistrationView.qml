@@ -1,0 +1,113 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Tarrow.Components
+import Tarrow.Auth
+
+// Sign-up with full name, e-mail and password, then "Verify your email".
+AuthTwoColumnFrame {
+    id: root
+    required property AuthVisualCoordinator coordinator
+    readonly property AuthRegistrationViewModel viewModel: model
+    property bool isSecureTextEntry: true
+
+    prompt: model.showEmailConfirmation ? "Continue to" : "Already have an account?"
+    linkText: model.showEmailConfirmation ? "log in manually" : "Log in"
+    onLinkClicked: root.coordinator.currentPage = "loginPage"
+
+    AuthRegistrationViewModel {
+        id: model
+        coordinator: root.coordinator
+        onFocusRequested: field => {
+            const target = field === "fullName" ? nameField : field === "email" ? emailField : passwordField
+            target.field.forceActiveFocus()
+        }
+    }
+    Component.onCompleted: model.scheduleFirstFocus()
+
+    PageHeader {
+        title: model.showEmailConfirmation ? "Verify your email" : "Registration"
+        description: model.showEmailConfirmation
+                     ? "Please check your email for the verification link and directions." : ""
+    }
+
+    ColumnLayout {
+        visible: !model.showEmailConfirmation
+        Layout.fillWidth: true
+        spacing: 16
+        FormTextInput {
+            id: nameField
+            objectName: "fullNameField"
+            Layout.fillWidth: true
+            placeholder: "Enter your full name"
+            label: "Full Name"
+            onTextChanged: model.fullName = text
+            onAccepted: (model.email.length > 0 ? passwordField : emailField).field.forceActiveFocus()
+        }
+        FormTextInput {
+            id: emailField
+            objectName: "emailField"
+            Layout.fillWidth: true
+            placeholder: "Enter your email"
+            label: "Email"
+            Component.onCompleted: text = model.localEmail
+            onTextChanged: model.localEmail = text
+            onAccepted: passwordField.field.forceActiveFocus()
+        }
+        SecureTextInput {
+            id: passwordField
+            objectName: "passwordField"
+            Layout.fillWidth: true
+            placeholder: "Enter your password"
+            label: "Password"
+            isSecureTextEntry: root.isSecureTextEntry
+            onIsSecureTextEntryChanged: root.isSecureTextEntry = isSecureTextEntry
+            onTextChanged: model.password = text
+            Connections {
+                target: passwordField.field
+                function onAccepted() { model.signUp() }
+            }
+        }
+        StrengthBlock {
+            strength: model.passwordStrength
+            containsPersonal: model.containsNameOrEmail
+            longEnough: model.isPasswordLongEnough
+            personalRule: "Cannot contain your name or email address"
+        }
+    }
+
+    ErrorLine {
+        objectName: "errorLine"
+        message: model.showEmailConfirmation ? "" : model.errorMessage
+    }
+
+    ActionBlock {
+        objectName: "createAccountBlock"
+        visible: !model.showEmailConfirmation
+        coordinator: root.coordinator
+        text: "Create Account"
+        isLoading: model.isLoading
+        onClicked: model.signUp()
+    }
+
+    ColumnLayout {
+        visible: model.showEmailConfirmation
+        Layout.fillWidth: true
+        spacing: 8
+        AuthPrimaryButton {
+            objectName: "resendButton"
+            Layout.topMargin: 24
+            text: "Resend email"
+            isLoading: model.isLoading
+            onClicked: model.resendVerificationEmail()
+        }
+        Text {
+            Layout.topMargin: 16
+            Layout.alignment: Qt.AlignHCenter
+            text: "If you don't see the email, check your spam folder"
+            color: Theme.withOpacity(Theme.black, 0.6)
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+        }
+    }
+}

@@ -1,0 +1,129 @@
+#include "ui/auth/AuthVisualCoordinator.h"
+
+#include "account/SessionManager.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Logger.h"
+#include "platform/workspace/UrlOpener.h"
+#include "account/ErrorText.h"
+#include "ui/auth/AccountAuthServices.h"
+
+#include <QMetaEnum>
+#include <QQmlEngine>
+
+namespace tarrow {
+
+namespace {
+const QString termsPath = QStringLiteral("/terms-of-service");
+const QString privacyPath = QStringLiteral("/privacy-policy");
+
+// A failure leaves the page as it is; only Apple's is printed.
+QCoro::Task<> startBrowserSignIn(AuthServices& services, bool apple)
+{
+    try {
+        if (apple)
+            co_await services.signInWithApple();
+        else
+            co_await services.signInWithGoogle();
+    } catch (...) {
+        if (apple) tlog(describeException(std::current_exception()));
+    }
+}
+} // namespace
+
+AuthVisualCoordinator::AuthVisualCoordinator(AuthServices& services, Clock& clock, QObject* parent)
+    : QObject(parent), m_services(services), m_clock(clock)
+{
+}
+
+AuthVisualCoordinator& AuthVisualCoordinator::shared()
+{
+    static AccountAuthServices services(SessionManager::shared(), UrlOpener::shared());
+    static AuthVisualCoordinator* coordinator = new AuthVisualCoordinator(services, Clock::shared());
+    return *coordinator;
+}
+
+AuthVisualCoordinator* AuthVisualCoordinator::create(QQmlEngine*, QJSEngine*)
+{
+    AuthVisualCoordinator* coordinator = &shared();
+    QQmlEngine::setObjectOwnership(coordinator, QQmlEngine::CppOwnership);
+    return coordinator;
+}
+
+void AuthVisualCoordinator::setCurrentStep(AuthPages step)
+{
+    if (m_currentStep == step) return;
+    m_currentStep = step;
+    Q_EMIT currentStepChanged();
+}
+
+QString AuthVisualCoordinator::currentPage() const
+{
+    return QString::fromLatin1(QMetaEnum::fromType<AuthPages>().valueToKey(int(m_currentStep)));
+}
+
+void AuthVisualCoordinator::setCurrentPage(const QString& page)
+{
+    bool ok = false;
+    const int value = QMetaEnum::fromType<AuthPages>().keyToValue(page.toLatin1().constData(), &ok);
+    if (ok) setCurrentStep(AuthPages(value));
+}
+
+void AuthVisualCoordinator::setEmail(const QString& email)
+{
+    if (m_email == email) return;
+    m_email = email;
+    Q_EMIT emailChanged();
+}
+
+void AuthVisualCoordinator::setResetPasswordToken(std::optional<QString> token)
+{
+    if (m_resetPasswordToken == token) return;
+    m_resetPasswordToken = std::move(token);
+    Q_EMIT resetPasswordTokenChanged();
+}
+
+QVariant AuthVisualCoordinator::resetPasswordTokenValue() const
+{
+    return m_resetPasswordToken ? QVariant(*m_resetPasswordToken) : QVariant();
+}
+
+void AuthVisualCoordinator::handlePasswordResetLink(const QString& token)
+{
+    // The token opens the account: it never reaches the log.
+    tlog(QStringLiteral("Coordinator handling password reset link with token: <redacted>"));
+    setResetPasswordToken(token);
+}
+
+QString AuthVisualCoordinator::termsText() const
+{
+    const auto href = [this](const QString& path) {
+        return m_services.websitePage(path).toString(QUrl::FullyEncoded).toHtmlEscaped();
+    };
+    return QStringLiteral("By continuing, I accept Tarrow's <b><a href=\"%1\">Terms of Service</a></b> &amp; "
+                          "<b><a href=\"%2\">Privacy Policy</a></b>")
+        .arg(href(termsPath), href(privacyPath));
+}
+
+void AuthVisualCoordinator::signInWithGoogle()
+{
+    [[maybe_unused]] auto task = startBrowserSignIn(m_services, false);
+}
+
+void AuthVisualCoordinator::signInWithApple()
+{
+    [[maybe_unused]] auto task = startBrowserSignIn(m_services, true);
+}
+
+void AuthVisualCoordinator::showSingleSignOn()
+{
+    setCurrentStep(AuthPages::ssoPage);
+}
+
+bool AuthVisualCoordinator::openTermsLink(const QString& link)
+{
+    const QUrl url(link);
+    if (url != m_services.websitePage(termsPath) && url != m_services.websitePage(privacyPath)) return false;
+    return m_services.openUrl(url);
+}
+
+} // namespace tarrow

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace tarrow {
+
+class AuthServices;
+class Clock;
+
+// The one coordinator of the sign-in flow: which page is shown, the address handed from page to
+// page, and the token of the last password-reset link. It is never reset: after a sign-out the
+// flow reopens on the page it was on.
+class AuthVisualCoordinator : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(AuthPages currentStep READ currentStep WRITE setCurrentStep NOTIFY currentStepChanged)
+    // currentStep by its case name ("loginPage"): QML reaches no enum value that starts in lower case.
+    Q_PROPERTY(QString currentPage READ currentPage WRITE setCurrentPage NOTIFY currentStepChanged)
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
+    // null while absent, else the text (possibly empty).
+    Q_PROPERTY(QVariant resetPasswordToken READ resetPasswordTokenValue NOTIFY resetPasswordTokenChanged)
+    Q_PROPERTY(QString termsText READ termsText CONSTANT)
+
+public:
+    enum class AuthPages { emailPage, registrationPage, loginPage, forgotPasswordPage, ssoPage };
+    Q_ENUM(AuthPages)
+
+    AuthVisualCoordinator(AuthServices& services, Clock& clock, QObject* parent = nullptr);
+
+    static AuthVisualCoordinator& shared();
+    static AuthVisualCoordinator* create(QQmlEngine*, QJSEngine*);
+
+    AuthPages currentStep() const { return m_currentStep; }
+    void setCurrentStep(AuthPages step);
+    QString currentPage() const;
+    // An unknown name changes nothing.
+    void setCurrentPage(const QString& page);
+    QString email() const { return m_email; }
+    void setEmail(const QString& email);
+    const std::optional<QString>& resetPasswordToken() const { return m_resetPasswordToken; }
+    void setResetPasswordToken(std::optional<QString> token);
+    QVariant resetPasswordTokenValue() const;
+
+    // Stores the link's token (empty when the link had none); the page stays as it is.
+    void handlePasswordResetLink(const QString& token);
+    // A reset link is taken only while a reset e-mail asked for in this run has not been used.
+    bool isAwaitingPasswordResetLink() const { return m_resetEmailRequested; }
+    void noteResetEmailSent() { m_resetEmailRequested = true; }
+    void noteResetLinkUsed() { m_resetEmailRequested = false; }
+
+    // The terms line as styled text (the link colour applies to it, not to Markdown), with the
+    // site's two pages as links.
+    QString termsText() const;
+    // Opens one of the terms line's two pages; any other address is refused.
+    Q_INVOKABLE bool openTermsLink(const QString& link);
+
+    // The provider buttons: one browser page per press; the single sign-on button opens its page.
+    Q_INVOKABLE void signInWithGoogle();
+    Q_INVOKABLE void signInWithApple();
+    Q_INVOKABLE void showSingleSignOn();
+
+    AuthServices& services() const { return m_services; }
+    Clock& clock() const { return m_clock; }
+
+Q_SIGNALS:
+    void currentStepChanged();
+    void emailChanged();
+    void resetPasswordTokenChanged();
+
+private:
+    AuthServices& m_services;
+    Clock& m_clock;
+    AuthPages m_currentStep = AuthPages::emailPage;
+    QString m_email;
+    std::optional<QString> m_resetPasswordToken;
+    bool m_resetEmailRequested = false;
+};
+
+} // namespace tarrow

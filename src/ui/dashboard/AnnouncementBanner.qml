@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Layouts
+import Tarrow.Components
+import Tarrow.Dashboard
+
+// The announcement above the page: Markdown text in white on the severity's colour.
+Rectangle {
+    id: root
+    property bool shown: false
+    property string message
+    property color bannerColor: "#007AFF"
+    signal closed()
+    signal linkActivated(string link)
+
+    color: bannerColor
+    clip: true
+    implicitHeight: shown ? row.implicitHeight + 16 : 0
+    opacity: shown ? 1 : 0
+    visible: implicitHeight > 0.5
+    Behavior on implicitHeight { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+    Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+
+    RowLayout {
+        id: row
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        Text {
+            objectName: "bannerText"
+            Layout.maximumWidth: root.width - 80
+            text: root.message.replace(/!\[/g, "[")
+            textFormat: Text.MarkdownText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: "white"
+            linkColor: Theme.primary
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+            onLinkActivated: link => root.linkActivated(link)
+            HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor }
+        }
+        Item { Layout.fillWidth: true }
+        SimpleScaleButton {
+            objectName: "bannerClose"
+            Layout.rightMargin: 12
+            contentItem: Icon { name: "xmark"; size: 12; color: "white" }
+            onClicked: root.closed()
+        }
+    }
+}

@@ -1,0 +1,67 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Tarrow.Components
+import Tarrow.Dashboard
+
+// The history: count line and a lazily built list, ten rows at a time, newest first.
+ColumnLayout {
+    id: root
+    required property TranscriptsViewModel model
+    property bool animationStarted: false
+    spacing: 16
+
+    Timer { interval: 100; running: true; onTriggered: root.animationStarted = true }
+
+    ColumnLayout {
+        spacing: 6
+        Text { text: "History"; font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.Medium; color: Theme.black }
+        Text {
+            objectName: "countLine"
+            text: root.model.transcriptCount + " transcripts"
+            font.family: Theme.fontFamily; font.pixelSize: 12; font.weight: Font.Medium
+            color: Theme.black; opacity: 0.6
+        }
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+
+        ListView {
+            id: list
+            objectName: "transcriptList"
+            anchors.fill: parent
+            visible: root.model.paginatedCount > 0
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.model.paginatedTranscripts
+            cacheBuffer: 0
+            delegate: TranscriptRow {
+                width: ListView.view.width
+                viewModel: root.model
+                entrance: root.animationStarted
+                // Rows are made as they come into view: the last one pulls the next page.
+                Component.onCompleted: if (isLast && root.model.hasMoreContent) Qt.callLater(root.model.loadMoreContent)
+            }
+            // Reaching the end of the loaded rows pulls the next page (loading is synchronous, so
+            // the end never shows a progress indicator).
+            onAtYEndChanged: if (atYEnd && root.model.hasMoreContent) root.model.loadMoreContent()
+            onContentHeightChanged: if (atYEnd && root.model.hasMoreContent && contentHeight <= height) root.model.loadMoreContent()
+        }
+
+        ColumnLayout {
+            objectName: "emptyState"
+            anchors.fill: parent
+            visible: root.model.paginatedCount === 0 && root.model.transcriptCount === 0 && !root.model.isLoadingMore
+            spacing: 16
+            Item { Layout.fillHeight: true }
+            Icon { Layout.alignment: Qt.AlignHCenter; name: "magnifyingglass"; size: 40; color: Qt.rgba(0.56, 0.56, 0.58, 0.3) }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "No matching transcripts"
+                   font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.Medium; color: Theme.black }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "Try adjusting your search or filters"
+                   font.family: Theme.fontFamily; font.pixelSize: 14; color: Theme.grey }
+            Item { Layout.fillHeight: true }
+        }
+    }
+}

@@ -1,0 +1,56 @@
+#include "NotchTutorial.h"
+
+#include "NotchTutorialPanel.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/screen/ScreenService.h"
+#include "preferences/UserPreferences.h"
+
+#include <QPointer>
+#include <atomic>
+
+namespace tarrow {
+
+namespace {
+std::atomic<const NotchTutorial::Services*> g_services{nullptr};
+}
+
+void NotchTutorial::setServices(const Services* services)
+{
+    g_services = services;
+}
+
+void NotchTutorial::show(QList<TutorialStep> steps, double duration)
+{
+    runOnMain([steps = std::move(steps), duration] {
+        const Services* services = g_services.load();
+        if (!services) {
+            tlog(QStringLiteral("[Tutorial] No services to show the tutorial with"));
+            return;
+        }
+        presentPanel(*services, steps, duration);
+    });
+}
+
+NotchTutorialPanel* NotchTutorial::presentPanel(const Services& services, QList<TutorialStep> steps,
+                                                double duration)
+{
+    const Preferences& prefs = services.preferences.preferences();
+    auto* panel = new NotchTutorialPanel(std::move(steps), duration,
+                                         {prefs.hotkeyData.displayString(), prefs.selectedUseCase},
+                                         services.clock, services.launcher);
+    panel->setupContent();
+    panel->startTimer();
+    QPointer<NotchTutorialPanel> guard(panel);
+    ScreenService* screens = &services.screens;
+    runOnMain([guard, screens] {
+        if (!guard || guard->closing()) return;
+        const auto screen = screens->mainScreen();
+        if (!screen) return;
+        guard->placeOn(*screen, screen->geometry);
+        guard->showWithoutFocus();
+    }, panel);
+    return panel;
+}
+
+} // namespace tarrow

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "preferences/OnboardingPreferences.h"
+
+#include <QList>
+
+namespace tarrow {
+
+class ApplicationLauncher;
+class Clock;
+class NotchTutorialPanel;
+class ScreenService;
+class UserPreferences;
+
+using TutorialStep = OnboardingPreferences::TutorialStep;
+
+// The tutorial shown after onboarding: each call makes its own panel over the main screen.
+class NotchTutorial
+{
+public:
+    struct Services
+    {
+        ScreenService& screens;
+        Clock& clock;
+        ApplicationLauncher& launcher;
+        UserPreferences& preferences;
+    };
+
+    // Where show() takes its services from; the composition root sets it once.
+    static void setServices(const Services* services);
+
+    // Any thread: queues presentPanel on the main thread and returns at once.
+    static void show(QList<TutorialStep> steps, double duration);
+
+    // Main thread: builds the panel, starts its timer, and on the next main-loop turn covers the
+    // main screen with it (with no main screen it stays hidden until its timer ends it).
+    static NotchTutorialPanel* presentPanel(const Services& services, QList<TutorialStep> steps,
+                                            double duration);
+};
+
+} // namespace tarrow

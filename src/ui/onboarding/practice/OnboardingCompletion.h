@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tarrow {
+
+class OnboardingPreferences;
+class PracticeDictation;
+
+// What completing onboarding starts: the recording notch's own hotkey handlers come back (the
+// practice steps' handlers would otherwise drive the hotkey from then on, skipping the notch's
+// status step), then the tutorial panel shows with two steps for 30 s.
+void connectTutorialToOnboarding(OnboardingPreferences& onboarding, PracticeDictation& dictation);
+
+} // namespace tarrow

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Layouts
+import Tarrow.Settings
+import Tarrow.Components
+import Tarrow.Overlay
+import Tarrow.HotkeyRecorder
+
+// The three hotkey lists in one panel; no apply, no cancel: every change is stored at once.
+Rectangle {
+    id: root
+    required property SettingsViewModel viewModel
+    required property HotkeyRecorderHub hub
+
+    implicitWidth: 600
+    implicitHeight: column.implicitHeight + 64
+    width: implicitWidth
+    height: implicitHeight
+    radius: 12
+    color: "white"
+    clip: true
+
+    ColumnLayout {
+        id: column
+        x: 24
+        y: 40
+        width: parent.width - 48
+        spacing: 8
+
+        SettingsCard {
+            title: "Dictation Hotkey"
+            description: "Click on the box to assign your hotkeys."
+            icon: "hotkey"
+            trailingContentLocation: "bottom"
+            HotkeySection { objectName: "dictationSection"; viewModel: root.viewModel; hub: root.hub; section: 0 }
+        }
+        HorizontalDivider { Layout.fillWidth: true; Layout.bottomMargin: 16 }
+        SettingsCard {
+            title: "Tarrow Assistant Hotkey"
+            description: "Click on the box to assign your hotkeys."
+            icon: "hotkey"
+            trailingContentLocation: "bottom"
+            HotkeySection { objectName: "assistantSection"; viewModel: root.viewModel; hub: root.hub; section: 1 }
+        }
+        HorizontalDivider { Layout.fillWidth: true; Layout.bottomMargin: 16 }
+        SettingsCard {
+            title: "Hands-Free Mode Hotkey"
+            description: "Click on the box to assign your hotkeys."
+            icon: "hotkey"
+            trailingContentLocation: "bottom"
+            HotkeySection { objectName: "handsFreeSection"; viewModel: root.viewModel; hub: root.hub; section: 2 }
+        }
+    }
+    SimpleScaleButton {
+        objectName: "closeButton"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        padding: 16
+        onClicked: AlertController.dismiss()
+        contentItem: Icon { name: "xmark"; size: 12; color: Theme.grey }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Layouts
+import Tarrow.Components
+
+// One language of the grid; selected cards are tinted and outlined.
+SimpleScaleButton {
+    id: root
+    required property string code
+    required property string displayName
+    property bool isSelected: false
+    signal select()
+
+    pressedScale: 0.97
+    onClicked: root.select()
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 10
+    bottomPadding: 10
+    Accessible.name: displayName
+
+    background: Rectangle {
+        radius: 8
+        color: root.isSelected ? "#F6F6FF" : Theme.withOpacity(Theme.lightGrey, 0.3)
+        border.width: root.isSelected ? 1.5 : 0
+        border.color: Qt.rgba(0x9C / 255, 0xA2 / 255, 1, 0.5)
+    }
+    contentItem: Text {
+        text: root.displayName
+        font.family: Theme.fontFamily
+        font.pixelSize: 13
+        font.weight: Font.Medium
+        color: Theme.black
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,117 @@
+// The root view's QML over a real view model: the slot that shows, the loader, the alert layer.
+#include "app/shell/AppViewModel.h"
+#include "app/shell/AppViewServices.h"
+#include "app/shell/ShellQml.h"
+#include "overlay/AlertController.h"
+#include "overlay/OverlayQml.h"
+#include "platform/foundation/Clock.h"
+#include "preferences/OnboardingPreferences.h"
+#include "preferences/StoreFixture.h"
+#include "preferences/UserPreferences.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+using namespace tarrow;
+using namespace tarrow::test;
+
+namespace {
+
+class RowAlwaysThere final : public AppViewServices
+{
+public:
+    bool sessionStarted() const override { return started; }
+    void startSession(const QUuid&) override { started = true; }
+    QCoro::Task<> endSession() override
+    {
+        started = false;
+        co_return;
+    }
+    QCoro::Task<bool> userRowExists(QUuid) override { co_return true; }
+    QCoro::Task<> loadConfig() override { co_return; }
+    void startDictationServices() override {}
+    QCoro::Task<> signOut(QString) override { co_return; }
+    void showToast(const ToastRequest&) override {}
+    QString supportEmail() const override { return {}; }
+    bool started = false;
+};
+
+class AppViewQml : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        OverlayQml::setEngine(&engine);
+        registerShellQmlTypes();
+        user = std::make_unique<UserPreferences>(*files);
+        onboarding = std::make_unique<OnboardingPreferences>(*files, *user);
+        model = std::make_unique<AppViewModel>(services, *onboarding, clock);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tarrow/Shell/AppView.qml")));
+        view.reset(qobject_cast<QQuickItem*>(
+            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(model.get())}})));
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        OverlayQml::setEngine(nullptr);
+    }
+    QObject* child(const char* name) { return view->findChild<QObject*>(QString::fromLatin1(name)); }
+    QString shownText()
+    {
+        QObject* text = child("placeholderText");
+        return text ? text->property("text").toString() : QString();
+    }
+    void settle()
+    {
+        clock.advance(300);
+        QCoreApplication::processEvents();
+    }
+
+    QQmlEngine engine;
+    VirtualClock clock;
+    RowAlwaysThere services;
+    std::unique_ptr<UserPreferences> user;
+    std::unique_ptr<OnboardingPreferences> onboarding;
+    std::unique_ptr<AppViewModel> model;
+    std::unique_ptr<QQuickItem> view;
+};
+
+TEST_F(AppViewQml, ShowsTheLoaderThenThePageOfTheSignInState)
+{
+    EXPECT_TRUE(child("loader")->property("active").toBool());
+    model->handleAuthEvent(AuthChangeEvent::InitialSession, std::nullopt);
+    settle();
+    EXPECT_FALSE(child("loader")->property("active").toBool());
+    EXPECT_EQ(shownText(), "Sign in");
+
+    AuthSession session;
+    session.user.id = QStringLiteral("0b6c4d1e-1111-4a5b-9c8d-000000000001");
+    model->handleAuthEvent(AuthChangeEvent::SignedIn, session);
+    EXPECT_TRUE(child("loader")->property("active").toBool());
+    clock.advance(500);
+    settle();
+    EXPECT_EQ(shownText(), "Welcome to Tarrow");
+    onboarding->setState(OnboardingState{10, true});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownText(), "Dashboard");
+}
+
+TEST_F(AppViewQml, AnOpenAlertDimsTheWindow)
+{
+    QObject* dim = child("alertDim");
+    ASSERT_TRUE(dim);
+    EXPECT_FALSE(dim->property("visible").toBool());
+    QQmlComponent content(&engine);
+    content.setData("import QtQuick\nRectangle { width: 10; height: 10 }", QUrl());
+    AlertController::shared().present(&content);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child("alertContent")->property("active").toBool());
+    AlertController::shared().dismiss();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(child("alertContent")->property("active").toBool());
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// Pictures of the second half of onboarding: both practice steps with their sample and with
+// dictated text, the chat mock, the final screen, the personalization greeting, and the tutorial
+// popover collapsed, expanded, on its first page for three shortcut lengths and on its last page
+// (grabbed from its own window, as drawn without a compositing manager). Run under a private X
+// server with the GL backend; --check fails on a blank picture.
+#include "PracticeQmlHarness.h"
+#include "overlay/OverlayQml.h"
+#include "platform/screen/sim/SimScreenService.h"
+#include "platform/workspace/sim/SimApplicationLauncher.h"
+#include "support/GalleryShots.h"
+#include "ui/onboarding/practice/NotchTutorial.h"
+#include "ui/onboarding/practice/NotchTutorialPanel.h"
+#include "ui/onboarding/practice/OnboardingPracticeQml.h"
+#include "ui/onboarding/practice/PopoverShape.h"
+
+#include <QPainter>
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+using namespace tarrow;
+using namespace tarrow::test;
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+// Lets timers on the virtual clock and real-time animations run to their end.
+void settle(PracticeQmlHarness& harness, int virtualMs = 1500, int realMs = 900)
+{
+    harness.virtualClock().advance(virtualMs);
+    pause(realMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir runtime;
+    prepareGalleryProcess(runtime);
+    QGuiApplication app(argc, argv);
+    const GalleryOptions options = galleryOptions(app.arguments());
+    registerOnboardingPracticeTypes();
+
+    SimScreenService screens;
+    setGalleryScreen(screens);
+    ScreenService::setShared(&screens);
+    PracticeQmlHarness harness;
+    SimApplicationLauncher launcher;
+
+    QQmlEngine& engine = OverlayQml::engine();
+    QQuickView view(&engine, nullptr);
+    view.setColor(Qt::white);
+    view.setResizeMode(QQuickView::SizeViewToRootObject);
+    bool failed = false;
+    QPointer<QQuickItem> page;
+
+    auto show = [&](const QString& file, const QVariantMap& props, QSize size) -> QQuickItem* {
+        delete page;
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tarrow/OnboardingPractice/") + file));
+        page = qobject_cast<QQuickItem*>(component.createWithInitialProperties(props));
+        if (!page) {
+            std::printf("%s: %s\n", qPrintable(file), qPrintable(component.errorString()));
+            failed = true;
+            return nullptr;
+        }
+        page->setParentItem(view.contentItem());
+        page->setSize(size);
+        view.resize(size);
+        view.show();
+        settle(harness);
+        return page;
+    };
+    auto shot = [&](const QString& name) { failed |= saveShot(options, name, view.grabWindow()); };
+    auto type = [&](const char* editorHolder, const QString& text) {
+        QQuickItem* holder = findItem(page, QString::fromLatin1(editorHolder));
+        if (QQuickItem* editor = holder ? findItem(holder, QStringLiteral("editor")) : nullptr)
+            editor->setProperty("text", text);
+        pause(300);
+    };
+    const QVariantMap step{{QStringLiteral("services"), QVariant::fromValue(harness.servicesObject())}};
+
+    if (show(QStringLiteral("EmailDictationView.qml"), step, {640, 700})) {
+        shot(QStringLiteral("practice_email_sample"));
+        type("body", QStringLiteral("Hi Marlo,\n\nThanks for the note. Friday at 3 pm works for me.\n\nBest,\nOsric"));
+        shot(QStringLiteral("practice_email_dictated"));
+    }
+    if (show(QStringLiteral("NoteDictationView.qml"), step, {640, 700})) {
+        shot(QStringLiteral("practice_notes_sample"));
+        type("body", QStringLiteral("Things for the weekend:\n1. Call the plumber\n2. Return the books"));
+        shot(QStringLiteral("practice_notes_dictated"));
+    }
+    if (show(QStringLiteral("MessageDictationView.qml"), step, {640, 700})) shot(QStringLiteral("practice_chat"));
+    if (show(QStringLiteral("OnboardingFinalView.qml"),
+             {{QStringLiteral("onboarding"), QVariant::fromValue(harness.onboardingObject())},
+              {QStringLiteral("hotkeyText"), QStringLiteral("Fn")}},
+             {1200, 800}))
+        shot(QStringLiteral("final_screen"));
+    view.setColor(QColor("#8A8A95")); // the alert host dims the window behind the card
+    if (show(QStringLiteral("PersonalizationOnboardingWrapper.qml"),
+             {{QStringLiteral("intro"), QVariant::fromValue(harness.introObject())}}, {600, 400}))
+        shot(QStringLiteral("intro_greeting"));
+    delete page;
+    view.hide();
+
+    // The tutorial: the popover's part of the panel, over a light desktop.
+    NotchTutorial::Services services{screens, harness.virtualClock(), launcher, harness.userPreferences()};
+    // Without a compositing manager the window is cut to the popover: the desktop shows around it.
+    auto popoverShot = [&](NotchTutorialPanel* panel, const QString& name) {
+        const QImage whole = panel->grabWindow();
+        const qreal dpr = whole.devicePixelRatio();
+        const QRect area(QPoint(1600 / 2 - 220, 0), QSize(440, 260));
+        const QImage part = whole.copy(QRectF(area.topLeft() * dpr, area.size() * dpr).toRect());
+        auto* popover = qobject_cast<PopoverShape*>(findItem(panel->contentView(), QStringLiteral("popover")));
+        QImage none(part.size(), QImage::Format_ARGB32_Premultiplied);
+        none.fill(Qt::transparent);
+        QImage picture = onDesktop(none);
+        {
+            QPainter p(&picture);
+            const QPointF origin = popover->mapToScene(QPointF(0, 0)) - area.topLeft();
+            p.setClipPath(popover->outline().translated(origin));
+            p.drawImage(0, 0, part);
+        }
+        failed |= saveShot(options, name, picture);
+    };
+    auto present = [&](const QString& hotkeyName, bool modifierOnly, quint16 code) {
+        HotkeyData key;
+        key.keyCode = code;
+        key.keyName = hotkeyName;
+        key.isModifierOnlyTrigger = modifierOnly;
+        harness.userPreferences().setHotkeyDataArray({key});
+        NotchTutorialPanel* panel = NotchTutorial::presentPanel(services, {TutorialStep{}, TutorialStep{}}, 30);
+        pause(200);
+        return panel;
+    };
+    harness.userPreferences().update([](Preferences& p) { p.selectedUseCase = QStringLiteral("Writing emails"); });
+    NotchTutorialPanel* panel = present(QStringLiteral("Fn"), true, HotkeyData::fnKeyCode);
+    popoverShot(panel, QStringLiteral("tutorial_collapsed"));
+    harness.virtualClock().advance(300);
+    pause(900);
+    popoverShot(panel, QStringLiteral("tutorial_expanded"));
+    harness.virtualClock().advance(400);
+    pause(300);
+    popoverShot(panel, QStringLiteral("tutorial_page1_short"));
+    QMetaObject::invokeMethod(findItem(panel->contentView(), QStringLiteral("nextButton")), "clicked");
+    pause(300);
+    popoverShot(panel, QStringLiteral("tutorial_page2"));
+    delete panel;
+    for (const auto& [name, shotName] : {std::pair{QStringLiteral("Space"), QStringLiteral("tutorial_page1_medium")},
+                                         std::pair{QString(), QStringLiteral("tutorial_page1_long")}}) {
+        NotchTutorialPanel* p = name.isEmpty() ? present(QStringLiteral("Right Control"), true, 62)
+                                               : present(name, false, 49);
+        harness.virtualClock().advance(700);
+        pause(900);
+        popoverShot(p, shotName);
+        delete p;
+    }
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,311 @@
+// The sign-in flow as a new user meets it, against the stand-in, under a private X server: the
+// pages are clicked and typed into, the "browser" follows the stand-in's links and redirects, and
+// the application's own links arrive from a second TarrowMac process through the hand-off socket.
+#include "StandinProcess.h"
+#include "account/AuthHelpers.h"
+#include "account/SessionManager.h"
+#include "app/links/LinkHandOff.h"
+#include "app/links/PasswordResetLinkReceiver.h"
+#include "app/links/URLHandler.h"
+#include "platform/backend/BackendClient.h"
+#include "platform/backend/MemorySessionStore.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/workspace/sim/SimUrlOpener.h"
+#include "support/TestHelpers.h"
+#include "ui/auth/AccountAuthServices.h"
+#include "ui/auth/AuthSessionGate.h"
+#include "ui/auth/AuthVisualCoordinator.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Tarrow_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_ComponentsPlugin)
+
+using namespace tarrow;
+using Json = test::StandinProcess::Json;
+
+namespace {
+
+class ResetReceiver final : public PasswordResetLinkReceiver
+{
+public:
+    explicit ResetReceiver(AuthVisualCoordinator& c) : m_c(c) {}
+    bool isAwaitingPasswordResetLink() const override { return m_c.isAwaitingPasswordResetLink(); }
+    void handlePasswordResetLink(const QString& token) override { m_c.handlePasswordResetLink(token); }
+
+private:
+    AuthVisualCoordinator& m_c;
+};
+
+class AuthFlow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+        const QString base = standin.baseUrl().toString(QUrl::StripTrailingSlash);
+        qputenv("TARROW_WEBSITE_URL", base.toUtf8());
+        qputenv("TARROW_WEB_API_URL", (base + QStringLiteral("/api/v1")).toUtf8());
+        BackendConfig config;
+        config.baseUrl = standin.baseUrl();
+        config.anonKey = test::StandinProcess::anonKey();
+        backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), Clock::shared());
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.conf")));
+        session = std::make_unique<SessionManager>(*backend, *defaults, Clock::shared(), QStringLiteral("1.0"));
+        session->setToastFunction([this](const ToastRequest& t) { toasts.push_back(t); });
+        services = std::make_unique<AccountAuthServices>(*session, browser);
+        coordinator = std::make_unique<AuthVisualCoordinator>(*services, Clock::shared());
+        gate = std::make_unique<AuthSessionGate>(*backend);
+        receiver = std::make_unique<ResetReceiver>(*coordinator);
+        handler = std::make_unique<URLHandler>(
+            [this] { return backend->hasPendingOAuth(); },
+            [this](URLHandler::LoginCallback cb) -> QCoro::Task<> {
+                return AuthHelpers::completeOAuthSignIn(*session, std::move(cb.code), std::move(cb.referralCode),
+                                                        std::move(cb.state));
+            },
+            [this](const ToastRequest& t) { toasts.push_back(t); });
+        handler->setPasswordResetLinkReceiver(receiver.get());
+        handOff = std::make_unique<LinkHandOff>(LinkHandOff::defaultSocketPath(), QStringLiteral("tarrow"));
+        ASSERT_TRUE(handOff->listen());
+        QObject::connect(handOff.get(), &LinkHandOff::linkReceived, handler.get(),
+                         [this](const QString& link) { handler->handleURL(QUrl(link)); });
+
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        view->setInitialProperties({{QStringLiteral("coordinator"), QVariant::fromValue(coordinator.get())}});
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setSource(QUrl(QStringLiteral("qrc:/Tarrow/Auth/AuthView.qml")));
+        ASSERT_EQ(view->status(), QQuickView::Ready);
+        view->resize(964, 651);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        handOff.reset();
+    }
+
+    QQuickItem* find(const char* name, QObject* in = nullptr)
+    {
+        auto* item = (in ? in : view->rootObject())->findChild<QQuickItem*>(QString::fromLatin1(name));
+        EXPECT_TRUE(item) << name;
+        return item;
+    }
+    QObject* model() { return view->rootObject()->property("page").value<QQuickItem*>()->property("viewModel").value<QObject*>(); }
+    QString page() const { return coordinator->currentPage(); }
+
+    void click(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::qWait(30);
+    }
+    void click(const char* block, const char* button) { click(find(button, find(block))); }
+    void typeText(const QString& text)
+    {
+        for (const QChar c : text) {
+            const bool letter = c.toUpper() >= u'A' && c.toUpper() <= u'Z';
+            QTest::sendKeyEvent(QTest::Click, view.get(), letter ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+        }
+    }
+    void type(const char* field, const QString& text)
+    {
+        click(find(field));
+        typeText(text);
+    }
+    void pressReturn() { QTest::keyClick(view.get(), Qt::Key_Return); }
+    bool waitFor(const std::function<bool()>& pred, int ms = 15000) { return test::waitUntil(pred, ms); }
+
+    // The browser: follows redirects by hand until it reaches one of our own links (returned).
+    QString browse(QUrl url, int* finalStatus = nullptr)
+    {
+        for (int hop = 0; hop < 6; ++hop) {
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            // A fresh connection per hop, as a browser crossing sites would.
+            request.setRawHeader("Connection", "close");
+            std::unique_ptr<QNetworkReply> reply(network.get(request));
+            waitFor([&] { return reply->isFinished(); });
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (finalStatus) *finalStatus = status;
+            const QUrl next = reply->header(QNetworkRequest::LocationHeader).toUrl();
+            if (status < 300 || status >= 400 || next.isEmpty()) {
+                if (status >= 300 || status == 0) std::printf("browser stopped at %d for %s (%s): %s\n", status, qPrintable(url.path()),
+                            qPrintable(reply->errorString()), reply->readAll().left(300).constData());
+                return {};
+            }
+            if (next.scheme() == QStringLiteral("tarrow")) return next.toString(QUrl::FullyEncoded);
+            url = url.resolved(next);
+        }
+        return {};
+    }
+
+    // The desktop opens our link: a second TarrowMac hands it to this process and leaves.
+    int openInSecondProcess(const QString& link)
+    {
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(TARROW_APP_BINARY), {link});
+        if (!second.waitForFinished(20000)) {
+            second.kill();
+            return -1;
+        }
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+
+    Json lastMail(const QString& email, const std::string& kind)
+    {
+        Json found;
+        for (const auto& m : standin.mail(email))
+            if (m["kind"] == kind) found = m;
+        return found;
+    }
+
+    test::StandinProcess standin;
+    QTemporaryDir dir;
+    SimUrlOpener browser;
+    QNetworkAccessManager network;
+    std::vector<ToastRequest> toasts;
+    std::unique_ptr<BackendClient> backend;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SessionManager> session;
+    std::unique_ptr<AccountAuthServices> services;
+    std::unique_ptr<AuthVisualCoordinator> coordinator;
+    std::unique_ptr<AuthSessionGate> gate;
+    std::unique_ptr<ResetReceiver> receiver;
+    std::unique_ptr<URLHandler> handler;
+    std::unique_ptr<LinkHandOff> handOff;
+    std::unique_ptr<QQuickView> view;
+};
+
+} // namespace
+
+TEST_F(AuthFlow, SignUpConfirmThroughTheMailLinkThenLogIn)
+{
+    const QString email = QStringLiteral("nina.newbie@example.com");
+    type("emailField", email);
+    click("continueBlock", "primaryButton");
+    ASSERT_EQ(page(), QStringLiteral("registrationPage"));
+    type("fullNameField", QStringLiteral("Nina Newbie"));
+    type("passwordField", QStringLiteral("sunny-days-42"));
+    click("createAccountBlock", "primaryButton");
+    ASSERT_TRUE(waitFor([&] { return model()->property("showEmailConfirmation").toBool(); }))
+        << model()->property("errorMessage").toString().toStdString();
+    EXPECT_FALSE(gate->isSignedIn());
+
+    // Logging in before confirming is refused and leaves nobody signed in.
+    click(find("bottomLink")); // "log in manually"
+    ASSERT_EQ(page(), QStringLiteral("loginPage"));
+    type("passwordField", QStringLiteral("sunny-days-42"));
+    pressReturn();
+    ASSERT_TRUE(waitFor([&] { return !model()->property("isLoading").toBool(); }));
+    EXPECT_FALSE(model()->property("errorMessage").toString().isEmpty());
+    EXPECT_FALSE(gate->isSignedIn());
+
+    const Json mail = lastMail(email, "signup");
+    ASSERT_TRUE(mail.is_object());
+    int status = 0;
+    browse(QUrl(QString::fromStdString(mail["link"].get<std::string>())), &status);
+    EXPECT_EQ(status, 200);
+
+    click("logInBlock", "primaryButton");
+    ASSERT_TRUE(waitFor([&] { return gate->isSignedIn(); }))
+        << model()->property("errorMessage").toString().toStdString();
+    EXPECT_EQ(model()->property("errorMessage").toString(), QString());
+    EXPECT_EQ(backend->currentSession()->user.email.value_or(QString()), email);
+}
+
+TEST_F(AuthFlow, GoogleSignInReturnsThroughASecondProcess)
+{
+    standin.control(QStringLiteral("POST"), QStringLiteral("/__control/oauth-identity"),
+                    Json{{"email", "gina.google@example.com"},
+                         {"user_metadata", {{"full_name", "Gina Google"}}},
+                         {"ref", "ALICE2026"}});
+    click(find("googleButton"));
+    ASSERT_TRUE(waitFor([&] { return browser.opened().size() == 1; }));
+    const QString callback = browse(browser.opened().first());
+    ASSERT_TRUE(callback.startsWith(QStringLiteral("tarrow://login-callback?"))) << callback.toStdString();
+    EXPECT_TRUE(callback.contains(QStringLiteral("ref=ALICE2026")));
+
+    bool finished = false, succeeded = false;
+    QObject::connect(handler.get(), &URLHandler::loginCallbackFinished, [&](bool ok) {
+        finished = true;
+        succeeded = ok;
+    });
+    EXPECT_EQ(openInSecondProcess(callback), 0);
+    ASSERT_TRUE(waitFor([&] { return finished; }, 30000));
+    EXPECT_TRUE(succeeded) << (toasts.empty() ? std::string() : toasts.back().description.toStdString());
+    EXPECT_TRUE(gate->isSignedIn());
+    EXPECT_EQ(page(), QStringLiteral("emailPage")); // the flow never moves by itself
+
+    // The same link again finds no sign-in waiting and is dropped.
+    finished = false;
+    EXPECT_EQ(openInSecondProcess(callback), 0);
+    QTest::qWait(300);
+    EXPECT_FALSE(finished);
+}
+
+TEST_F(AuthFlow, ResetThroughTheMailedLinkThenTheNewPasswordLogsInAndTheOldFails)
+{
+    const QString email = QStringLiteral("rita.reset@example.com");
+    standin.addAuthUser(email, QStringLiteral("old-password-1"));
+    coordinator->setCurrentPage(QStringLiteral("loginPage"));
+    QTest::qWait(50);
+    click(find("forgotPasswordLink"));
+    ASSERT_EQ(page(), QStringLiteral("forgotPasswordPage"));
+
+    // A reset link nobody asked for in this run is dropped.
+    EXPECT_EQ(openInSecondProcess(QStringLiteral("tarrow://reset-password?token=forged")), 0);
+    QTest::qWait(300);
+    EXPECT_FALSE(coordinator->resetPasswordToken().has_value());
+
+    type("emailField", email);
+    click(find("nextButton"));
+    ASSERT_TRUE(waitFor([&] { return model()->property("currentStep").toInt() == 2; }))
+        << model()->property("errorMessage").toString().toStdString();
+    const Json mail = lastMail(email, "recovery");
+    ASSERT_TRUE(mail.is_object());
+    const QString link = QString::fromStdString(mail["link"].get<std::string>());
+    ASSERT_TRUE(link.startsWith(QStringLiteral("tarrow://reset-password?token="))) << link.toStdString();
+
+    EXPECT_EQ(openInSecondProcess(link), 0);
+    ASSERT_TRUE(waitFor([&] { return model()->property("currentStep").toInt() == 3; }));
+    type("newPasswordField", QStringLiteral("brand-new-pass-7"));
+    pressReturn(); // on to the confirmation
+    typeText(QStringLiteral("brand-new-pass-7"));
+    pressReturn();
+    ASSERT_TRUE(waitFor([&] { return !coordinator->resetPasswordToken().has_value(); }))
+        << model()->property("errorMessage").toString().toStdString();
+    EXPECT_FALSE(model()->property("hasErrorMessage").toBool());
+    EXPECT_TRUE(gate->isSignedIn());
+
+    test::runTask(backend->signOut());
+    ASSERT_FALSE(gate->isSignedIn());
+    click(find("backToLogIn"));
+    ASSERT_EQ(page(), QStringLiteral("loginPage"));
+    type("emailField", email);
+    type("passwordField", QStringLiteral("old-password-1"));
+    pressReturn();
+    ASSERT_TRUE(waitFor([&] { return model()->property("hasErrorMessage").toBool(); }));
+    EXPECT_FALSE(gate->isSignedIn());
+
+    find("passwordField")->setProperty("text", QStringLiteral("brand-new-pass-7"));
+    click("logInBlock", "primaryButton");
+    ASSERT_TRUE(waitFor([&] { return gate->isSignedIn(); }))
+        << model()->property("errorMessage").toString().toStdString();
+}

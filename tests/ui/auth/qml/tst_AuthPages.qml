@@ -1,0 +1,147 @@
+import QtQuick
+import QtTest
+import Tarrow.Auth
+import AuthTest
+
+// The sign-in pages in virtual time: first-focus delays, page switches, disabled buttons, Return.
+Item {
+    id: top
+    width: 964
+    height: 651
+
+    AuthView {
+        id: flow
+        anchors.fill: parent
+        coordinator: Harness.coordinator
+    }
+
+    TestCase {
+        name: "AuthPages"
+        when: windowShown
+        visible: true
+
+        function init() {
+            Harness.restart()
+            wait(0)
+        }
+
+        function find(name) {
+            const item = findChild(flow.page, name)
+            verify(item !== null, name)
+            return item
+        }
+        function fieldOf(name) { return find(name).field }
+        function clickCentre(item) { mouseClick(item, item.width / 2, item.height / 2) }
+        function primaryOf(block) { return findChild(find(block), "primaryButton") }
+
+        function test_emailPageFocusesItsFieldAfterThreeTenths() {
+            const field = fieldOf("emailField")
+            Harness.advance(299)
+            verify(!field.activeFocus)
+            Harness.advance(1)
+            verify(field.activeFocus)
+            keyClick("a")
+            keyClick(Qt.Key_Return)
+            compare(Harness.coordinator.currentPage, "registrationPage")
+            compare(Harness.coordinator.email, "a")
+        }
+
+        function test_logInLinkCarriesTheAddressAndFocusesThePassword() {
+            fieldOf("emailField").text = "ada@example.com"
+            clickCentre(find("bottomLink"))
+            compare(Harness.coordinator.currentPage, "loginPage")
+            compare(fieldOf("emailField").text, "ada@example.com")
+            Harness.advance(500)
+            verify(fieldOf("passwordField").activeFocus)
+        }
+
+        function test_logInButtonIsDisabledWhileLoadingButReturnIsIgnoredToo() {
+            Harness.coordinator.currentPage = "loginPage"
+            wait(0)
+            fieldOf("emailField").text = "ada@example.com"
+            find("passwordField").text = "pw"
+            Harness.services.setHold(true)
+            clickCentre(primaryOf("logInBlock"))
+            verify(flow.page.viewModel.isLoading)
+            verify(!primaryOf("logInBlock").enabled)
+            clickCentre(primaryOf("logInBlock"))
+            fieldOf("passwordField").forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(Harness.services.callList().length, 1)
+            Harness.services.setHold(false)
+            Harness.services.release()
+            tryVerify(() => !flow.page.viewModel.isLoading)
+            verify(primaryOf("logInBlock").enabled)
+        }
+
+        function test_emptyLogInShowsOnlyTheFirstErrorAndAFreshPageForgetsIt() {
+            Harness.coordinator.currentPage = "loginPage"
+            wait(0)
+            Harness.advance(500)
+            verify(fieldOf("emailField").activeFocus) // no address: the e-mail field
+            clickCentre(primaryOf("logInBlock"))
+            compare(find("errorLine").text, "Please enter your email")
+            verify(find("errorLine").visible)
+            clickCentre(find("forgotPasswordLink"))
+            compare(Harness.coordinator.currentPage, "forgotPasswordPage")
+            clickCentre(find("backToLogIn"))
+            verify(!find("errorLine").visible)
+        }
+
+        function test_ssoTileOpensItsPageWithoutTheTypedAddress() {
+            fieldOf("emailField").text = "typed@example.com"
+            clickCentre(find("ssoButton"))
+            compare(Harness.coordinator.currentPage, "ssoPage")
+            compare(fieldOf("emailField").text, "")
+            Harness.advance(500)
+            verify(fieldOf("emailField").activeFocus)
+            keyClick("x")
+            keyClick(Qt.Key_Return)
+            compare(Harness.services.callList(), ["checkSSOOrganization(x)", "signInWithSSO(conn_123)"])
+            clickCentre(find("bottomLink"))
+            compare(Harness.coordinator.currentPage, "loginPage")
+        }
+
+        function test_registrationReturnJumpsOverAPrefilledEmail() {
+            Harness.coordinator.email = "pre@filled.io"
+            Harness.coordinator.currentPage = "registrationPage"
+            wait(0)
+            Harness.advance(500)
+            verify(fieldOf("fullNameField").activeFocus)
+            keyClick("Z"); keyClick("e"); keyClick(" "); keyClick("Q")
+            keyClick(Qt.Key_Return)
+            verify(fieldOf("passwordField").activeFocus)
+            compare(findChild(flow.page, "strengthText").text, "Password strength: Empty")
+            find("passwordField").text = "sunny-days-42"
+            compare(findChild(flow.page, "strengthText").text, "Password strength: Strong")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => flow.page.viewModel.showEmailConfirmation)
+            verify(!find("createAccountBlock").visible)
+            verify(find("resendButton").visible)
+            compare(find("bottomLink").text, "log in manually")
+        }
+
+        function test_resetPageMovesToStepThreeWhenATokenArrivesAndMasksBothFields() {
+            Harness.coordinator.email = "ada@example.com"
+            Harness.coordinator.currentPage = "forgotPasswordPage"
+            wait(0)
+            Harness.advance(100)
+            verify(fieldOf("emailField").activeFocus)
+            compare(fieldOf("emailField").text, "ada@example.com")
+            keyClick(Qt.Key_Return)
+            tryCompare(flow.page.viewModel, "currentStep", 2)
+            Harness.openResetLink("")
+            compare(flow.page.viewModel.currentStep, 3)
+            const first = fieldOf("newPasswordField")
+            const second = fieldOf("confirmPasswordField")
+            compare(first.echoMode, TextInput.Password)
+            compare(second.echoMode, TextInput.Password)
+            clickCentre(findChild(find("newPasswordField"), "revealButton"))
+            compare(first.echoMode, TextInput.Normal)
+            compare(second.echoMode, TextInput.Normal)
+            first.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            verify(second.activeFocus)
+        }
+    }
+}

@@ -1,0 +1,210 @@
+// The history model: pages of ten, resets on store changes, the re-transcription cooldown, copy,
+// and which rows offer "Show more".
+#include "DashboardFixture.h"
+#include "platform/foundation/Errors.h"
+#include "ui/dashboard/TranscriptText.h"
+#include "ui/dashboard/TranscriptsViewModel.h"
+
+#include <QCoroTimer>
+
+using namespace tarrow;
+using namespace tarrow::test;
+
+namespace {
+
+class TranscriptsTest : public DashboardTest
+{
+protected:
+    std::unique_ptr<TranscriptsViewModel> make()
+    {
+        auto model = std::make_unique<TranscriptsViewModel>(TranscriptsViewModel::Services{
+            *store, pasteboard, *session, clock,
+            [this](TranscriptItem item) -> QCoro::Task<> {
+                requested << item.id;
+                // Suspends until the test lets it finish, like a real upload.
+                while (!releaseRetranscription) co_await clock.sleep(100);
+                if (failRetranscription) throw TimeoutError(QStringLiteral("retranscribe"));
+            },
+            [this](const ToastRequest& t) { toasts.push_back(t); },
+            [this](ErrorLogEntry e) { errors.push_back(std::move(e)); }});
+        pump();
+        return model;
+    }
+
+    QStringList toastTitles() const
+    {
+        QStringList out;
+        for (const auto& t : toasts) out << t.title;
+        return out;
+    }
+
+    QStringList requested;
+    bool releaseRetranscription = true;
+    bool failRetranscription = false;
+    std::vector<ToastRequest> toasts;
+    std::vector<ErrorLogEntry> errors;
+};
+
+TEST_F(TranscriptsTest, PagesOfTenUntilTheEnd)
+{
+    struct Case { int stored; std::vector<std::pair<int, bool>> pages; };
+    const std::vector<Case> cases{
+        {25, {{10, true}, {20, true}, {25, false}, {25, false}}},
+        {10, {{10, false}, {10, false}}},
+        {0, {{0, false}}},
+    };
+    for (const auto& c : cases) {
+        QDir(folders.transcripts).removeRecursively();
+        QDir().mkpath(folders.transcripts);
+        writeTranscripts(c.stored);
+        auto model = make();
+        EXPECT_EQ(model->transcriptCount(), c.stored);
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            if (i > 0) model->loadMoreContent();
+            EXPECT_EQ(model->paginatedCount(), c.pages[i].first) << c.stored << " page " << i;
+            EXPECT_EQ(model->hasMoreContent(), c.pages[i].second) << c.stored << " page " << i;
+        }
+    }
+}
+
+TEST_F(TranscriptsTest, AStoreChangeStartsAgainFromTheFirstPageButAnEqualListDoesNot)
+{
+    const QStringList ids = writeTranscripts(30);
+    auto model = make();
+    model->loadMoreContent();
+    model->loadMoreContent();
+    ASSERT_EQ(model->paginatedCount(), 30);
+
+    // The same list published again changes nothing.
+    store->loadTranscripts();
+    pump();
+    EXPECT_EQ(model->paginatedCount(), 30);
+
+    // A new dictation: first page again, newest first.
+    const QString newest = QStringLiteral("00000000-0000-4000-8000-999999999999");
+    writeTranscript(newest, QStringLiteral("new one"), 5000.0);
+    store->loadTranscripts();
+    pump();
+    EXPECT_EQ(model->paginatedCount(), 10);
+    EXPECT_EQ(model->paginatedTranscripts()->items().front().id, newest);
+    EXPECT_EQ(model->transcriptCount(), 31);
+
+    // A confirmed delete goes through the store and the list follows.
+    model->deleteTranscript(newest);
+    pump();
+    EXPECT_EQ(model->transcriptCount(), 30);
+    EXPECT_EQ(model->paginatedTranscripts()->items().front().id, ids.front());
+}
+
+TEST_F(TranscriptsTest, ACorruptFileIsSkippedAndNeverBlanksTheList)
+{
+    writeTranscripts(3);
+    QFile bad(QDir(folders.transcripts).filePath(QStringLiteral("00000000-0000-4000-8000-777777777777.json")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{not json");
+    bad.close();
+    store->loadTranscripts();
+    auto model = make();
+    EXPECT_EQ(model->paginatedCount(), 3);
+}
+
+TEST_F(TranscriptsTest, CooldownOfOneSecondBetweenAcceptedRequests)
+{
+    const QStringList ids = writeTranscripts(3);
+    auto model = make();
+    const auto items = model->transcripts();
+
+    model->retranscribe(items[0]);
+    EXPECT_EQ(requested, QStringList{ids[0]});
+    clock.advance(400);
+    model->retranscribe(items[1]);
+    pump();
+    EXPECT_EQ(requested.size(), 1) << "refused by the cooldown";
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, QStringLiteral("Retranscribe Cooldown"));
+    // 0.6 s left: the wait is rounded up, never shown as 0.
+    EXPECT_EQ(toasts[0].description, QStringLiteral("Please wait 1 seconds before retranscribing again"));
+
+    clock.advance(600);
+    model->retranscribe(items[1]);
+    EXPECT_EQ(requested.size(), 2) << "1.0 s after the first accepted one";
+}
+
+TEST_F(TranscriptsTest, AMissingRecordingIsReportedLoggedAndDoesNotStartTheCooldown)
+{
+    writeTranscripts(1, false);
+    const QStringList withAudio = {QStringLiteral("00000000-0000-4000-8000-555555555555")};
+    writeTranscript(withAudio[0], QStringLiteral("has audio"), 10.0);
+    store->loadTranscripts();
+    auto model = make();
+    const auto items = model->transcripts();
+    const auto noAudio = std::find_if(items.begin(), items.end(), [](const auto& t) { return !t.audioURL; });
+    ASSERT_NE(noAudio, items.end());
+
+    model->retranscribe(*noAudio);
+    pump();
+    EXPECT_EQ(toastTitles(), QStringList{QStringLiteral("Unable to locate audio file")});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, QStringLiteral("Unable to locate the audio file in retranscribe"));
+    EXPECT_FALSE(errors[0].userId.has_value()) << "nobody signed in";
+    EXPECT_TRUE(model->loadingTranscriptIds().isEmpty());
+
+    model->retranscribe(items[0].audioURL ? items[0] : items[1]);
+    EXPECT_EQ(requested, withAudio) << "accepted right after";
+}
+
+TEST_F(TranscriptsTest, ARowLoadsWhileThePipelineWorksAndAFailureSaysWhy)
+{
+    writeTranscripts(2);
+    auto model = make();
+    const auto item = model->transcripts()[0];
+    releaseRetranscription = false;
+    failRetranscription = true;
+    model->retranscribe(item);
+    EXPECT_TRUE(model->loadingTranscriptIds().contains(item.id));
+    EXPECT_TRUE(model->paginatedTranscripts()->data(model->paginatedTranscripts()->index(0),
+                                                    TranscriptListModel::LoadingRole).toBool());
+    EXPECT_FALSE(model->paginatedTranscripts()->data(model->paginatedTranscripts()->index(1),
+                                                     TranscriptListModel::LoadingRole).toBool());
+
+    releaseRetranscription = true;
+    clock.advance(100);
+    pump();
+    EXPECT_FALSE(model->loadingTranscriptIds().contains(item.id));
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().title, QStringLiteral("Retranscription Error"));
+    EXPECT_EQ(toasts.back().description,
+              QStringLiteral("Failed to transcribe (") + TimeoutError(QString()).localizedDescription() + ")");
+}
+
+TEST_F(TranscriptsTest, CopyPutsTheTextEvenTheFailureMarkerOnThePasteboard)
+{
+    auto model = make();
+    model->copyToClipboard(transcriptionFailedMarker);
+    EXPECT_EQ(pasteboard.string(), std::optional<QString>(transcriptionFailedMarker));
+    EXPECT_TRUE(toasts.empty()) << "the toast is queued, not shown at once";
+    pump();
+    EXPECT_EQ(toastTitles(), QStringList{QStringLiteral("Copied to clipboard")});
+}
+
+TEST(TranscriptText, ShowMorePastOneHundredFiftyGraphemesOrALineFeed)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one cluster, 8 units
+    const QString accented = QStringLiteral("e\u0301");                                    // one cluster, 2 units
+    const std::vector<std::pair<QString, bool>> cases{
+        {QString(150, QLatin1Char('a')), false},
+        {QString(151, QLatin1Char('a')), true},
+        {family.repeated(150), false},
+        {family.repeated(151), true},
+        {accented.repeated(150), false},
+        {QStringLiteral("two\nlines"), true},
+        {transcriptionFailedMarker, false},
+        {QString(), false},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(needsShowMore(text), expected) << text.size();
+    EXPECT_EQ(transcriptRowKind(transcriptionFailedMarker), TranscriptRowKind::failed);
+    EXPECT_EQ(transcriptRowKind(QString()), TranscriptRowKind::silent);
+}
+
+} // namespace

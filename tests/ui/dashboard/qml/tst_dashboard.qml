@@ -1,0 +1,107 @@
+import QtQuick
+import QtTest
+import Tarrow.Dashboard
+import Tarrow.DashboardTest
+
+// The shell: pages by exact name, the help menu, the history page's rows and paging.
+TestCase {
+    id: test
+    name: "Dashboard"
+    when: windowShown
+    visible: true
+    width: 964
+    height: 651
+
+    Component {
+        id: dashboardComponent
+        DashboardView {
+            width: 964
+            height: 651
+            models: Services.models
+            updater: Services.updater
+        }
+    }
+
+    function makeDashboard() {
+        const d = createTemporaryObject(dashboardComponent, test)
+        verify(d)
+        Services.pump()
+        waitForRendering(d)
+        return d
+    }
+
+    function findByName(item, name) {
+        if (!item) return null
+        if (item.objectName === name) return item
+        const kids = item.children || []
+        for (let i = 0; i < kids.length; ++i) {
+            const found = findByName(kids[i], name)
+            if (found) return found
+        }
+        if (item.contentItem && item.contentItem !== item) return findByName(item.contentItem, name)
+        return null
+    }
+
+    function test_1_pagesByExactNameElseHome() {
+        const d = makeDashboard()
+        const loader = findByName(d, "pageLoader")
+        compare(d.viewModel.page, "Home")
+        verify(findByName(d, "transcriptsView"))
+        d.viewModel.selectedNavigation = "Dictionary"
+        tryVerify(() => findByName(d, "glossaryView") !== null)
+        d.viewModel.selectedNavigation = "dictionary"
+        compare(d.viewModel.page, "Home")
+        tryVerify(() => findByName(d, "transcriptsView") !== null)
+    }
+
+    function test_2_sidebarClickSelectsAndHighlights() {
+        const d = makeDashboard()
+        const sidebar = findByName(d, "sidebar")
+        const dictionaryRow = findByName(sidebar, "page Dictionary")
+        verify(dictionaryRow)
+        mouseClick(dictionaryRow)
+        compare(d.viewModel.selectedNavigation, "Dictionary")
+        verify(dictionaryRow.selected)
+        verify(!findByName(sidebar, "page Home").selected)
+        d.viewModel.selectedNavigation = "Nowhere"
+        verify(!dictionaryRow.selected)
+        verify(!findByName(sidebar, "page Settings").selected)
+    }
+
+    function test_3_helpButtonTogglesTheMenuAndLinksCloseIt() {
+        const d = makeDashboard()
+        const menu = findByName(d, "helpMenu")
+        verify(!menu.visible)
+        mouseClick(findByName(d, "helpButton"))
+        verify(menu.visible)
+        const before = Services.openedUrls
+        mouseClick(findByName(d, "help Help Center"))
+        compare(Services.openedUrls, before + 1)
+        verify(!d.viewModel.showHelpOptions)
+        compare(d.viewModel.page, "Home", "the dashboard keeps its page")
+
+        mouseClick(findByName(d, "helpButton"))
+        mouseClick(findByName(d, "help Report a Bug"))
+        verify(Services.models.alerts.isPresented)
+        verify(!d.viewModel.showHelpOptions)
+        Services.models.alerts.dismiss()
+        Services.advance(400)
+    }
+
+    function test_4_updateBannerDimmedUntilTheUpdaterCanCheck() {
+        Services.setNewerVersion(true)
+        Services.setCanCheck(false)
+        const d = makeDashboard()
+        const banner = findByName(d, "updateBanner")
+        verify(banner.visible)
+        compare(banner.opacity, 0.6)
+        mouseClick(banner)
+        compare(Services.updateChecks(), 0)
+        Services.setCanCheck(true)
+        compare(banner.opacity, 1.0)
+        mouseClick(banner)
+        compare(Services.updateChecks(), 1)
+        Services.setNewerVersion(false)
+        verify(!banner.visible)
+    }
+}

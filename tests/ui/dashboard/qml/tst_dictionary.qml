@@ -1,0 +1,62 @@
+import QtQuick
+import QtTest
+import Tarrow.Dictionary
+import Tarrow.DashboardTest
+
+// The dictionary page: placeholder and fields follow the switch, team rows, empty result.
+TestCase {
+    id: test
+    name: "Dictionary"
+    when: windowShown
+    visible: true
+    width: 740
+    height: 651
+
+    Component {
+        id: pageComponent
+        GlossaryView {
+            width: 740
+            height: 651
+            model: Services.models.createGlossaryViewModel()
+        }
+    }
+
+    function findByName(item, name) {
+        if (!item) return null
+        if (item.objectName === name) return item
+        const kids = item.children || []
+        for (let i = 0; i < kids.length; ++i) {
+            const found = findByName(kids[i], name)
+            if (found) return found
+        }
+        if (item.contentItem && item.contentItem !== item) return findByName(item.contentItem, name)
+        return null
+    }
+
+    function test_replacementSwitch() {
+        const page = createTemporaryObject(pageComponent, test)
+        const field = findByName(page, "termField")
+        compare(field.placeholderText, "Term...")
+        verify(!findByName(page, "replacementField").visible)
+        page.model.isReplacementEnabled = true
+        compare(field.placeholderText, "Original...")
+        verify(findByName(page, "replacementField").visible)
+    }
+
+    function test_teamRowsAndEmptyResults() {
+        Services.setTeamTerm("Archers")
+        const page = createTemporaryObject(pageComponent, test)
+        page.model.selectedTab = "Team Terms"
+        compare(findByName(page, "termCount").text, "1 terms")
+        page.model.searchText = "zzz"
+        compare(findByName(page, "termCount").text, "0 terms")
+        verify(findByName(page, "noTerms").visible)
+    }
+
+    function test_blankAddDoesNothing() {
+        const page = createTemporaryObject(pageComponent, test)
+        page.model.newTerm = "   "
+        mouseClick(findByName(page, "addButton"))
+        verify(!findByName(page, "errorLine").visible)
+    }
+}

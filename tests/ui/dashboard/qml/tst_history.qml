@@ -1,0 +1,111 @@
+import QtQuick
+import QtTest
+import Tarrow.Dashboard
+import Tarrow.DashboardTest
+
+// The history page: count line, pages of ten pulled by scrolling, row kinds and delete.
+TestCase {
+    id: test
+    name: "History"
+    when: windowShown
+    visible: true
+    width: 700
+    height: 500
+
+    Component {
+        id: historyComponent
+        TranscriptsView {
+            width: 700
+            height: 500
+            model: Services.models.createTranscriptsViewModel()
+        }
+    }
+
+    function findByName(item, name) {
+        if (!item) return null
+        if (item.objectName === name) return item
+        const kids = item.children || []
+        for (let i = 0; i < kids.length; ++i) {
+            const found = findByName(kids[i], name)
+            if (found) return found
+        }
+        if (item.contentItem && item.contentItem !== item) return findByName(item.contentItem, name)
+        return null
+    }
+
+    function makeHistory() {
+        const h = createTemporaryObject(historyComponent, test)
+        verify(h)
+        Services.pump()
+        waitForRendering(h)
+        return h
+    }
+
+    function cleanup() { Services.clearTranscripts() }
+
+    function test_emptyHistory() {
+        const h = makeHistory()
+        compare(findByName(h, "countLine").text, "0 transcripts")
+        verify(findByName(h, "emptyState").visible)
+    }
+
+    function test_scrollingPullsTenAtATime() {
+        Services.writeTranscripts(25)
+        const h = makeHistory()
+        compare(findByName(h, "countLine").text, "25 transcripts")
+        compare(h.model.paginatedCount, 10)
+        const list = findByName(h, "transcriptList")
+        tryVerify(() => { list.positionViewAtEnd(); return h.model.paginatedCount === 20 })
+        tryVerify(() => { list.positionViewAtEnd(); return h.model.paginatedCount === 25 })
+        verify(!h.model.hasMoreContent)
+    }
+
+    function test_rowKindsAndShowMore() {
+        Services.writeTranscript("x".repeat(151))
+        Services.writeTranscript("ERROR_TRANSCRIBING")
+        Services.writeTranscript("")
+        Services.writeTranscript("x".repeat(150))
+        const h = makeHistory()
+        const list = findByName(h, "transcriptList")
+        // Newest first: the 150-character text, silent, failed, then the long one.
+        const texts = []
+        const more = []
+        for (let i = 0; i < 4; ++i) {
+            const row = list.itemAtIndex(i)
+            verify(row)
+            texts.push(findByName(row, "transcriptText").text)
+            more.push(findByName(row, "showMore").visible)
+        }
+        compare(texts[1], "Recording was silent")
+        compare(texts[2], "Recording failed to transcribe.")
+        compare(more, [false, false, false, true])
+        verify(findByName(list.itemAtIndex(2), "retranscribe").enabled, "failed rows can be re-transcribed")
+        verify(list.itemAtIndex(3).isLast)
+    }
+
+    function test_deleteAsksFirst() {
+        Services.writeTranscripts(2)
+        const h = makeHistory()
+        const list = findByName(h, "transcriptList")
+        const row = list.itemAtIndex(0)
+        mouseClick(findByName(row, "delete"))
+        verify(row.showingDeleteConfirmation)
+        row.showingDeleteConfirmation = false
+        Services.pump()
+        compare(h.model.transcriptCount, 2, "cancel leaves everything")
+        h.model.deleteTranscript(row.transcriptId)
+        Services.pump()
+        tryCompare(h.model, "transcriptCount", 1)
+    }
+
+    function test_copyAndRetranscribe() {
+        Services.writeTranscript("copy me")
+        const h = makeHistory()
+        const row = findByName(h, "transcriptList").itemAtIndex(0)
+        mouseClick(findByName(row, "copy"))
+        compare(Services.pasteboardText, "copy me")
+        const before = Services.retranscriptions()
+        mouseClick(findByName(row, "retranscribe"))
+        compare(Services.retranscriptions(), before + 1)
+    }
+}

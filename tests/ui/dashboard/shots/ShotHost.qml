@@ -1,0 +1,28 @@
+import QtQuick
+import Tarrow.Dashboard
+
+// The dashboard as the window shows it, with the alert host's content over a dimmed window.
+Item {
+    id: root
+    required property DashboardModels models
+    property QtObject updater: null
+    readonly property alias dashboard: dashboard
+    width: 964
+    height: 651
+
+    DashboardView {
+        id: dashboard
+        anchors.fill: parent
+        models: root.models
+        updater: root.updater
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: root.models.alerts.isPresented
+        color: Qt.rgba(0, 0, 0, 0.3)
+        Loader {
+            anchors.fill: parent
+            sourceComponent: root.models.alerts.isPresented ? root.models.alerts.content : null
+        }
+    }
+}

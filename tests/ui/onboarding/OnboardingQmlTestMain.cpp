@@ -1,0 +1,38 @@
+// Qt Quick Test runner for the onboarding pages: each test makes its own harness (a private
+// profile over sim backends) through the test-only module "OnboardingTest".
+#include "OnboardingHarness.h"
+#include "overlay/OverlayQml.h"
+
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Tarrow_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_HotkeyRecorderPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_OnboardingPlugin)
+
+class Harnesses : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QObject* create() { return new tarrow::test::OnboardingHarness(); }
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        tarrow::OverlayQml::setEngine(engine);
+        static Harnesses harnesses;
+        qmlRegisterSingletonInstance("OnboardingTest", 1, 0, "Harnesses", &harnesses);
+        qmlRegisterUncreatableType<tarrow::test::OnboardingHarness>("OnboardingTest", 1, 0, "OnboardingHarness",
+                                                                     QStringLiteral("made by Harnesses"));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tarrow_onboarding_qml, Setup)
+
+#include "OnboardingQmlTestMain.moc"

@@ -1,0 +1,184 @@
+import QtQuick
+import QtTest
+import Tarrow.Onboarding
+import OnboardingTest
+
+// The flow's pages over a sim harness: what each shows and enables, and where Next and Back go.
+Item {
+    id: top
+    width: 964
+    height: 651
+
+    Component {
+        id: flow
+        OnboardingView { anchors.fill: parent }
+    }
+
+    TestCase {
+        id: tc
+        name: "OnboardingPages"
+        when: windowShown
+        visible: true
+
+        property var harness
+        property var view
+
+        function open(step) {
+            harness = Harnesses.create()
+            if (step > 0) harness.setStep(step)
+            view = createTemporaryObject(flow, top, { services: harness.services })
+            verify(view)
+            waitForRendering(view)
+        }
+        function cleanup() {
+            if (view) view.destroy()
+            view = null
+            if (harness) harness.destroy()
+            harness = null
+        }
+        function item(name) {
+            const found = findChild(view, name)
+            verify(found, name)
+            return found
+        }
+        function visibleItem(name, root) {
+            // The first visible one of that name (several pages share names).
+            const stack = [root || view]
+            while (stack.length) {
+                const node = stack.shift()
+                if (node.objectName === name && node.visible) return node
+                for (let i = 0; i < node.children.length; ++i) stack.push(node.children[i])
+                if (node.contentItem && node.contentItem !== node) stack.push(node.contentItem)
+            }
+            fail("no visible " + name)
+        }
+
+        function test_welcomeEntranceAndNext() {
+            open(0)
+            const title = item("welcomeTitle")
+            const subtitle = item("welcomeSubtitle")
+            compare(title.opacity, 0)
+            verify(title.text.indexOf("<i>2 minutes</i>") > 0)
+            verify(title.text.indexOf("<br>") > 0)
+            tryCompare(title, "opacity", 1, 2000)
+            tryCompare(subtitle, "opacity", 0.9, 2000)
+            const next = visibleItem("nextButton")
+            tryCompare(next, "opacity", 1, 2000)
+            mouseClick(next)
+            compare(view.coordinator.currentStep, 1)
+            compare(harness.savedStep(), 1)
+            compare(harness.events(), ["macos_onboarding_step"])
+        }
+
+        function test_pickerBarWaitsForACardAndItsEndShowsTheUseCaseSurveyUnsaved() {
+            open(1)
+            const bar = item("pickerBar")
+            verify(!bar.enabled)
+            compare(bar.opacity, 0.5)
+            compare(visibleItem("progressLabel").text, "1 of 13")
+            mouseClick(visibleItem("card_formal"))
+            verify(bar.enabled)
+            compare(harness.storedWorkStyle(), "formal")
+            for (let page = 0; page < 3; ++page) {
+                if (page > 0) mouseClick(visibleItem("card_formal"))
+                mouseClick(visibleItem("nextButton"))
+                wait(0)
+            }
+            tryCompare(view.coordinator, "currentStep", 2)
+            verify(harness.personalizationDone())
+            compare(harness.savedStep(), 1)
+            compare(harness.events(), [])
+            tryCompare(visibleItem("progressLabel"), "text", "4 of 13")
+
+            // Back reopens the picker on its last page.
+            mouseClick(visibleItem("backButton"))
+            tryCompare(view.coordinator, "currentStep", 1)
+            tryCompare(visibleItem("progressLabel"), "text", "3 of 13")
+            verify(item("pickerBar").enabled)
+        }
+
+        function test_useCaseNextWaitsForAnAnswerThenUploadsAndMovesOn() {
+            open(2)
+            const next = visibleItem("nextButton")
+            verify(!next.enabled)
+            mouseClick(visibleItem("answer_Prompting AI (e.g. Cursor, ChatGPT)"))
+            verify(next.enabled)
+            mouseClick(next)
+            tryCompare(view.coordinator, "currentStep", 3, 3000)
+            compare(harness.storedUseCase(), "Prompting AI (e.g. Cursor, ChatGPT)")
+        }
+
+        function test_sourceAnswerIsOneAcrossBothColumns() {
+            open(3)
+            mouseClick(visibleItem("answer_Friend/Colleague"))
+            mouseClick(visibleItem("answer_Google"))
+            compare(harness.services.viewModel.selectedSource, "Google")
+            mouseClick(visibleItem("nextButton"))
+            tryCompare(view.coordinator, "currentStep", 4, 3000)
+            compare(harness.events()[0], "macos_source_survey_completed")
+        }
+
+        function test_dataControlStartsInPrivacyModeAndCardsSwitch() {
+            open(4)
+            verify(harness.services.viewModel.localPrivacyMode)
+            mouseClick(visibleItem("improveCard"))
+            verify(!harness.services.viewModel.localPrivacyMode)
+            mouseClick(visibleItem("backButton"))
+            compare(view.coordinator.currentStep, 3)
+        }
+
+        function test_permissionsNextNeedsBothGrants() {
+            open(5)
+            const next = visibleItem("nextButton")
+            tryCompare(next, "enabled", false)
+            compare(next.opacity, 0.5)
+            harness.grantMicrophone()
+            harness.trust()
+            mouseClick(findChild(item("accessibilityRow"), "allowButton"))
+            harness.advance(100)
+            tryVerify(function() { return !findChild(item("accessibilityRow"), "allowButton").visible }, 2000)
+            mouseClick(findChild(item("microphoneRow"), "allowButton"))
+            harness.advance(1000)
+            tryCompare(next, "enabled", true, 2000)
+            compare(next.opacity, 1)
+        }
+
+        function test_microphoneVerdictFollowsTheLevelAndYesUnlocksNext() {
+            open(6)
+            const verdict = item("verdict")
+            compare(verdict.text, "Low Audio Level")
+            harness.setLevel(-20)
+            for (let i = 0; i < 6; ++i) harness.advance(50)
+            compare(verdict.text, "Low Audio Level")
+            harness.advance(50)
+            compare(verdict.text, "Medium Audio Level")
+            harness.advance(100)
+            compare(verdict.text, "Good Audio Level")
+            const next = visibleItem("nextButton")
+            verify(!next.enabled)
+            mouseClick(visibleItem("yesButton"))
+            verify(!item("approvalBox").visible)
+            verify(next.enabled)
+        }
+
+        function test_shortcutKeyLightsTheBox() {
+            open(7)
+            const box = item("keyBox")
+            verify(!box.pressed)
+            verify(harness.pressKey(63))
+            tryCompare(box, "pressed", true)
+            verify(harness.releaseKey(63))
+            tryCompare(box, "pressed", false)
+        }
+
+        function test_languagePills() {
+            open(8)
+            harness.setLanguages(["en", "de", "fr", "es"], false)
+            const pills = item("pills")
+            tryVerify(function() { return pills.children.length === 5 }) // four pills and the repeater
+            compare(pills.children[3].text, "+1")
+            harness.setLanguages([], true)
+            tryVerify(function() { return pills.children.length === 2 && pills.children[0].text === "Auto-detect" })
+        }
+    }
+}

@@ -1,0 +1,53 @@
+// Launch at Login through the settings model on the XDG autostart entry: the switch creates and
+// removes the file; a folder that cannot be written leaves the stored value and prints the line.
+#include "SettingsFixture.h"
+
+#include "platform/system/linux/XdgAutostartLoginItem.h"
+
+using namespace tarrow;
+using namespace tarrow::test;
+
+namespace {
+
+TEST_F(SettingsTest, LaunchAtLoginCreatesAndRemovesTheAutostartFile)
+{
+    const QString folder = dir.filePath(QStringLiteral("autostart"));
+    XdgAutostartLoginItem item(folder, QStringLiteral("app.tarrow.Tarrow"), QStringLiteral("/opt/tarrow/bin/Tarrow"));
+    LaunchAtLoginManager manager(*prefs, item); // stored true: registers at once
+    ASSERT_TRUE(QFile::exists(item.filePath()));
+    SettingsServices services{*prefs, manager, item, screen, *session, nullptr, nullptr, {}};
+    SettingsViewModel model(services);
+    EXPECT_TRUE(model.launchAtLogin());
+
+    model.setLaunchAtLogin(false);
+    turn();
+    EXPECT_FALSE(QFile::exists(item.filePath()));
+    EXPECT_EQ(stored()["launchAtLogin"], false);
+    model.setLaunchAtLogin(true);
+    turn();
+    EXPECT_TRUE(QFile::exists(item.filePath()));
+    EXPECT_TRUE(item.isEnabled());
+    EXPECT_EQ(stored()["launchAtLogin"], true);
+}
+
+TEST_F(SettingsTest, AnUnwritableAutostartFolderLeavesTheStoredValue)
+{
+    // A plain file where the folder should be: refused even for root.
+    const QString blocker = dir.filePath(QStringLiteral("autostart"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    XdgAutostartLoginItem item(blocker, QStringLiteral("app.tarrow.Tarrow"), QStringLiteral("/opt/tarrow/bin/Tarrow"));
+    prefs->update([](Preferences& p) { p.launchAtLogin = false; });
+    prefs->savePreferences();
+    LaunchAtLoginManager manager(*prefs, item);
+    SettingsServices services{*prefs, manager, item, screen, *session, nullptr, nullptr, {}};
+    SettingsViewModel model(services);
+    log.clear();
+    model.setLaunchAtLogin(true);
+    turn();
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to register launch at login: ")));
+    EXPECT_EQ(stored()["launchAtLogin"], false);
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+import QtQuick
+import QtTest
+import Tarrow.Settings
+import Tarrow.Overlay
+import SettingsTest
+
+// The settings page and its panels in a test window: tabs, rows, locks, the delete confirmation,
+// the profile's save row, the hotkey panel's rows, the language panel and the microphone card.
+Item {
+    id: window
+    width: 1000
+    height: 800
+
+    Component {
+        id: pageComponent
+        SettingsView {
+            anchors.fill: parent
+            sessionManager: Harness.session
+            hub: Harness.hub
+        }
+    }
+    Component { id: hotkeys; HotkeyBindingView { hub: Harness.hub } }
+    Component { id: languages; LanguageSelectionView {} }
+    Component { id: microphones; MicrophoneSelectionView {} }
+    Component { id: cardComponent; SettingsCard { width: 500 } }
+
+    TestCase {
+        name: "SettingsPage"
+        when: windowShown
+        visible: true
+
+        function init() { Harness.reset() }
+        function cleanup() { AlertController.dismiss() }
+
+        function page(tab) {
+            const props = { viewModel: Harness.settingsViewModel(), microphoneCards: Harness.microphoneCards() }
+            if (tab !== undefined) props.initialTab = tab
+            const p = createTemporaryObject(pageComponent, window, props)
+            waitForRendering(p)
+            return p
+        }
+        function vm(p) { return p.viewModel }
+        function content(p) { return findChild(p, "tabContent").item }
+
+        function test_tabsAndTheirSelection() {
+            const p = page()
+            compare(p.selectedTab, "General")
+            verify(findChild(p, "ocrSwitch"))
+            const account = page("Account")
+            verify(findChild(account, "firstNameField"))
+            compare(findChild(account, "tab_Account").isSelected, true)
+
+            Harness.postOpenSettingsTab("Privacy")
+            compare(account.selectedTab, "Privacy")
+            Harness.postOpenSettingsTab(42)
+            Harness.postOpenSettingsTab(undefined)
+            compare(account.selectedTab, "Privacy")
+            Harness.postOpenSettingsTab("privacy")
+            compare(content(account), null)
+            for (const t of account.tabs) verify(!findChild(account, "tab_" + t).isSelected)
+
+            // Hidden pages do not follow.
+            account.visible = false
+            Harness.postOpenSettingsTab("Account")
+            compare(account.selectedTab, "privacy")
+        }
+
+        function test_switchesWriteTheirSetting_data() {
+            return [
+                { tag: "mute", tab: "General", name: "muteSwitch", key: "muteNotifications", value: true },
+                { tag: "privacy", tab: "Privacy", name: "privacySwitch", key: "privacyMode", value: false },
+                { tag: "context", tab: "Privacy", name: "contextSwitch", key: "contextAwareness", value: false },
+                { tag: "sounds", tab: "Audio & Mic", name: "soundsSwitch", key: "audioRecordingSounds", value: false },
+                { tag: "duck", tab: "Audio & Mic", name: "duckSwitch", key: "autoMuteAudio", value: true },
+                { tag: "creator", tab: "Content Creators", name: "creatorSwitch", key: "creatorMode", value: true },
+            ]
+        }
+        function test_switchesWriteTheirSetting(data) {
+            const p = page(data.tab)
+            mouseClick(findChild(p, data.name))
+            compare(Harness.stored("preferences.json", data.key), data.value)
+        }
+
+        function test_launchAtLoginCreatesAndRemovesTheEntry() {
+            const p = page()
+            const s = findChild(p, "launchSwitch")
+            mouseClick(s)
+            verify(!Harness.loginItemEnabled())
+            mouseClick(s)
+            verify(Harness.loginItemEnabled())
+        }
+
+        function test_teamPolicyLocksWriteNothing() {
+            const p = page("Privacy")
+            Harness.setTeamPolicy(true, true)
+            const row = findChild(p, "privacyModeRow")
+            tryCompare(findChild(row, "cardDescription"), "text", "Privacy mode is enforced by your organization and cannot be disabled.")
+            compare(findChild(findChild(p, "contextRow"), "cardDescription").text,
+                    "Context awareness is disabled by your organization and cannot be enabled.")
+            const locked = findChild(row, "lockedSwitch")
+            compare(locked.isOn, true)
+            mouseClick(locked)
+            compare(vm(p).privacyMode, true)
+            compare(Harness.stored("preferences.json", "privacyMode") ?? true, true)
+            Harness.setTeamPolicy(false, false)
+            tryVerify(() => findChild(p, "privacySwitch") !== null)
+            compare(findChild(p, "privacySwitch").isOn, true)
+        }
+
+        function test_deleteNeedsConfirmation() {
+            const p = page("Privacy")
+            mouseClick(findChild(p, "deleteAll"))
+            verify(p.showDeleteConfirmation)
+            const dialog = findChild(p, "deleteConfirmation")
+            tryVerify(() => dialog.opened)
+            mouseClick(findChild(dialog.footer, "cancelDelete"))
+            tryVerify(() => !p.showDeleteConfirmation)
+            verify(Harness.toasts.length === 0)
+            mouseClick(findChild(p, "deleteAll"))
+            tryVerify(() => dialog.opened)
+            mouseClick(findChild(dialog.footer, "confirmDelete"))
+            tryVerify(() => Harness.toasts.length === 1)
+            verify(!p.showDeleteConfirmation)
+        }
+
+        function test_toastTextIsStoredOnEveryKeystroke() {
+            const p = page("Content Creators")
+            const field = findChild(p, "toastTextField")
+            field.forceActiveFocus()
+            keyClick(Qt.Key_H)
+            compare(Harness.stored("preferences.json", "customToastText"), "h")
+            keyClick(Qt.Key_I)
+            compare(Harness.stored("preferences.json", "customToastText"), "hi")
+            compare(Harness.stored("preferences.json", "creatorMode"), false)
+        }
+
+        function test_saveRowOnlyWhileUnsavedAndSignedIn() {
+            const p = page("Account")
+            const save = findChild(p, "saveChanges")
+            verify(!save.parent.visible)
+            // Nobody is signed in here: edits leave the flag as it was.
+            findChild(p, "firstNameField").forceActiveFocus()
+            keyClick(Qt.Key_A)
+            verify(!save.parent.visible)
+        }
+
+        function test_hotkeyPanelRows() {
+            const vm = Harness.settingsViewModel()
+            const panel = createTemporaryObject(hotkeys, window, { viewModel: vm })
+            waitForRendering(panel)
+            const dictation = findChild(panel, "dictationSection")
+            const assistant = findChild(panel, "assistantSection")
+            verify(!findChild(dictation, "removeHotkey").visible, "the only dictation hotkey has no remove")
+            compare(vm.commandModeHotkeyDataArray.length, 0)
+            const add = findChild(assistant, "addHotkey")
+            verify(add.visible)
+            for (let i = 0; i < 4; ++i) {
+                mouseClick(add)
+                tryCompare(vm.commandModeHotkeyDataArray, "length", i + 1)
+            }
+            tryVerify(() => !add.visible, 1000, "no add button at 4")
+            compare(assistant.newlyAdded, [0, 1, 2, 3])
+            waitForRendering(panel)
+            mouseClick(findChild(findChild(assistant, "hotkeyRow0"), "removeHotkey"))
+            tryCompare(vm.commandModeHotkeyDataArray, "length", 3)
+            compare(assistant.newlyAdded, [1, 2, 3], "other indices never shift")
+            verify(add.visible)
+        }
+
+        function label(section, i) { return findChild(findChild(section, "hotkeyRow" + i), "recorderLabel").text }
+        function chord(keys) {
+            for (const k of keys) Harness.press(k)
+            wait(20)
+            for (const k of keys) Harness.release(k)
+            Harness.advance(150) // the duplicate check
+            wait(20)
+            Harness.advance(600) // the stop after a refusal
+            wait(20)
+        }
+
+        function test_rejectedRecordingRemovesTheRowButRestoresTheOnlyDictationHotkey() {
+            const vm = Harness.settingsViewModel()
+            const panel = createTemporaryObject(hotkeys, window, { viewModel: vm })
+            waitForRendering(panel)
+            const dictation = findChild(panel, "dictationSection")
+            const handsFree = findChild(panel, "handsFreeSection")
+            const fnLabel = label(dictation, 0)
+
+            // A new hands-free row records at once: Control+Shift is free, so it is stored.
+            mouseClick(findChild(handsFree, "addHotkey"))
+            tryCompare(vm.handsFreeHotkeyDataArray, "length", 1)
+            waitForRendering(panel)
+            tryVerify(() => Harness.tapInstalled(), 2000, "recording")
+            chord([59, 56])
+            compare(vm.handsFreeHotkeyDataArray.length, 1)
+            compare(handsFree.newlyAdded, [])
+            const taken = label(handsFree, 0)
+            verify(taken !== fnLabel)
+
+            // Rows check against the lists as they were when shown: open the panel again.
+            panel.destroy()
+            const again = createTemporaryObject(hotkeys, window, { viewModel: vm })
+            waitForRendering(again)
+            const dictation2 = findChild(again, "dictationSection")
+            // The same on the only dictation hotkey: refused, and its Fn comes back.
+            mouseClick(findChild(findChild(dictation2, "hotkeyRow0"), "recorderField"))
+            chord([59, 56])
+            verify(Harness.toasts.indexOf("Duplicate Hotkey / This hotkey is already used for another hotkey") >= 0,
+                   Harness.toasts.join(", "))
+            compare(vm.hotkeyDataArray.length, 1)
+            tryCompare(Harness, "lastStoredHotkeyLabel", fnLabel)
+
+            // An existing assistant row that records a taken combination goes.
+            mouseClick(findChild(findChild(again, "assistantSection"), "addHotkey"))
+            tryCompare(vm.commandModeHotkeyDataArray, "length", 1)
+            waitForRendering(again)
+            chord([59, 56])
+            tryCompare(vm.commandModeHotkeyDataArray, "length", 0)
+        }
+
+        function test_hotkeyExistingListsLeaveTheRowOut() {
+            const vm = Harness.settingsViewModel()
+            vm.addCommandModeHotkey()
+            vm.addHandsFreeHotkey()
+            wait(0)
+            tryCompare(vm.handsFreeHotkeyDataArray, "length", 1)
+            compare(vm.existingHotkeysFor(0, 0).length, 2)
+            compare(vm.existingHotkeysFor(1, 0).length, 2)
+            compare(vm.existingHotkeysFor(1, 5).length, 3)
+        }
+
+        function test_languagePanel() {
+            const vm = Harness.settingsViewModel()
+            const panel = createTemporaryObject(languages, window, { viewModel: vm })
+            waitForRendering(panel)
+            const sel = panel.selection
+            compare(sel.candidates.length, 102)
+            sel.searchText = "english"
+            compare(sel.candidates.length, 2)
+            waitForRendering(panel) // the grid lays out its new cards
+            compare(sel.tempSelectedLanguages, ["en"]) // a new store starts with English
+            mouseClick(findChild(panel, "language_en-gb"))
+            compare(Harness.stored("preferences.json", "selectedLanguages"), ["en", "en-gb"])
+            // Chips by name: "British English" before "English".
+            tryVerify(() => findChild(panel, "chip_en-gb") !== null)
+            compare(sel.chips.map(c => c.code), ["en-gb", "en"])
+            mouseClick(findChild(panel, "language_en"))
+            compare(Harness.stored("preferences.json", "selectedLanguages"), ["en-gb"])
+            mouseClick(findChild(panel, "language_en"))
+            mouseClick(findChild(panel, "clearSearch"))
+            compare(sel.searchText, "")
+            mouseClick(findChild(panel, "autoDetectToggle"))
+            compare(findChild(panel, "selectedStatus").text, "Auto-detect is enabled")
+            verify(findChild(panel, "autoDetectMessage").visible)
+            compare(Harness.stored("preferences.json", "selectedLanguages").length, 2)
+            mouseClick(findChild(panel, "closeButton"))
+            verify(!AlertController.isPresented)
+        }
+
+        function test_microphoneCardSavesAndCancelGivesTheDefaultBack() {
+            const before = Harness.defaultInputName()
+            const card = createTemporaryObject(microphones, window,
+                                               { viewModel: Harness.microphoneCards().makeCard() })
+            waitForRendering(card)
+            const row0 = findChild(card, "microphoneRow0")
+            verify(row0)
+            compare(findChild(card, "microphoneRow1").Accessible.name, "Built-in Audio Analog Stereo")
+            compare(findChild(findChild(card, "microphoneRow1"), "description").text, "Preferred microphone")
+            compare(findChild(findChild(card, "microphoneRow2"), "description").text,
+                    "Bluetooth device - May have sound quality issues")
+            mouseClick(findChild(card, "microphoneRow3"))
+            Harness.advance(200)
+            tryVerify(() => findChild(findChild(card, "microphoneRow3"), "levelBars").visible)
+            compare(Harness.defaultInputName(), "USB Audio Interface")
+            mouseClick(findChild(card, "cancelButton"))
+            card.destroy()
+            wait(0)
+            compare(Harness.defaultInputName(), before)
+            compare(Harness.storedMicrophone(), "meta:defaultInput")
+
+            const again = createTemporaryObject(microphones, window,
+                                                { viewModel: Harness.microphoneCards().makeCard() })
+            waitForRendering(again)
+            mouseClick(findChild(again, "microphoneRow3"))
+            mouseClick(findChild(again, "saveButton"))
+            compare(Harness.storedMicrophone(), "uid:alsa_input.usb-focusrite")
+        }
+
+        function test_cardKeepsTheControlTopRight() {
+            const card = createTemporaryObject(cardComponent, window, {
+                title: "Title", description: "A long description that wraps. ".repeat(20), icon: "mic",
+                trailingContentLocation: "bottom" })
+            const control = Qt.createQmlObject('import QtQuick; Rectangle { width: 40; height: 20 }',
+                                               findChild(card, "trailingContent"))
+            waitForRendering(card)
+            const pos = control.mapToItem(card, 0, 0)
+            compare(pos.y, 0)
+            compare(pos.x + control.width, card.width)
+            verify(findChild(card, "cardDescription").lineCount > 1)
+        }
+    }
+}

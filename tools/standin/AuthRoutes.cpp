@@ -1,0 +1,282 @@
+// /auth/v1: password, one-time codes, sign-up, PKCE, refresh rotation, user, logout, recovery.
+#include "Standin.h"
+
+#include <httplib.h>
+
+namespace tarrow::standin {
+
+namespace {
+void authError(httplib::Response& res, int status, const std::string& code, const std::string& message)
+{
+    reply(res, status, Json{{"code", status}, {"error_code", code}, {"msg", message}});
+}
+
+void grantError(httplib::Response& res, const std::string& code, const std::string& description)
+{
+    reply(res, 400,
+          Json{{"error", "invalid_grant"}, {"error_description", description}, {"error_code", code}});
+}
+
+std::string str(const Json& body, const char* key)
+{
+    return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
+}
+
+void handleToken(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
+    auto body = parseBody(req);
+    if (!body || !body->is_object()) return authError(res, 400, "validation_failed", "Invalid body");
+    const std::string grant = req.get_param_value("grant_type");
+    if (grant == "password") {
+        AuthAccount* a = s.accountByEmail(str(*body, "email"));
+        if (!a || a->password.empty() || a->password != str(*body, "password"))
+            return grantError(res, "invalid_credentials", "Invalid login credentials");
+        if (!a->confirmedAt) return grantError(res, "email_not_confirmed", "Email not confirmed");
+        return reply(res, 200, s.issueSession(*a));
+    }
+    if (grant == "refresh_token") {
+        std::string code;
+        auto session = s.rotateRefreshToken(str(*body, "refresh_token"), code);
+        if (!session) return grantError(res, code, "Invalid Refresh Token");
+        return reply(res, 200, *session);
+    }
+    if (grant == "pkce") {
+        const std::string code = str(*body, "auth_code");
+        if (code.empty() || !s.pkceCodes.contains(code) ||
+            s.pkceCodes[code]["expires_at"].get<long long>() < s.now())
+            return authError(res, 404, "flow_state_not_found",
+                             "invalid flow state, no valid flow state found");
+        const Json grantData = s.pkceCodes[code];
+        s.pkceCodes.erase(code); // single use, also when the verifier is wrong
+        if (sha256Base64Url(str(*body, "code_verifier")) != grantData["challenge"].get<std::string>())
+            return authError(res, 400, "bad_code_verifier",
+                             "code challenge does not match previously saved code verifier");
+        AuthAccount* a = s.accountById(grantData["user_id"].get<std::string>());
+        if (!a) return authError(res, 404, "user_not_found", "User not found");
+        return reply(res, 200, s.issueSession(*a));
+    }
+    authError(res, 400, "validation_failed", "Unsupported grant type");
+}
+
+// The body of a request that names an e-mail address; nullopt after writing the refusal.
+std::optional<std::pair<Json, std::string>> emailRequest(Standin& s, const httplib::Request& req,
+                                                         httplib::Response& res)
+{
+    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key"), std::nullopt;
+    auto body = parseBody(req);
+    const std::string email = body && body->is_object() ? str(*body, "email") : "";
+    if (!plausibleEmail(email))
+        return authError(res, 400, "validation_failed", "Unable to validate email address"), std::nullopt;
+    return std::make_pair(*body, email);
+}
+
+void handleOtp(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    auto request = emailRequest(s, req, res);
+    if (!request) return;
+    const auto& [body, email] = *request;
+    if (!s.accountByEmail(email)) {
+        if (!body.value("create_user", true))
+            return authError(res, 422, "otp_disabled", "Signups not allowed for otp");
+        s.createAccount(email, "", false, body.value("data", Json::object()));
+    }
+    s.sendMail(email, "magiclink");
+    reply(res, 200, Json::object());
+}
+
+void handleVerify(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
+    auto body = parseBody(req);
+    if (!body || !body->is_object()) return authError(res, 400, "validation_failed", "Invalid body");
+    const std::string type = str(*body, "type");
+    auto kindFits = [&](const std::string& kind) {
+        if (type == "email" || type == "magiclink") return kind == "magiclink" || kind == "signup";
+        return kind == type;
+    };
+    for (auto& m : s.mail) {
+        const bool byHash = !str(*body, "token_hash").empty() && m.tokenHash == str(*body, "token_hash");
+        const bool byCode = !str(*body, "token").empty() && m.token == str(*body, "token") &&
+                            lower(m.email) == lower(str(*body, "email"));
+        if (m.used || !kindFits(m.kind) || !(byHash || byCode) || m.sentAt + 3600 < s.now()) continue;
+        m.used = true;
+        AuthAccount* a = s.accountByEmail(m.email);
+        if (!a) break;
+        if (!a->confirmedAt) a->confirmedAt = s.isoNow();
+        return reply(res, 200, s.issueSession(*a));
+    }
+    authError(res, 403, "otp_expired", "Token has expired or is invalid");
+}
+
+// The confirmation link of a sign-up mail, opened in a browser: confirms the address and sends
+// the browser on to redirect_to (or shows a short page).
+void handleVerifyLink(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    const std::string hash = req.get_param_value("token");
+    const std::string type = req.get_param_value("type");
+    for (auto& m : s.mail) {
+        if (m.used || hash.empty() || m.tokenHash != hash || m.kind != type || type != "signup" ||
+            m.sentAt + 3600 < s.now())
+            continue;
+        m.used = true;
+        AuthAccount* a = s.accountByEmail(m.email);
+        if (!a) break;
+        if (!a->confirmedAt) a->confirmedAt = s.isoNow();
+        const std::string redirect = req.get_param_value("redirect_to");
+        if (!redirect.empty()) {
+            res.status = 303;
+            res.set_header("Location", redirect);
+        } else {
+            res.status = 200;
+            res.set_content("<html><body>Email confirmed. You can log in now.</body></html>", "text/html");
+        }
+        return;
+    }
+    authError(res, 403, "otp_expired", "Token has expired or is invalid");
+}
+
+void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    auto request = emailRequest(s, req, res);
+    if (!request) return;
+    const auto& [body, email] = *request;
+    const std::string password = str(body, "password");
+    if (password.size() < 6)
+        return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
+    AuthAccount* existing = s.accountByEmail(email);
+    if (existing && (existing->confirmedAt || !existing->password.empty()))
+        return authError(res, 422, "user_already_exists", "User already registered");
+    AuthAccount& a =
+        existing ? *existing : s.createAccount(email, password, false, body.value("data", Json::object()));
+    a.password = password;
+    s.sendMail(email, "signup", req.get_param_value("redirect_to"));
+    reply(res, 200, s.userJson(a));
+}
+
+void handleRecover(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    auto request = emailRequest(s, req, res);
+    if (!request) return;
+    const auto& [body, email] = *request;
+    // Unknown addresses get the same answer, so the endpoint reveals no accounts.
+    if (s.accountByEmail(email)) s.sendMail(email, "recovery", req.get_param_value("redirect_to"));
+    reply(res, 200, Json::object());
+}
+
+// The signed-in caller of a user-scoped auth route, or nullopt after writing a 401.
+std::optional<Caller> signedIn(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key"), std::nullopt;
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
+    if (!caller || !caller->authenticated)
+        return authError(res, 401, "bad_jwt", "invalid JWT: unable to parse or verify signature"),
+               std::nullopt;
+    return caller;
+}
+
+void handleUser(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    auto caller = signedIn(s, req, res);
+    if (!caller) return;
+    AuthAccount* a = s.accountById(caller->userId);
+    if (req.method == "PUT") {
+        auto body = parseBody(req);
+        if (!body || !body->is_object()) return authError(res, 400, "validation_failed", "Invalid body");
+        if (body->contains("password")) {
+            const std::string password = str(*body, "password");
+            if (password.size() < 6)
+                return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
+            a->password = password;
+        }
+        if (body->contains("data") && (*body)["data"].is_object()) a->userMetadata.update((*body)["data"]);
+    }
+    reply(res, 200, s.userJson(*a));
+}
+
+void handleLogout(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    auto caller = signedIn(s, req, res);
+    if (!caller) return;
+    const std::string scope = req.has_param("scope") ? req.get_param_value("scope") : "global";
+    s.endSessions(caller->userId, caller->sessionId, scope);
+    reply(res, 204, Json());
+}
+
+void handleAuthorize(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    const std::string provider = req.get_param_value("provider");
+    const std::string redirect = req.get_param_value("redirect_to");
+    const std::string challenge = req.get_param_value("code_challenge");
+    if (provider != "google" && provider != "apple" && provider != "workos")
+        return authError(res, 400, "validation_failed", "Unsupported provider: Provider is not enabled");
+    if (provider == "workos" && req.get_param_value("connection").empty())
+        return authError(res, 400, "validation_failed", "A connection is required for single sign-on");
+    if (lower(req.get_param_value("code_challenge_method")) != "s256" || challenge.size() != 43)
+        return authError(res, 400, "validation_failed", "PKCE with code challenge method S256 is required");
+    // The site's return page is served by this stand-in on loopback.
+    const bool loopbackSite =
+        redirect.rfind("http://127.0.0.1:", 0) == 0 || redirect.rfind("http://localhost:", 0) == 0;
+    if (redirect.rfind("https://", 0) != 0 && redirect.rfind("tarrow://", 0) != 0 && !loopbackSite)
+        return authError(res, 400, "validation_failed", "Invalid redirect URL");
+    const std::string email = s.oauthIdentity.value("email", "oauth.user@example.com");
+    AuthAccount* a = s.accountByEmail(email);
+    if (!a)
+        a = &s.createAccount(email, "", true, s.oauthIdentity.value("user_metadata", Json::object()),
+                             provider);
+    const std::string code = s.newUuid();
+    s.pkceCodes[code] = Json{{"challenge", challenge}, {"user_id", a->id}, {"expires_at", s.now() + 300}};
+    res.status = 302;
+    res.set_header("Location",
+                   redirect + (redirect.find('?') == std::string::npos ? "?" : "&") + "code=" + code);
+}
+
+void handleAdminDelete(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::lock_guard lock(s.mutex);
+    if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
+    Refusal refusal;
+    auto caller = s.resolve(req, &refusal);
+    const std::string id = lower(req.matches[1]);
+    // No service key exists on the client side: only a user removing itself is allowed.
+    if (!caller || !caller->authenticated || caller->userId != id)
+        return authError(res, 403, "not_admin", "User not allowed");
+    s.endSessions(id, caller->sessionId, "global");
+    std::erase_if(s.accounts, [&](const AuthAccount& a) { return a.id == id; });
+    reply(res, 200, Json::object());
+}
+} // namespace
+
+void addAuthRoutes(httplib::Server& server, Standin& s)
+{
+    s.route(server, "POST", "/auth/v1/token", [&s](const auto& req, auto& res) { handleToken(s, req, res); });
+    s.route(server, "POST", "/auth/v1/otp", [&s](const auto& req, auto& res) { handleOtp(s, req, res); });
+    s.route(server, "POST", "/auth/v1/verify",
+            [&s](const auto& req, auto& res) { handleVerify(s, req, res); });
+    s.route(server, "GET", "/auth/v1/verify",
+            [&s](const auto& req, auto& res) { handleVerifyLink(s, req, res); });
+    s.route(server, "POST", "/auth/v1/signup",
+            [&s](const auto& req, auto& res) { handleSignup(s, req, res); });
+    s.route(server, "POST", "/auth/v1/recover",
+            [&s](const auto& req, auto& res) { handleRecover(s, req, res); });
+    s.route(server, "GET", "/auth/v1/user", [&s](const auto& req, auto& res) { handleUser(s, req, res); });
+    s.route(server, "PUT", "/auth/v1/user", [&s](const auto& req, auto& res) { handleUser(s, req, res); });
+    s.route(server, "POST", "/auth/v1/logout",
+            [&s](const auto& req, auto& res) { handleLogout(s, req, res); });
+    s.route(server, "GET", "/auth/v1/authorize",
+            [&s](const auto& req, auto& res) { handleAuthorize(s, req, res); });
+    s.route(server, "DELETE", R"(/auth/v1/admin/users/([0-9A-Fa-f-]{36}))",
+            [&s](const auto& req, auto& res) { handleAdminDelete(s, req, res); });
+}
+
+} // namespace tarrow::standin

@@ -1,0 +1,463 @@
+#include "Standin.h"
+
+#include "PostgrestQuery.h"
+
+#include <httplib.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace tarrow::standin {
+
+namespace {
+constexpr long long kAccessLifetime = 3600;
+
+std::string base64Url(const QByteArray& bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
+}
+
+// Secrets a client sends in bodies; the request log shows them as "<redacted>".
+Json redact(const Json& value)
+{
+    static const char* secret[] = {"password",  "refresh_token", "access_token", "code_verifier",
+                                   "auth_code", "token",         "token_hash"};
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            const bool hide = std::any_of(std::begin(secret), std::end(secret),
+                                          [&](const char* k) { return it.key() == k; });
+            out[it.key()] = hide ? Json("<redacted>") : redact(it.value());
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& v : value)
+            out.push_back(redact(v));
+        return out;
+    }
+    return value;
+}
+} // namespace
+
+void reply(httplib::Response& res, int status, const Json& body)
+{
+    res.status = status;
+    res.set_content(body.is_null() ? std::string() : body.dump(), "application/json");
+}
+
+std::optional<Json> parseBody(const httplib::Request& req)
+{
+    if (req.body.empty()) return Json::object();
+    Json parsed = Json::parse(req.body, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+namespace {
+std::string percentDecode(const std::string& text)
+{
+    return QByteArray::fromPercentEncoding(QByteArray::fromStdString(text)).toStdString();
+}
+} // namespace
+
+std::string percentEncode(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::multimap<std::string, std::string> urlQuery(const httplib::Request& req)
+{
+    std::multimap<std::string, std::string> out;
+    const auto q = req.target.find('?');
+    if (q == std::string::npos) return out;
+    const std::string query = req.target.substr(q + 1);
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string item = query.substr(start, end - start);
+        if (!item.empty()) {
+            const auto eq = item.find('=');
+            out.emplace(percentDecode(item.substr(0, eq)),
+                        eq == std::string::npos ? "" : percentDecode(item.substr(eq + 1)));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string sha256Base64Url(const std::string& text)
+{
+    return base64Url(QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256));
+}
+
+bool plausibleEmail(const std::string& email)
+{
+    const auto at = email.find('@');
+    return at != std::string::npos && at > 0 && email.find('.', at) != std::string::npos &&
+           email.find(' ') == std::string::npos && email.back() != '.';
+}
+
+Standin::Standin(std::string fixturesDir, std::string anonKey)
+    : m_fixturesDir(std::move(fixturesDir)), m_anonKey(std::move(anonKey))
+{
+    reset();
+}
+
+Json Standin::loadFixture(const std::string& name) const
+{
+    std::ifstream in(m_fixturesDir + "/" + name + ".json");
+    if (!in) return Json::array();
+    return Json::parse(in, nullptr, true);
+}
+
+void Standin::reset()
+{
+    schema = loadFixture("schema");
+    tables.clear();
+    for (auto it = schema.begin(); it != schema.end(); ++it) {
+        tables[it.key()] = loadFixture(it.key());
+        std::string bad;
+        for (auto& row : tables[it.key()])
+            normaliseUuids(it.key(), row, bad);
+    }
+    accounts.clear();
+    for (const auto& a : loadFixture("auth_users")) {
+        AuthAccount& acc =
+            createAccount(a.value("email", ""), a.value("password", ""), a.value("confirmed", false),
+                          a.value("user_metadata", Json::object()));
+        acc.id = lower(a.value("id", acc.id));
+    }
+    ssoConnections = loadFixture("sso_connections");
+    bugReports = Json::array();
+    mail.clear();
+    oauthIdentity =
+        Json{{"email", "oauth.user@example.com"}, {"user_metadata", {{"full_name", "Olivia  Oauth User"}}}};
+    pkceCodes = Json::object();
+    log = Json::array();
+    faults.clear();
+    clockOffset = 0;
+    m_access.clear();
+    m_refresh.clear();
+    m_endedSessions.clear();
+}
+
+long long Standin::now() const
+{
+    return QDateTime::currentSecsSinceEpoch() + clockOffset;
+}
+
+std::string Standin::isoNow() const
+{
+    return QDateTime::fromSecsSinceEpoch(now(), Qt::UTC).toString(Qt::ISODate).toStdString();
+}
+
+std::string Standin::newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+std::string Standin::randomToken(int bytes)
+{
+    QByteArray raw(bytes, Qt::Uninitialized);
+    for (char& c : raw)
+        c = char(QRandomGenerator::system()->bounded(256));
+    return base64Url(raw);
+}
+
+AuthAccount* Standin::accountById(const std::string& id)
+{
+    for (auto& a : accounts)
+        if (a.id == lower(id)) return &a;
+    return nullptr;
+}
+
+AuthAccount* Standin::accountByEmail(const std::string& email)
+{
+    for (auto& a : accounts)
+        if (lower(a.email) == lower(email)) return &a;
+    return nullptr;
+}
+
+AuthAccount& Standin::createAccount(const std::string& email, const std::string& password, bool confirmed,
+                                    const Json& metadata, const std::string& provider)
+{
+    AuthAccount a;
+    a.id = newUuid();
+    a.email = email;
+    a.password = password;
+    if (confirmed) a.confirmedAt = isoNow();
+    a.userMetadata = metadata.is_object() ? metadata : Json::object();
+    a.provider = provider;
+    a.createdAt = isoNow();
+    accounts.push_back(a);
+    return accounts.back();
+}
+
+Json Standin::userJson(const AuthAccount& a) const
+{
+    return Json{{"id", a.id},
+                {"aud", "authenticated"},
+                {"role", "authenticated"},
+                {"email", a.email},
+                {"email_confirmed_at", a.confirmedAt ? Json(*a.confirmedAt) : Json()},
+                {"phone", ""},
+                {"app_metadata", {{"provider", a.provider}, {"providers", {a.provider}}}},
+                {"user_metadata", a.userMetadata},
+                {"created_at", a.createdAt},
+                {"updated_at", isoNow()}};
+}
+
+Json Standin::issueSession(const AuthAccount& account)
+{
+    const std::string sessionId = newUuid();
+    const long long expiresAt = now() + kAccessLifetime;
+    const Json header{{"alg", "HS256"}, {"typ", "JWT"}};
+    const Json claims{
+        {"sub", account.id}, {"role", "authenticated"}, {"session_id", sessionId}, {"exp", expiresAt}};
+    const std::string access = base64Url(QByteArray::fromStdString(header.dump())) + "." +
+                               base64Url(QByteArray::fromStdString(claims.dump())) + "." + randomToken(32);
+    const std::string refresh = randomToken(16);
+    m_access[access] = {account.id, sessionId, expiresAt};
+    m_refresh[refresh] = {account.id, sessionId, false};
+    return Json{{"access_token", access},  {"token_type", "bearer"},   {"expires_in", kAccessLifetime},
+                {"expires_at", expiresAt}, {"refresh_token", refresh}, {"user", userJson(account)}};
+}
+
+std::optional<Json> Standin::rotateRefreshToken(const std::string& token, std::string& errorCode)
+{
+    auto it = m_refresh.find(token);
+    if (it == m_refresh.end() || m_endedSessions.count(it->second.sessionId)) {
+        errorCode = "refresh_token_not_found";
+        return std::nullopt;
+    }
+    if (it->second.revoked) {
+        const std::string sessionId = it->second.sessionId;
+        if (now() - it->second.revokedAt <= refreshReuseSeconds) {
+            // A retry after a lost reply: the session's current refresh token, a new access token.
+            for (const auto& [current, grant] : m_refresh) {
+                if (grant.sessionId != sessionId || grant.revoked) continue;
+                AuthAccount* account = accountById(grant.userId);
+                if (!account) break;
+                Json session = issueSession(*account);
+                m_refresh.erase(session["refresh_token"].get<std::string>());
+                m_access[session["access_token"].get<std::string>()].sessionId = sessionId;
+                session["refresh_token"] = current;
+                return session;
+            }
+        }
+        // Reuse of a spent token: the whole session is treated as stolen and ended.
+        errorCode = "refresh_token_already_used";
+        m_endedSessions[sessionId] = true;
+        return std::nullopt;
+    }
+    it->second.revoked = true;
+    it->second.revokedAt = now();
+    AuthAccount* account = accountById(it->second.userId);
+    if (!account) {
+        errorCode = "user_not_found";
+        return std::nullopt;
+    }
+    const std::string sessionId = it->second.sessionId;
+    Json session = issueSession(*account);
+    // Keep the session identity across rotations.
+    m_access[session["access_token"].get<std::string>()].sessionId = sessionId;
+    m_refresh[session["refresh_token"].get<std::string>()].sessionId = sessionId;
+    return session;
+}
+
+void Standin::endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope)
+{
+    auto ends = [&](const std::string& sid) {
+        if (scope == "global") return true;
+        if (scope == "others") return sid != sessionId;
+        return sid == sessionId;
+    };
+    for (auto& [token, grant] : m_refresh)
+        if (grant.userId == userId && ends(grant.sessionId)) m_endedSessions[grant.sessionId] = true;
+    for (auto& [token, grant] : m_access)
+        if (grant.userId == userId && ends(grant.sessionId)) m_endedSessions[grant.sessionId] = true;
+}
+
+bool Standin::apiKeyValid(const httplib::Request& req) const
+{
+    return req.get_header_value("apikey") == m_anonKey;
+}
+
+std::optional<Caller> Standin::resolve(const httplib::Request& req, Refusal* refusal)
+{
+    Refusal ignored;
+    Refusal& r = refusal ? *refusal : ignored;
+    const std::string auth = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (auth.rfind(prefix, 0) != 0) {
+        r = {401, "bad_jwt", "Missing authorization"};
+        return std::nullopt;
+    }
+    const std::string token = auth.substr(prefix.size());
+    if (token == m_anonKey) return Caller{};
+    auto it = m_access.find(token);
+    if (it == m_access.end() || m_endedSessions.count(it->second.sessionId) ||
+        !accountById(it->second.userId)) {
+        r = {401, "PGRST301", "Invalid JWT"};
+        return std::nullopt;
+    }
+    if (it->second.expiresAt <= now()) {
+        r = {401, "PGRST301", "JWT expired"};
+        return std::nullopt;
+    }
+    return Caller{true, it->second.userId, it->second.sessionId};
+}
+
+std::set<std::string> Standin::uuidColumns(const std::string& table) const
+{
+    std::set<std::string> out;
+    if (!schema.contains(table)) return out;
+    for (const auto& c : schema[table].value("uuid_columns", Json::array()))
+        out.insert(c.get<std::string>());
+    return out;
+}
+
+bool Standin::normaliseUuids(const std::string& table, Json& row, std::string& bad) const
+{
+    if (!row.is_object()) return true;
+    for (const auto& column : uuidColumns(table)) {
+        if (!row.contains(column) || row[column].is_null()) continue;
+        const Json& value = row[column];
+        if (!value.is_string() || !isUuidText(value.get<std::string>())) {
+            bad = value.is_string() ? value.get<std::string>() : value.dump();
+            return false;
+        }
+        row[column] = lower(value.get<std::string>());
+    }
+    return true;
+}
+
+MailItem& Standin::sendMail(const std::string& email, const std::string& kind, const std::string& redirectTo)
+{
+    MailItem item;
+    item.email = email;
+    item.kind = kind;
+    item.token = std::to_string(100000 + QRandomGenerator::system()->bounded(900000));
+    item.tokenHash = randomToken(24);
+    item.redirectTo = redirectTo;
+    item.sentAt = now();
+    mail.push_back(item);
+    return mail.back();
+}
+
+void Standin::logEntry(const httplib::Request& req, int status, bool fault)
+{
+    Json query = Json::object();
+    for (const auto& [k, v] : urlQuery(req))
+        query[k] = v;
+    Json body;
+    if (!req.body.empty()) {
+        Json parsed = Json::parse(req.body, nullptr, false);
+        body =
+            parsed.is_discarded() ? Json("<" + std::to_string(req.body.size()) + " bytes>") : redact(parsed);
+    }
+    const std::string auth = req.get_header_value("Authorization");
+    std::string bearer = auth.empty() ? "none" : (auth == "Bearer " + m_anonKey ? "anon" : "token");
+    log.push_back(Json{{"id", log.size() + 1},
+                       {"method", req.method},
+                       {"path", req.path},
+                       {"query", query},
+                       {"body", body},
+                       {"status", status},
+                       {"bearer", bearer},
+                       {"apikey", req.has_header("apikey")},
+                       {"prefer", req.get_header_value("Prefer")},
+                       {"accept", req.get_header_value("Accept")},
+                       {"fault", fault}});
+}
+
+void Standin::route(httplib::Server& server, const std::string& method, const std::string& pattern,
+                    Handler handler)
+{
+    auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res) {
+        handler(req, res);
+        std::lock_guard lock(mutex);
+        logEntry(req, res.status, false);
+    };
+    if (method == "GET")
+        server.Get(pattern, wrapped);
+    else if (method == "POST")
+        server.Post(pattern, wrapped);
+    else if (method == "PATCH")
+        server.Patch(pattern, wrapped);
+    else if (method == "PUT")
+        server.Put(pattern, wrapped);
+    else if (method == "DELETE")
+        server.Delete(pattern, wrapped);
+}
+
+bool Standin::applyFault(const httplib::Request& req, httplib::Response& res)
+{
+    if (req.path.rfind("/__control", 0) == 0) return false;
+    Fault fault;
+    {
+        std::lock_guard lock(mutex);
+        auto it = std::find_if(faults.begin(), faults.end(), [&](const Fault& f) {
+            const bool methodOk = f.method.empty() || f.method == req.method;
+            const bool prefix = !f.path.empty() && f.path.back() == '*';
+            const bool pathOk =
+                prefix ? req.path.rfind(f.path.substr(0, f.path.size() - 1), 0) == 0 : req.path == f.path;
+            return methodOk && pathOk && f.remaining != 0;
+        });
+        if (it == faults.end()) return false;
+        fault = *it;
+        if (it->remaining > 0 && --it->remaining == 0) faults.erase(it);
+    }
+    // Sleep in slices so a stopping server is not held up; a client that gives up meanwhile only
+    // makes the later write fail.
+    for (int waited = 0; waited < fault.delayMs && !stopping; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!fault.drop && !fault.malformed && fault.status == 0) return false;
+    // Faults answer before the request body is read: close the connection, or the unread body
+    // would be taken for the client's next request on it.
+    res.set_header("Connection", "close");
+    if (fault.drop) {
+        // Promise a body, then end the connection without it.
+        res.status = 200;
+        res.set_content_provider(1024, "application/json",
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+    } else if (fault.malformed) {
+        res.status = fault.status ? fault.status : 200;
+        res.set_content("{\"truncated\": [1, 2", "application/json");
+    } else {
+        reply(res, fault.status, fault.body.is_null() ? Json{{"error", "Injected fault"}} : fault.body);
+    }
+    std::lock_guard lock(mutex);
+    logEntry(req, res.status, true);
+    return true;
+}
+
+} // namespace tarrow::standin

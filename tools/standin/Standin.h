@@ -1,0 +1,175 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace tarrow::standin {
+
+using Json = nlohmann::ordered_json;
+
+struct AuthAccount
+{
+    std::string id;
+    std::string email;
+    std::string password; // empty: no password sign-in
+    std::optional<std::string> confirmedAt;
+    Json userMetadata = Json::object();
+    std::string provider = "email";
+    std::string createdAt;
+};
+
+// Who a request speaks for, from its "apikey" and bearer.
+struct Caller
+{
+    bool authenticated = false; // a signed-in user's valid access token
+    std::string userId;         // lower-case
+    std::string sessionId;
+};
+
+// Why a bearer was refused: the status and the PostgREST-style code and message to answer with.
+struct Refusal
+{
+    int status = 401;
+    std::string code, message;
+};
+
+struct MailItem
+{
+    std::string email, kind, token, tokenHash, redirectTo;
+    long long sentAt = 0;
+    bool used = false;
+};
+
+struct Fault
+{
+    std::string method; // empty: any
+    std::string path;   // exact, or a prefix ending in '*'
+    int status = 0;     // 0: pass through after the delay
+    Json body;
+    int delayMs = 0;
+    bool malformed = false;
+    bool drop = false;
+    int remaining = -1; // -1: until cleared
+};
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+// The whole state of the stand-in, guarded by one mutex. Handlers lock it for their work; faults
+// and delays run outside it.
+class Standin
+{
+public:
+    Standin(std::string fixturesDir, std::string anonKey);
+
+    std::mutex mutex;
+    std::atomic<bool> stopping{false};
+
+    // --- state (hold mutex) ---
+    Json schema = Json::object();
+    std::map<std::string, Json> tables; // name -> array of rows
+    std::vector<AuthAccount> accounts;
+    Json ssoConnections = Json::array();
+    Json bugReports = Json::array();
+    std::vector<MailItem> mail;
+    Json oauthIdentity;
+    Json pkceCodes = Json::object(); // code -> {challenge, user_id, expires_at}
+    Json log = Json::array();
+    std::vector<Fault> faults;
+    long long clockOffset = 0;
+
+    void reset();
+    long long now() const; // seconds since 1970, moved by clockOffset
+    std::string isoNow() const;
+    const std::string& anonKey() const { return m_anonKey; }
+
+    AuthAccount* accountById(const std::string& id);
+    AuthAccount* accountByEmail(const std::string& email);
+    AuthAccount& createAccount(const std::string& email, const std::string& password, bool confirmed,
+                               const Json& metadata, const std::string& provider = "email");
+    Json userJson(const AuthAccount& account) const;
+
+    // Issues a new session (access + refresh token) and returns the token reply.
+    Json issueSession(const AuthAccount& account);
+    // Trades a refresh token; nullopt + errorCode when it is unknown or was already used. A token
+    // spent less than refreshReuseSeconds ago (a client retrying after a lost reply) gets the
+    // session's current one again; a later reuse ends the session.
+    std::optional<Json> rotateRefreshToken(const std::string& token, std::string& errorCode);
+    static constexpr long long refreshReuseSeconds = 10;
+    void endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope);
+
+    // Resolves the bearer: nullopt with a status when it is neither the anon key nor a live token.
+    std::optional<Caller> resolve(const httplib::Request& req, Refusal* refusal = nullptr);
+    bool apiKeyValid(const httplib::Request& req) const;
+
+    // The uuid-typed columns of a table (its schema's "uuid_columns"); every other column is text
+    // or another type, compared exactly.
+    std::set<std::string> uuidColumns(const std::string& table) const;
+    // Stores uuid values as Postgres does (lower case); false with the bad value when a uuid
+    // column gets something that is no uuid.
+    bool normaliseUuids(const std::string& table, Json& row, std::string& bad) const;
+
+    MailItem& sendMail(const std::string& email, const std::string& kind, const std::string& redirectTo = {});
+
+    // Registers a logged route; the log entry is complete before the reply is written.
+    void route(httplib::Server& server, const std::string& method, const std::string& pattern,
+               Handler handler);
+    // The pre-routing fault step; true when the fault answered the request itself.
+    bool applyFault(const httplib::Request& req, httplib::Response& res);
+
+    std::string newUuid();
+    std::string randomToken(int bytes);
+
+private:
+    struct AccessGrant
+    {
+        std::string userId, sessionId;
+        long long expiresAt;
+    };
+    struct RefreshGrant
+    {
+        std::string userId, sessionId;
+        bool revoked = false;
+        long long revokedAt = 0;
+    };
+    Json loadFixture(const std::string& name) const;
+    void logEntry(const httplib::Request& req, int status, bool fault);
+
+    std::string m_fixturesDir;
+    std::string m_anonKey;
+    std::map<std::string, AccessGrant> m_access;
+    std::map<std::string, RefreshGrant> m_refresh;
+    std::map<std::string, bool> m_endedSessions;
+};
+
+// Small helpers shared by the route groups.
+void reply(httplib::Response& res, int status, const Json& body);
+std::optional<Json> parseBody(const httplib::Request& req);
+// The URL's own query items (never form fields of a body).
+std::multimap<std::string, std::string> urlQuery(const httplib::Request& req);
+// RFC 3986 unreserved characters kept, everything else %XX.
+std::string percentEncode(const std::string& text);
+std::string lower(std::string text);
+std::string sha256Base64Url(const std::string& text);
+bool plausibleEmail(const std::string& email);
+
+void addAuthRoutes(httplib::Server& server, Standin& standin);
+void addRestRoutes(httplib::Server& server, Standin& standin);
+void addFunctionRoutes(httplib::Server& server, Standin& standin);
+void addWebRoutes(httplib::Server& server, Standin& standin);
+void addControlRoutes(httplib::Server& server, Standin& standin);
+
+} // namespace tarrow::standin
