@@ -309,3 +309,37 @@ TEST_F(AuthFlow, ResetThroughTheMailedLinkThenTheNewPasswordLogsInAndTheOldFails
     ASSERT_TRUE(waitFor([&] { return gate->isSignedIn(); }))
         << model()->property("errorMessage").toString().toStdString();
 }
+
+TEST_F(AuthFlow, StandinFaultsEndInTheErrorLineWithoutAStuckSpinner)
+{
+    coordinator->setCurrentPage(QStringLiteral("loginPage"));
+    QTest::qWait(50);
+    standin.setFault({QStringLiteral("/auth/v1/token"), QStringLiteral("POST"), 500,
+                      Json{{"error", "server_error"}, {"message", "Backend unavailable"}}});
+    type("emailField", QStringLiteral("alice@example.com"));
+    type("passwordField", QStringLiteral("alice-password-1"));
+    click("logInBlock", "primaryButton");
+    ASSERT_TRUE(waitFor([&] { return model()->property("hasErrorMessage").toBool(); }));
+    EXPECT_FALSE(model()->property("isLoading").toBool());
+    EXPECT_TRUE(find("errorLine")->isVisible());
+    EXPECT_FALSE(gate->isSignedIn());
+
+    // A connection cut before the answer ends the same way on the reset page.
+    standin.clearFaults();
+    test::StandinProcess::Fault drop;
+    drop.path = QStringLiteral("/auth/v1/recover");
+    drop.drop = true;
+    standin.setFault(drop);
+    click(find("forgotPasswordLink"));
+    type("emailField", QStringLiteral("alice@example.com"));
+    click(find("nextButton"));
+    ASSERT_TRUE(waitFor([&] { return model()->property("hasErrorMessage").toBool(); }));
+    EXPECT_FALSE(model()->property("isLoading").toBool());
+    EXPECT_EQ(model()->property("currentStep").toInt(), 1);
+    EXPECT_FALSE(coordinator->isAwaitingPasswordResetLink());
+
+    // With the stand-in well again, the same page goes on.
+    standin.clearFaults();
+    click(find("nextButton"));
+    ASSERT_TRUE(waitFor([&] { return model()->property("currentStep").toInt() == 2; }));
+}
