@@ -30,15 +30,18 @@ Item {
         function onCurrentStepChanged() { root.viewModel.updateSelectedChoice() }
     }
 
+    // Tighter than the settings page: the e-mail cards are tall and the window is 651 high.
     ColumnLayout {
         anchors.fill: parent
-        spacing: 24
+        spacing: 8
 
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: 24
-            spacing: 24
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 16
+            spacing: 16
 
             // Logo, centred progress, and a spacer balancing the logo.
             RowLayout {
@@ -109,12 +112,15 @@ Item {
                     }
                 }
                 Loader {
+                    id: cards
                     objectName: "styleCards"
                     Layout.alignment: Qt.AlignHCenter
+                    // The cards fill the width they are given: at most 740.
+                    Layout.preferredWidth: Math.min(740, root.width - 120)
+                    Layout.preferredHeight: cards.item ? cards.item.implicitHeight : 0
                     Layout.maximumWidth: 740
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
-                    scale: 1.05
                     sourceComponent: [workCards, emailCards, casualCards][root.viewModel.progressNumber - 1]
                 }
             }
@@ -124,7 +130,7 @@ Item {
         RowLayout {
             objectName: "pickerBar"
             Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: 48
+            Layout.bottomMargin: 24
             spacing: 16
             enabled: root.viewModel.selectedChoice
             opacity: enabled ? 1.0 : 0.5
