@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     auto* dashboard = root->property("dashboard").value<QQuickItem*>();
     auto* vm = dashboard->property("viewModel").value<DashboardViewModel*>();
 
-    shoot(*view, QStringLiteral("home-history"), 1200);
+    shoot(*view, QStringLiteral("home-history"), 2500); // the rows enter one after another
     // One row being transcribed again: shimmer in place of its text.
     if (auto* history = find(dashboard, "transcriptsView"))
         if (auto* tm = history->property("model").value<TranscriptsViewModel*>())
