@@ -14,6 +14,7 @@
 #include "ui/dictionary/GlossaryViewModel.h"
 
 #include <QQmlEngine>
+#include <QSysInfo>
 
 namespace tarrow {
 
@@ -66,7 +67,8 @@ TranscriptsViewModel* DashboardModels::createTranscriptsViewModel()
 
 BugReportViewModel* DashboardModels::createBugReportViewModel()
 {
-    return owned(new BugReportViewModel(m_services.session, m_services.edgeFunction, m_services.osVersion));
+    const QString os = m_services.osVersion.isEmpty() ? QSysInfo::prettyProductName() : m_services.osVersion;
+    return owned(new BugReportViewModel(m_services.session, m_services.edgeFunction, os));
 }
 
 ChangelogViewModel* DashboardModels::createChangelogViewModel()

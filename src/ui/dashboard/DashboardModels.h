@@ -62,7 +62,7 @@ public:
         TranscriptsViewModel::Retranscriber retranscriber;
         TranscriptsViewModel::ErrorLog errorLog;
         BugReportViewModel::EdgeFunction edgeFunction;
-        QString osVersion;
+        QString osVersion; // empty: the running system's name and version
     };
 
     explicit DashboardModels(Services services, QObject* parent = nullptr);

@@ -36,9 +36,9 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Text { Layout.alignment: Qt.AlignHCenter; text: "Search \"Tarrow Rozaz\" on the App Store"
+                    Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "Search \"Tarrow Rozaz\" on the App Store"
                            font.family: Theme.fontFamily; font.pixelSize: 14; font.weight: Font.Medium; color: Theme.black }
-                    Text { Layout.alignment: Qt.AlignHCenter; text: "Or scan the QR code below"
+                    Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "Or scan the QR code below"
                            font.family: Theme.fontFamily; font.pixelSize: 13; color: Theme.black; opacity: 0.6 }
                 }
                 Image {

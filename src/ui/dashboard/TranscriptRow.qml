@@ -23,8 +23,23 @@ Item {
 
     objectName: "row " + index
     implicitHeight: column.implicitHeight + 28 + (isLast ? 0 : 1)
+    // On first display rows enter one after another; rows made later start in place (no change).
     opacity: entrance ? 1 : 0
-    transform: Translate { y: root.entrance ? 0 : 10 }
+    Behavior on opacity {
+        SequentialAnimation {
+            PauseAnimation { duration: root.index * 100 }
+            NumberAnimation { duration: 400; easing.type: Easing.OutBack }
+        }
+    }
+    transform: Translate {
+        y: root.entrance ? 0 : 10
+        Behavior on y {
+            SequentialAnimation {
+                PauseAnimation { duration: root.index * 100 }
+                SpringAnimation { spring: 4; damping: 0.7 }
+            }
+        }
+    }
 
     // Plain columns, not layouts: wrapped text must report the height it takes at this width.
     Column {

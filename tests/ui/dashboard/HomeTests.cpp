@@ -141,6 +141,18 @@ TEST_F(HomeTest, AllDoneOrEmptyChecklistShowsCompleted)
     EXPECT_EQ(model->currentVideoIndex(), 0);
 }
 
+TEST_F(HomeTest, AnUnreadableChecklistFileNeverBlanksTheLearningCenter)
+{
+    QFile f(checklist->preferencesFileURL());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[{\"id\": 3");
+    f.close();
+    checklist = std::make_unique<ChecklistPreferences>(*files);
+    auto model = make();
+    EXPECT_EQ(model->videoArea(), QStringLiteral("video")) << "the built-in items replace it";
+    EXPECT_EQ(model->currentVideoIndex(), 0);
+}
+
 TEST_F(HomeTest, OnlyWebAddressesOpen)
 {
     checklistOf("o");

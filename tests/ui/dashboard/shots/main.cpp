@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     auto* dashboard = root->property("dashboard").value<QQuickItem*>();
     auto* vm = dashboard->property("viewModel").value<DashboardViewModel*>();
 
-    shoot(*view, QStringLiteral("home-history"), 1200);
+    shoot(*view, QStringLiteral("home-history"), 2500); // the rows enter one after another
     // One row being transcribed again: shimmer in place of its text.
     if (auto* history = find(dashboard, "transcriptsView"))
         if (auto* tm = history->property("model").value<TranscriptsViewModel*>())
@@ -237,11 +237,15 @@ int main(int argc, char** argv)
     view = makeView();
     if (!view) return 1;
     shoot(*view, QStringLiteral("changelog"), 1000);
-    alerts.dismiss();
+    // Its own close button marks the version seen and dismisses the host.
+    click(*view, find(root = view->rootObject(), "closeButton"));
     pause(400);
+    if (s.changelog->lastSeenVersion() != QStringLiteral("1.4.2") || alerts.isPresented()) {
+        std::printf("closing the release notes did not mark 1.4.2 seen\n");
+        ++failures;
+    }
 
-    // Home with an empty history and every video watched (release notes seen).
-    s.changelog->markVersionAsSeen(QStringLiteral("1.4.2"));
+    // Home with an empty history and every video watched.
     QDir(s.store->folders().transcripts).removeRecursively();
     QDir().mkpath(s.store->folders().transcripts);
     s.store->loadTranscripts();
