@@ -83,33 +83,25 @@ void OnboardingViewModel::savePrivacyModeLocally()
 
 QCoro::Task<> OnboardingViewModel::uploadUseCase(OnboardingField field, QString value)
 {
-    setUploading(true);
-    saveUseCaseLocally();
-    // Named first: no temporaries beside co_await (GCC 12).
-    const SessionManager::FieldValue written = value;
-    const QVariant queued = value;
-    auto task = upload(field, written, queued);
-    co_await std::move(task);
+    return saveAndUpload(field, &OnboardingViewModel::saveUseCaseLocally, value, value);
 }
 
 QCoro::Task<> OnboardingViewModel::uploadSource(OnboardingField field, QString value)
 {
-    setUploading(true);
-    saveSourceLocally();
-    // Named first: no temporaries beside co_await (GCC 12).
-    const SessionManager::FieldValue written = value;
-    const QVariant queued = value;
-    auto task = upload(field, written, queued);
-    co_await std::move(task);
+    return saveAndUpload(field, &OnboardingViewModel::saveSourceLocally, value, value);
 }
 
 QCoro::Task<> OnboardingViewModel::uploadPrivacyMode(OnboardingField field, bool value)
 {
+    return saveAndUpload(field, &OnboardingViewModel::savePrivacyModeLocally, value, value);
+}
+
+// The answer is saved locally before any request, so a failed upload loses nothing.
+QCoro::Task<> OnboardingViewModel::saveAndUpload(OnboardingField field, void (OnboardingViewModel::*saveLocally)(),
+                                                 SessionManager::FieldValue written, QVariant queued)
+{
     setUploading(true);
-    savePrivacyModeLocally();
-    // Named first: no temporaries beside co_await (GCC 12).
-    const SessionManager::FieldValue written = value;
-    const QVariant queued = value;
+    (this->*saveLocally)();
     auto task = upload(field, written, queued);
     co_await std::move(task);
 }

@@ -66,6 +66,8 @@ private:
     void saveUseCaseLocally();
     void saveSourceLocally();
     void savePrivacyModeLocally();
+    QCoro::Task<> saveAndUpload(OnboardingField field, void (OnboardingViewModel::*saveLocally)(),
+                                SessionManager::FieldValue written, QVariant queued);
     QCoro::Task<> upload(OnboardingField field, SessionManager::FieldValue value, QVariant queued);
     QCoro::Task<> uploadThenNext(OnboardingField field, QPointer<OnboardingVisualCoordinator> coordinator);
     void setUploading(bool uploading);
