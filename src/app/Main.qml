@@ -4,6 +4,7 @@ import Tarrow.Shell
 import Tarrow.Dashboard
 import Tarrow.Auth
 import Tarrow.Onboarding
+import Tarrow.OnboardingPractice
 
 // The dashboard window: fixed 964 × 651, no maximise. The pages fill the root view's slots.
 Window {
@@ -14,6 +15,8 @@ Window {
     required property DashboardModels dashboardModels
     // The onboarding flow's services, handed in by the application.
     required property OnboardingServices onboardingServices
+    // Offered from the dashboard to a user who has not picked writing styles yet.
+    property PersonalizationIntro personalizationIntro: null
 
     width: 964
     height: 651
@@ -44,6 +47,20 @@ Window {
             DashboardView {
                 models: root.dashboardModels
                 updater: root.updater
+                personalizationIntro: root.personalizationIntro ? introView : null
+            }
+        }
+    }
+    Component {
+        id: introView
+        PersonalizationOnboardingWrapper {
+            intro: root.personalizationIntro
+            picker: Component {
+                NewPersonalizationOnboardingView {
+                    id: introPicker
+                    viewModel: root.onboardingServices.createPickerModel(false, introPicker)
+                    store: root.onboardingServices.createPersonalizationStore(introPicker)
+                }
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "app/OnboardingWiring.h"
 
+#include "app/PracticeWiring.h"
+
 #include "account/SessionManager.h"
 #include "account/UploadRetryManager.h"
 #include "audio/devices/MicrophoneManager.h"
@@ -84,7 +86,8 @@ OnboardingServices* makeOnboardingServices(QQmlEngine& engine)
                                                               &MicrophoneManager::shared(),
                                                               {}};
                                     return new SettingsViewModel(std::move(services), parent);
-                                }};
+                                },
+                                &practiceStepServices()};
     return new OnboardingServices(std::move(deps), &engine);
 }
 

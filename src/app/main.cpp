@@ -8,6 +8,8 @@
 #include "platform/foundation/Logger.h"
 #include "preferences/AppFileManager.h"
 #include "app/OnboardingWiring.h"
+#include "app/PracticeWiring.h"
+#include "ui/onboarding/practice/PersonalizationIntro.h"
 #include "ui/onboarding/AppRelauncher.h"
 #include "ui/onboarding/OnboardingServices.h"
 
@@ -65,7 +67,9 @@ int main(int argc, char* argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
     if (!shell.show({{QStringLiteral("onboardingServices"),
-                     QVariant::fromValue(tarrow::makeOnboardingServices(engine))}}))
+                      QVariant::fromValue(tarrow::makeOnboardingServices(engine))},
+                     {QStringLiteral("personalizationIntro"),
+                      QVariant::fromValue(&tarrow::personalizationIntro())}}))
         return 1;
     // A second start without links asks for the window, also when it was closed to the tray.
     QObject::connect(&handOff, &tarrow::LinkHandOff::activationRequested, &shell.delegate(),

@@ -4,6 +4,7 @@
 #include "onboarding/OnboardingHarness.h"
 #include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
+#include "ui/onboarding/practice/OnboardingPracticeQml.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     SimScreenService screens;
     setGalleryScreen(screens);
     ScreenService::setShared(&screens);
+    registerOnboardingPracticeTypes();
     QQmlEngine& engine = OverlayQml::engine();
 
     auto level = [](double db) {
@@ -106,8 +108,9 @@ int main(int argc, char** argv)
         {"08-languages-more", 8,
          [](OnboardingHarness& h, QQuickItem&) { h.setLanguages({"en", "de", "fr", "es", "it"}, false); }},
         {"08-languages-chooser", 8, [](auto&, QQuickItem& r) { click(r, "changeButton"); }},
-        {"09-practice-placeholder", 9, {}},
-        {"11-final-placeholder", 11, {}},
+        {"09-practice-email", 9, {}},
+        {"10-practice-notes", 10, {}},
+        {"11-final", 11, {}, 1500},
     };
 
     bool failed = false;

@@ -107,6 +107,11 @@ void OnboardingServices::openPrivacyPolicy()
     if (address.isValid()) m_deps.urls.open(address);
 }
 
+QString OnboardingServices::hotkeyDisplayText() const
+{
+    return m_deps.preferences.preferences().hotkeyData.displayString();
+}
+
 void OnboardingServices::completeOnboarding()
 {
     m_deps.onboarding.completeOnboarding();

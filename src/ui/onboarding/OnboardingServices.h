@@ -12,6 +12,8 @@
 #include "ui/settings/PersonalizationStore.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/onboarding/OnboardingToast.h"
+#include "ui/onboarding/practice/PracticeStepServices.h"
+#include "preferences/OnboardingPreferences.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -63,6 +65,8 @@ struct OnboardingDependencies
     OnboardingToast toast;
     // A new settings model for the language chooser (the app knows the settings page's services).
     std::function<SettingsViewModel*(QObject* parent)> settingsModels;
+    // What the practice steps (positions 9 and 10) dictate with.
+    PracticeStepServices* practice = nullptr;
 };
 
 // What the flow's views are handed: the answers' view model and a factory for the models each
@@ -74,11 +78,17 @@ class OnboardingServices : public QObject
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(OnboardingViewModel* viewModel READ viewModel CONSTANT)
     Q_PROPERTY(bool onboardingComplete READ onboardingComplete NOTIFY onboardingCompleteChanged)
+    Q_PROPERTY(tarrow::PracticeStepServices* practiceServices READ practiceServices CONSTANT)
+    Q_PROPERTY(tarrow::OnboardingPreferences* onboardingPreferences READ onboardingPreferences CONSTANT)
 public:
     explicit OnboardingServices(OnboardingDependencies dependencies, QObject* parent = nullptr);
 
     OnboardingViewModel* viewModel() const;
     bool onboardingComplete() const;
+    PracticeStepServices* practiceServices() const { return m_deps.practice; }
+    OnboardingPreferences* onboardingPreferences() const { return &m_deps.onboarding; }
+    // The stored dictation shortcut as the final screen shows it, read when asked.
+    Q_INVOKABLE QString hotkeyDisplayText() const;
 
     Q_INVOKABLE OnboardingVisualCoordinator* createCoordinator(QObject* parent);
     Q_INVOKABLE PermissionsViewModel* createPermissionsModel(QObject* parent);

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Onboarding
+import Tarrow.OnboardingPractice
 
 // The onboarding flow: the page of the coordinator's position under a thin rule, on white.
 // 0 welcome, 1 style picker, 2-10 the step pages, 11 the final screen.
@@ -56,7 +57,10 @@ Rectangle {
     }
     Component {
         id: finalScreen
-        FinalScreenPlaceholder { services: root.services }
+        OnboardingFinalView {
+            onboarding: root.services.onboardingPreferences
+            hotkeyText: root.services.hotkeyDisplayText()
+        }
     }
     Component {
         id: stepPage
@@ -100,10 +104,18 @@ Rectangle {
     }
     Component {
         id: emailPracticeStep
-        PracticeStepPlaceholder { coordinator: root.coordinator; title: "Dictate your first email" }
+        EmailDictationView {
+            services: root.services.practiceServices
+            onPreviousStep: root.coordinator.previousStep()
+            onNextStep: root.coordinator.nextStep()
+        }
     }
     Component {
         id: notesPracticeStep
-        PracticeStepPlaceholder { coordinator: root.coordinator; title: "Dictate a quick note" }
+        NoteDictationView {
+            services: root.services.practiceServices
+            onPreviousStep: root.coordinator.previousStep()
+            onNextStep: root.coordinator.nextStep()
+        }
     }
 }

@@ -31,6 +31,8 @@
 #include "ui/onboarding/AppRelauncher.h"
 #include "ui/onboarding/OnboardingServices.h"
 #include "ui/onboarding/OnboardingViewModel.h"
+#include "ui/onboarding/practice/PracticeDictation.h"
+#include "ui/onboarding/practice/PracticeStepServices.h"
 
 #include <QDir>
 #include <QObject>
@@ -39,6 +41,17 @@
 #include <QVariantList>
 
 namespace tarrow::test {
+
+// The practice steps' dictation without a pipeline: counts what the hotkey asked for.
+struct CountingPracticeDictation final : PracticeDictation
+{
+    int starts = 0;
+    int stops = 0;
+    void startRecording() override { ++starts; }
+    void stopRecording() override { ++stops; }
+    void makeNotchControllerIfNeeded() override {}
+    void reinstallNotchHandlers() override {}
+};
 
 // A whole onboarding over sim backends and a private profile: what the QML tests and the
 // screenshot program render. No user is signed in, so answer uploads fail at once and are queued.
@@ -66,7 +79,8 @@ public:
                                                                   m_screenCapture, m_session, nullptr,
                                                                   &m_microphones, {}};
                                         return new SettingsViewModel(std::move(services), parent);
-                                    }};
+                                    },
+                                    &m_practice};
         m_services = new OnboardingServices(std::move(deps), this);
     }
 
@@ -101,6 +115,8 @@ public:
         });
         m_preferences.savePreferences();
     }
+    Q_INVOKABLE int practiceStarts() const { return m_dictation.starts; }
+    Q_INVOKABLE bool onboardingCompleted() const { return m_onboarding.hasCompletedOnboarding(); }
     Q_INVOKABLE void setStep(int step) { m_onboarding.setCurrentStep(step); }
     Q_INVOKABLE QStringList toasts() const { return m_toasts; }
     // A user whose writes never answer within the shot: the upload stays under way (its retry
@@ -160,6 +176,8 @@ private:
     SimLoginItem m_loginItem;
     LaunchAtLoginManager m_launchAtLogin{m_preferences, m_loginItem};
     X11ScreenCaptureAccess m_screenCapture;
+    CountingPracticeDictation m_dictation;
+    PracticeStepServices m_practice{m_preferences, m_keyMonitor, NotificationCenter::shared(), m_dictation};
     OnboardingServices* m_services = nullptr;
 };
 

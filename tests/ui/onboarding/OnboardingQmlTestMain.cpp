@@ -2,6 +2,7 @@
 // profile over sim backends) through the test-only module "OnboardingTest".
 #include "OnboardingHarness.h"
 #include "overlay/OverlayQml.h"
+#include "ui/onboarding/practice/OnboardingPracticeQml.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -25,6 +26,7 @@ class Setup : public QObject
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        tarrow::registerOnboardingPracticeTypes();
         tarrow::OverlayQml::setEngine(engine);
         static Harnesses harnesses;
         qmlRegisterSingletonInstance("OnboardingTest", 1, 0, "Harnesses", &harnesses);

@@ -9,7 +9,7 @@ import Tarrow.Components
 ColumnLayout {
     id: root
     required property string hotkeyText
-    readonly property int layoutForm: OnboardingText.shortcutLayout(hotkeyText)
+    readonly property int layoutForm: PracticeText.shortcutLayout(hotkeyText)
 
     spacing: 16
 

@@ -5,11 +5,12 @@
 
 namespace tarrow {
 
-// Text helpers of the onboarding pages, callable from QML as `OnboardingText.xxx(...)`.
+// Text helpers of the onboarding pages, callable from QML as `PracticeText.xxx(...)` (the flow's
+// module already has a singleton named OnboardingText; one engine cannot tell the two apart).
 class OnboardingText : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(PracticeText)
     QML_SINGLETON
 public:
     using QObject::QObject;

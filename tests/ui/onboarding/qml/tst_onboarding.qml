@@ -180,5 +180,33 @@ Item {
             harness.setLanguages([], true)
             tryVerify(function() { return pills.children.length === 2 && pills.children[0].text === "Auto-detect" })
         }
+
+        function test_practiceStepsThenFinalScreen() {
+            open(9)
+            let page = item("stepContent").item
+            verify(page.emailStep, "position 9 is the e-mail practice")
+            verify(findChild(page, "mockWindow"))
+            // While a practice step shows, the hotkey dictates.
+            verify(harness.pressKey(63))
+            tryVerify(function() { return harness.practiceStarts() === 1 })
+            verify(harness.releaseKey(63))
+            mouseClick(visibleItem("nextButton", page))
+            tryCompare(view.coordinator, "currentStep", 10)
+            page = item("stepContent").item
+            verify(!page.emailStep, "position 10 is the notes practice")
+            mouseClick(visibleItem("backButton", page))
+            tryCompare(view.coordinator, "currentStep", 9)
+            tryVerify(function() { return item("stepContent").item && item("stepContent").item.emailStep })
+            cleanup()
+            open(10)
+            mouseClick(visibleItem("nextButton", item("stepContent").item))
+            tryCompare(view.coordinator, "currentStep", 11)
+            const hotkey = harness.services.hotkeyDisplayText()
+            verify(hotkey.length > 0)
+            tryVerify(function() { return item("subtitle").text.indexOf(hotkey) >= 0 })
+            verify(!harness.onboardingCompleted())
+            mouseClick(item("startNowButton"))
+            tryVerify(function() { return harness.onboardingCompleted() })
+        }
     }
 }
