@@ -12,6 +12,8 @@ Window {
     required property AppViewModel appView
     required property UpdaterService updater
     required property DashboardModels dashboardModels
+    // The settings, referrals and style-matching pages' models.
+    required property QtObject dashboardPages
     // The onboarding flow's services, handed in by the application.
     required property OnboardingServices onboardingServices
 
@@ -41,8 +43,9 @@ Window {
             }
         }
         dashboardPage: Component {
-            DashboardView {
+            AppDashboard {
                 models: root.dashboardModels
+                pages: root.dashboardPages
                 updater: root.updater
             }
         }
