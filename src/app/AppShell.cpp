@@ -2,6 +2,7 @@
 
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
+#include "app/DashboardPages.h"
 #include "app/DashboardWiring.h"
 #include "app/DictationWiring.h"
 #include "pipeline/TranscriptionPipeline.h"

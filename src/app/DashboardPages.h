@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/SessionManager.h"
 #include "account/ToastFunction.h"
 #include "desktop/hotkeys/HotkeyRecorderHub.h"
 #include "platform/audio/LevelRecorder.h"
@@ -17,7 +18,6 @@ class AudioHardware;
 class Clock;
 class MicrophoneManager;
 class PersonalizationPreferences;
-class SessionManager;
 
 // The models behind the dashboard's settings, referrals and style-matching pages. Made once and
 // kept for the process, so a page opened again shows the same state.

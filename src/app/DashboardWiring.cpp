@@ -84,7 +84,7 @@ DashboardPages& applicationDashboardPages(QObject* owner)
     static DashboardPages* pages = [owner] {
         static X11ScreenCaptureAccess screenCapture;
         SessionManager& session = SessionManager::shared();
-        ToastFunction toast = [&session](const ToastRequest& request) { session.showToast(request); };
+        ToastFunction toast = [](const ToastRequest& request) { SessionManager::shared().showToast(request); };
         return new DashboardPages(
             DashboardPages::Services{
                 SettingsServices{UserPreferences::shared(), LaunchAtLoginManager::shared(), LoginItem::mainApp(),

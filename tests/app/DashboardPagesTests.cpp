@@ -12,6 +12,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Tarrow_ComponentsPlugin)
@@ -65,6 +66,7 @@ protected:
 TEST_F(DashboardPagesTest, EachSlotShowsItsPage)
 {
     signIn(1200);
+    QQuickWindow window; // outlives the dashboard it shows
     QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(TARROW_APP_DASHBOARD_QML)));
     std::unique_ptr<QObject> object(component.createWithInitialProperties(
         {{QStringLiteral("models"), QVariant::fromValue(models.get())},
@@ -72,7 +74,12 @@ TEST_F(DashboardPagesTest, EachSlotShowsItsPage)
     ASSERT_TRUE(object) << component.errorString().toStdString();
     auto* root = qobject_cast<QQuickItem*>(object.get());
     ASSERT_TRUE(root);
+    // TARROW_DASHBOARD_SHOTS=<folder>: also save a picture of each page, to look at by hand.
+    const QString shots = qEnvironmentVariable("TARROW_DASHBOARD_SHOTS");
+    window.resize(964, 651);
+    root->setParentItem(window.contentItem());
     root->setSize(QSizeF(964, 651));
+    if (!shots.isEmpty()) window.show();
     auto* viewModel = qvariant_cast<DashboardViewModel*>(root->property("viewModel"));
     ASSERT_TRUE(viewModel);
     auto* loader = root->findChild<QQuickItem*>(QStringLiteral("pageLoader"));
@@ -90,6 +97,10 @@ TEST_F(DashboardPagesTest, EachSlotShowsItsPage)
         EXPECT_GT(page->width(), 0);
         EXPECT_GT(page->height(), 0);
         EXPECT_FALSE(page->childItems().isEmpty());
+        if (!shots.isEmpty()) {
+            for (int i = 0; i < 20; ++i) pump();
+            window.grabWindow().save(shots + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
+        }
     }
 }
 
