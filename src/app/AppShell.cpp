@@ -2,6 +2,7 @@
 
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
+#include "app/DashboardPages.h"
 #include "app/DashboardWiring.h"
 #include "app/DictationWiring.h"
 #include "pipeline/TranscriptionPipeline.h"
@@ -142,7 +143,9 @@ bool AppShell::show(const QVariantMap& extraProperties)
     properties.insert({{QStringLiteral("appView"), QVariant::fromValue(m_viewModel)},
                                    {QStringLiteral("updater"), QVariant::fromValue(m_updaterService)},
                                    {QStringLiteral("dashboardModels"),
-                                    QVariant::fromValue(&applicationDashboardModels(&m_engine))}});
+                                    QVariant::fromValue(&applicationDashboardModels(&m_engine))},
+                                   {QStringLiteral("dashboardPages"),
+                                    QVariant::fromValue<QObject*>(&applicationDashboardPages(&m_engine))}});
     m_engine.setInitialProperties(properties);
     m_engine.load(QUrl(QStringLiteral("qrc:/Tarrow/App/Main.qml")));
     const auto roots = m_engine.rootObjects();

@@ -1,11 +1,22 @@
 #include "app/DashboardWiring.h"
 
+#include "app/DashboardPages.h"
 #include "app/DictationWiring.h"
 #include "pipeline/TranscriptionPipeline.h"
 
 #include "account/ErrorLogger.h"
 #include "account/SessionManager.h"
 #include "account/SharedBackendClient.h"
+#include "audio/devices/MicrophoneManager.h"
+#include "desktop/hotkeys/KeyMonitor.h"
+#include "overlay/NewGlobalShowToast.h"
+#include "pipeline/LocalTranscriptSaver.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/foundation/ProductAddresses.h"
+#include "platform/input/InputPlatform.h"
+#include "platform/system/LoginItem.h"
+#include "platform/system/ScreenCaptureAccess.h"
+#include "preferences/LaunchAtLoginManager.h"
 #include "glossary/GlossaryService.h"
 #include "glossary/TeamGlossaryPreferences.h"
 #include "overlay/AlertController.h"
@@ -54,6 +65,38 @@ DashboardModels& applicationDashboardModels(QObject* owner)
             owner);
     }();
     return *models;
+}
+
+HotkeyRecorderHub& applicationRecorderHub(QObject* owner)
+{
+    static HotkeyRecorderHub* hub = new HotkeyRecorderHub(
+        [] { return InputPlatform::shared().createSwallowAllEventTap(); }, &KeyMonitor::shared().eventTap(),
+        Clock::shared(),
+        [](const QString& title, const QString& message) {
+            NewGlobalShowToast::showToast(title, message, NewBarToastType::error, 4.0);
+        },
+        owner);
+    return *hub;
+}
+
+DashboardPages& applicationDashboardPages(QObject* owner)
+{
+    static DashboardPages* pages = [owner] {
+        static X11ScreenCaptureAccess screenCapture;
+        SessionManager& session = SessionManager::shared();
+        ToastFunction toast = [](const ToastRequest& request) { SessionManager::shared().showToast(request); };
+        return new DashboardPages(
+            DashboardPages::Services{
+                SettingsServices{UserPreferences::shared(), LaunchAtLoginManager::shared(), LoginItem::mainApp(),
+                                 screenCapture, session, &LocalTranscriptSaver::shared(), &MicrophoneManager::shared(),
+                                 toast},
+                ReferralServices{session, UserPreferences::shared(), Pasteboard::general(), Clock::shared(),
+                                 ProductAddresses::current().websiteRoot, toast, {}},
+                PersonalizationPreferences::shared(), applicationRecorderHub(owner), MicrophoneManager::shared(),
+                AudioHardware::shared(), defaultLevelRecorderFactory()},
+            owner);
+    }();
+    return *pages;
 }
 
 } // namespace tarrow

@@ -13,6 +13,8 @@ Window {
     required property AppViewModel appView
     required property UpdaterService updater
     required property DashboardModels dashboardModels
+    // The settings, referrals and style-matching pages' models.
+    required property QtObject dashboardPages
     // The onboarding flow's services, handed in by the application.
     required property OnboardingServices onboardingServices
     // Offered from the dashboard to a user who has not picked writing styles yet.
@@ -44,8 +46,9 @@ Window {
             }
         }
         dashboardPage: Component {
-            DashboardView {
+            AppDashboard {
                 models: root.dashboardModels
+                pages: root.dashboardPages
                 updater: root.updater
                 personalizationIntro: root.personalizationIntro ? introView : null
             }

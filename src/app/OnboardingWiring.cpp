@@ -1,6 +1,7 @@
 #include "app/OnboardingWiring.h"
 
 #include "app/PracticeWiring.h"
+#include "app/DashboardWiring.h"
 
 #include "account/SessionManager.h"
 #include "account/UploadRetryManager.h"
@@ -52,12 +53,7 @@ OnboardingServices* makeOnboardingServices(QQmlEngine& engine)
             NewGlobalShowToast::showToast(title, text, NewBarToastType::error, 5.0);
         },
         &engine);
-    auto* hub = new HotkeyRecorderHub([] { return InputPlatform::shared().createSwallowAllEventTap(); },
-                                      &KeyMonitor::shared().eventTap(), Clock::shared(),
-                                      [](const QString& title, const QString& message) {
-                                          NewGlobalShowToast::showToast(title, message, NewBarToastType::error, 4.0);
-                                      },
-                                      &engine);
+    auto* hub = &applicationRecorderHub(&engine);
     OnboardingDependencies deps{OnboardingPreferences::shared(),
                                 UserPreferences::shared(),
                                 PersonalizationPreferences::shared(),

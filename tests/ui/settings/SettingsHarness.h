@@ -198,6 +198,14 @@ public:
 
     UserPreferences& userPreferences() { return *m_user; }
     PersonalizationPreferences& personalization() { return *m_personalization; }
+    // The raw pieces, for hosts that build the pages' models themselves.
+    LaunchAtLoginManager& launchAtLogin() { return *m_launch; }
+    LoginItem& loginItem() { return m_loginItem; }
+    ScreenCaptureAccess& screenCapture() { return m_screen; }
+    MicrophoneManager& microphones() { return *m_microphones; }
+    AudioHardware& audio() { return m_audio; }
+    LevelRecorderFactory levelRecorders() { return SimLevelRecorder::factory(m_level); }
+    Pasteboard& pasteboard() { return m_pasteboard; }
     AppFileManager& files() { return *m_files; }
 
 private:
