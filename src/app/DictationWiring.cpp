@@ -164,13 +164,6 @@ void connectDictation()
         deps, TranscriptionPipeline::Hooks{hideRecordingNotch, [] { OneTimeEventsPreferences::shared().recordDictation(); }});
     g_pipeline = &pipeline;
 
-    pipeline.setShowUndoToast([](const QString& title) {
-        NewGlobalShowToast::showToast(title, QStringLiteral("Not on accident? Tap to undo."), NewBarToastType::warning,
-                                      5.0, ToastButtonView::textButton(QStringLiteral("Undo"), [] {
-                                          dictationPipeline().undoCancel();
-                                      }));
-    });
-
     capture.setToastPresenter([toast](const QString& title, const QString& text) {
         toast(ToastRequest{title, text, ToastKind::error, 5.0});
     });

@@ -65,7 +65,6 @@ std::optional<TranscriptItem> TranscriptsViewModel::find(const QString& id) cons
 void TranscriptsViewModel::toast(ToastRequest request)
 {
     // Always queued, also from the main thread.
-    QPointer<TranscriptsViewModel> self(this);
     ToastFunction show = m_services.toast;
     QMetaObject::invokeMethod(
         this, [show, request] { if (show) show(request); }, Qt::QueuedConnection);

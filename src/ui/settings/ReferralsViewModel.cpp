@@ -1,5 +1,7 @@
 #include "ui/settings/ReferralsViewModel.h"
 
+#include "desktop/RichText.h"
+
 #include "account/SessionManager.h"
 #include "account/VercelRequests.h"
 #include "platform/backend/BackendClient.h"
@@ -22,7 +24,7 @@ ReferralsViewModel::ReferralsViewModel(ReferralServices services, QObject* paren
 {
     QString code;
     if (const auto& user = m_services.session.currentUser()) code = user->referralCode.value_or(QString());
-    m_url = m_services.websiteRoot + QStringLiteral("/?ref=") + code;
+    m_url = RichText::referralAddress(m_services.websiteRoot, code);
     m_footer = m_services.preferences.preferences().referralEmailSignatureEnabled;
     if (!m_services.sendEmailInvite) {
         SessionManager* session = &m_services.session;
@@ -102,7 +104,6 @@ QCoro::Task<> ReferralsViewModel::fetchReferrals()
     if (!self) co_return;
     if (list) {
         m_referrals = std::move(*list);
-        m_total = int(m_referrals.size());
         Q_EMIT referralsChanged();
     }
     Q_EMIT fetchFinished();

@@ -60,7 +60,7 @@ public:
     QString inviteEmail() const { return m_inviteEmail; }
     void setInviteEmail(const QString& email);
     bool isSendingInvite() const { return m_sending; }
-    int totalReferrals() const { return m_total; }
+    int totalReferrals() const { return int(m_referrals.size()); }
     const std::vector<ReferralData>& referrals() const { return m_referrals; }
     QVariantList referralsVariant() const;
 
@@ -90,7 +90,6 @@ private:
     bool m_footer = false;
     QString m_inviteEmail;
     bool m_sending = false;
-    int m_total = 0;
     std::vector<ReferralData> m_referrals;
     std::optional<QDateTime> m_lastInviteTime;
 };
