@@ -72,9 +72,10 @@ public:
                                    m_toasts.append(title + QStringLiteral(" / ") + message);
                                })
     {
-        m_backend = std::make_unique<BackendClient>(
-            BackendConfig{QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("anon")},
-            std::make_unique<MemorySessionStore>(), m_clock);
+        BackendConfig config;
+        config.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        config.anonKey = QStringLiteral("anon");
+        m_backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), m_clock);
         m_defaultsDir = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_defaultsDir->filePath(QStringLiteral("defaults.conf")));
         m_session = std::make_unique<SessionManager>(*m_backend, *m_defaults, m_clock, QStringLiteral("1.0.0"));
