@@ -1,6 +1,6 @@
 // Pictures of the second half of onboarding: both practice steps with their sample and with
 // dictated text, the chat mock, the final screen, the personalization greeting and its style picker
-// on the first of its four steps, and the tutorial
+// on the first of its four steps and on its e-mail page, and the tutorial
 // popover collapsed, expanded, on its first page for three shortcut lengths and on its last page
 // (grabbed from its own window, as drawn without a compositing manager). Run under a private X
 // server with the GL backend; --check fails on a blank picture.
@@ -165,6 +165,11 @@ Item {
             QMetaObject::invokeMethod(findItem(wrapper, QStringLiteral("getStartedButton")), "clicked");
             settle(harness);
             shot(QStringLiteral("intro_picker"));
+            // The e-mail page has the tallest cards: they must fit the card too.
+            pickerModel->selectCard(pickerModel->choices().value(0).toMap().value(QStringLiteral("key")).toString());
+            pickerModel->handleContinue();
+            settle(harness);
+            shot(QStringLiteral("intro_picker_email"));
         }
         delete page;
     }

@@ -123,7 +123,14 @@ Item {
         Loader {
             id: pickerLoader
             objectName: "picker"
-            anchors.fill: parent
+            // A picker page taller than the card (the e-mail cards) is laid out at its own height
+            // and scaled to fit, so its bar stays on the card.
+            readonly property real fit: item && item.implicitHeight > parent.height
+                                        ? parent.height / item.implicitHeight : 1
+            width: parent.width / fit
+            height: parent.height / fit
+            scale: fit
+            transformOrigin: Item.TopLeft
             active: !root.showingIntro
             sourceComponent: root.picker
             onLoaded: {
