@@ -50,20 +50,8 @@ Window {
                 models: root.dashboardModels
                 pages: root.dashboardPages
                 updater: root.updater
-                personalizationIntro: root.personalizationIntro ? introView : null
-            }
-        }
-    }
-    Component {
-        id: introView
-        PersonalizationOnboardingWrapper {
-            intro: root.personalizationIntro
-            picker: Component {
-                NewPersonalizationOnboardingView {
-                    id: introPicker
-                    viewModel: root.onboardingServices.createPickerModel(false, introPicker)
-                    store: root.onboardingServices.createPersonalizationStore(introPicker)
-                }
+                intro: root.personalizationIntro
+                onboardingServices: root.onboardingServices
             }
         }
     }

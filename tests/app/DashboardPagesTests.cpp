@@ -3,6 +3,10 @@
 #include "app/DashboardPages.h"
 #include "ui/dashboard/DashboardFixture.h"
 #include "ui/dictionary/FakeGlossaryStores.h"
+#include "ui/onboarding/OnboardingHarness.h"
+#include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
+#include "ui/onboarding/practice/OnboardingPracticeQml.h"
+#include "ui/onboarding/practice/PersonalizationIntro.h"
 #include "ui/settings/SettingsHarness.h"
 
 #include "preferences/ConfigManager.h"
@@ -20,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Tarrow_DictionaryPlugin)
 Q_IMPORT_QML_PLUGIN(Tarrow_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Tarrow_HotkeyRecorderPlugin)
 Q_IMPORT_QML_PLUGIN(Tarrow_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_OnboardingPlugin)
 void qml_register_types_Tarrow_Overlay();
 
 namespace tarrow::test {
@@ -30,7 +35,7 @@ class DashboardPagesTest : public DashboardTest
 protected:
     DashboardPagesTest()
     {
-        static const bool registered = (qml_register_types_Tarrow_Overlay(), true);
+        static const bool registered = (qml_register_types_Tarrow_Overlay(), registerOnboardingPracticeTypes(), true);
         Q_UNUSED(registered);
         engine.addImportPath(QStringLiteral(TARROW_QML_DIR));
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -53,6 +58,21 @@ protected:
                              [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }},
             harness.personalization(), *harness.hub(), harness.microphones(), harness.audio(),
             harness.levelRecorders()});
+    }
+
+    // The dashboard as AppDashboard.qml builds it, with more initial properties.
+    std::unique_ptr<QQuickItem> createDashboard(QQuickWindow& window, QVariantMap properties = {})
+    {
+        properties.insert(QStringLiteral("models"), QVariant::fromValue(models.get()));
+        properties.insert(QStringLiteral("pages"), QVariant::fromValue<QObject*>(pages.get()));
+        QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(TARROW_APP_DASHBOARD_QML)));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        if (!root) return root;
+        window.resize(964, 651);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(964, 651));
+        return root;
     }
 
     SettingsHarness harness;
@@ -102,6 +122,108 @@ TEST_F(DashboardPagesTest, EachSlotShowsItsPage)
             window.grabWindow().save(shots + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
         }
     }
+}
+
+// Through the visual tree: loaded and repeated items are not always QObject children.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+void click(QQuickItem* button)
+{
+    ASSERT_TRUE(button);
+    QMetaObject::invokeMethod(button, "clicked");
+}
+
+// The dashboard offers the personalization intro exactly while no writing styles were picked;
+// finishing its picker records that, saves it and closes the alert, and no later dashboard offers
+// it again.
+TEST_F(DashboardPagesTest, OffersThePersonalizationIntroUntilItsPickerIsFinished)
+{
+    signIn(1200);
+    PersonalizationIntro intro(*personalization, *alerts);
+    OnboardingHarness onboarding(nullptr, personalization.get());
+    const QVariantMap wiring{{QStringLiteral("intro"), QVariant::fromValue(&intro)},
+                             {QStringLiteral("onboardingServices"), QVariant::fromValue(onboarding.services())}};
+    QQuickWindow window;
+
+    // Already done: nothing is offered.
+    {
+        auto dashboard = createDashboard(window, wiring);
+        ASSERT_TRUE(dashboard);
+        pump();
+        clock.advance(1000);
+        EXPECT_FALSE(alerts->isPresented());
+    }
+
+    personalization->setPreferences({});
+    auto dashboard = createDashboard(window, wiring);
+    ASSERT_TRUE(dashboard);
+    auto* slot = qvariant_cast<QQmlComponent*>(dashboard->property("personalizationIntro"));
+    ASSERT_TRUE(slot);
+    pump();
+    clock.advance(299);
+    EXPECT_FALSE(alerts->isPresented());
+    clock.advance(1);
+    ASSERT_TRUE(alerts->isPresented());
+    EXPECT_EQ(alerts->content(), slot);
+
+    // Drawn as the alert host draws it: a loader centred in the window, sized by its content.
+    QQmlComponent hostComponent(&engine);
+    hostComponent.setData("import QtQuick\nLoader { anchors.centerIn: parent }", QUrl());
+    std::unique_ptr<QQuickItem> host(qobject_cast<QQuickItem*>(hostComponent.create()));
+    ASSERT_TRUE(host) << hostComponent.errorString().toStdString();
+    host->setParentItem(window.contentItem());
+    host->setProperty("sourceComponent", QVariant::fromValue(alerts->content()));
+    auto* wrapper = qvariant_cast<QQuickItem*>(host->property("item"));
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(wrapper->size(), QSizeF(600, 400));
+
+    clock.advance(1100);
+    click(findItem(wrapper, QStringLiteral("getStartedButton")));
+    pump();
+    auto* loader = findItem(wrapper, QStringLiteral("picker"));
+    ASSERT_TRUE(loader);
+    auto* picker = qvariant_cast<QQuickItem*>(loader->property("item"));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->property("totalSteps").toInt(), 4);
+    // The picker gets a real size in the host, not the empty one of an unsized item.
+    EXPECT_GE(wrapper->width(), 600);
+    EXPECT_GE(wrapper->height(), 400);
+    EXPECT_EQ(picker->size(), wrapper->size());
+
+    auto* model = qvariant_cast<NewPersonalizationOnboardingViewModel*>(picker->property("viewModel"));
+    ASSERT_TRUE(model);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(model->progressNumber(), page);
+        const QString key = model->choices().value(1).toMap().value(QStringLiteral("key")).toString();
+        pump();
+        click(findItem(picker, QStringLiteral("card_") + key));
+        EXPECT_TRUE(model->selectedChoice());
+        EXPECT_FALSE(personalization->preferences().hasCompletedPersonalizationOnboarding);
+        click(findItem(picker, QStringLiteral("nextButton")));
+        pump();
+    }
+    EXPECT_TRUE(personalization->preferences().hasCompletedPersonalizationOnboarding);
+    EXPECT_FALSE(personalization->preferences().workMessagingStyle.isEmpty());
+    EXPECT_FALSE(alerts->isPresented());
+    EXPECT_TRUE(PersonalizationPreferences(*files).preferences().hasCompletedPersonalizationOnboarding);
+
+    // The dismissal releases the queue: nothing else comes up, now or on a later dashboard.
+    host.reset();
+    clock.advance(1000);
+    EXPECT_FALSE(alerts->isPresented());
+    dashboard.reset();
+    auto again = createDashboard(window, wiring);
+    ASSERT_TRUE(again);
+    pump();
+    clock.advance(1000);
+    EXPECT_FALSE(alerts->isPresented());
 }
 
 } // namespace

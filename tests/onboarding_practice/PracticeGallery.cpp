@@ -1,5 +1,6 @@
 // Pictures of the second half of onboarding: both practice steps with their sample and with
-// dictated text, the chat mock, the final screen, the personalization greeting, and the tutorial
+// dictated text, the chat mock, the final screen, the personalization greeting and its style picker
+// on the first of its four steps and on its e-mail page, and the tutorial
 // popover collapsed, expanded, on its first page for three shortcut lengths and on its last page
 // (grabbed from its own window, as drawn without a compositing manager). Run under a private X
 // server with the GL backend; --check fails on a blank picture.
@@ -12,6 +13,8 @@
 #include "ui/onboarding/practice/NotchTutorialPanel.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 #include "ui/onboarding/practice/PopoverShape.h"
+#include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
+#include "ui/settings/PersonalizationStore.h"
 
 #include <QPainter>
 
@@ -21,6 +24,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tarrow_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarrow_HotkeyRecorderPlugin)
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -111,6 +119,60 @@ int main(int argc, char** argv)
              {{QStringLiteral("intro"), QVariant::fromValue(harness.introObject())}}, {600, 400}))
         shot(QStringLiteral("intro_greeting"));
     delete page;
+    // "Get Started": the picker on its first page, in the dashboard's alert host over the window.
+    {
+        auto* pickerModel = new NewPersonalizationOnboardingViewModel(harness.personalizationPreferences(),
+                                                                      std::nullopt, &engine);
+        auto* pickerStore = new PersonalizationStore(harness.personalizationPreferences(), &engine);
+        QQmlComponent host(&engine);
+        host.setData(R"(import QtQuick
+import Tarrow.Onboarding
+import Tarrow.OnboardingPractice
+import Tarrow.Settings
+Item {
+    id: root
+    required property QtObject intro
+    required property NewPersonalizationOnboardingViewModel pickerModel
+    required property PersonalizationStore pickerStore
+    property alias wrapper: wrapper
+    Rectangle { anchors.fill: parent; color: "#8A8A95" }
+    PersonalizationOnboardingWrapper {
+        id: wrapper
+        anchors.centerIn: parent
+        width: implicitWidth
+        height: implicitHeight
+        intro: root.intro
+        picker: Component {
+            NewPersonalizationOnboardingView { viewModel: root.pickerModel; store: root.pickerStore }
+        }
+    }
+})",
+                     QUrl(QStringLiteral("qrc:/gallery/IntroHost.qml")));
+        page = qobject_cast<QQuickItem*>(host.createWithInitialProperties(
+            {{QStringLiteral("intro"), QVariant::fromValue(harness.introObject())},
+             {QStringLiteral("pickerModel"), QVariant::fromValue(pickerModel)},
+             {QStringLiteral("pickerStore"), QVariant::fromValue(pickerStore)}}));
+        if (!page) {
+            std::printf("intro host: %s\n", qPrintable(host.errorString()));
+            failed = true;
+        } else {
+            page->setParentItem(view.contentItem());
+            page->setSize({964, 651});
+            view.resize(964, 651);
+            view.show();
+            settle(harness);
+            auto* wrapper = page->property("wrapper").value<QQuickItem*>();
+            QMetaObject::invokeMethod(findItem(wrapper, QStringLiteral("getStartedButton")), "clicked");
+            settle(harness);
+            shot(QStringLiteral("intro_picker"));
+            // The e-mail page has the tallest cards: they must fit the card too.
+            pickerModel->selectCard(pickerModel->choices().value(0).toMap().value(QStringLiteral("key")).toString());
+            pickerModel->handleContinue();
+            settle(harness);
+            shot(QStringLiteral("intro_picker_email"));
+        }
+        delete page;
+    }
     view.hide();
 
     // The tutorial: the popover's part of the panel, over a light desktop.

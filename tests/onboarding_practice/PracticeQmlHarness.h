@@ -53,6 +53,7 @@ public:
     VirtualClock& virtualClock() { return clock; }
     QObject* onboardingObject() { return &onboarding; }
     QObject* introObject() { return intro.get(); }
+    PersonalizationPreferences& personalizationPreferences() { return personalization; }
 
     Q_INVOKABLE void advance(int ms) { clock.advance(ms); }
     Q_INVOKABLE void holdHotkey(int ms)

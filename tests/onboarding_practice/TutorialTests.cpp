@@ -275,6 +275,40 @@ TEST_F(TutorialPanelTest, BackdropClickAndAppButtonClose)
     EXPECT_TRUE(apps->closing());
 }
 
+// The last page's app row never runs under the Done button in the popover's corner (four apps
+// would, centred), stays inside the popover and is centred where it fits.
+TEST_F(TutorialPanelTest, AppButtonsKeepClearOfDoneAndStayCentredWhereTheyFit)
+{
+    for (const char* answer : {"Writing emails", "Sending messages (e.g. Slack, iMessage)",
+                               "Long-form writing (e.g. articles, essays)", ""}) {
+        SCOPED_TRACE(answer);
+        preferences.update([&](Preferences& p) { p.selectedUseCase = QString::fromUtf8(answer); });
+        QPointer<NotchTutorialPanel> panel = present();
+        clock.advance(700);
+        click(find(panel, "nextButton"));
+        QCoreApplication::processEvents();
+        QQuickItem* popover = find(panel, "popover");
+        // The spring runs in real time.
+        ASSERT_TRUE(test::waitUntil([&] { return popover->width() == 350 && popover->height() == 160; }));
+        QQuickItem* done = find(panel, "nextButton");
+        ASSERT_EQ(done->property("text").toString(), "Done");
+        const QRectF doneRect = done->mapRectToScene(QRectF(0, 0, done->width(), done->height()));
+        const QRectF popoverRect = popover->mapRectToScene(QRectF(0, 0, popover->width(), popover->height()));
+        QRectF row;
+        for (const QVariant& app : panel->taskApps()) {
+            const QString name = app.toMap().value("name").toString();
+            QQuickItem* button = findItem(panel->contentView(), "app_" + name);
+            ASSERT_TRUE(button) << name.toStdString();
+            const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            EXPECT_FALSE(rect.intersects(doneRect)) << name.toStdString();
+            EXPECT_TRUE(popoverRect.contains(rect)) << name.toStdString();
+            row = row.united(rect);
+        }
+        if (panel->taskApps().size() < 4) EXPECT_NEAR(row.center().x(), popoverRect.center().x(), 1.0);
+        panel->close();
+    }
+}
+
 TEST_F(TutorialPanelTest, NoMainScreenShowsNothingButTheTimerStillEndsIt)
 {
     screens.setScreens({});

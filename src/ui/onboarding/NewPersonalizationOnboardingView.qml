@@ -30,8 +30,12 @@ Item {
         function onCurrentStepChanged() { root.viewModel.updateSelectedChoice() }
     }
 
+    // What the pages need; a host with less room scales the picker down.
+    implicitHeight: pickerColumn.implicitHeight
+
     // Tighter than the settings page: the e-mail cards are tall and the window is 651 high.
     ColumnLayout {
+        id: pickerColumn
         anchors.fill: parent
         spacing: 8
 

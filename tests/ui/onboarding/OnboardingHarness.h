@@ -60,14 +60,17 @@ class OnboardingHarness : public QObject
     Q_OBJECT
     Q_PROPERTY(tarrow::OnboardingServices* services READ services CONSTANT)
 public:
-    explicit OnboardingHarness(QObject* parent = nullptr) : QObject(parent)
+    // personalization: the style store the picker writes to (default: the harness's own).
+    explicit OnboardingHarness(QObject* parent = nullptr, PersonalizationPreferences* personalization = nullptr)
+        : QObject(parent)
     {
         m_input = m_audio.addDevice({QStringLiteral("built-in"), QStringLiteral("Built-in Microphone"), 1, 0, 48000,
                                      false, {}});
         m_audio.addDevice({QStringLiteral("usb"), QStringLiteral("USB Microphone"), 1, 0, 48000, false, {}});
         m_audio.setDefaultInput(m_input);
         m_permissions.setTrusted(false);
-        OnboardingDependencies deps{m_onboarding, m_preferences, m_personalization, m_viewModel, m_analytics,
+        OnboardingDependencies deps{m_onboarding, m_preferences,
+                                    personalization ? *personalization : m_personalization, m_viewModel, m_analytics,
                                     m_permissions, m_permissionManager, m_relauncher, m_urls, m_clock,
                                     m_keyMonitor, NotificationCenter::shared(), &m_hub, m_audio,
                                     SimLevelRecorder::factory(m_level), m_microphones,

@@ -10,6 +10,8 @@ ColumnLayout {
     required property string title
     // Maps with name and iconName, in order.
     required property var apps
+    // The width at the right end of the app row kept free for the popover's button.
+    property real buttonClearance: 0
     signal openApp(int index)
 
     spacing: 16
@@ -37,43 +39,49 @@ ColumnLayout {
             color: Theme.divider
             opacity: 0.9
         }
-        RowLayout {
+        // Centred, except that its end never runs under the popover's button in the bottom-right
+        // corner: a long row moves left, down to the start of the page.
+        Item {
+            objectName: "appRow"
             Layout.fillWidth: true
             Layout.topMargin: 4
-            spacing: 12
-            Item { Layout.fillWidth: true }
-            Repeater {
-                model: root.apps
-                delegate: SimpleScaleButton {
-                    id: appButton
-                    required property var modelData
-                    required property int index
-                    objectName: "app_" + modelData.name
-                    pressedScale: 0.97
-                    focusPolicy: Qt.NoFocus
-                    Layout.preferredWidth: 60
-                    contentItem: Column {
-                        spacing: 4
-                        Item {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 24
-                            height: 24
-                            OnboardingIcon { anchors.fill: parent; name: appButton.modelData.iconName }
+            implicitHeight: appButtons.implicitHeight
+            Row {
+                id: appButtons
+                spacing: 12
+                x: Math.max(0, Math.min((parent.width - width) / 2, parent.width - root.buttonClearance - width))
+                Repeater {
+                    model: root.apps
+                    delegate: SimpleScaleButton {
+                        id: appButton
+                        required property var modelData
+                        required property int index
+                        objectName: "app_" + modelData.name
+                        pressedScale: 0.97
+                        focusPolicy: Qt.NoFocus
+                        width: 60
+                        contentItem: Column {
+                            spacing: 4
+                            Item {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 24
+                                height: 24
+                                OnboardingIcon { anchors.fill: parent; name: appButton.modelData.iconName }
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: appButton.modelData.name
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 10
+                                font.weight: Font.Medium
+                                color: Theme.divider
+                                opacity: 0.8
+                            }
                         }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: appButton.modelData.name
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 10
-                            font.weight: Font.Medium
-                            color: Theme.divider
-                            opacity: 0.8
-                        }
+                        onClicked: root.openApp(index)
                     }
-                    onClicked: root.openApp(index)
                 }
             }
-            Item { Layout.fillWidth: true }
         }
     }
 }

@@ -84,6 +84,7 @@ Item {
             }
 
             SimpleScaleButton {
+                id: nextButton
                 objectName: "nextButton"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
@@ -116,6 +117,7 @@ Item {
         FourthStepContent {
             title: root.panel.taskTitle
             apps: root.panel.taskApps
+            buttonClearance: nextButton.width + 12
             onOpenApp: index => root.panel.openApp(index)
         }
     }

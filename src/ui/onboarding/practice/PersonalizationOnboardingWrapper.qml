@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Window
 import Tarrow.OnboardingPractice
 import QtQuick.Layouts
 import Tarrow.Components
@@ -21,9 +22,11 @@ Item {
     property real subtitleOffset: 20
     property real buttonOffset: 15
 
-    implicitWidth: showingIntro ? 600 : (pickerLoader.item ? pickerLoader.item.implicitWidth : 600)
-    implicitHeight: showingIntro ? 400 : (pickerLoader.item ? pickerLoader.item.implicitHeight : 400)
-
+    // The greeting is 600 x 400; the picker has no size of its own and takes the window's, less a
+    // margin, so the alert host shows it as a card over the dimmed window.
+    readonly property real pickerMargin: 24
+    implicitWidth: showingIntro ? 600 : Math.max(600, Window.width - 2 * pickerMargin)
+    implicitHeight: showingIntro ? 400 : Math.max(400, Window.height - 2 * pickerMargin)
 
     ClockTimer { interval: 200; running: true; onTriggered: { root.titleOpacity = 1; root.titleOffset = 0 } }
     ClockTimer { interval: 400; running: true; onTriggered: { root.subtitleOpacity = 1; root.subtitleOffset = 0 } }
@@ -120,7 +123,14 @@ Item {
         Loader {
             id: pickerLoader
             objectName: "picker"
-            anchors.fill: parent
+            // A picker page taller than the card (the e-mail cards) is laid out at its own height
+            // and scaled to fit, so its bar stays on the card.
+            readonly property real fit: item && item.implicitHeight > parent.height
+                                        ? parent.height / item.implicitHeight : 1
+            width: parent.width / fit
+            height: parent.height / fit
+            scale: fit
+            transformOrigin: Item.TopLeft
             active: !root.showingIntro
             sourceComponent: root.picker
             onLoaded: {
