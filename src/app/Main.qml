@@ -67,5 +67,4 @@ Window {
             }
         }
     }
-    OnboardingAlertHost {}
 }
