@@ -10,6 +10,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppViewModel.h"
 #include "app/shell/AppViewServices.h"
+#include "app/shell/MenuBarIconSwitch.h"
 #include "app/shell/ShellQml.h"
 #include "app/shell/StatusBarModel.h"
 #include "app/shell/TrayMenu.h"
@@ -155,8 +156,10 @@ bool AppShell::show(const QVariantMap& extraProperties)
     // Closing the window hides it (the program does not quit on its last window): that is the
     // moment to become a tray-only program.
     connect(m_window, &QWindow::visibleChanged, m_delegate, [this](bool visible) {
-        if (!visible && m_policy->policy() == ActivationPolicy::Policy::regular && !m_delegate->isQuitting())
+        if (!visible && m_policy->policy() == ActivationPolicy::Policy::regular && !m_delegate->isQuitting()) {
             m_delegate->applicationShouldTerminateAfterLastWindowClosed();
+            logHowToReopen();
+        }
     });
     m_delegate->applicationWillFinishLaunching();
     m_delegate->applicationDidFinishLaunching();
@@ -180,16 +183,29 @@ bool AppShell::show(const QVariantMap& extraProperties)
     deps.quit = [this] { m_delegate->requestQuit(); };
     m_statusBar = new StatusBarModel(std::move(deps), UserPreferences::shared(), this);
     m_tray = new TrayMenu(*m_statusBar, *m_updater, this);
+    m_menuBarIcon = new MenuBarIconSwitch(UserDefaults::shared(), this);
+    connect(m_menuBarIcon, &MenuBarIconSwitch::changed, this, &AppShell::showMenuBarIconIfWanted);
     showMenuBarIconIfWanted();
     return true;
 }
 
 void AppShell::showMenuBarIconIfWanted()
 {
-    const bool wanted = UserDefaults::shared().boolValue(QStringLiteral("showMenuBarIcon"), true);
+    const bool wanted = m_menuBarIcon->isOn();
     if (wanted && !QSystemTrayIcon::isSystemTrayAvailable())
         tlog(QStringLiteral("[Tray] No system tray on this desktop; the window stays the way in"));
     m_tray->setVisible(wanted);
+    if (!wanted) logHowToReopen();
+}
+
+void AppShell::logHowToReopen()
+{
+    // Without an icon in a tray the closed window has no way back but a second launch, which hands
+    // "Open Dashboard" to this instance.
+    if ((m_window && m_window->isVisible()) || m_delegate->isQuitting()) return;
+    if (m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) return;
+    tlog(QStringLiteral("[Shell] The window is closed and no tray icon is shown: Tarrow keeps running; "
+                        "start it again to reopen the dashboard"));
 }
 
 

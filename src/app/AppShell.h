@@ -16,6 +16,7 @@ namespace tarrow {
 class AppDelegate;
 class AppViewModel;
 class AppViewServices;
+class MenuBarIconSwitch;
 class StatusBarModel;
 class TrayMenu;
 class Updater;
@@ -50,6 +51,7 @@ public:
 
 private:
     void showMenuBarIconIfWanted();
+    void logHowToReopen();
 
     QQmlApplicationEngine& m_engine;
     Updater* m_updater = nullptr;
@@ -61,6 +63,7 @@ private:
     AppDelegate* m_delegate = nullptr;
     StatusBarModel* m_statusBar = nullptr;
     TrayMenu* m_tray = nullptr;
+    MenuBarIconSwitch* m_menuBarIcon = nullptr;
     QPointer<QQuickWindow> m_window;
 };
 

@@ -55,5 +55,4 @@ Window {
             }
         }
     }
-    OnboardingAlertHost {}
 }

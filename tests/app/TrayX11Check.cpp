@@ -1,9 +1,11 @@
 // The tray under a real X server with a tray host: the icon docks, the menu opens with its entries
 // in order, and a picture of it is written to the folder given (for a look).
 // Usage: tray_x11_check <output folder>   (exit 0 when every check passes)
+#include "app/shell/MenuBarIconSwitch.h"
 #include "app/shell/SimUpdater.h"
 #include "app/shell/StatusBarModel.h"
 #include "app/shell/TrayMenu.h"
+#include "platform/foundation/UserDefaults.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
 
@@ -31,6 +33,11 @@ void wait(int ms, const std::function<bool()>& until = {})
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms && !(until && until())) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+// The strip at the top of the screen where the tray host docks its icons.
+QImage trayStrip()
+{
+    return QApplication::primaryScreen()->grabWindow(0, 0, 0, QApplication::primaryScreen()->size().width(), 30).toImage();
 }
 } // namespace
 
@@ -81,5 +88,22 @@ int main(int argc, char** argv)
     for (QAction* action : menu->actions())
         if (action->text().startsWith(QStringLiteral("Check for Updates"))) disabled = !action->isEnabled();
     check(disabled, "the update check is disabled while one runs");
+
+    // The "showMenuBarIcon" default followed while running: the icon leaves the tray and comes back.
+    UserDefaults defaults(dir.filePath("config/defaults.conf"));
+    MenuBarIconSwitch iconSwitch(defaults);
+    QObject::connect(&iconSwitch, &MenuBarIconSwitch::changed, &tray, &TrayMenu::setVisible);
+    wait(300);
+    const QImage withIcon = trayStrip();
+    defaults.setValue(MenuBarIconSwitch::key, false);
+    wait(3000, [&] { return !tray.isVisible(); });
+    wait(800);
+    const QImage withoutIcon = trayStrip();
+    check(!tray.isVisible() && withoutIcon != withIcon, "switched off, the icon leaves the tray");
+    withoutIcon.save(out + QStringLiteral("/tray-icon-off.png"));
+    defaults.setValue(MenuBarIconSwitch::key, true);
+    wait(3000, [&] { return tray.isVisible(); });
+    wait(800);
+    check(tray.isVisible() && trayStrip() != withoutIcon, "switched on again, it comes back");
     return failures ? 1 : 0;
 }

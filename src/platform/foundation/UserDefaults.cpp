@@ -62,4 +62,10 @@ void UserDefaults::sync()
     m_settings->sync();
 }
 
+QString UserDefaults::fileName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->fileName();
+}
+
 } // namespace tarrow

@@ -24,6 +24,8 @@ public:
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void sync();
+    // The file the values live in (watched by whoever follows a key live).
+    QString fileName() const;
 
 private:
     mutable QMutex m_mutex;

@@ -58,6 +58,7 @@ Item {
                 Layout.fillHeight: true
                 Layout.leftMargin: 24; Layout.rightMargin: 24
                 model: root.models.createTranscriptsViewModel()
+                models: root.models
             }
         }
 

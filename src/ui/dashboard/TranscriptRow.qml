@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Dashboard
@@ -19,7 +18,9 @@ Item {
     required property TranscriptsViewModel viewModel
     property bool entrance: true
     property bool isExpanded: false
-    property bool showingDeleteConfirmation: false
+
+    // Delete pressed: the history asks for confirmation in the alert host.
+    signal deleteRequested()
 
     objectName: "row " + index
     implicitHeight: column.implicitHeight + 28 + (isLast ? 0 : 1)
@@ -85,7 +86,7 @@ Item {
                     Layout.leftMargin: 8
                     pressedScale: 0.93
                     contentItem: Icon { name: "trash"; size: 12; color: Theme.grey }
-                    onClicked: root.showingDeleteConfirmation = true
+                    onClicked: root.deleteRequested()
                 }
             }
             Item { Layout.fillWidth: true }
@@ -142,22 +143,5 @@ Item {
     HorizontalDivider {
         visible: !root.isLast
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-    }
-
-    Dialog {
-        objectName: "deleteConfirmation"
-        visible: root.showingDeleteConfirmation
-        parent: Overlay.overlay
-        anchors.centerIn: Overlay.overlay
-        modal: true
-        title: "Delete Transcript"
-        Label { text: "Are you sure you want to delete this transcript? This action cannot be undone."; wrapMode: Text.Wrap; width: 280 }
-        footer: DialogButtonBox {
-            Button { objectName: "confirmDelete"; text: "Delete"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                     onClicked: { root.showingDeleteConfirmation = false; root.viewModel.deleteTranscript(root.transcriptId) } }
-            Button { objectName: "cancelDelete"; text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                     onClicked: root.showingDeleteConfirmation = false }
-        }
-        onClosed: root.showingDeleteConfirmation = false
     }
 }

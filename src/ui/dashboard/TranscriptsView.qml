@@ -8,8 +8,16 @@ import Tarrow.Dashboard
 ColumnLayout {
     id: root
     required property TranscriptsViewModel model
+    // The alert host that asks before a delete.
+    required property DashboardModels models
     property bool animationStarted: false
     spacing: 16
+
+    DeleteTranscriptConfirmation {
+        id: deleteConfirmation
+        models: root.models
+        viewModel: root.model
+    }
 
     Timer { interval: 100; running: true; onTriggered: root.animationStarted = true }
 
@@ -41,6 +49,7 @@ ColumnLayout {
                 width: ListView.view.width
                 viewModel: root.model
                 entrance: root.animationStarted
+                onDeleteRequested: deleteConfirmation.ask(transcriptId)
                 // Rows are made as they come into view: the last one pulls the next page.
                 Component.onCompleted: if (isLast && root.model.hasMoreContent) Qt.callLater(root.model.loadMoreContent)
             }

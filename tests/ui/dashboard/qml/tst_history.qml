@@ -18,7 +18,17 @@ TestCase {
             width: 700
             height: 500
             model: Services.models.createTranscriptsViewModel()
+            models: Services.models
         }
+    }
+    // The alert host as the window draws it.
+    Loader {
+        id: alertHost
+        z: 10
+        width: 700
+        height: 500
+        active: Services.models.alerts.isPresented
+        sourceComponent: Services.models.alerts.content
     }
 
     function findByName(item, name) {
@@ -83,19 +93,51 @@ TestCase {
         verify(list.itemAtIndex(3).isLast)
     }
 
-    function test_deleteAsksFirst() {
-        Services.writeTranscripts(2)
+    function test_deleteAsksInTheAlertHost() {
+        Services.writeTranscripts(3)
         const h = makeHistory()
         const list = findByName(h, "transcriptList")
-        const row = list.itemAtIndex(0)
-        mouseClick(findByName(row, "delete"))
-        verify(row.showingDeleteConfirmation)
-        row.showingDeleteConfirmation = false
+        const alerts = Services.models.alerts
+        const firstId = list.itemAtIndex(0).transcriptId
+        const secondId = list.itemAtIndex(1).transcriptId
+
+        // Cancel deletes nothing.
+        mouseClick(findByName(list.itemAtIndex(1), "delete"))
+        verify(alerts.isPresented)
+        tryVerify(() => alertHost.item !== null)
+        const card = findByName(alertHost.item, "deleteConfirmation")
+        verify(card)
+        compare(findByName(card, "title").text, "Delete Transcript")
+        compare(findByName(card, "message").text,
+                "Are you sure you want to delete this transcript? This action cannot be undone.")
+        waitForRendering(alertHost.item)
+        mouseClick(findByName(card, "cancelDelete"))
+        verify(!alerts.isPresented)
         Services.pump()
-        compare(h.model.transcriptCount, 2, "cancel leaves everything")
-        h.model.deleteTranscript(row.transcriptId)
+        compare(h.model.transcriptCount, 3, "cancel leaves everything")
+
+        // Dismissed by the backdrop: nothing deleted either.
+        mouseClick(findByName(list.itemAtIndex(1), "delete"))
+        verify(alerts.isPresented)
+        alerts.dismiss()
+        Services.advance(400)
         Services.pump()
-        tryCompare(h.model, "transcriptCount", 1)
+        compare(h.model.transcriptCount, 3)
+
+        // Delete removes the row it was asked for, and only it.
+        mouseClick(findByName(list.itemAtIndex(1), "delete"))
+        tryVerify(() => alertHost.item !== null && findByName(alertHost.item, "confirmDelete") !== null)
+        waitForRendering(alertHost.item)
+        mouseClick(findByName(alertHost.item, "confirmDelete"))
+        verify(!alerts.isPresented)
+        Services.pump()
+        tryCompare(h.model, "transcriptCount", 2)
+        tryVerify(() => list.itemAtIndex(1) !== null)
+        const left = [list.itemAtIndex(0).transcriptId, list.itemAtIndex(1).transcriptId]
+        verify(left.indexOf(firstId) >= 0)
+        verify(left.indexOf(secondId) < 0, "the asked-for row is gone")
+        Services.advance(400)
+        Services.pump()
     }
 
     function test_copyAndRetranscribe() {

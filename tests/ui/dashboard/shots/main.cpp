@@ -154,8 +154,8 @@ int main(int argc, char** argv)
     holdRetranscription = false;
     click(*view, find(dashboard, "row 0") ? find(find(dashboard, "row 0"), "delete") : nullptr);
     shoot(*view, QStringLiteral("home-delete-confirmation"));
-    if (auto* row = find(dashboard, "row 0")) row->setProperty("showingDeleteConfirmation", false);
-    pause(300);
+    alerts.dismiss();
+    pause(400);
 
     const std::pair<AnnouncementSeverity, const char*> severities[] = {
         {AnnouncementSeverity::info, "info"}, {AnnouncementSeverity::warning, "warning"},
