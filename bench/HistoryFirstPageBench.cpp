@@ -84,6 +84,7 @@ BENCHMARK(historyLoadToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 void historyModelFirstPage(benchmark::State& state)
 {
     LocalTranscriptSaver store(g_history->folders, g_history->clock, {});
+    while (!store.isLoaded()) QCoreApplication::processEvents();
     for (auto _ : state) g_history->firstPage(store, state);
 }
 BENCHMARK(historyModelFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
