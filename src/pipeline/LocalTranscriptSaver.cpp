@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <memory>
 
 namespace tarrow {
 
@@ -63,12 +64,15 @@ QCoro::Task<> LocalTranscriptSaver::loadTranscripts()
     TurnEnd end(self, m_turns);
     const Folders folders = m_folders;
     const QDateTime now = m_clock.now();
-    QFuture<transcriptfiles::Loaded> reading =
-        QtConcurrent::run([folders, now] { return transcriptfiles::load(folders, now); });
-    transcriptfiles::Loaded loaded = co_await reading;
+    // Handed over by pointer: the future gives out copies, and copying thousands of items would
+    // stall the main thread again.
+    QFuture<std::shared_ptr<transcriptfiles::Loaded>> reading = QtConcurrent::run([folders, now] {
+        return std::make_shared<transcriptfiles::Loaded>(transcriptfiles::load(folders, now));
+    });
+    const std::shared_ptr<transcriptfiles::Loaded> loaded = co_await reading;
     if (!self) co_return;
     // A folder that cannot be read publishes nothing: the list keeps what it had.
-    if (loaded.listed) setTranscripts(std::move(loaded.items));
+    if (loaded->listed) setTranscripts(std::move(loaded->items));
     if (!m_loaded) {
         m_loaded = true;
         Q_EMIT loadedChanged();
