@@ -2,6 +2,9 @@
 // - historyLoadToFirstPage: the transcript store reads the folder, the history model receives the
 //   list and hands out its first page of ten (what opening the application pays).
 // - historyModelFirstPage: the same with the store already loaded (what showing the home page pays).
+// - historyLoadUiBlocked: the same as the first, reporting the longest stretch the main thread could
+//   not turn its event loop (ui_blocked_ms): the store's creation, then the longest gap between the
+//   beats of a 1 ms timer until the first page is there.
 #include "account/SessionManager.h"
 #include "pipeline/LocalTranscriptSaver.h"
 #include "platform/backend/BackendClient.h"
@@ -13,9 +16,12 @@
 #include "ui/dashboard/TranscriptsViewModel.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 using namespace tarrow;
@@ -78,9 +84,40 @@ BENCHMARK(historyLoadToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 void historyModelFirstPage(benchmark::State& state)
 {
     LocalTranscriptSaver store(g_history->folders, g_history->clock, {});
+    while (!store.isLoaded()) QCoreApplication::processEvents();
     for (auto _ : state) g_history->firstPage(store, state);
 }
 BENCHMARK(historyModelFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void historyLoadUiBlocked(benchmark::State& state)
+{
+    double worstMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastBeat = 0;
+        qint64 longest = 0;
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - lastBeat);
+            lastBeat = now;
+        });
+        beat.start();
+        const qint64 before = clock.nsecsElapsed();
+        LocalTranscriptSaver store(g_history->folders, g_history->clock, {});
+        TranscriptsViewModel model({store, g_history->pasteboard, *g_history->session, g_history->clock, {}, {}, {}});
+        longest = std::max(longest, clock.nsecsElapsed() - before);
+        lastBeat = clock.nsecsElapsed();
+        while (model.paginatedCount() < 10) QCoreApplication::processEvents();
+        if (model.transcriptCount() != transcriptCount) state.SkipWithError("not every transcript was listed");
+        worstMs = std::max(worstMs, double(longest) / 1e6);
+    }
+    state.counters["ui_blocked_ms"] = worstMs;
+}
+BENCHMARK(historyLoadUiBlocked)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -72,9 +72,9 @@ QCoro::Task<> AppSessionTasks::cleanTranscripts(CancelToken token)
     QPointer<AppSessionTasks> self(this);
     m_cleanupRunning = true;
     while (!token.isCancelled() && m_session.sessionStarted()) {
-        cleanupPass();
+        const qint64 nextMs = cleanupPass() ? cleanupIntervalMs : cleanupRetryMs;
         try {
-            co_await sleepUnlessCancelled(m_session.clock(), cleanupIntervalMs, token);
+            co_await sleepUnlessCancelled(m_session.clock(), nextMs, token);
         } catch (...) {
             // A cancelled sleep: the test above ends the task.
         }
@@ -83,18 +83,21 @@ QCoro::Task<> AppSessionTasks::cleanTranscripts(CancelToken token)
     if (m_sessionTasks.state() == token.state()) m_cleanupRunning = false;
 }
 
-void AppSessionTasks::cleanupPass()
+bool AppSessionTasks::cleanupPass()
 {
     const QDateTime now = m_session.clock().now();
     // A missing or unreadable date counts as the distant past.
     const QDateTime last = m_defaults.value(lastCleanupKey).toDateTime();
-    if (last.isValid() && last.msecsTo(now) < transcriptMaxAgeSecs * 1000) return;
+    if (last.isValid() && last.msecsTo(now) < transcriptMaxAgeSecs * 1000) return true;
+    // A pass over a list not yet read would delete nothing and still count as done for a day.
+    if (m_session.teamAutoDeleteTranscripts() && m_transcripts && !m_transcripts->isLoaded()) return false;
     if (m_session.teamAutoDeleteTranscripts() && m_transcripts) {
         const QDateTime cutoff = now.addSecs(-transcriptMaxAgeSecs);
         for (const TranscriptItem& item : m_transcripts->transcripts())
             if (item.date < cutoff) m_transcripts->deleteTranscript(item.id);
     }
     m_defaults.setValue(lastCleanupKey, now);
+    return true;
 }
 
 } // namespace tarrow

@@ -22,6 +22,7 @@ class AppSessionTasks : public QObject
 public:
     static constexpr qint64 versionPollIntervalMs = 3'600'000;
     static constexpr qint64 cleanupIntervalMs = 1'800'000;
+    static constexpr qint64 cleanupRetryMs = 1'000; // while the transcripts are still loading
     static constexpr qint64 transcriptMaxAgeSecs = 86'400;
     static inline const QString lastCleanupKey = QStringLiteral("lastTranscriptCleanup");
 
@@ -43,7 +44,8 @@ private:
     void stopSessionTasks();
     QCoro::Task<> pollVersions(CancelToken token);
     QCoro::Task<> cleanTranscripts(CancelToken token);
-    void cleanupPass();
+    // False when it could not run yet (the transcripts are still loading).
+    bool cleanupPass();
 
     SessionManager& m_session;
     UserDefaults& m_defaults;

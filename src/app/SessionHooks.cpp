@@ -33,6 +33,8 @@ class TranscriptStoreView final : public LocalTranscripts
 public:
     explicit TranscriptStoreView(LocalTranscriptSaver& store) : m_store(store) {}
     std::vector<TranscriptItem> transcripts() const override { return m_store.transcripts(); }
+    bool isLoaded() const override { return m_store.isLoaded(); }
+    // The deletes take their turns in the store, in the order asked.
     void deleteTranscript(const QString& id) override { m_store.deleteTranscript(id); }
 
 private:

@@ -1,36 +1,44 @@
 #include "pipeline/LocalTranscriptSaver.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Errors.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QCoroFuture>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <memory>
 
 namespace tarrow {
 
 namespace {
-QStringList listEntries(const QString& folder, bool jsonOnly, bool* ok)
+
+// Ends the operation's turn however the operation ends, unless the store went meanwhile.
+class TurnEnd
 {
-    QDir dir(folder);
-    *ok = dir.exists() && dir.isReadable();
-    if (!*ok) return {};
-    QStringList names = dir.entryList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    if (jsonOnly)
-        names.erase(
-            std::remove_if(names.begin(), names.end(),
-                           [](const QString& n) { return QFileInfo(n).suffix() != QLatin1String("json"); }),
-            names.end());
-    return names;
-}
+public:
+    TurnEnd(QPointer<LocalTranscriptSaver> owner, TurnQueue& turns) : m_owner(std::move(owner)), m_turns(turns) {}
+    TurnEnd(const TurnEnd&) = delete;
+    TurnEnd& operator=(const TurnEnd&) = delete;
+    ~TurnEnd()
+    {
+        if (m_owner) m_turns.finish();
+    }
+
+private:
+    QPointer<LocalTranscriptSaver> m_owner;
+    TurnQueue& m_turns;
+};
+
+struct ErasedAndLeft
+{
+    transcriptfiles::Erased erased;
+    transcriptfiles::Loaded left;
+};
+
 } // namespace
 
 LocalTranscriptSaver::LocalTranscriptSaver(Folders folders, Clock& clock, ToastFunction toast,
@@ -38,27 +46,8 @@ LocalTranscriptSaver::LocalTranscriptSaver(Folders folders, Clock& clock, ToastF
     : QObject(parent), m_folders(std::move(folders)), m_clock(clock), m_toast(std::move(toast))
 {
     fileio::makePrivateDirectory(m_folders.transcripts);
+    // Takes the first turn: every operation called from now on lands after the load.
     loadTranscripts();
-}
-
-bool LocalTranscriptSaver::isValidId(const QString& id)
-{
-    return id.size() == 36 && !json::parseUuid(id).isNull();
-}
-
-QString LocalTranscriptSaver::fileFor(const QString& id) const
-{
-    return QDir(m_folders.transcripts).filePath(id + QStringLiteral(".json"));
-}
-
-std::optional<QUrl> LocalTranscriptSaver::checkedAudio(const std::optional<QUrl>& url) const
-{
-    if (!url) return std::nullopt;
-    if (!url->isLocalFile() || !fileio::isInside(url->toLocalFile(), m_folders.recordings)) {
-        tlog(QStringLiteral("Transcript audio outside the recordings folder ignored"));
-        return std::nullopt;
-    }
-    return url;
 }
 
 void LocalTranscriptSaver::setTranscripts(std::vector<TranscriptItem> items)
@@ -67,52 +56,38 @@ void LocalTranscriptSaver::setTranscripts(std::vector<TranscriptItem> items)
     Q_EMIT transcriptsChanged();
 }
 
-TranscriptItem LocalTranscriptSaver::loadTranscriptFile(const QString& path) const
+QCoro::Task<> LocalTranscriptSaver::loadTranscripts()
 {
-    const auto bytes = fileio::readAll(path);
-    if (!bytes)
-        throw RuntimeError(
-            QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()));
-    const auto parsed = json::tryDecode(*bytes);
-    if (!parsed)
-        throw RuntimeError(
-            QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
-    const SavedTranscript saved = SavedTranscript::fromJson(*parsed);
-    if (!isValidId(saved.id)) throw RuntimeError(QStringLiteral("The transcript id is not a UUID."));
-    TranscriptItem item;
-    item.id = saved.id;
-    item.text = saved.text;
-    item.audioURL = checkedAudio(saved.audioURL);
-    item.recordingDuration = saved.recordingDuration;
-    if (saved.date) {
-        item.date = *saved.date;
-    } else {
-        const QDateTime born = QFileInfo(path).birthTime();
-        item.date = born.isValid() ? born.toUTC() : m_clock.now();
+    QPointer<LocalTranscriptSaver> self(this);
+    auto turn = m_turns.take();
+    co_await turn;
+    TurnEnd end(self, m_turns);
+    const Folders folders = m_folders;
+    const QDateTime now = m_clock.now();
+    // Handed over by pointer: the future gives out copies, and copying thousands of items would
+    // stall the main thread again.
+    QFuture<std::shared_ptr<transcriptfiles::Loaded>> reading = QtConcurrent::run([folders, now] {
+        return std::make_shared<transcriptfiles::Loaded>(transcriptfiles::load(folders, now));
+    });
+    const std::shared_ptr<transcriptfiles::Loaded> loaded = co_await reading;
+    if (!self) co_return;
+    // A folder that cannot be read publishes nothing: the list keeps what it had.
+    if (loaded->listed) setTranscripts(std::move(loaded->items));
+    if (!m_loaded) {
+        m_loaded = true;
+        Q_EMIT loadedChanged();
     }
-    return item;
 }
 
-void LocalTranscriptSaver::loadTranscripts()
+QCoro::Task<> LocalTranscriptSaver::migrateLegacyTranscripts()
 {
-    bool ok = false;
-    const QStringList names = listEntries(m_folders.transcripts, true, &ok);
-    if (!ok) {
-        tlog(QStringLiteral("Error loading transcripts: The folder “Transcripts” doesn’t exist."));
-        return;
-    }
-    std::vector<TranscriptItem> items;
-    for (const QString& name : names) {
-        try {
-            items.push_back(loadTranscriptFile(QDir(m_folders.transcripts).filePath(name)));
-        } catch (const std::exception& e) {
-            // One bad file must not hide the rest of the history.
-            tlog(QStringLiteral("Error loading transcripts: %1 (%2 skipped)").arg(describeError(e), name));
-        }
-    }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const TranscriptItem& a, const TranscriptItem& b) { return a.date > b.date; });
-    setTranscripts(std::move(items));
+    QPointer<LocalTranscriptSaver> self(this);
+    auto turn = m_turns.take();
+    co_await turn;
+    TurnEnd end(self, m_turns);
+    const Folders folders = m_folders;
+    QFuture<void> moving = QtConcurrent::run([folders] { transcriptfiles::migrateLegacy(folders); });
+    co_await moving;
 }
 
 QCoro::Task<> LocalTranscriptSaver::saveTranscript(SavedTranscript transcript, TranscriptItem item)
@@ -121,69 +96,87 @@ QCoro::Task<> LocalTranscriptSaver::saveTranscript(SavedTranscript transcript, T
         tlog(QStringLiteral("Error saving transcript: the id is not a UUID"));
         co_return;
     }
-    const QString path = fileFor(transcript.id);
-    const QByteArray bytes = json::encode(transcript.toJson());
     QPointer<LocalTranscriptSaver> self(this);
-    QFuture<QString> written =
-        QtConcurrent::run([path, bytes] { return fileio::writeAtomically(path, bytes); });
-    QString error = co_await written;
+    auto turn = m_turns.take();
+    co_await turn;
+    TurnEnd end(self, m_turns);
+    const QString path = transcriptfiles::fileFor(m_folders, transcript.id);
+    const QByteArray bytes = json::encode(transcript.toJson());
+    QFuture<QString> writing = QtConcurrent::run([path, bytes] { return transcriptfiles::write(path, bytes); });
+    const QString error = co_await writing;
     if (!self) co_return;
     if (!error.isEmpty()) {
         tlog(QStringLiteral("Error saving transcript: ") + error);
         co_return;
     }
-    item.audioURL = checkedAudio(item.audioURL);
-    runOnMainNow(
-        [this, item] {
-            auto items = m_transcripts;
-            items.insert(items.begin(), item);
-            setTranscripts(std::move(items));
-        },
-        this);
+    item.audioURL = transcriptfiles::checkedAudio(m_folders, item.audioURL);
+    auto items = m_transcripts;
+    items.insert(items.begin(), item);
+    setTranscripts(std::move(items));
 }
 
-bool LocalTranscriptSaver::updateTranscript(const QString& id, const QString& newText)
+QCoro::Task<bool> LocalTranscriptSaver::updateTranscript(QString id, QString newText)
 {
-    auto it =
+    QPointer<LocalTranscriptSaver> self(this);
+    auto turn = m_turns.take();
+    co_await turn;
+    TurnEnd end(self, m_turns);
+    // Looked up in turn: an update called while the list loads finds the loaded list, and one called
+    // after a delete of the same transcript finds nothing.
+    const auto found =
         std::find_if(m_transcripts.begin(), m_transcripts.end(), [&](const auto& t) { return t.id == id; });
-    if (it == m_transcripts.end()) {
+    if (found == m_transcripts.end()) {
         ToastRequest toast{QStringLiteral("Transcript Saving Error"),
                            QStringLiteral("Unable to find original transcript while updating"),
                            ToastKind::error, 3.0};
         if (m_toast) runOnMain([t = m_toast, toast] { t(toast); });
-        return false;
+        co_return false;
     }
-    TranscriptItem updated = *it;
+    const std::size_t index = std::size_t(found - m_transcripts.begin());
+    TranscriptItem updated = *found;
     updated.text = newText;
-    const QString error =
-        fileio::writeAtomically(fileFor(id), json::encode(SavedTranscript::from(updated).toJson()));
+    const QString path = transcriptfiles::fileFor(m_folders, id);
+    const QByteArray bytes = json::encode(SavedTranscript::from(updated).toJson());
+    QFuture<QString> writing = QtConcurrent::run([path, bytes] { return transcriptfiles::write(path, bytes); });
+    const QString error = co_await writing;
+    if (!self) co_return false;
     if (!error.isEmpty()) {
         tlog(QStringLiteral("Error updating transcript: ") + error);
-        return false;
+        co_return false;
     }
+    // Nothing else changed the list during this turn, so the item is still at its place.
     auto items = m_transcripts;
-    items[std::size_t(it - m_transcripts.begin())] = updated;
+    items[index] = updated;
     setTranscripts(std::move(items));
-    return true;
+    co_return true;
 }
 
-void LocalTranscriptSaver::deleteTranscript(const QString& id)
+QCoro::Task<> LocalTranscriptSaver::deleteTranscript(QString id)
 {
     if (!isValidId(id)) {
         tlog(QStringLiteral("Error deleting transcript: the id is not a UUID"));
-        return;
+        co_return;
     }
-    QFile file(fileFor(id));
-    if (!file.remove()) {
-        tlog(QStringLiteral("Error deleting transcript: ") + file.errorString());
-        return;
-    }
-    auto it =
+    QPointer<LocalTranscriptSaver> self(this);
+    auto turn = m_turns.take();
+    co_await turn;
+    TurnEnd end(self, m_turns);
+    std::optional<QString> recording;
+    const auto found =
         std::find_if(m_transcripts.begin(), m_transcripts.end(), [&](const auto& t) { return t.id == id; });
-    if (it != m_transcripts.end() && it->audioURL) {
+    if (found != m_transcripts.end() && found->audioURL) {
         // Listed items only carry audio inside the recordings folder.
-        const QString audio = it->audioURL->toLocalFile();
-        if (fileio::isInside(audio, m_folders.recordings)) QFile::remove(audio);
+        const QString audio = found->audioURL->toLocalFile();
+        if (fileio::isInside(audio, m_folders.recordings)) recording = audio;
+    }
+    const QString path = transcriptfiles::fileFor(m_folders, id);
+    QFuture<QString> removing =
+        QtConcurrent::run([path, recording] { return transcriptfiles::remove(path, recording); });
+    const QString error = co_await removing;
+    if (!self) co_return;
+    if (!error.isEmpty()) {
+        tlog(QStringLiteral("Error deleting transcript: ") + error);
+        co_return;
     }
     auto items = m_transcripts;
     items.erase(std::remove_if(items.begin(), items.end(), [&](const auto& t) { return t.id == id; }),
@@ -191,47 +184,29 @@ void LocalTranscriptSaver::deleteTranscript(const QString& id)
     setTranscripts(std::move(items));
 }
 
-void LocalTranscriptSaver::deleteAllTranscripts()
+QCoro::Task<LocalTranscriptSaver::DeleteAllResult> LocalTranscriptSaver::deleteAllTranscripts(bool alsoRecordings)
 {
-    bool ok = false;
-    const QStringList names = listEntries(m_folders.transcripts, false, &ok);
-    if (!ok) {
-        tlog(QStringLiteral("Error clearing all transcripts: The folder “Transcripts” doesn’t exist."));
-        return;
-    }
-    for (const QString& name : names) {
-        const QString path = QDir(m_folders.transcripts).filePath(name);
-        const bool removed = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
-        if (!removed) {
-            tlog(QStringLiteral("Error clearing all transcripts: “%1” couldn’t be removed.").arg(name));
-            return;
-        }
-    }
-    setTranscripts({});
-}
-
-void LocalTranscriptSaver::migrateLegacyTranscripts()
-{
-    if (!m_folders.legacy || !QFileInfo::exists(*m_folders.legacy)) return;
-    bool ok = false;
-    const QStringList names = listEntries(*m_folders.legacy, true, &ok);
-    if (!ok) {
-        tlog(QStringLiteral("Error during transcript migration: The folder “Transcripts” couldn’t be read."));
-        return;
-    }
-    for (const QString& name : names) {
-        const QString source = QDir(*m_folders.legacy).filePath(name);
-        const QString destination = QDir(m_folders.transcripts).filePath(name);
-        if (QFileInfo::exists(destination)) continue;
-        QFile file(source);
-        // rename never replaces an existing file, so a file that appeared meanwhile is kept too.
-        if (file.rename(destination))
-            tlog(QStringLiteral("Migrated transcript file: ") + name);
+    QPointer<LocalTranscriptSaver> self(this);
+    auto turn = m_turns.take();
+    co_await turn;
+    TurnEnd end(self, m_turns);
+    const Folders folders = m_folders;
+    const QDateTime now = m_clock.now();
+    QFuture<ErasedAndLeft> erasing = QtConcurrent::run([folders, alsoRecordings, now] {
+        ErasedAndLeft out;
+        out.erased = transcriptfiles::eraseAll(folders, alsoRecordings);
+        // What would not go stays listed; when everything went there is nothing to read.
+        if (out.erased.failed > 0)
+            out.left = transcriptfiles::load(folders, now);
         else
-            tlog(QStringLiteral("Failed to migrate file %1: %2").arg(name, file.errorString()));
-    }
-    const QStringList left = listEntries(*m_folders.legacy, false, &ok);
-    if (ok && left.isEmpty()) QDir().rmdir(*m_folders.legacy);
+            out.left.listed = true;
+        return out;
+    });
+    ErasedAndLeft done = co_await erasing;
+    DeleteAllResult result{done.erased.removed, done.erased.failed};
+    if (!self) co_return result;
+    if (done.left.listed) setTranscripts(std::move(done.left.items));
+    co_return result;
 }
 
 } // namespace tarrow

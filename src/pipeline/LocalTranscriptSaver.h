@@ -3,6 +3,8 @@
 #include "account/ToastFunction.h"
 #include "models/TranscriptItem.h"
 #include "pipeline/SavedTranscript.h"
+#include "pipeline/TranscriptFiles.h"
+#include "platform/foundation/TurnQueue.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -18,57 +20,67 @@ class Clock;
 // must be a UUID (it names the file that a delete removes) and an audio file must lie inside the
 // recordings folder (a delete removes it, re-transcription uploads it); any other audio path counts
 // as no recording. One unreadable file is skipped and logged; it never blanks the history.
+//
+// File work runs on a pool thread. The operations take turns in the order they were called, each
+// finishing its file work and its list change before the next one starts, so the list always
+// mirrors the files: a save, update or delete that arrives while the start-up load runs lands after
+// it, two updates land in order, and a delete after an update wins.
 class LocalTranscriptSaver : public QObject
 {
     Q_OBJECT
 public:
-    struct Folders
+    using Folders = transcriptfiles::Folders;
+
+    struct DeleteAllResult
     {
-        QString transcripts;           // the application folder + "Transcripts"
-        QString recordings;            // the application folder + "Recordings"
-        std::optional<QString> legacy; // Documents + "Transcripts", when there is one
+        int removed = 0; // transcript files that went
+        int failed = 0;  // files that would not go (nothing is listed for the files that went)
     };
 
-    // Creates the transcripts folder (0700) and loads the list.
+    // Creates the transcripts folder (0700) and starts loading the list.
     LocalTranscriptSaver(Folders folders, Clock& clock, ToastFunction toast, QObject* parent = nullptr);
     // The application's store: "Transcripts" and "Recordings" of the application folder, the legacy
     // folder in Documents.
     static LocalTranscriptSaver& shared();
 
     const std::vector<TranscriptItem>& transcripts() const { return m_transcripts; }
+    // True once the start-up load has published its list (empty while it runs).
+    bool isLoaded() const { return m_loaded; }
     const Folders& folders() const { return m_folders; }
 
-    void loadTranscripts();
+    // Reads the folder again and publishes what it holds.
+    QCoro::Task<> loadTranscripts();
     // Moves "*.json" files from the legacy folder when no file of that name exists here; never
     // overwrites, never deletes a file. Removes the legacy folder once it is empty. The list is
     // not reloaded.
-    void migrateLegacyTranscripts();
+    QCoro::Task<> migrateLegacyTranscripts();
 
-    // Writes the file (off the main thread) and then puts item at the front of the list.
+    // Writes the file and then puts item at the front of the list.
     QCoro::Task<> saveTranscript(SavedTranscript transcript, TranscriptItem item);
     // Replaces a listed transcript's text in its file and in the list; false when not listed or
     // the write failed (an unknown id also shows the "Transcript Saving Error" toast).
-    bool updateTranscript(const QString& id, const QString& newText);
+    QCoro::Task<bool> updateTranscript(QString id, QString newText);
     // Removes the file, then its recording, then the list entries.
-    void deleteTranscript(const QString& id);
-    // Removes every file of the folder; the recordings stay.
-    void deleteAllTranscripts();
+    QCoro::Task<> deleteTranscript(QString id);
+    // Removes every entry of the transcripts folder (and every recording when asked), going on past
+    // one that will not go; the list then holds exactly the transcripts left.
+    QCoro::Task<DeleteAllResult> deleteAllTranscripts(bool alsoRecordings = false);
 
-    static bool isValidId(const QString& id);
+    static bool isValidId(const QString& id) { return transcriptfiles::isValidId(id); }
 
 Q_SIGNALS:
     void transcriptsChanged();
+    void loadedChanged();
 
 private:
-    TranscriptItem loadTranscriptFile(const QString& path) const;
-    QString fileFor(const QString& id) const;
-    std::optional<QUrl> checkedAudio(const std::optional<QUrl>& url) const;
     void setTranscripts(std::vector<TranscriptItem> items);
 
     Folders m_folders;
     Clock& m_clock;
     ToastFunction m_toast;
     std::vector<TranscriptItem> m_transcripts;
+    bool m_loaded = false;
+    TurnQueue m_turns{this};
 };
 
 } // namespace tarrow

@@ -34,7 +34,10 @@ QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std:
 
     // The new text itself stays out of the log: only its length.
     tlog(QStringLiteral("Result of retranscribe is: (%1 characters)").arg(styled.text.size()));
-    if (store) store->updateTranscript(transcript.id, styled.text);
+    if (!store) co_return;
+    // Awaited so the row's loading state ends once the new text is in the list.
+    auto updating = store->updateTranscript(transcript.id, styled.text);
+    co_await std::move(updating);
 }
 
 } // namespace tarrow

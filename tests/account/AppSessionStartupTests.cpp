@@ -27,8 +27,10 @@ public:
                 item("older", cutoff.addDays(-3)), item("future", now.addSecs(3600))};
     }
     void deleteTranscript(const QString& id) override { deleted << id; }
+    bool isLoaded() const override { return loaded; }
 
     QStringList deleted;
+    bool loaded = true;
     mutable int listed = 0;
 
 private:
@@ -189,6 +191,24 @@ TEST_F(AppSessionTest, CleanupDeletesOnlyTranscriptsOlderThanADayAndKeepsItsDate
     EXPECT_EQ(transcripts.listed, listed);
     clock.advance(AppSessionTasks::cleanupIntervalMs);
     EXPECT_EQ(transcripts.listed, listed + 1);
+    EXPECT_EQ(defaults->value(AppSessionTasks::lastCleanupKey).toDateTime(), clock.now());
+}
+
+// The store reads its folder off the main thread: a pass before that list is there must neither
+// delete nothing and count as done for a day, nor wait half an hour.
+TEST_F(AppSessionTest, CleanupWaitsForTheTranscriptsToLoad)
+{
+    transcripts.loaded = false;
+    signIn();
+    teamDeletesTranscripts();
+    start(aliceId);
+    EXPECT_TRUE(transcripts.deleted.isEmpty());
+    EXPECT_EQ(transcripts.listed, 0);
+    EXPECT_FALSE(defaults->value(AppSessionTasks::lastCleanupKey).toDateTime().isValid());
+
+    transcripts.loaded = true;
+    clock.advance(AppSessionTasks::cleanupRetryMs);
+    EXPECT_EQ(transcripts.deleted, QStringList({"just-older", "older"}));
     EXPECT_EQ(defaults->value(AppSessionTasks::lastCleanupKey).toDateTime(), clock.now());
 }
 

@@ -1,16 +1,22 @@
-// The transcript store: files and list, what a file from outside may steer, and the migration.
+// The transcript store: files and list, what a file from outside may steer, the migration, and the
+// order of operations whose file work runs off the main thread.
 #include "pipeline/LocalTranscriptSaver.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
+#include "support/PoolGate.h"
 #include "support/TestHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace tarrow;
 
@@ -30,7 +36,15 @@ protected:
         QDir().mkpath(folders.recordings);
     }
 
+    // A store whose start-up load has finished.
     std::unique_ptr<LocalTranscriptSaver> makeStore()
+    {
+        auto store = makeLoadingStore();
+        EXPECT_TRUE(test::waitUntil([&] { return store->isLoaded(); }));
+        return store;
+    }
+
+    std::unique_ptr<LocalTranscriptSaver> makeLoadingStore()
     {
         return std::make_unique<LocalTranscriptSaver>(folders, clock,
                                                       [this](const ToastRequest& t) { toasts.push_back(t); });
@@ -127,10 +141,10 @@ TEST_F(TranscriptStoreTest, UnreadableOrForeignFilesAreSkippedNotTrusted)
 
     // Deleting the transcript with foreign audio leaves that file alone.
     write(root.filePath("elsewhere.opus"), "keep");
-    store->deleteTranscript(idC);
+    test::runTask(store->deleteTranscript(idC));
     EXPECT_TRUE(QFile::exists(root.filePath("elsewhere.opus")));
     // Ids that are no UUID never name a file to delete.
-    store->deleteTranscript(QStringLiteral("../Recordings/r"));
+    test::runTask(store->deleteTranscript(QStringLiteral("../Recordings/r")));
     EXPECT_TRUE(QFile::exists(inside));
 }
 
@@ -150,7 +164,7 @@ TEST_F(TranscriptStoreTest, UpdateReplacesTextAndKeepsTheRest)
     save(*store, idA, QStringLiteral("old"), audio, 500);
     const TranscriptItem before = store->transcripts()[0];
 
-    EXPECT_TRUE(store->updateTranscript(idA, QStringLiteral("new")));
+    EXPECT_TRUE(test::runTask(store->updateTranscript(idA, QStringLiteral("new"))));
     const TranscriptItem after = store->transcripts()[0];
     EXPECT_EQ(after.text, "new");
     EXPECT_EQ(after.date, before.date);
@@ -160,7 +174,7 @@ TEST_F(TranscriptStoreTest, UpdateReplacesTextAndKeepsTheRest)
 
     // Not listed (even with a file of that name): a toast, nothing written.
     write(QDir(folders.transcripts).filePath(idB + ".json"), "untouched");
-    EXPECT_FALSE(store->updateTranscript(idB, QStringLiteral("x")));
+    EXPECT_FALSE(test::runTask(store->updateTranscript(idB, QStringLiteral("x"))));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     ASSERT_EQ(toasts.size(), 1u);
@@ -170,7 +184,7 @@ TEST_F(TranscriptStoreTest, UpdateReplacesTextAndKeepsTheRest)
     EXPECT_EQ(*fileio::readAll(QDir(folders.transcripts).filePath(idB + ".json")), "untouched");
 }
 
-TEST_F(TranscriptStoreTest, DeleteOneTakesItsRecordingDeleteAllKeepsRecordings)
+TEST_F(TranscriptStoreTest, DeleteOneTakesItsRecording)
 {
     auto store = makeStore();
     const QString a = recording(QStringLiteral("a.opus"));
@@ -178,23 +192,17 @@ TEST_F(TranscriptStoreTest, DeleteOneTakesItsRecordingDeleteAllKeepsRecordings)
     save(*store, idA, "a", a, 1);
     save(*store, idB, "b", b, 2);
 
-    store->deleteTranscript(idA);
+    test::runTask(store->deleteTranscript(idA));
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_EQ(ids(*store), QStringList{idB});
 
     // A file already gone: logged, the list and the recording stay.
     QFile::remove(QDir(folders.transcripts).filePath(idB + ".json"));
-    store->deleteTranscript(idB);
+    test::runTask(store->deleteTranscript(idB));
     EXPECT_TRUE(log.contains("Error deleting transcript: "));
     EXPECT_EQ(ids(*store), QStringList{idB});
     EXPECT_TRUE(QFile::exists(b));
 
-    write(QDir(folders.transcripts).filePath("other.txt"), "x");
-    save(*store, idC, "c", std::nullopt, 3);
-    store->deleteAllTranscripts();
-    EXPECT_TRUE(store->transcripts().empty());
-    EXPECT_TRUE(QDir(folders.transcripts).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(QFile::exists(b));
 }
 
 TEST_F(TranscriptStoreTest, MigrationMovesWithoutOverwritingOrLosingFiles)
@@ -205,7 +213,7 @@ TEST_F(TranscriptStoreTest, MigrationMovesWithoutOverwritingOrLosingFiles)
     write(QDir(folders.transcripts).filePath(idB + ".json"), fileJson(idB, "current B", 3));
 
     auto store = makeStore();
-    store->migrateLegacyTranscripts();
+    test::runTask(store->migrateLegacyTranscripts());
     EXPECT_TRUE(log.contains("Migrated transcript file: " + idA + ".json"));
     EXPECT_EQ(ids(*store), QStringList{idB}) << "moved files show from the next start";
     EXPECT_TRUE(QFile::exists(QDir(*folders.legacy).filePath(idB + ".json")))
@@ -221,6 +229,112 @@ TEST_F(TranscriptStoreTest, MigrationMovesWithoutOverwritingOrLosingFiles)
     QFile::remove(QDir(*folders.legacy).filePath(idB + ".json"));
     QFile::remove(QDir(*folders.legacy).filePath("readme.txt"));
     write(QDir(*folders.legacy).filePath(idC + ".json"), fileJson(idC, "legacy C", 4));
-    next->migrateLegacyTranscripts();
+    test::runTask(next->migrateLegacyTranscripts());
     EXPECT_FALSE(QFileInfo::exists(*folders.legacy));
+}
+
+namespace {
+QString jsonFile(const LocalTranscriptSaver::Folders& folders, const QString& id)
+{
+    return QDir(folders.transcripts).filePath(id + ".json");
+}
+
+// The file can then not be removed, by root neither; false where the file system refuses the flag.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+// Everything asked while the start-up load still runs lands after it, in the order asked: nothing
+// saved then is lost or listed twice, two updates end with the second, a delete after an update
+// wins, and an update after a delete finds nothing.
+TEST_F(TranscriptStoreTest, OperationsCalledDuringTheLoadLandAfterItInTheirOrder)
+{
+    const QString idD = QStringLiteral("DDDDDDDD-0000-4000-8000-000000000004");
+    write(jsonFile(folders, idA), fileJson(idA, "a", 10));
+    write(jsonFile(folders, idB), fileJson(idB, "b", 20));
+    write(jsonFile(folders, idD), fileJson(idD, "d", 30));
+
+    test::PoolGate gate; // the load cannot start reading yet
+    auto store = makeLoadingStore();
+    EXPECT_FALSE(store->isLoaded());
+    EXPECT_TRUE(store->transcripts().empty());
+
+    TranscriptItem c{idC, QStringLiteral("saved while loading"), std::nullopt, json::fromReferenceSeconds(40), 1.0};
+    auto saving = store->saveTranscript(SavedTranscript::from(c), c);
+    auto first = store->updateTranscript(idA, QStringLiteral("first"));
+    auto second = store->updateTranscript(idA, QStringLiteral("second"));
+    auto updateB = store->updateTranscript(idB, QStringLiteral("late"));
+    auto deleteB = store->deleteTranscript(idB);
+    auto deleteD = store->deleteTranscript(idD);
+    auto updateD = store->updateTranscript(idD, QStringLiteral("too late"));
+    gate.open();
+
+    test::runTask(std::move(saving));
+    EXPECT_TRUE(test::runTask(std::move(first)));
+    EXPECT_TRUE(test::runTask(std::move(second)));
+    EXPECT_TRUE(test::runTask(std::move(updateB)));
+    test::runTask(std::move(deleteB));
+    test::runTask(std::move(deleteD));
+    EXPECT_FALSE(test::runTask(std::move(updateD)));
+    EXPECT_TRUE(store->isLoaded());
+
+    EXPECT_EQ(ids(*store), (QStringList{idC, idA}));
+    EXPECT_EQ(store->transcripts()[1].text, "second");
+    EXPECT_EQ(json::decode(*fileio::readAll(jsonFile(folders, idA)))["text"], "second");
+    EXPECT_FALSE(QFile::exists(jsonFile(folders, idB))) << "the update before the delete must not recreate it";
+    EXPECT_FALSE(QFile::exists(jsonFile(folders, idD)));
+    test::waitUntil([&] { return !toasts.empty(); });
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "Transcript Saving Error");
+
+    // The list mirrors the files.
+    auto reloaded = makeStore();
+    EXPECT_EQ(reloaded->transcripts(), store->transcripts());
+}
+
+TEST_F(TranscriptStoreTest, DeleteAllEmptiesTheFolderAndTakesTheRecordingsOnlyWhenAsked)
+{
+    for (const bool alsoRecordings : {false, true}) {
+        SCOPED_TRACE(alsoRecordings ? "with recordings" : "without recordings");
+        auto store = makeStore();
+        const QString audio = recording(QStringLiteral("a.opus"));
+        save(*store, idA, "a", audio, 1);
+        save(*store, idB, "b", std::nullopt, 2);
+        write(QDir(folders.transcripts).filePath("other.txt"), "x");
+
+        const auto result = test::runTask(store->deleteAllTranscripts(alsoRecordings));
+        EXPECT_EQ(result.removed, 3);
+        EXPECT_EQ(result.failed, 0);
+        EXPECT_TRUE(store->transcripts().empty());
+        EXPECT_TRUE(QDir(folders.transcripts).isEmpty());
+        EXPECT_EQ(QFile::exists(audio), !alsoRecordings);
+    }
+}
+
+// One file that will not go does not stop the rest, and the list then shows exactly what is left.
+TEST_F(TranscriptStoreTest, DeleteAllGoesOnPastAFileThatWillNotGoAndListsWhatIsLeft)
+{
+    auto store = makeStore();
+    save(*store, idA, "a", std::nullopt, 1);
+    save(*store, idB, "b", std::nullopt, 2);
+    save(*store, idC, "c", std::nullopt, 3);
+    if (!setImmutable(jsonFile(folders, idB), true)) GTEST_SKIP() << "no immutable flag on this file system";
+
+    const auto result = test::runTask(store->deleteAllTranscripts(true));
+    setImmutable(jsonFile(folders, idB), false);
+    EXPECT_EQ(result.removed, 2);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(ids(*store), QStringList{idB});
+    EXPECT_TRUE(log.contains("Error clearing all transcripts: "));
 }

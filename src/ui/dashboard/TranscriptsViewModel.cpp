@@ -16,12 +16,17 @@ TranscriptsViewModel::TranscriptsViewModel(Services services, QObject* parent)
 {
     connect(&m_services.store, &LocalTranscriptSaver::transcriptsChanged, this, &TranscriptsViewModel::storeChanged,
             Qt::QueuedConnection);
+    connect(&m_services.store, &LocalTranscriptSaver::loadedChanged, this, &TranscriptsViewModel::storeChanged,
+            Qt::QueuedConnection);
+    // While the store still reads its folder the page shows its loading state, not "no transcripts".
+    m_isLoadingMore = !m_services.store.isLoaded();
     // The current list arrives at the next turn of the main loop, like every later one.
     QMetaObject::invokeMethod(this, &TranscriptsViewModel::storeChanged, Qt::QueuedConnection);
 }
 
 void TranscriptsViewModel::storeChanged()
 {
+    if (!m_services.store.isLoaded()) return;
     const auto& list = m_services.store.transcripts();
     if (m_received && list == m_transcripts) return;
     m_received = true;

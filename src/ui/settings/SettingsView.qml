@@ -146,7 +146,13 @@ Item {
                 title: "Delete All Transcripts"
                 description: "Permanently delete all local transcripts"
                 icon: "trash"
-                SettingsButton { objectName: "deleteAll"; text: "Delete All"; width: 140; onClicked: root.showDeleteConfirmation = true }
+                SettingsButton {
+                    objectName: "deleteAll"; text: "Delete All"; width: 140
+                    // Dimmed and inert while the files are being removed.
+                    enabled: !root.viewModel.isDeletingTranscripts
+                    opacity: enabled ? 1.0 : 0.6
+                    onClicked: root.showDeleteConfirmation = true
+                }
             }
             Item { Layout.fillHeight: true }
         }
@@ -337,7 +343,7 @@ Item {
                 Layout.bottomMargin: 12
                 onClicked: {
                     root.showDeleteConfirmation = false
-                    root.viewModel.deleteAllTranscripts()
+                    root.viewModel.startDeleteAllTranscripts()
                 }
             }
         }

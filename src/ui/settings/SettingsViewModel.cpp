@@ -2,6 +2,7 @@
 
 #include "account/AuthHelpers.h"
 #include "account/SessionManager.h"
+#include "pipeline/LocalTranscriptSaver.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/backend/BackendQuery.h"
 #include "platform/foundation/Json.h"
@@ -11,7 +12,6 @@
 #include "platform/system/ScreenCaptureAccess.h"
 #include "preferences/LaunchAtLoginManager.h"
 #include "preferences/UserPreferences.h"
-#include "ui/settings/TranscriptEraser.h"
 
 #include <QPointer>
 
@@ -211,6 +211,7 @@ void SettingsViewModel::showToast(const QString& title, const QString& text, Toa
 // A dropped task runs on to its end.
 void SettingsViewModel::startSignOut() { [[maybe_unused]] auto task = signOut(); }
 void SettingsViewModel::startSaveProfile() { [[maybe_unused]] auto task = saveProfile(); }
+void SettingsViewModel::startDeleteAllTranscripts() { [[maybe_unused]] auto task = deleteAllTranscripts(); }
 
 QCoro::Task<> SettingsViewModel::signOut()
 {
@@ -280,14 +281,33 @@ void SettingsViewModel::checkForUnsavedChanges()
     setHasUnsavedChanges(m_firstName != user->firstName || m_lastName != user->lastName);
 }
 
-bool SettingsViewModel::deleteAllTranscripts()
+QCoro::Task<bool> SettingsViewModel::deleteAllTranscripts()
 {
-    const bool all = m_services.transcripts && eraseAllTranscripts(*m_services.transcripts);
+    if (m_isDeletingTranscripts) co_return false;
+    QPointer<SettingsViewModel> self(this);
+    QPointer<LocalTranscriptSaver> store(m_services.transcripts);
+    bool all = false;
+    if (store) {
+        setDeletingTranscripts(true);
+        const bool alsoRecordings = true;
+        auto erasing = store->deleteAllTranscripts(alsoRecordings);
+        const LocalTranscriptSaver::DeleteAllResult result = co_await std::move(erasing);
+        all = store && result.failed == 0;
+        if (!self) co_return all;
+        setDeletingTranscripts(false);
+    }
     if (all)
         showToast(QStringLiteral("Success"), QStringLiteral("All transcripts have been deleted"), ToastKind::success);
     else
         showToast(QStringLiteral("Error"), QStringLiteral("Some transcripts could not be deleted"), ToastKind::error);
-    return all;
+    co_return all;
+}
+
+void SettingsViewModel::setDeletingTranscripts(bool v)
+{
+    if (m_isDeletingTranscripts == v) return;
+    m_isDeletingTranscripts = v;
+    Q_EMIT isDeletingTranscriptsChanged();
 }
 
 } // namespace tarrow

@@ -44,6 +44,7 @@ class SettingsViewModel : public QObject
     QML_UNCREATABLE("Made by the page's host")
     Q_PROPERTY(bool isLoggingOut READ isLoggingOut NOTIFY isLoggingOutChanged)
     Q_PROPERTY(bool isSavingProfile READ isSavingProfile NOTIFY isSavingProfileChanged)
+    Q_PROPERTY(bool isDeletingTranscripts READ isDeletingTranscripts NOTIFY isDeletingTranscriptsChanged)
     Q_PROPERTY(QString firstName READ firstName WRITE setFirstName NOTIFY firstNameChanged)
     Q_PROPERTY(QString lastName READ lastName WRITE setLastName NOTIFY lastNameChanged)
     Q_PROPERTY(QString email READ email NOTIFY emailChanged)
@@ -75,6 +76,7 @@ public:
 
     bool isLoggingOut() const { return m_isLoggingOut; }
     bool isSavingProfile() const { return m_isSavingProfile; }
+    bool isDeletingTranscripts() const { return m_isDeletingTranscripts; }
     QString firstName() const { return m_firstName; }
     void setFirstName(const QString& v);
     QString lastName() const { return m_lastName; }
@@ -132,8 +134,10 @@ public:
     Q_INVOKABLE void startSignOut();
     Q_INVOKABLE void startSaveProfile();
     Q_INVOKABLE void checkForUnsavedChanges();
-    // Transcripts and recordings; true when every file went.
-    Q_INVOKABLE bool deleteAllTranscripts();
+    // Transcripts and recordings, off the main thread; true when every file went. A second call
+    // while one runs does nothing and returns false.
+    QCoro::Task<bool> deleteAllTranscripts();
+    Q_INVOKABLE void startDeleteAllTranscripts();
 
     // The hotkey lists change on a later turn of the main loop, after the call has returned.
     Q_INVOKABLE void addHotkey();
@@ -159,6 +163,7 @@ public:
 Q_SIGNALS:
     void isLoggingOutChanged();
     void isSavingProfileChanged();
+    void isDeletingTranscriptsChanged();
     void firstNameChanged();
     void lastNameChanged();
     void emailChanged();
@@ -185,6 +190,7 @@ private:
     void setHasUnsavedChanges(bool v);
     void setLoggingOut(bool v);
     void setSavingProfile(bool v);
+    void setDeletingTranscripts(bool v);
     void showToast(const QString& title, const QString& text, ToastKind kind);
     std::vector<HotkeyData>& list(List which);
     void setList(List which, std::vector<HotkeyData> value);
@@ -193,6 +199,7 @@ private:
     SettingsServices m_services;
     bool m_isLoggingOut = false;
     bool m_isSavingProfile = false;
+    bool m_isDeletingTranscripts = false;
     QString m_firstName;
     QString m_lastName;
     QString m_email;

@@ -17,6 +17,7 @@
 #include "preferences/ChecklistPreferences.h"
 #include "preferences/PersonalizationPreferences.h"
 #include "preferences/UserPreferences.h"
+#include "support/TestHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,7 +52,11 @@ protected:
         folders.recordings = dir.filePath(QStringLiteral("app/Recordings"));
         QDir().mkpath(folders.recordings);
         store = std::make_unique<LocalTranscriptSaver>(folders, clock, [](const ToastRequest&) {});
+        reload();
     }
+
+    // Reads the transcripts folder again and waits until the store has published it.
+    void reload() { test::runTask(store->loadTranscripts()); }
 
     static void pump(int turns = 5)
     {
@@ -67,7 +72,7 @@ protected:
             writeTranscript(id, QStringLiteral("text %1").arg(i), 1000.0 - i, withAudio);
             ids << id;
         }
-        store->loadTranscripts();
+        reload();
         return ids;
     }
 

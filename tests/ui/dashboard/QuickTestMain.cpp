@@ -53,14 +53,14 @@ void QuickTestServices::writeTranscript(const QString& text)
     const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(m_written, 12, 10, QLatin1Char('0'));
     m_fixture->writeTranscript(id, text, 1000.0 + m_written);
     ++m_written;
-    m_fixture->store->loadTranscripts();
+    m_fixture->reload();
 }
 
 void QuickTestServices::clearTranscripts()
 {
     QDir(m_fixture->folders.transcripts).removeRecursively();
     QDir().mkpath(m_fixture->folders.transcripts);
-    m_fixture->store->loadTranscripts();
+    m_fixture->reload();
 }
 
 void QuickTestServices::setNewerVersion(bool newer)

@@ -2,6 +2,7 @@
 // and which rows offer "Show more".
 #include "DashboardFixture.h"
 #include "platform/foundation/Errors.h"
+#include "support/PoolGate.h"
 #include "ui/dashboard/TranscriptText.h"
 #include "ui/dashboard/TranscriptsViewModel.h"
 
@@ -76,14 +77,14 @@ TEST_F(TranscriptsTest, AStoreChangeStartsAgainFromTheFirstPageButAnEqualListDoe
     ASSERT_EQ(model->paginatedCount(), 30);
 
     // The same list published again changes nothing.
-    store->loadTranscripts();
+    reload();
     pump();
     EXPECT_EQ(model->paginatedCount(), 30);
 
     // A new dictation: first page again, newest first.
     const QString newest = QStringLiteral("00000000-0000-4000-8000-999999999999");
     writeTranscript(newest, QStringLiteral("new one"), 5000.0);
-    store->loadTranscripts();
+    reload();
     pump();
     EXPECT_EQ(model->paginatedCount(), 10);
     EXPECT_EQ(model->paginatedTranscripts()->items().front().id, newest);
@@ -91,9 +92,29 @@ TEST_F(TranscriptsTest, AStoreChangeStartsAgainFromTheFirstPageButAnEqualListDoe
 
     // A confirmed delete goes through the store and the list follows.
     model->deleteTranscript(newest);
-    pump();
+    ASSERT_TRUE(waitUntil([&] { return model->transcriptCount() == 30; }));
     EXPECT_EQ(model->transcriptCount(), 30);
     EXPECT_EQ(model->paginatedTranscripts()->items().front().id, ids.front());
+}
+
+// The store reads its folder off the main thread: until the list is there the page shows its
+// loading state, never "no transcripts", and then the first page.
+TEST_F(TranscriptsTest, TheLoadingStateLastsUntilTheFirstPageIsThere)
+{
+    writeTranscripts(25);
+    test::PoolGate gate;
+    store = std::make_unique<LocalTranscriptSaver>(folders, clock, [](const ToastRequest&) {});
+    auto model = make();
+    EXPECT_TRUE(model->isLoadingMore());
+    EXPECT_EQ(model->paginatedCount(), 0);
+    model->loadMoreContent();
+    EXPECT_EQ(model->paginatedCount(), 0);
+
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return model->paginatedCount() == 10; }));
+    EXPECT_FALSE(model->isLoadingMore());
+    EXPECT_TRUE(model->hasMoreContent());
+    EXPECT_EQ(model->transcriptCount(), 25);
 }
 
 TEST_F(TranscriptsTest, ACorruptFileIsSkippedAndNeverBlanksTheList)
@@ -103,7 +124,7 @@ TEST_F(TranscriptsTest, ACorruptFileIsSkippedAndNeverBlanksTheList)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("{not json");
     bad.close();
-    store->loadTranscripts();
+    reload();
     auto model = make();
     EXPECT_EQ(model->paginatedCount(), 3);
 }
@@ -135,7 +156,7 @@ TEST_F(TranscriptsTest, AMissingRecordingIsReportedLoggedAndDoesNotStartTheCoold
     writeTranscripts(1, false);
     const QStringList withAudio = {QStringLiteral("00000000-0000-4000-8000-555555555555")};
     writeTranscript(withAudio[0], QStringLiteral("has audio"), 10.0);
-    store->loadTranscripts();
+    reload();
     auto model = make();
     const auto items = model->transcripts();
     const auto noAudio = std::find_if(items.begin(), items.end(), [](const auto& t) { return !t.audioURL; });

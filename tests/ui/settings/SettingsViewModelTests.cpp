@@ -1,6 +1,7 @@
 // The settings model on real files and against the stand-in: each write changes only its own key,
 // the hotkey operations' guards and texts, the screen-capture prompt, the profile and sign-out.
 #include "SettingsFixture.h"
+#include "support/PoolGate.h"
 
 #include "platform/foundation/NotificationCenter.h"
 
@@ -284,7 +285,15 @@ TEST_F(SettingsTest, DeleteAllRemovesTranscriptsAndRecordingsAndSaysSuccessOnlyW
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     auto model = makeModel();
-    EXPECT_TRUE(model->deleteAllTranscripts());
+    std::optional<QCoro::Task<bool>> deleting;
+    {
+        test::PoolGate gate; // holds the file work so the running state can be seen
+        deleting.emplace(model->deleteAllTranscripts());
+        EXPECT_TRUE(model->isDeletingTranscripts());
+        EXPECT_FALSE(run(model->deleteAllTranscripts())) << "a second Delete All while one runs does nothing";
+    }
+    EXPECT_TRUE(run(std::move(*deleting)));
+    EXPECT_FALSE(model->isDeletingTranscripts());
     turn();
     EXPECT_TRUE(QDir(f.transcripts).isEmpty());
     EXPECT_TRUE(QDir(f.recordings).isEmpty());

@@ -41,6 +41,7 @@ public:
     using DashboardTest::preferences;
     using DashboardTest::session;
     using DashboardTest::signIn;
+    using DashboardTest::reload;
     using DashboardTest::store;
     using DashboardTest::urls;
     using DashboardTest::writeTranscript;
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
     for (int i = 6; i < 14; ++i)
         s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')),
                           QStringLiteral("Dictation number %1.").arg(i), 500 - i);
-    s.store->loadTranscripts();
+    s.reload();
     s.signIn(12345, std::vector<qint64>{100, 151});
     PersonalizationPreferencesData done;
     done.hasCompletedPersonalizationOnboarding = true;
@@ -248,7 +249,7 @@ int main(int argc, char** argv)
     // Home with an empty history and every video watched.
     QDir(s.store->folders().transcripts).removeRecursively();
     QDir().mkpath(s.store->folders().transcripts);
-    s.store->loadTranscripts();
+    s.reload();
     for (const auto& item : s.checklist->checklistItems()) s.checklist->markItemCompleted(item.id);
     s.session->setVersionState(false, false, std::nullopt, {});
     view.reset();
