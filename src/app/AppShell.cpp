@@ -10,6 +10,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppViewModel.h"
 #include "app/shell/AppViewServices.h"
+#include "app/shell/HiddenWindowTrim.h"
 #include "app/shell/ShellQml.h"
 #include "app/shell/StatusBarModel.h"
 #include "app/shell/TrayMenu.h"
@@ -158,6 +159,8 @@ bool AppShell::show(const QVariantMap& extraProperties)
         if (!visible && m_policy->policy() == ActivationPolicy::Policy::regular && !m_delegate->isQuitting())
             m_delegate->applicationShouldTerminateAfterLastWindowClosed();
     });
+    // Closed to the tray, the window gives back what only drawing needs.
+    new HiddenWindowTrim(*m_window, Clock::shared(), this);
     m_delegate->applicationWillFinishLaunching();
     m_delegate->applicationDidFinishLaunching();
 
