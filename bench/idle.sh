@@ -43,7 +43,10 @@ inner() {
         local switches=""
         local task
         for task in /proc/$p/task/*; do
-            switches+="${task##*/}:$(awk '/ctxt_switches/ {s+=$2} END {print s}' "$task/status" 2>/dev/null):$(tr ' ' _ <"$task/comm" 2>/dev/null),"
+            local name
+            name=$(tr ' ' _ 2>/dev/null <"$task/comm")
+            [ "${task##*/}" = "$p" ] && name="main-thread"
+            switches+="${task##*/}:$(awk '/ctxt_switches/ {s+=$2} END {print s}' "$task/status" 2>/dev/null):$name,"
         done
         echo "$ticks $rss $switches"
     }
