@@ -32,10 +32,11 @@ protected:
                 color: "white"
                 Loader {
                     objectName: "page"
+                    focus: true
                     anchors.fill: parent
                     sourceComponent: Rectangle {
                         color: "#2060C0"
-                        TextInput { objectName: "field"; text: "typed before closing" }
+                        TextInput { objectName: "field"; text: "typed before closing"; focus: true }
                     }
                 }
             })",
@@ -92,6 +93,17 @@ TEST_F(HiddenWindowTrimTest, TrimsOnlyAWindowThatStayedHidden)
     EXPECT_EQ(trim->trims(), 1);
     clock.advance(HiddenWindowTrim::settleMs * 10);
     EXPECT_EQ(trim->trims(), 1) << "once per closing, not again while it stays hidden";
+}
+
+TEST_F(HiddenWindowTrimTest, AHiddenWindowHoldsNoFocusAndGetsItBackWhenShown)
+{
+    // A focused field of a hidden window would blink its cursor for as long as it stays hidden.
+    ASSERT_TRUE(field()->property("activeFocus").toBool());
+    hide();
+    EXPECT_FALSE(field()->property("activeFocus").toBool());
+    EXPECT_FALSE(field()->property("cursorVisible").toBool());
+    showAgain();
+    EXPECT_TRUE(field()->property("activeFocus").toBool());
 }
 
 TEST_F(HiddenWindowTrimTest, ComesBackWithItsPageStateAndPicture)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #if defined(__GLIBC__)
@@ -19,6 +20,11 @@ HiddenWindowTrim::HiddenWindowTrim(QQuickWindow& window, Clock& clock, QObject* 
 
 void HiddenWindowTrim::visibilityChanged(bool visible)
 {
+    // A hidden window has no keyboard focus, whatever the window manager said last: without this a
+    // focused field would keep blinking its cursor, waking the program twice a second. Focus scopes
+    // remember their focused item, so showing the window gives the focus back where it was.
+    if (m_window && m_window->contentItem())
+        m_window->contentItem()->setFocus(visible, Qt::ActiveWindowFocusReason);
     if (visible)
         m_settle->stop();
     else

@@ -13,7 +13,8 @@ class ClockTimer;
 // A program closed to the tray keeps running for hours with its window hidden. Once the window has
 // stayed hidden for a moment, what only drawing needs is given back: the scene graph, its graphics
 // context and caches, and the heap pages they held. Showing the window again rebuilds what it
-// draws; the window's items and their state stay.
+// draws; the window's items and their state stay. The keyboard focus leaves the window while it is
+// hidden and comes back with it.
 class HiddenWindowTrim : public QObject
 {
     Q_OBJECT
