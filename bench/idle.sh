@@ -30,7 +30,7 @@ inner() {
     trap 'kill $pid $wm 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$home"' RETURN
     xdotool search --sync --name '^Dashboard$' >/dev/null
     sleep 3 # the sign-in state settles
-    xdotool search --name '^Dashboard$' windowactivate --sync key --clearmodifiers alt+F4
+    xdotool search --name '^Dashboard$' windowactivate --sync key --clearmodifiers alt+F4 2>/dev/null # a window gone mid-search is no error here
     sleep 2
     local standin
     standin=$(pgrep -P "$pid" tarrow_standin || true)
@@ -94,7 +94,7 @@ inner() {
     local start
     start=$(date +%s%N)
     "$app" >>"$home/app.log" 2>&1
-    xdotool search --sync --onlyvisible --name '^Dashboard$' >/dev/null
+    xdotool search --sync --onlyvisible --name '^Dashboard$' >/dev/null 2>&1
     awk -v ms="$(( ($(date +%s%N) - start) / 1000000 ))" 'BEGIN{printf "re-show  %d ms from a second start to the window shown\n", ms}'
     sleep 2
     awk '/^Rss:/ {printf "shown    RSS %.1f MB again\n", $2/1024}' "/proc/$pid/smaps_rollup"
