@@ -11,6 +11,7 @@
 #include "app/shell/AppViewModel.h"
 #include "app/shell/AppViewServices.h"
 #include "app/shell/MenuBarIconSwitch.h"
+#include "app/shell/HiddenWindowTrim.h"
 #include "app/shell/ShellQml.h"
 #include "app/shell/StatusBarModel.h"
 #include "app/shell/TrayMenu.h"
@@ -161,6 +162,8 @@ bool AppShell::show(const QVariantMap& extraProperties)
             logHowToReopen();
         }
     });
+    // Closed to the tray, the window gives back what only drawing needs.
+    new HiddenWindowTrim(*m_window, Clock::shared(), this);
     m_delegate->applicationWillFinishLaunching();
     m_delegate->applicationDidFinishLaunching();
 
