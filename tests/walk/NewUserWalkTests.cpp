@@ -102,8 +102,20 @@ echo $! > "$here/standin.pid"
 cat > /dev/null
 )"));
         launcher.close();
-        return launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return false;
+        // Nothing the program opens (browser pages, suggested applications) leaves the test: the
+        // openers only note what they were asked.
+        QDir().mkpath(runDir() + QStringLiteral("/shims"));
+        for (const char* name : {"xdg-open", "gio"}) {
+            QFile shim(runDir() + QStringLiteral("/shims/") + QString::fromLatin1(name));
+            if (!shim.open(QIODevice::WriteOnly)) return false;
+            shim.write(QByteArray("#!/bin/sh\necho \"$0 $*\" >> \"") + QFile::encodeName(runDir()) + "/opened\"\n");
+            shim.close();
+            if (!shim.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return false;
+        }
+        return true;
     }
+    static QByteArray opened() { return fileio::readAll(runDir() + QStringLiteral("/opened")).value_or(""); }
 
     void startProgram()
     {
@@ -113,9 +125,12 @@ cat > /dev/null
                                  "TARROW_WEB_API_URL"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+        // Qt's own render loop, as users get it: with the basic loop the overlay windows (toasts, the
+        // tutorial) of this many-window program never show their content on this X server.
+        env.remove(QStringLiteral("QSG_RENDER_LOOP"));
         env.insert(QStringLiteral("TARROW_PLATFORM"), QStringLiteral("linux"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("PATH"), runDir() + QStringLiteral("/shims:") + env.value(QStringLiteral("PATH")));
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(runDir() + QStringLiteral("/TarrowMac"), {});
@@ -344,6 +359,7 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     ASSERT_TRUE(d.click(tutorial, at::tutorialButton, 1, 300));
     EXPECT_TRUE(waitUntil([&] { return d.windows(QStringLiteral("^Tutorial$")).isEmpty(); }, 3000))
         << "Done closes the tutorial";
+    EXPECT_EQ(opened(), QByteArray()) << "Done must not open a suggested application";
     d.shot(QStringLiteral("dashboard"));
 
     // 4. Dictation into another program's text field.
