@@ -245,15 +245,17 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     ASSERT_TRUE(waitUntil([&] { return !d.windows(QStringLiteral("^Dashboard$")).isEmpty(); }, 20000));
     window = d.windows(QStringLiteral("^Dashboard$")).first();
     EXPECT_EQ(d.size(window), QSize(964, 651));
-    pauseFor(3000); // the loader gives way to the sign-in page
+    // The loader gives way to the sign-in page once the backend has answered that nobody is signed in.
+    waitForLog(QStringLiteral("JWT token cleared"), 20000);
+    pauseFor(1500);
     d.shot(QStringLiteral("sign-in"));
 
     // 1. Sign in with the fixture account: the address, then "Log in" for an existing account.
     ASSERT_TRUE(d.click(window, at::emailField));
     ASSERT_TRUE(d.type(QStringLiteral("alice@example.com")));
-    ASSERT_TRUE(d.click(window, at::continueWithEmail));
+    ASSERT_TRUE(d.click(window, at::continueWithEmail, 1, 1200));
     d.shot(QStringLiteral("registration"));
-    ASSERT_TRUE(d.click(window, at::registrationLogIn));
+    ASSERT_TRUE(d.click(window, at::registrationLogIn, 1, 1200));
     ASSERT_TRUE(d.click(window, at::passwordField));
     ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
     d.shot(QStringLiteral("log-in"));
@@ -263,8 +265,15 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     pauseFor(1500);
     d.shot(QStringLiteral("welcome"));
 
-    // 2. Onboarding up to the e-mail practice step.
-    ASSERT_TRUE(d.click(window, at::welcomeNext));
+    // 2. Onboarding up to the e-mail practice step. The welcome may still be entering on a busy
+    // machine: its Next is pressed until the flow has moved on.
+    const QByteArray atPicker = R"({"currentStep":1,"hasCompletedOnboarding":false})";
+    bool pastWelcome = false;
+    for (int attempt = 0; attempt < 3 && !pastWelcome; ++attempt)
+        pastWelcome = d.click(window, at::welcomeNext, 1, 300) &&
+                      waitUntil([&] { return fileio::readAll(onboardingFile).value_or("") == atPicker; }, 4000);
+    ASSERT_TRUE(pastWelcome) << fileio::readAll(onboardingFile).value_or("").toStdString();
+    pauseFor(700);
     for (const QPoint pickerNext : {at::pickerNextAlone, at::pickerNext, at::pickerNext}) {
         ASSERT_TRUE(d.click(window, at::firstStyle, 1, 300));
         d.shot(QStringLiteral("style"));
