@@ -114,7 +114,7 @@ TEST_F(StylerTest, StylesWithTheExactHintBodyAndRoute)
         result.llmInput.value_or(""),
         "<glossary>[Archers, Ann Lee, Ann, ann@example.com]</glossary>\nsee you at   the archers meeting")
         << "screen names reach the styler but not the log's input";
-    EXPECT_TRUE(result.text.endsWith("see you at the archers meeting.")) << result.text.toStdString();
+    EXPECT_EQ(result.text, "See you at the archers meeting.") << "the hint is read, not styled into the text";
     EXPECT_TRUE(result.shouldPaste);
     EXPECT_FALSE(result.additionalActions);
     EXPECT_EQ(errorRows(), 0);
@@ -183,7 +183,7 @@ TEST_F(StylerTest, AuthorizationFailureRenewsTheTokenOnce)
     StandinProcess::Fault once = fault("/llm/normal", "POST", 401);
     once.times = 1;
     standin.setFault(once);
-    EXPECT_TRUE(process(*processor, "hello").text.endsWith("hello."));
+    EXPECT_EQ(process(*processor, "hello").text, "Hello.");
     EXPECT_EQ(requestCount("/llm/normal"), 2);
     EXPECT_TRUE(log.contains("🔄 Clearing cached JWT and retrying with fresh token..."));
 
@@ -201,7 +201,7 @@ TEST_F(StylerTest, LostConnectionIsSentOnceMore)
     drop.drop = true;
     drop.times = 1;
     standin.setFault(drop);
-    EXPECT_TRUE(process(*processor, "hello").text.endsWith("hello."));
+    EXPECT_EQ(process(*processor, "hello").text, "Hello.");
     EXPECT_TRUE(log.contains("Erorr is: "));
 
     standin.clearLog();

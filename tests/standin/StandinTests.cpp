@@ -64,6 +64,10 @@ TEST_F(StandinTest, MiddlewareNeedsAUserTokenAndTransformsDeterministically)
         EXPECT_EQ(post(c.path, body).first, 401) << c.path;
     }
     EXPECT_EQ(post("/llm/normal", Json{{"text", "x"}}, bearer(token)).first, 400);
+    // The vocabulary hint in front of the transcript is read, never echoed into the result.
+    const Json hinted{{"transcript", "<glossary>[Tarrow, Alice]</glossary>\nhello world"}};
+    EXPECT_EQ(post("/llm/email", hinted, bearer(token)).second,
+              Json({{"result", "Hi,\n\nHello world.\n\nBest regards"}}));
     standin.advanceClock(3601);
     EXPECT_EQ(post("/llm/normal", body, bearer(token)).first, 401);
 }

@@ -90,7 +90,15 @@ void handleLlm(Standin& s, const httplib::Request& req, httplib::Response& res)
     auto body = parseBody(req);
     if (!body || !body->is_object() || !body->value("transcript", Json()).is_string())
         return reply(res, 400, Json{{"error", "Missing transcript"}});
-    const std::string text = tidy((*body)["transcript"].get<std::string>());
+    // The application puts the user's vocabulary in front of the transcript as a hint; a styler
+    // uses it, it never writes it back.
+    std::string transcript = (*body)["transcript"].get<std::string>();
+    const std::string glossaryEnd = "</glossary>";
+    if (transcript.rfind("<glossary>", 0) == 0) {
+        const auto end = transcript.find(glossaryEnd);
+        if (end != std::string::npos) transcript.erase(0, end + glossaryEnd.size());
+    }
+    const std::string text = tidy(transcript);
     const std::string kind = req.matches[1];
     std::string result = text;
     if (kind == "email")

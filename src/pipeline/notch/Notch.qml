@@ -101,7 +101,7 @@ Item {
                             const levels = root.viewModel.audioLevels
                             return index < levels.length ? Math.max(0, Math.min(1, levels[index])) : 0
                         }
-                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined // no parent while the delegate is torn down
                         width: 3
                         radius: 1.5
                         antialiasing: true
@@ -136,7 +136,7 @@ Item {
                     Rectangle {
                         id: dot
                         required property int index
-                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                         width: 2
                         height: 4
                         radius: 1

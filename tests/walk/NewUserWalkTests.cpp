@@ -1,0 +1,452 @@
+// A new user's first run of the real program, driven from outside as a person would: nothing is
+// configured, so the program runs its own offline backend; the user signs in with the fixture
+// account, walks onboarding (both practice dictations with the held hotkey), starts, closes the
+// tutorial, dictates into another program, re-transcribes and deletes that dictation from the
+// history, closes the window to the tray and quits from the tray menu.
+//
+// The desktop is private: Xvfb (from run-with-xvfb.sh), openbox, trayer, a session bus and a
+// PulseAudio whose default microphone plays a tone, and an unlocked keyring. The window has a fixed
+// size, so clicks go to fixed places in it. A picture of every step is kept in
+// build/tests/walk/screenshots, the program's output in build/tests/walk/app.log.
+//
+// The program is started from a folder of its own (a hard link of the binary) whose backend
+// launcher keeps the real backend alive after the program has quit, with its inspection routes on,
+// so the test can read what the program stored last.
+#include "WalkDesktop.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Json.h"
+#include "support/PrivatePulseServer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPoint>
+#include <QProcess>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace tarrow {
+namespace {
+
+using test::pauseFor;
+using test::waitUntil;
+
+constexpr auto kStandinText = "Hello from the stand-in.";
+
+class NewUserWalk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        display = qgetenv("DISPLAY");
+        if (display.isEmpty() ||
+            !test::hasPrograms({"openbox", "trayer", "xdotool", "import", "xclip", "wish", "pulseaudio", "dbus-daemon",
+                                "gnome-keyring-daemon"}))
+            GTEST_SKIP() << "needs an X server, openbox, trayer, xdotool, ImageMagick, xclip, wish, PulseAudio, "
+                            "dbus-daemon and gnome-keyring";
+        desktop.emplace(display, QStringLiteral(TARROW_WALK_DIR "/screenshots"));
+        ASSERT_TRUE(wm.start(display));
+        ASSERT_TRUE(tray.start(display));
+        ASSERT_TRUE(bus.start());
+        ASSERT_TRUE(bus.unlockKeyring());
+        // The default microphone plays a tone: the recordings have sound in them.
+        pulse.emplace(QStringLiteral("load-module module-null-sink sink_name=speakers\n"
+                                     "load-module module-sine-source source_name=voice rate=48000 frequency=440\n"
+                                     "set-default-source voice\n"
+                                     "set-default-sink speakers\n"));
+        ASSERT_TRUE(pulse->start());
+        ASSERT_TRUE(prepareProgramFolder());
+    }
+
+    void TearDown() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+        saveLog();
+        for (const char* name : {"standin.pid", "keeper.pid"}) {
+            const auto pid = fileio::readAll(runDir() + "/" + name);
+            if (pid && pid->trimmed().toInt() > 1) ::kill(pid->trimmed().toInt(), SIGTERM);
+        }
+    }
+
+    static QString runDir() { return QStringLiteral(TARROW_WALK_DIR "/run"); }
+    static QString dataDir() { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/TarrowMac"); }
+
+    // The program in a folder of its own: a hard link of the binary (so it is the very file that was
+    // built), the ducker beside it, and a backend launcher that keeps the backend running after the
+    // program has closed its input and turns the backend's inspection routes on.
+    bool prepareProgramFolder()
+    {
+        QDir(runDir()).removeRecursively();
+        QDir().mkpath(runDir());
+        const QString binary = runDir() + QStringLiteral("/TarrowMac");
+        if (::link(TARROW_APP_BINARY, QFile::encodeName(binary).constData()) != 0 &&
+            !QFile::copy(QStringLiteral(TARROW_APP_BINARY), binary))
+            return false;
+        QFile::link(QStringLiteral(TARROW_DUCKER_BINARY), runDir() + QStringLiteral("/ducker"));
+        QFile launcher(runDir() + QStringLiteral("/tarrow_standin"));
+        if (!launcher.open(QIODevice::WriteOnly)) return false;
+        launcher.write(QByteArray(R"(#!/bin/bash
+here=$(dirname "$0")
+printf '%s\n' "$@" > "$here/standin.args"
+args=()
+for a in "$@"; do [ "$a" = --no-control ] || args+=("$a"); done
+{ echo $BASHPID > "$here/keeper.pid"; exec sleep 600; } | ")" TARROW_STANDIN_BINARY R"(" "${args[@]}" &
+echo $! > "$here/standin.pid"
+cat > /dev/null
+)"));
+        launcher.close();
+        if (!launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return false;
+        // Nothing the program opens (browser pages, suggested applications) leaves the test: the
+        // openers only note what they were asked.
+        QDir().mkpath(runDir() + QStringLiteral("/shims"));
+        for (const char* name : {"xdg-open", "gio"}) {
+            QFile shim(runDir() + QStringLiteral("/shims/") + QString::fromLatin1(name));
+            if (!shim.open(QIODevice::WriteOnly)) return false;
+            shim.write(QByteArray("#!/bin/sh\necho \"$0 $*\" >> \"") + QFile::encodeName(runDir()) + "/opened\"\n");
+            shim.close();
+            if (!shim.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return false;
+        }
+        return true;
+    }
+    static QByteArray opened() { return fileio::readAll(runDir() + QStringLiteral("/opened")).value_or(""); }
+
+    void startProgram()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"TARROW_BACKEND_URL", "TARROW_BACKEND_ANON_KEY", "TARROW_SPEECH_URL",
+                                 "TARROW_SPEECH_STREAM_URL", "TARROW_SPEECH_API_KEY", "TARROW_MIDDLEWARE_URL",
+                                 "TARROW_WEB_API_URL"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Qt's own render loop, as users get it: with the basic loop the overlay windows (toasts, the
+        // tutorial) of this many-window program never show their content on this X server.
+        env.remove(QStringLiteral("QSG_RENDER_LOOP"));
+        env.insert(QStringLiteral("TARROW_PLATFORM"), QStringLiteral("linux"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("PATH"), runDir() + QStringLiteral("/shims:") + env.value(QStringLiteral("PATH")));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(runDir() + QStringLiteral("/TarrowMac"), {});
+    }
+
+    QString log()
+    {
+        m_log += QString::fromUtf8(app.readAll());
+        return m_log;
+    }
+    bool waitForLog(const QString& text, int timeoutMs = 15000)
+    {
+        return waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+    void saveLog()
+    {
+        log();
+        QFile out(QStringLiteral(TARROW_WALK_DIR "/app.log"));
+        if (out.open(QIODevice::WriteOnly)) out.write(m_log.toUtf8());
+    }
+
+    // The backend the program started (kept by the launcher), asked through its inspection routes.
+    nlohmann::ordered_json backend(const std::string& path)
+    {
+        httplib::Client client("127.0.0.1", backendPort);
+        client.set_read_timeout(10, 0);
+        auto reply = client.Get(path);
+        if (!reply || reply->status != 200) return nullptr;
+        return nlohmann::ordered_json::parse(reply->body, nullptr, false);
+    }
+    int requestsTo(const std::string& path)
+    {
+        int count = 0;
+        for (const auto& entry : backend("/__control/log"))
+            if (entry.value("path", std::string()) == path) ++count;
+        return count;
+    }
+
+    QStringList transcriptFiles()
+    {
+        return QDir(dataDir() + QStringLiteral("/Transcripts")).entryList({QStringLiteral("*.json")}, QDir::Files);
+    }
+    // Waits for one more saved transcript than `before`; its id and text.
+    std::optional<std::pair<QString, QString>> newTranscript(const QStringList& before, int timeoutMs = 20000)
+    {
+        QString id;
+        waitUntil(
+            [&] {
+                for (const QString& name : transcriptFiles())
+                    if (!before.contains(name)) id = name;
+                return !id.isEmpty();
+            },
+            timeoutMs);
+        if (id.isEmpty()) return std::nullopt;
+        pauseFor(200);
+        const auto bytes = fileio::readAll(dataDir() + QStringLiteral("/Transcripts/") + id);
+        const auto saved = bytes ? json::tryDecode(*bytes) : std::nullopt;
+        if (!saved) return std::nullopt;
+        return std::pair(id, QString::fromStdString(saved->value("text", std::string())));
+    }
+
+    // The program's main window ("Dashboard", whatever its title says now).
+    QString window;
+    QByteArray display;
+    std::optional<test::Desktop> desktop;
+    test::Openbox wm;
+    test::TrayHost tray;
+    test::SessionBus bus;
+    std::optional<test::PrivatePulseServer> pulse;
+    QProcess app;
+    int backendPort = 0;
+
+private:
+    QString m_log;
+};
+
+// Places in the program's window (964 x 651, fixed) and on the 1280 x 800 screen.
+namespace at {
+// Sign-in pages.
+const QPoint emailField{480, 315}, continueWithEmail{480, 383}, registrationLogIn{352, 616};
+const QPoint passwordField{280, 277}, logIn{280, 373};
+// Onboarding: the welcome, the style picker (its first card, Next alone or beside Back), the step
+// pages (first answer, Next, the "Yes" of the microphone, shortcut and language checks), the mock
+// editors and the final screen.
+const QPoint welcomeNext{481, 416}, firstStyle{251, 383}, pickerNextAlone{481, 613}, pickerNext{561, 613};
+const QPoint firstAnswer{67, 219}, stepNext{287, 611};
+const QPoint microphoneYes{379, 443}, shortcutYes{363, 471}, languagesYes{374, 449};
+const QPoint emailBody{282, 385}, notesBody{282, 335};
+const QPoint startNow{127, 567};
+// The tutorial popover hangs from the top centre of the screen; its button sits bottom right.
+const QPoint tutorialButton{775, 172};
+// Home: the first history row's actions and the delete confirmation.
+const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{457, 304}, firstRowDelete{497, 304}, confirmDelete{573, 363};
+// The tray icon (trayer, top right) and the last entry of its menu.
+const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207};
+} // namespace at
+
+TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
+{
+    test::Desktop& d = *desktop;
+
+    // Nothing configured: the program brings its own backend up.
+    startProgram();
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const QString marker = QStringLiteral("[Offline] Using the local backend on http://127.0.0.1:");
+    ASSERT_TRUE(waitForLog(marker, 20000)) << log().toStdString();
+    backendPort = log().mid(log().indexOf(marker) + marker.size()).section('\n', 0, 0).trimmed().toInt();
+    ASSERT_GT(backendPort, 0);
+    const auto launchArgs = fileio::readAll(runDir() + QStringLiteral("/standin.args"));
+    ASSERT_TRUE(launchArgs && launchArgs->contains("--no-control")) << "the program's own backend must be closed";
+
+    ASSERT_TRUE(waitUntil([&] { return !d.windows(QStringLiteral("^Dashboard$")).isEmpty(); }, 20000));
+    window = d.windows(QStringLiteral("^Dashboard$")).first();
+    EXPECT_EQ(d.size(window), QSize(964, 651));
+    // The loader gives way to the sign-in page once the backend has answered that nobody is signed in.
+    waitForLog(QStringLiteral("JWT token cleared"), 20000);
+    pauseFor(1500);
+    d.shot(QStringLiteral("sign-in"));
+
+    // 1. Sign in with the fixture account: the address, then "Log in" for an existing account.
+    ASSERT_TRUE(d.click(window, at::emailField));
+    ASSERT_TRUE(d.type(QStringLiteral("alice@example.com")));
+    ASSERT_TRUE(d.click(window, at::continueWithEmail, 1, 1200));
+    d.shot(QStringLiteral("registration"));
+    ASSERT_TRUE(d.click(window, at::registrationLogIn, 1, 1200));
+    ASSERT_TRUE(d.click(window, at::passwordField));
+    ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
+    d.shot(QStringLiteral("log-in"));
+    ASSERT_TRUE(d.click(window, at::logIn));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Successfully fetched user info"), 20000)) << log().toStdString();
+    const QString onboardingFile = dataDir() + QStringLiteral("/Preferences/onboarding.json");
+    pauseFor(1500);
+    d.shot(QStringLiteral("welcome"));
+
+    // 2. Onboarding up to the e-mail practice step. The welcome may still be entering on a busy
+    // machine: its Next is pressed until the flow has moved on.
+    const QByteArray atPicker = R"({"currentStep":1,"hasCompletedOnboarding":false})";
+    bool pastWelcome = false;
+    for (int attempt = 0; attempt < 3 && !pastWelcome; ++attempt)
+        pastWelcome = d.click(window, at::welcomeNext, 1, 300) &&
+                      waitUntil([&] { return fileio::readAll(onboardingFile).value_or("") == atPicker; }, 4000);
+    ASSERT_TRUE(pastWelcome) << fileio::readAll(onboardingFile).value_or("").toStdString();
+    pauseFor(700);
+    for (const QPoint pickerNext : {at::pickerNextAlone, at::pickerNext, at::pickerNext}) {
+        ASSERT_TRUE(d.click(window, at::firstStyle, 1, 300));
+        d.shot(QStringLiteral("style"));
+        ASSERT_TRUE(d.click(window, pickerNext, 1, 1000));
+    }
+    // Each Next of a step page saves the position: the walk goes on once the file says so.
+    const auto next = [&](int step) {
+        const QByteArray expected = QStringLiteral(R"({"currentStep":%1,"hasCompletedOnboarding":false})")
+                                        .arg(step)
+                                        .toUtf8();
+        return d.click(window, at::stepNext, 1, 300) &&
+               waitUntil([&] { return fileio::readAll(onboardingFile).value_or("") == expected; }, 10000) &&
+               (pauseFor(700), true);
+    };
+    ASSERT_TRUE(d.click(window, at::firstAnswer, 1, 300));
+    d.shot(QStringLiteral("use-case"));
+    ASSERT_TRUE(next(3));
+    ASSERT_TRUE(d.click(window, at::firstAnswer, 1, 300));
+    d.shot(QStringLiteral("source"));
+    ASSERT_TRUE(next(4));
+    d.shot(QStringLiteral("data-control"));
+    ASSERT_TRUE(next(5));
+    d.shot(QStringLiteral("permissions"));
+    ASSERT_TRUE(next(6));
+    pauseFor(800);
+    d.shot(QStringLiteral("microphone"));
+    ASSERT_TRUE(d.click(window, at::microphoneYes));
+    ASSERT_TRUE(next(7));
+    ASSERT_TRUE(d.xdotool({"keydown", "Control_R"}));
+    d.shot(QStringLiteral("shortcut-held"));
+    ASSERT_TRUE(d.xdotool({"keyup", "Control_R"}));
+    ASSERT_TRUE(d.click(window, at::shortcutYes));
+    ASSERT_TRUE(next(8));
+    d.shot(QStringLiteral("languages"));
+    ASSERT_TRUE(d.click(window, at::languagesYes));
+    ASSERT_TRUE(next(9));
+
+    // The e-mail step titles the window as a mail composer; holding the hotkey dictates into the
+    // mock body, formatted as an e-mail.
+    ASSERT_TRUE(waitUntil([&] { return d.windowName(window) == QStringLiteral("New Email Composition"); }, 5000))
+        << d.windowName(window).toStdString();
+    d.shot(QStringLiteral("email-step"));
+    ASSERT_TRUE(d.holdHotkey(2000));
+    const auto email = newTranscript({});
+    ASSERT_TRUE(email) << log().toStdString();
+    const QString emailText = QStringLiteral("Hi,\n\n%1\n\nBest regards").arg(kStandinText);
+    EXPECT_EQ(email->second, emailText);
+    EXPECT_EQ(requestsTo("/llm/email"), 1);
+    EXPECT_EQ(requestsTo("/llm/normal"), 0);
+    pauseFor(500);
+    d.shot(QStringLiteral("email-dictated"));
+    ASSERT_TRUE(d.click(window, at::emailBody, 1, 300));
+    ASSERT_TRUE(d.key(QStringLiteral("ctrl+a")) && d.key(QStringLiteral("ctrl+c")));
+    pauseFor(300);
+    EXPECT_EQ(d.clipboard().value_or("").trimmed(), emailText);
+
+    // The notes step: the window has its own title back and the dictation is a plain one.
+    ASSERT_TRUE(next(10));
+    EXPECT_EQ(d.windowName(window), QStringLiteral("Dashboard"));
+    ASSERT_TRUE(d.holdHotkey(2000));
+    const auto note = newTranscript({email->first});
+    ASSERT_TRUE(note) << log().toStdString();
+    EXPECT_EQ(note->second, QString::fromLatin1(kStandinText));
+    EXPECT_EQ(requestsTo("/llm/email"), 1);
+    pauseFor(500);
+    d.shot(QStringLiteral("notes-dictated"));
+    ASSERT_TRUE(d.click(window, at::notesBody, 1, 300));
+    ASSERT_TRUE(d.key(QStringLiteral("ctrl+a")) && d.key(QStringLiteral("ctrl+c")));
+    pauseFor(300);
+    EXPECT_EQ(d.clipboard().value_or("").trimmed(), QString::fromLatin1(kStandinText));
+
+    // 3. The final screen: "Start Now!" completes onboarding and the tutorial panel hangs from the
+    // top of the screen; it has two pages and closes with "Done".
+    ASSERT_TRUE(next(11));
+    pauseFor(1500); // the entrance
+    d.shot(QStringLiteral("final"));
+    ASSERT_TRUE(d.click(window, at::startNow, 1, 300));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fileio::readAll(onboardingFile).value_or("") ==
+                   R"({"currentStep":11,"hasCompletedOnboarding":true})";
+        },
+        5000))
+        << fileio::readAll(onboardingFile).value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !d.windows(QStringLiteral("^Tutorial$")).isEmpty(); }, 5000));
+    pauseFor(1500); // expanded, its content shown
+    d.shot(QStringLiteral("tutorial-first-page"));
+    const QString tutorial = d.windows(QStringLiteral("^Tutorial$")).first();
+    ASSERT_TRUE(d.click(tutorial, at::tutorialButton, 1, 500));
+    d.shot(QStringLiteral("tutorial-second-page"));
+    ASSERT_FALSE(d.windows(QStringLiteral("^Tutorial$")).isEmpty()) << "the first button only turns the page";
+    ASSERT_TRUE(d.click(tutorial, at::tutorialButton, 1, 300));
+    EXPECT_TRUE(waitUntil([&] { return d.windows(QStringLiteral("^Tutorial$")).isEmpty(); }, 3000))
+        << "Done closes the tutorial";
+    EXPECT_EQ(opened(), QByteArray()) << "Done must not open a suggested application";
+    d.shot(QStringLiteral("dashboard"));
+
+    // 4. Dictation into another program's text field.
+    test::WishTarget target;
+    ASSERT_TRUE(target.start(display, QStringLiteral("Walk target")));
+    ASSERT_TRUE(d.holdHotkey(2000));
+    const auto dictated = newTranscript({email->first, note->first});
+    ASSERT_TRUE(dictated) << log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target.text().contains(QString::fromLatin1(kStandinText)); }, 5000))
+        << target.text().toStdString();
+    d.shot(QStringLiteral("dictated-into-wish"));
+
+    // 5. Home lists it first: re-transcribe rewrites that transcript (and only it) from a new
+    // upload of its recording; delete (confirmed) removes its file and its recording.
+    ASSERT_TRUE(d.activate(window));
+    pauseFor(500);
+    ASSERT_TRUE(d.click(window, at::firstRowCopy, 1, 500));
+    EXPECT_EQ(d.clipboard().value_or(""), QString::fromLatin1(kStandinText));
+    const QString transcripts = dataDir() + QStringLiteral("/Transcripts/");
+    const auto before = [&](const QString& id) { return QFileInfo(transcripts + id).lastModified(); };
+    const QDateTime emailTime = before(email->first), noteTime = before(note->first);
+    const QDateTime dictatedTime = before(dictated->first);
+    const QString recording = [&] {
+        const auto saved = json::tryDecode(fileio::readAll(transcripts + dictated->first).value_or(""));
+        return QUrl(QString::fromStdString(saved ? saved->value("audioURL", std::string()) : std::string()))
+            .toLocalFile();
+    }();
+    ASSERT_TRUE(QFileInfo::exists(recording)) << recording.toStdString();
+    const int uploads = requestsTo("/environments/production/predict");
+    ASSERT_TRUE(d.click(window, at::firstRowRetranscribe, 1, 300));
+    d.shot(QStringLiteral("retranscribing"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Result of retranscribe is:"), 20000));
+    EXPECT_TRUE(waitUntil([&] { return before(dictated->first) > dictatedTime; }, 5000)) << "the row was not rewritten";
+    EXPECT_EQ(requestsTo("/environments/production/predict"), uploads + 1);
+    EXPECT_EQ(before(email->first), emailTime);
+    EXPECT_EQ(before(note->first), noteTime);
+
+    ASSERT_TRUE(d.click(window, at::firstRowDelete, 1, 800));
+    d.shot(QStringLiteral("delete-confirmation"));
+    ASSERT_TRUE(QFileInfo::exists(transcripts + dictated->first)) << "deleted before it was confirmed";
+    ASSERT_TRUE(d.click(window, at::confirmDelete, 1, 500));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(transcripts + dictated->first); }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(recording));
+    EXPECT_EQ(transcriptFiles().size(), 2);
+    d.shot(QStringLiteral("deleted"));
+
+    // 6. Closing the window keeps the program in the tray; "Quit Tarrow" ends it after the app
+    // session's last row is written.
+    ASSERT_TRUE(d.activate(window));
+    ASSERT_TRUE(d.key(QStringLiteral("alt+F4")));
+    EXPECT_TRUE(waitUntil([&] { return d.windows(QStringLiteral("^Dashboard$")).isEmpty(); }, 5000));
+    pauseFor(500);
+    ASSERT_EQ(app.state(), QProcess::Running) << "closing the window must not quit";
+    d.shot(QStringLiteral("closed-to-tray"));
+    ASSERT_TRUE(d.clickScreen(at::trayIcon, 3, 1000));
+    d.shot(QStringLiteral("tray-menu"));
+    const QDateTime quitAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(d.clickScreen(at::quitTarrow, 1, 0));
+    ASSERT_TRUE(app.waitForFinished(10000)) << "Quit Tarrow did not end the program";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("Ending session - Length:")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Failed to upsert session log")));
+
+    // The backend outlived the program (see the launcher): the session's row carries the end.
+    const auto sessions = backend("/__control/rows?table=sessions");
+    ASSERT_TRUE(sessions.is_array()) << sessions.dump();
+    std::optional<nlohmann::ordered_json> last;
+    for (const auto& row : sessions)
+        if (row.value("user_id", std::string()) == "11111111-1111-4111-8111-111111111111" &&
+            (!last || row.value("end_time", std::string()) > last->value("end_time", std::string())))
+            last = row;
+    ASSERT_TRUE(last) << sessions.dump();
+    const QDateTime ended =
+        QDateTime::fromString(QString::fromStdString(last->value("end_time", std::string())), Qt::ISODateWithMs);
+    EXPECT_GE(ended.toMSecsSinceEpoch(), quitAt.toMSecsSinceEpoch() - 1000) << last->dump();
+    EXPECT_EQ(last->value("transcript_count", 0), 3) << last->dump();
+}
+
+} // namespace
+} // namespace tarrow
