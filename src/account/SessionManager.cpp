@@ -8,7 +8,6 @@
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -44,10 +43,8 @@ QString SessionManager::bundleVersion()
 
 void SessionManager::showToast(ToastRequest toast)
 {
-    QPointer<SessionManager> self(this);
-    runOnMain([self, toast = std::move(toast)] {
-        if (self && self->m_toast) self->m_toast(toast);
-    });
+    // The toast function is read when the toast shows: one the shell sets meanwhile still shows it.
+    queueToast([this](const ToastRequest& t) { if (m_toast) m_toast(t); }, std::move(toast), this);
 }
 
 void SessionManager::setCurrentUser(std::optional<UserModel> user)

@@ -8,8 +8,8 @@
 #include "app/PreferenceHooks.h"
 #include "app/SessionHooks.h"
 #include "app/shell/StartupOrder.h"
+#include "app/shell/ToastBridge.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
-#include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
 #include "overlay/notch/DynamicNotch.h"
 #include "pipeline/LocalTranscriptSaver.h"
@@ -23,22 +23,6 @@
 #include <QTimer>
 
 namespace tarrow {
-
-namespace {
-
-NewBarToastType toBarToastType(ToastKind kind)
-{
-    switch (kind) {
-    case ToastKind::success: return NewBarToastType::success;
-    case ToastKind::error: return NewBarToastType::error;
-    case ToastKind::achievement: return NewBarToastType::achievement;
-    case ToastKind::warning: return NewBarToastType::warning;
-    case ToastKind::info: break;
-    }
-    return NewBarToastType::info;
-}
-
-} // namespace
 
 void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> createUpdater)
 {
@@ -59,10 +43,7 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     order.updater = std::move(createUpdater);
     order.sessionManager = [] {
         SessionManager& session = SessionManager::shared();
-        session.setToastFunction([](const ToastRequest& toast) {
-            NewGlobalShowToast::showToast(toast.title, toast.description, toBarToastType(toast.kind),
-                                          toast.seconds);
-        });
+        session.setToastFunction(overlayToast());
     };
     order.activityMonitor = [] {
         ActivityMonitor::shared();

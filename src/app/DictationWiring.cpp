@@ -1,6 +1,7 @@
 #include "app/DictationWiring.h"
 
 #include "app/NotchWiring.h"
+#include "app/shell/ToastBridge.h"
 #include "account/InteractionLogger.h"
 #include "account/SessionManager.h"
 #include "audio/devices/MicrophoneManager.h"
@@ -41,26 +42,6 @@ namespace tarrow {
 
 namespace {
 
-NewBarToastType barType(ToastKind kind)
-{
-    switch (kind) {
-    case ToastKind::success: return NewBarToastType::success;
-    case ToastKind::error: return NewBarToastType::error;
-    case ToastKind::achievement: return NewBarToastType::achievement;
-    case ToastKind::warning: return NewBarToastType::warning;
-    case ToastKind::info: break;
-    }
-    return NewBarToastType::info;
-}
-
-NewBarToastType barType(const QString& name)
-{
-    if (name == QLatin1String("error")) return NewBarToastType::error;
-    if (name == QLatin1String("success")) return NewBarToastType::success;
-    if (name == QLatin1String("warning")) return NewBarToastType::warning;
-    return NewBarToastType::info;
-}
-
 ScreenCapture& screenCapture()
 {
     if (platformKind() == PlatformKind::Sim) {
@@ -95,13 +76,11 @@ void connectDictation()
     Clock& clock = Clock::shared();
     PipelineServices& services = PipelineServices::shared();
     const ProductAddresses& addresses = ProductAddresses::current();
-    ToastFunction toast = [](const ToastRequest& t) {
-        NewGlobalShowToast::showToast(t.title, t.description, barType(t.kind), t.seconds);
-    };
+    ToastFunction toast = overlayToast();
 
     PasteCoordinator& paste = PasteCoordinator::shared();
     paste.setToastPresenter([](const QString& title, const QString& text, const QString& type, double seconds) {
-        NewGlobalShowToast::showToast(title, text, barType(type), seconds);
+        NewGlobalShowToast::showToast(title, text, barToastType(type), seconds);
     });
     paste.setReferralCode(referralCode);
 

@@ -144,10 +144,8 @@ QString ResultManager::applyReplacements(const QString& text, const std::vector<
     QString out = text;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (it.key().isEmpty()) continue;
-        const QRegularExpression re(QStringLiteral("\\b") + QRegularExpression::escape(it.key()) +
-                                        QStringLiteral("\\b"),
-                                    QRegularExpression::CaseInsensitiveOption |
-                                        QRegularExpression::UseUnicodePropertiesOption);
+        // The same whole-word rule as the spelling conversion.
+        const QRegularExpression re = LanguageConversionManager::patternFor(it.key());
         if (!re.isValid()) continue;
         // The replacement is the user's text as written: no "$1" or "\1" meaning.
         QString next;

@@ -105,7 +105,8 @@ public:
     static QString applyWritingStyle(const QString& text, const std::optional<AppInfo>& app,
                                      const TextSettings& settings);
     // Personal entries that replace (and are enabled) win over team entries of the same term; every
-    // match of a term as a whole word, in any case, becomes the replacement as written.
+    // match of a term in any case, not touching a word character on either side, becomes the
+    // replacement as written.
     static QString applyReplacements(const QString& text, const std::vector<GlossaryItem>& personal,
                                      const QMap<QString, QString>& team);
     // Asterisk annotations, doubled spaces, spaces before punctuation, horizontal trim.

@@ -123,3 +123,20 @@ TEST_F(SessionManagerTest, DeviceIdentifierIsStoredOnceAndKeptAsGiven)
     defaults->setValue(QStringLiteral("device_identifier"), QStringLiteral("not-a-uuid"));
     EXPECT_EQ(SessionManager(*backend, *defaults, clock, QString()).deviceId(), QStringLiteral("not-a-uuid"));
 }
+
+// The session's toasts show a turn later through the function set by then, and not at all once the
+// session is gone.
+TEST_F(SessionManagerTest, ToastsShowQueuedThroughTheLatestFunctionAndNotAfterTheSessionIsGone)
+{
+    QStringList shown;
+    session->showToast({QStringLiteral("Early"), QString(), ToastKind::info, 3.0});
+    session->setToastFunction([&shown](const ToastRequest& t) { shown << t.title; });
+    EXPECT_TRUE(shown.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Early")});
+
+    session->showToast({QStringLiteral("Late"), QString(), ToastKind::error, 3.0});
+    session.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Early")});
+}

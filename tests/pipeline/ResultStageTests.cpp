@@ -62,6 +62,57 @@ TEST(ResultReplacementTest, WholeWordsAnyCasePersonalFirstDisabledSkippedLiteral
     EXPECT_EQ(ResultManager::applyReplacements("same", {}, {}), "same");
 }
 
+// A term matches where no letter, mark, decimal digit or connector touches it on either side, in
+// any case, also when the term itself begins or ends with punctuation.
+TEST(ResultReplacementTest, WholeTermBoundariesForPunctuationCaseAndNonAsciiLetters)
+{
+    struct Case
+    {
+        const char* term;
+        const char* replacement;
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        // Punctuation at the term's edges.
+        {"c++", "C++", "I write c++, and C++ daily", "I write C++, and C++ daily"},
+        {"e.g.", "for example", "see e.g. this", "see for example this"},
+        {".net", ".NET", "use .net now", "use .NET now"},
+        {".net", ".NET", "see foo.net", "see foo.net"},
+        {"dr.", "Doctor", "Dr. Smith", "Doctor Smith"},
+        {"a-b", "AB", "a-b a-bc (a-b)", "AB a-bc (AB)"},
+        {"€", "euro", "5€ and €", "5€ and euro"},
+        // Letter case, also beyond ASCII.
+        {"école", "school", "ÉCOLE, École, écoles", "school, school, écoles"},
+        {"über", "over", "Übermensch ÜBER", "Übermensch over"},
+        // A combining accent is part of the word: "cafe" plus U+0301 is not "cafe".
+        {"cafe", "CAFE", "cafe\u0301 cafe", "cafe\u0301 CAFE"},
+        {"naïve", "naive", "naïve naïveté", "naive naïveté"},
+        {"x", "y", "x_1 x2 x\u00b2 x", "x_1 x2 y\u00b2 y"},
+        {"日本", "Japan", "日本語 日本", "日本語 Japan"},
+        {"new york", "NYC", "New York City, new yorker", "NYC City, new yorker"},
+    };
+    for (const Case& c : cases) {
+        GlossaryItem item;
+        item.term = QString::fromUtf8(c.term);
+        item.replacementTerm = QString::fromUtf8(c.replacement);
+        item.isReplacement = true;
+        item.isEnabled = true;
+        const QString in = QString::fromUtf8(c.in);
+        const QString out = QString::fromUtf8(c.out);
+        EXPECT_EQ(ResultManager::applyReplacements(in, {item}, {}), out) << c.term << " in " << c.in;
+    }
+}
+
+// Overlapping terms: each pair works on the text the pairs before it produced; a replacement is
+// never searched again for its own term.
+TEST(ResultReplacementTest, OverlappingTermsAndReplacementsThatHoldTheirTerm)
+{
+    const QMap<QString, QString> team = {{"new york", "NYC"}, {"york", "York"}, {"js", "js js"}};
+    EXPECT_EQ(ResultManager::applyReplacements("new york and york", {}, team), "NYC and York");
+    EXPECT_EQ(ResultManager::applyReplacements("js", {}, team), "js js");
+}
+
 TEST(ResultScriptTest, TraditionalChineseBecomesSimplifiedOnlyWhereThereIsHan)
 {
     EXPECT_EQ(ResultManager::toSimplifiedChinese(QStringLiteral("漢語 test")), QStringLiteral("汉语 test"));

@@ -69,10 +69,7 @@ std::optional<TranscriptItem> TranscriptsViewModel::find(const QString& id) cons
 
 void TranscriptsViewModel::toast(ToastRequest request)
 {
-    // Always queued, also from the main thread.
-    ToastFunction show = m_services.toast;
-    QMetaObject::invokeMethod(
-        this, [show, request] { if (show) show(request); }, Qt::QueuedConnection);
+    queueToast(m_services.toast, std::move(request), this);
 }
 
 void TranscriptsViewModel::retranscribeId(const QString& id)

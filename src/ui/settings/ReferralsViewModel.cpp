@@ -10,7 +10,6 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "preferences/UserPreferences.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <cmath>
@@ -67,11 +66,7 @@ QVariantList ReferralsViewModel::referralsVariant() const
 
 void ReferralsViewModel::toast(const QString& title, const QString& text, ToastKind kind)
 {
-    if (!m_services.toast) return;
-    ToastFunction show = m_services.toast;
-    const ToastRequest request{title, text, kind, toastSeconds};
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [show, request] { show(request); }, Qt::QueuedConnection);
+    queueToast(m_services.toast, {title, text, kind, toastSeconds});
 }
 
 bool ReferralsViewModel::isValidEmail(const QString& text)

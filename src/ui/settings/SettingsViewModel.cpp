@@ -201,11 +201,7 @@ void SettingsViewModel::setSavingProfile(bool v)
 
 void SettingsViewModel::showToast(const QString& title, const QString& text, ToastKind kind)
 {
-    if (!m_services.toast) return;
-    ToastFunction toast = m_services.toast;
-    const ToastRequest request{title, text, kind, 3.0};
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [toast, request] { toast(request); }, Qt::QueuedConnection);
+    queueToast(m_services.toast, {title, text, kind, 3.0});
 }
 
 // A dropped task runs on to its end.
