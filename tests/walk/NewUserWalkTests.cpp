@@ -27,10 +27,26 @@
 #include <httplib.h>
 
 #include <csignal>
+#include <execinfo.h>
 #include <unistd.h>
 
 namespace tarrow {
 namespace {
+
+// A crash of the driver itself says where it happened (the walk's children outlive it otherwise
+// without a word).
+[[maybe_unused]] const bool kCrashTrace = [] {
+    for (int sig : {SIGSEGV, SIGBUS, SIGABRT}) {
+        std::signal(sig, [](int s) {
+            void* frames[64];
+            const int n = ::backtrace(frames, 64);
+            ::backtrace_symbols_fd(frames, n, STDERR_FILENO);
+            std::signal(s, SIG_DFL);
+            ::raise(s);
+        });
+    }
+    return true;
+}();
 
 using test::pauseFor;
 using test::waitUntil;
