@@ -1,8 +1,8 @@
 #include "overlay/NewBarToastViewModel.h"
 
+#include "models/ColorFromHex.h"
 #include "overlay/SafeLinks.h"
 #include "overlay/ToastText.h"
-#include "ui/components/ColorFromHex.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

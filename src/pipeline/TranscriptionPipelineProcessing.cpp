@@ -9,7 +9,7 @@
 #include "pipeline/OggDuration.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/ResultManager.h"
-#include "pipeline/TranscriptTests.h"
+#include "pipeline/TranscriptPredicates.h"
 #include "pipeline/TranscriptionProcessor.h"
 #include "pipeline/ocr/OCRManager.h"
 #include "platform/foundation/Clock.h"

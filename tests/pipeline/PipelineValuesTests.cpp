@@ -1,7 +1,7 @@
 // Status and mode, the failure rule, the end of a dictation, the junk and wake-phrase tests.
 #include "pipeline/FailurePresentation.h"
 #include "pipeline/PipelineError.h"
-#include "pipeline/TranscriptTests.h"
+#include "pipeline/TranscriptPredicates.h"
 #include "pipeline/TranscriptionPipeline.h"
 #include "support/TestHelpers.h"
 
@@ -86,7 +86,7 @@ TEST(TranscriptionPipelineTest, FinishDictationIsQueuedAndResetsEveryMode)
     EXPECT_EQ(statusSignals, before + 1);
 }
 
-TEST(TranscriptTestsTest, JunkTranscripts)
+TEST(TranscriptPredicatesTest, JunkTranscripts)
 {
     struct Case
     {
@@ -101,7 +101,7 @@ TEST(TranscriptTestsTest, JunkTranscripts)
         EXPECT_EQ(isJunkTranscript(QString::fromUtf8(c.text)), c.junk) << c.text;
 }
 
-TEST(TranscriptTestsTest, WakePhraseCommands)
+TEST(TranscriptPredicatesTest, WakePhraseCommands)
 {
     struct Case
     {
@@ -125,7 +125,7 @@ TEST(TranscriptTestsTest, WakePhraseCommands)
     EXPECT_EQ(wakePhrases().size(), 11);
 }
 
-TEST(TranscriptTestsTest, WakePhraseComparesCanonicallyEquivalentCharacters)
+TEST(TranscriptPredicatesTest, WakePhraseComparesCanonicallyEquivalentCharacters)
 {
     const QString composed = QStringLiteral("caf\u00e9 ok");
     const QString decomposed = QStringLiteral("cafe\u0301 ok");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/screen/ShapeProperty.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QQuickPaintedItem>
@@ -59,13 +61,7 @@ Q_SIGNALS:
     void shapeChanged();
 
 private:
-    template <typename T> void assign(T& field, const T& value)
-    {
-        if (field == value) return;
-        field = value;
-        Q_EMIT shapeChanged();
-        update();
-    }
+    template <typename T> void assign(T& field, const T& value) { assignShapeProperty(*this, field, value); }
 
     bool m_pill = false;
     double m_top = 15;

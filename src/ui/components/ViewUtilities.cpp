@@ -1,6 +1,6 @@
 #include "ui/components/ViewUtilities.h"
 
-#include "ui/components/ColorFromHex.h"
+#include "models/ColorFromHex.h"
 #include "ui/components/CompactCountText.h"
 #include "ui/components/LevelMeter.h"
 #include "ui/components/QueryItems.h"

@@ -1,6 +1,6 @@
 // The logic behind the shared controls: colours from hex text, compact counts, URL query maps and
 // the level meter's active bar count.
-#include "ui/components/ColorFromHex.h"
+#include "models/ColorFromHex.h"
 #include "ui/components/CompactCountText.h"
 #include "ui/components/LevelMeter.h"
 #include "ui/components/QueryItems.h"

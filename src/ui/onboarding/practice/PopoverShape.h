@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/screen/ShapeProperty.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QQuickPaintedItem>
@@ -46,13 +48,7 @@ Q_SIGNALS:
     void shapeChanged();
 
 private:
-    template <typename T> void assign(T& field, const T& value)
-    {
-        if (field == value) return;
-        field = value;
-        Q_EMIT shapeChanged();
-        update();
-    }
+    template <typename T> void assign(T& field, const T& value) { assignShapeProperty(*this, field, value); }
 
     double m_radius = 12;
     double m_arrowWidth = 16;

@@ -1,4 +1,4 @@
-#include "pipeline/TranscriptTests.h"
+#include "pipeline/TranscriptPredicates.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "ui/components/ColorFromHex.h"
+#include "models/ColorFromHex.h"
 
 namespace tarrow {
 namespace {
