@@ -107,14 +107,12 @@ void TranscriptionPipeline::handleFailure(std::exception_ptr error, std::optiona
     } catch (const PipelineError& e) {
         // Its own texts are for the toast; analytics gets the generic form the platform gives it.
         description = QStringLiteral("The operation couldn’t be completed. (TarrowMac.PipelineError error 1.)");
-        kind = QStringLiteral("PipelineError(title: \"%1\")").arg(e.title());
-    } catch (const TimeoutError& e) {
-        description = describeError(e);
-        kind = QStringLiteral("TimeoutError(operation: \"%1\")").arg(e.operation());
+        kind = failureKind(e);
     } catch (const std::exception& e) {
         description = describeError(e);
-        kind = QString::fromLatin1(typeid(e).name());
+        kind = failureKind(e);
     } catch (...) {
+        tlog(QStringLiteral("[Pipeline] A dictation failed with something that is not an error type"));
     }
     m_services->analytics.capture(QStringLiteral("dictation_completed"),
                                   {{QStringLiteral("status"), QStringLiteral("failure")},

@@ -3,10 +3,12 @@
 #include "pipeline/PipelineError.h"
 #include "pipeline/TranscriptPredicates.h"
 #include "pipeline/TranscriptionPipeline.h"
+#include "platform/backend/BackendError.h"
 #include "support/TestHelpers.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace tarrow;
 
@@ -59,6 +61,31 @@ TEST(FailurePresentationTest, FollowsTheOneFailureRule)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].title, "Transcription Error");
     EXPECT_EQ(shown[1].description, TimeoutError("x").localizedDescription());
+}
+
+// Analytics gets a kind a person can read and group by; a compiler's mangled type name (what
+// typeid gives) is neither. The user's own texts (descriptions, server messages) stay out.
+TEST(FailurePresentationTest, FailureKindNamesTheErrorTypeAndWhatSetsItApart)
+{
+    const std::vector<std::pair<std::exception_ptr, QString>> cases{
+        {std::make_exception_ptr(PipelineError("No Audio Detected", "Check your microphone.")),
+         R"(PipelineError(title: "No Audio Detected"))"},
+        {std::make_exception_ptr(TimeoutError("transcribeAudio")), R"(TimeoutError(operation: "transcribeAudio"))"},
+        {std::make_exception_ptr(NetworkError::serverError("quota exceeded for jane@example.com")),
+         "NetworkError(kind: serverError)"},
+        {std::make_exception_ptr(BackendError("/rest/v1/users", 403, "42501", "Permission denied")),
+         R"(BackendError(status: 403, code: "42501"))"},
+        {std::make_exception_ptr(DomainError("OCR", 3, "Unreadable")), R"(DomainError(domain: "OCR", code: 3))"},
+        {std::make_exception_ptr(RuntimeError("No valid email found.")), "RuntimeError"},
+        {std::make_exception_ptr(std::runtime_error("boom")), "std::exception"},
+    };
+    for (const auto& [error, expected] : cases) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(failureKind(e), expected);
+        }
+    }
 }
 
 TEST(TranscriptionPipelineTest, FinishDictationIsQueuedAndResetsEveryMode)

@@ -3,6 +3,7 @@
 #include "account/ErrorText.h"
 #include "app/shell/AppViewServices.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Errors.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "preferences/OnboardingPreferences.h"
@@ -21,6 +22,19 @@ bool changesWhatIsShown(AuthChangeEvent event)
 {
     return event == AuthChangeEvent::InitialSession || event == AuthChangeEvent::SignedIn ||
            event == AuthChangeEvent::SignedOut;
+}
+
+// Ending an app session or signing out on the way to another page is best effort: the page changes
+// either way. A refusal or an unreachable backend is expected; anything else is a fault to look at.
+void logCleanupFailure(const QString& what, const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& e) {
+        tlog(QStringLiteral("[App] %1 failed: %2").arg(what, e.localizedDescription()));
+    } catch (...) {
+        tlog(QStringLiteral("[App] %1 failed unexpectedly: %2").arg(what, fullErrorText(failure)));
+    }
 }
 } // namespace
 
@@ -84,6 +98,7 @@ QCoro::Task<> AppViewModel::handle(Pending pending)
             try {
                 co_await services.endSession();
             } catch (...) {
+                logCleanupFailure(QStringLiteral("Ending the app session"), std::current_exception());
             }
         }(m_services);
         hideLoader();
@@ -97,6 +112,7 @@ QCoro::Task<> AppViewModel::handle(Pending pending)
         try {
             co_await m_services.endSession();
         } catch (...) {
+            logCleanupFailure(QStringLiteral("Ending the previous user's app session"), std::current_exception());
         }
         if (!self) co_return;
         m_sessionUser.reset();
@@ -129,6 +145,7 @@ QCoro::Task<> AppViewModel::handle(Pending pending)
     try {
         co_await m_services.signOut(QStringLiteral("local"));
     } catch (...) {
+        logCleanupFailure(QStringLiteral("Signing out on this device"), std::current_exception());
     }
     if (!self) co_return;
     Q_EMIT eventHandled();
