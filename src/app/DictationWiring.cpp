@@ -37,19 +37,16 @@
 #include "preferences/UserPreferences.h"
 
 #include <QUrl>
+#include <memory>
 
 namespace tarrow {
 
 namespace {
 
-ScreenCapture& screenCapture()
+std::unique_ptr<ScreenCapture> makeScreenCapture()
 {
-    if (platformKind() == PlatformKind::Sim) {
-        static SimScreenCapture sim;
-        return sim;
-    }
-    static X11ScreenCapture x11;
-    return x11;
+    if (platformKind() == PlatformKind::Sim) return std::make_unique<SimScreenCapture>();
+    return std::make_unique<X11ScreenCapture>();
 }
 
 QString referralCode()
@@ -58,100 +55,129 @@ QString referralCode()
     return user && user->referralCode ? *user->referralCode : QString();
 }
 
-TranscriptionPipeline* g_pipeline = nullptr;
+void playSound(TranscriptionPipeline::Sound sound)
+{
+    AudioEffectsPlayer& player = AudioEffectsPlayer::shared();
+    player.play(sound == TranscriptionPipeline::Sound::start ? player.startSound()
+                : sound == TranscriptionPipeline::Sound::end ? player.endSound()
+                                                             : player.premiumSound());
+}
+
+ResultManager::Dependencies resultServices()
+{
+    return {
+        .preferences = UserPreferences::shared(),
+        .personalization = PersonalizationPreferences::shared(),
+        .languages = LanguageConversionManager::shared(),
+        .session = SessionManager::shared(),
+        .paste = PasteCoordinator::shared(),
+        .interactionLogger = InteractionLogger::shared(),
+        .analytics = Analytics::shared(),
+        .transcripts = LocalTranscriptSaver::shared(),
+        .clock = Clock::shared(),
+        .personalGlossary = [] { return GlossaryService::shared().glossaryItems(); },
+        .teamReplacements = [] { return TeamGlossaryPreferences::shared().enabledTeamReplacements(); },
+        .websiteRoot = ProductAddresses::current().websiteRoot,
+    };
+}
+
+TranscriptionPipeline::Services pipelineServices(RecordingManager& recording, ResultManager& result, OCRManager& ocr,
+                                                 ContextExplorers& explorers)
+{
+    PipelineServices& services = PipelineServices::shared();
+    SessionManager& session = SessionManager::shared();
+    return {
+        .recordingManager = recording,
+        .resultManager = result,
+        .transcriptionProcessor = services.transcriptionProcessor(),
+        .commandProcessor = services.commandProcessor(),
+        .defaultProcessor = services.defaultProcessor(),
+        .transcripts = LocalTranscriptSaver::shared(),
+        .preferences = UserPreferences::shared(),
+        .session = session,
+        .analytics = Analytics::shared(),
+        .clock = Clock::shared(),
+        .toast = overlayToast(),
+        .playSound = playSound,
+        .showNotch = showRecordingNotch,
+        .frontmostApp = [] { return AccessibilityHelpers::shared().getFrontmostAppInfo(); },
+        .exploreApp = [&explorers]() -> QCoro::Task<std::optional<AppInfo>> {
+            auto explore = explorers.exploreFrontmostApp();
+            std::optional<ExploredApp> found = co_await std::move(explore);
+            if (!found) co_return std::nullopt;
+            co_return found->appInfo;
+        },
+        .selectedText = [] { return AccessibilityHelpers::shared().getSelectedText(); },
+        .textAroundCaret = [] { return SmartInsertions::textBeforeCaret(AXUIHelpers::shared()); },
+        .ocr = &ocr,
+        .activeInputName = []() -> std::optional<QString> {
+            const auto& input = MicrophoneManager::shared().activeInput();
+            if (!input) return std::nullopt;
+            return input->displayName(AudioHardware::shared());
+        },
+        .takeAirPodsWarning =
+            [] {
+                MicrophoneManager& mics = MicrophoneManager::shared();
+                if (!mics.shouldWarnAboutAirPods()) return false;
+                mics.setShouldWarnAboutAirPods(false);
+                return true;
+            },
+        .fetchAnnouncements = [&session] { return session.fetchAnnouncements(); },
+        .websiteDomain = QUrl(ProductAddresses::current().websiteRoot).host(),
+    };
+}
 
 } // namespace
 
-TranscriptionPipeline& dictationPipeline()
+DictationWiring::DictationWiring()
+    : m_screenCapture(makeScreenCapture()),
+      m_recording(AudioCaptureManager::shared(), SessionManager::shared(), UserPreferences::shared(), Clock::shared()),
+      m_result(resultServices()), m_ocr(UserPreferences::shared(), *m_screenCapture),
+      m_explorers(AccessibilityHelpers::shared(), AXUIHelpers::shared(), InputPlatform::shared().keySynthesizer(),
+                  ContextExplorers::Sources{
+                      .names = [](const QString& text) { return OCR::extractProperNouns(text); },
+                      .mainScreenHeight = {},
+                      .sleep = {},
+                  },
+                  Clock::shared()),
+      m_pipeline(pipelineServices(m_recording, m_result, m_ocr, m_explorers),
+                 TranscriptionPipeline::Hooks{
+                     .hideNotch = hideRecordingNotch,
+                     .recordDictation = [] { OneTimeEventsPreferences::shared().recordDictation(); },
+                 })
 {
-    Q_ASSERT(g_pipeline);
-    return *g_pipeline;
 }
 
-void connectDictation()
-{
-    if (g_pipeline) return;
-    UserPreferences& prefs = UserPreferences::shared();
-    SessionManager& session = SessionManager::shared();
-    Clock& clock = Clock::shared();
-    PipelineServices& services = PipelineServices::shared();
-    const ProductAddresses& addresses = ProductAddresses::current();
-    ToastFunction toast = overlayToast();
+DictationWiring::~DictationWiring() = default;
 
+DictationWiring& DictationWiring::shared()
+{
+    static DictationWiring wiring;
+    return wiring;
+}
+
+void DictationWiring::connectHooks()
+{
+    if (m_connected) return;
+    m_connected = true;
     PasteCoordinator& paste = PasteCoordinator::shared();
     paste.setToastPresenter([](const QString& title, const QString& text, const QString& type, double seconds) {
         NewGlobalShowToast::showToast(title, text, barToastType(type), seconds);
     });
     paste.setReferralCode(referralCode);
 
+    TranscriptionPipeline& pipeline = m_pipeline;
     AudioCaptureManager& capture = AudioCaptureManager::shared();
-    static RecordingManager recording(capture, session, prefs, clock);
-    static ResultManager result(ResultManager::Dependencies{
-        prefs, PersonalizationPreferences::shared(), LanguageConversionManager::shared(), session, paste,
-        InteractionLogger::shared(), Analytics::shared(), LocalTranscriptSaver::shared(), clock,
-        [] { return GlossaryService::shared().glossaryItems(); },
-        [] { return TeamGlossaryPreferences::shared().enabledTeamReplacements(); }, addresses.websiteRoot});
-    static OCRManager ocr(prefs, screenCapture());
-    static ContextExplorers explorers(
-        AccessibilityHelpers::shared(), AXUIHelpers::shared(), InputPlatform::shared().keySynthesizer(),
-        ContextExplorers::Sources{[](const QString& text) { return OCR::extractProperNouns(text); }, {}, {}}, clock);
-
-    TranscriptionPipeline::Services deps{
-        recording,
-        result,
-        services.transcriptionProcessor(),
-        services.commandProcessor(),
-        services.defaultProcessor(),
-        LocalTranscriptSaver::shared(),
-        prefs,
-        session,
-        Analytics::shared(),
-        clock,
-        toast,
-        [](TranscriptionPipeline::Sound sound) {
-            AudioEffectsPlayer& player = AudioEffectsPlayer::shared();
-            player.play(sound == TranscriptionPipeline::Sound::start ? player.startSound()
-                        : sound == TranscriptionPipeline::Sound::end ? player.endSound()
-                                                                     : player.premiumSound());
-        },
-        showRecordingNotch,
-        [] { return AccessibilityHelpers::shared().getFrontmostAppInfo(); },
-        []() -> QCoro::Task<std::optional<AppInfo>> {
-            auto explore = explorers.exploreFrontmostApp();
-            std::optional<ExploredApp> found = co_await std::move(explore);
-            if (!found) co_return std::nullopt;
-            co_return found->appInfo;
-        },
-        [] { return AccessibilityHelpers::shared().getSelectedText(); },
-        [] { return SmartInsertions::textBeforeCaret(AXUIHelpers::shared()); },
-        &ocr,
-        []() -> std::optional<QString> {
-            const auto& input = MicrophoneManager::shared().activeInput();
-            if (!input) return std::nullopt;
-            return input->displayName(AudioHardware::shared());
-        },
-        [] {
-            MicrophoneManager& mics = MicrophoneManager::shared();
-            if (!mics.shouldWarnAboutAirPods()) return false;
-            mics.setShouldWarnAboutAirPods(false);
-            return true;
-        },
-        [&session] { return session.fetchAnnouncements(); },
-        {},
-        QUrl(addresses.websiteRoot).host()};
-    static TranscriptionPipeline pipeline(
-        deps, TranscriptionPipeline::Hooks{hideRecordingNotch, [] { OneTimeEventsPreferences::shared().recordDictation(); }});
-    g_pipeline = &pipeline;
-
-    capture.setToastPresenter([toast](const QString& title, const QString& text) {
+    capture.setToastPresenter([toast = overlayToast()](const QString& title, const QString& text) {
         toast(ToastRequest{title, text, ToastKind::error, 5.0});
     });
     capture.setStatusHooks(AudioCaptureManager::StatusHooks{
-        [] { return dictationPipeline().status() == TranscriptionStatus::Kind::initializing; },
-        [] { dictationPipeline().setStatus(TranscriptionStatus::recording()); },
-        [] { return dictationPipeline().status().description(); },
-        [] { dictationPipeline().captureFailed(); }});
-    capture.setTranscriberFactory([&services] { return services.makeLiveTranscriber(); });
+        .isInitializing = [&pipeline] { return pipeline.status() == TranscriptionStatus::Kind::initializing; },
+        .setRecording = [&pipeline] { pipeline.setStatus(TranscriptionStatus::recording()); },
+        .describe = [&pipeline] { return pipeline.status().description(); },
+        .captureFailed = [&pipeline] { pipeline.captureFailed(); },
+    });
+    capture.setTranscriberFactory([] { return PipelineServices::shared().makeLiveTranscriber(); });
 
     KeyMonitor& monitor = KeyMonitor::shared();
     monitor.setController(&pipeline);
@@ -159,15 +185,25 @@ void connectDictation()
     // Until the notch controller installs its own, the key monitor's handlers drive the controller
     // directly, as that controller would.
     if (!monitor.onFunctionKeyPress) {
-        monitor.onFunctionKeyPress = [] {
-            TranscriptionPipeline& p = dictationPipeline();
-            p.startRecording();
-            if (p.status() == TranscriptionStatus::Kind::idle || p.status() == TranscriptionStatus::Kind::completed)
-                p.setStatus(TranscriptionStatus::recording());
+        monitor.onFunctionKeyPress = [&pipeline] {
+            pipeline.startRecording();
+            if (pipeline.status() == TranscriptionStatus::Kind::idle ||
+                pipeline.status() == TranscriptionStatus::Kind::completed)
+                pipeline.setStatus(TranscriptionStatus::recording());
         };
-        monitor.onFunctionKeyRelease = [] { dictationPipeline().stopRecording(); };
-        monitor.onCancel = [] { dictationPipeline().cancelRecording(true); };
+        monitor.onFunctionKeyRelease = [&pipeline] { pipeline.stopRecording(); };
+        monitor.onCancel = [&pipeline] { pipeline.cancelRecording(true); };
     }
+}
+
+void connectDictation()
+{
+    DictationWiring::shared().connectHooks();
+}
+
+TranscriptionPipeline& dictationPipeline()
+{
+    return DictationWiring::shared().pipeline();
 }
 
 } // namespace tarrow
