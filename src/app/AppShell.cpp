@@ -5,6 +5,7 @@
 #include "app/DashboardPages.h"
 #include "app/DashboardWiring.h"
 #include "app/DictationWiring.h"
+#include "app/PreferenceHooks.h"
 #include "pipeline/TranscriptionPipeline.h"
 #include "app/WindowActivationPolicy.h"
 #include "app/shell/AppDelegate.h"
@@ -73,7 +74,7 @@ public:
         co_return !rows.empty();
     }
 
-    QCoro::Task<> loadConfig() override { return ConfigManager::shared().loadConfig(); }
+    QCoro::Task<> loadConfig() override { return applicationConfigManager().loadConfig(); }
 
     void startDictationServices() override
     {

@@ -2,6 +2,7 @@
 
 #include "app/DashboardPages.h"
 #include "app/DictationWiring.h"
+#include "app/PreferenceHooks.h"
 #include "pipeline/TranscriptionPipeline.h"
 
 #include "account/ErrorLogger.h"
@@ -49,7 +50,7 @@ DashboardModels& applicationDashboardModels(QObject* owner)
                 session, UserPreferences::shared(), ChecklistPreferences::shared(), ChangelogPreferences::shared(),
                 PersonalizationPreferences::shared(), LocalTranscriptSaver::shared(), *glossary,
                 AlertController::shared(), NotificationCenter::shared(), Pasteboard::general(), Analytics::shared(),
-                UrlOpener::shared(), ConfigManager::shared(), Clock::shared(),
+                UrlOpener::shared(), applicationConfigManager(), Clock::shared(),
                 [&session](const ToastRequest& toast) { session.showToast(toast); },
                 [](TranscriptItem item) -> QCoro::Task<> { co_await dictationPipeline().retranscribe(std::move(item)); },
                 [](ErrorLogEntry entry) {

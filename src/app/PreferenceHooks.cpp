@@ -10,9 +10,14 @@
 
 namespace tarrow {
 
+ConfigManager& applicationConfigManager()
+{
+    static ConfigManager manager(sharedBackendClient());
+    return manager;
+}
+
 void connectPreferenceHooks()
 {
-    ConfigManager::setSharedClient(sharedBackendClient());
     OneTimeEventsPreferences::shared().setInfoToast(
         [](const QString& title, const QString& text, double seconds) {
             NewGlobalShowToast::showInfoToast(title, text, seconds);

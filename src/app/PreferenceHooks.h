@@ -6,4 +6,8 @@ namespace tarrow {
 // toasts with their "Open" button view) and the remote configuration to the backend client.
 void connectPreferenceHooks();
 
+class ConfigManager;
+// The application's remote configuration, querying through the shared backend client.
+ConfigManager& applicationConfigManager();
+
 } // namespace tarrow

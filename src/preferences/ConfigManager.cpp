@@ -5,7 +5,6 @@
 #include "platform/foundation/Logger.h"
 
 #include <QPointer>
-#include <QtGlobal>
 
 namespace tarrow {
 
@@ -32,22 +31,6 @@ std::vector<ConfigItem> decodeRows(const Json& body)
 }
 
 } // namespace
-
-namespace {
-BackendClient* g_sharedClient = nullptr;
-} // namespace
-
-void ConfigManager::setSharedClient(BackendClient& client)
-{
-    g_sharedClient = &client;
-}
-
-ConfigManager& ConfigManager::shared()
-{
-    if (!g_sharedClient) qFatal("ConfigManager::shared() before the app shell named its backend client");
-    static ConfigManager manager(*g_sharedClient);
-    return manager;
-}
 
 ConfigManager::ConfigManager(BackendClient& client, QObject* parent) : QObject(parent), m_client(client) {}
 

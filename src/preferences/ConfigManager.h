@@ -15,10 +15,6 @@ class ConfigManager : public QObject
     Q_PROPERTY(bool productHunt READ productHunt NOTIFY productHuntChanged)
     Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY isLoadedChanged)
 public:
-    // The shared instance queries through the client the app shell names here (the backend client
-    // belongs to the account layer); name it before the first shared().
-    static void setSharedClient(BackendClient& client);
-    static ConfigManager& shared();
     explicit ConfigManager(BackendClient& client, QObject* parent = nullptr);
 
     bool productHunt() const { return m_productHunt; }
