@@ -14,6 +14,9 @@
 #include "overlay/notch/DynamicNotch.h"
 #include "pipeline/LocalTranscriptSaver.h"
 #include "platform/backend/BackendClient.h"
+#include "platform/foundation/Clock.h"
+#include "platform/screen/HapticFeedback.h"
+#include "platform/screen/ScreenService.h"
 #include "preferences/ActivityMonitor.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/LaunchAtLoginManager.h"
@@ -34,6 +37,7 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     OverlayQml::setEngine(&engine);
     // The first toast and notch would otherwise compile their views and start the graphics stack
     // while the user waits: do it once the loop runs, long before the first dictation.
+    DynamicNotch::installServices({ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine});
     QTimer::singleShot(0, &engine, [&engine] {
         OverlayQml::prepare();
         DynamicNotch::prepare(engine);

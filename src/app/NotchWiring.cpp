@@ -11,6 +11,8 @@
 #include "pipeline/notch/NotchController.h"
 #include "pipeline/notch/PipelineRecordingControls.h"
 #include "pipeline/notch/RecordingGate.h"
+#include "platform/foundation/Clock.h"
+#include "platform/screen/HapticFeedback.h"
 #include "platform/screen/ScreenService.h"
 #include "platform/workspace/Workspace.h"
 
@@ -35,7 +37,7 @@ void connectRecordingNotch(TranscriptionPipeline& pipeline)
     GlobalShowToast::setNotchControllerFactory([&pipeline] {
         auto* controller = new NotchController(NotchController::Dependencies{
             {KeyMonitor::shared(), pipeline, controls, ScreenService::shared(), Workspace::shared()},
-            OverlayQml::engine()});
+            OverlayQml::engine(), Clock::shared(), HapticFeedback::shared()});
         controller->viewModel().setAudioLevelSource(&AudioCaptureManager::shared());
         return controller;
     });

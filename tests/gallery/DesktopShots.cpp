@@ -7,6 +7,7 @@
 #include "overlay/NewToastPanel.h"
 #include "overlay/notch/DynamicNotch.h"
 #include "overlay/notch/DynamicNotchInfo.h"
+#include "platform/foundation/Clock.h"
 #include "platform/screen/CompositingWatch.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/sim/SimScreenService.h"
@@ -142,8 +143,9 @@ QList<Probe> pillProbes(const QRect& pill)
 void notches(SimScreenService& screens)
 {
     SimHapticFeedback haptics;
-    NotchServices services{&screens, nullptr, &haptics};
+    SystemClock clock;
     QQmlEngine engine;
+    NotchServices services{screens, clock, haptics, engine};
     QQmlComponent content(&engine);
     content.setData("import QtQuick\nRectangle { width: 160; height: 32; color: '#ff453a'; radius: 6 }",
                     QUrl());

@@ -313,12 +313,11 @@ TEST_F(NotchEngine, SetContentReplacesTheHostedView)
 
 TEST_F(NotchEngine, DeclaredInQmlWithItsContent)
 {
-    ScreenService::setShared(&screens);
+    DynamicNotch::installServices({screens, clock, haptics, engine});
     auto* declared = component("import QtQuick\nimport Tarrow.Notch\n"
                                "DynamicNotch { hoverBehavior: DynamicNotch.HapticOnHover\n"
                                "  content: Component { Text { text: 'Hello' } } }");
     std::unique_ptr<QObject> object(declared->create());
-    ScreenService::setShared(nullptr);
     auto* n = qobject_cast<DynamicNotch*>(object.get());
     ASSERT_NE(n, nullptr);
     EXPECT_TRUE(n->hoverBehavior().contains(DynamicNotchHoverBehavior::HapticOnHover));
@@ -331,5 +330,5 @@ TEST_F(NotchEngine, DeclaredInQmlWithItsContent)
     ASSERT_NE(hosted, nullptr);
     EXPECT_EQ(hosted->property("text").toString(), "Hello");
     advance(3000);
-    EXPECT_FALSE(n->isVisible()) << "timers run on the shared clock";
+    EXPECT_FALSE(n->isVisible()) << "timers run on the engine's clock";
 }

@@ -4,6 +4,7 @@
 // is missing or shows no notch.
 #include "overlay/notch/DynamicNotch.h"
 #include "overlay/notch/DynamicNotchInfo.h"
+#include "platform/foundation/Clock.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/OverlayWindow.h"
 #include "platform/screen/sim/SimScreenService.h"
@@ -147,8 +148,9 @@ int main(int argc, char** argv)
 
     SimScreenService screens;
     SimHapticFeedback haptics;
-    NotchServices services{&screens, nullptr, &haptics};
+    SystemClock clock;
     QQmlEngine engine;
+    NotchServices services{screens, clock, haptics, engine};
     QQmlComponent recording(&engine), pill(&engine);
     recording.setData(kRecordingContent, QUrl());
     pill.setData(kPillContent, QUrl());

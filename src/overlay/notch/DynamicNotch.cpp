@@ -47,28 +47,61 @@ bool containsHalfOpen(const QRectF& r, const QPointF& p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
+// The services installed on an engine, kept as its child so they go with it.
+class EngineNotchServices : public QObject
+{
+public:
+    EngineNotchServices(NotchServices services) : QObject(&services.engine), services(services) {}
+    NotchServices services;
+};
+
+EngineNotchServices* installedOn(QQmlEngine* engine)
+{
+    return engine ? engine->findChild<EngineNotchServices*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 } // namespace
 
 DynamicNotch::DynamicNotch(QObject* parent)
-    : DynamicNotch(QUuid::createUuid(), DynamicNotchHoverBehavior::PlainHover, DynamicNotchStyle::automatic(),
-                   nullptr, {}, parent)
+    : QObject(parent), m_contentID(QUuid::createUuid()), m_style(DynamicNotchStyle::automatic())
 {
 }
 
 DynamicNotch::DynamicNotch(QUuid contentID, DynamicNotchHoverBehavior hoverBehavior, DynamicNotchStyle style,
                            QQmlComponent* content, NotchServices services, QObject* parent)
-    : QObject(parent), m_screens(services.screens ? *services.screens : ScreenService::shared()),
-      m_clock(services.clock ? *services.clock : Clock::shared()),
-      m_haptics(services.haptics ? *services.haptics : HapticFeedback::shared()), m_content(content),
-      m_contentID(contentID), m_style(style), m_hoverBehavior(hoverBehavior)
+    : QObject(parent), m_content(content), m_contentID(contentID), m_style(style), m_hoverBehavior(hoverBehavior)
+{
+    adopt(services);
+}
+
+void DynamicNotch::installServices(NotchServices services)
+{
+    delete installedOn(&services.engine);
+    new EngineNotchServices(services);
+}
+
+void DynamicNotch::classBegin()
+{
+    if (m_clock) return;
+    if (EngineNotchServices* installed = installedOn(qmlEngine(this)))
+        adopt(installed->services);
+    else
+        tlog(QStringLiteral("[DynamicNotch] Declared on an engine without notch services: it stays hidden"));
+}
+
+void DynamicNotch::adopt(const NotchServices& services)
 {
     // Keeps the module's type registration in the link, so "import Tarrow.Notch" finds our types.
     volatile auto keepRegistration = &qml_register_types_Tarrow_Notch;
     Q_UNUSED(keepRegistration);
-    m_hideTimer = m_clock.createTimer(this);
+    m_screens = &services.screens;
+    m_clock = &services.clock;
+    m_haptics = &services.haptics;
+    m_engine = &services.engine;
+    m_hideTimer = m_clock->createTimer(this);
     m_hideTimer->setSingleShot(true);
     connect(m_hideTimer, &ClockTimer::timeout, this, &DynamicNotch::hide);
-    m_closeTimer = m_clock.createTimer(this);
+    m_closeTimer = m_clock->createTimer(this);
     m_closeTimer->setSingleShot(true);
     connect(m_closeTimer, &ClockTimer::timeout, this, &DynamicNotch::closePanel);
     observeScreenChanges();
@@ -99,6 +132,7 @@ QRectF DynamicNotch::notchFrame(const ScreenInfo& screen)
 
 void DynamicNotch::show(const ScreenInfo& screen, double duration)
 {
+    if (!m_clock) return;
     const double seconds = duration >= 1 ? std::floor(duration) : 0;
     if (m_targetVisible) {
         if (seconds >= 1) scheduleHide(seconds);
@@ -115,8 +149,9 @@ void DynamicNotch::show(const ScreenInfo& screen, double duration)
 
 void DynamicNotch::show(double duration)
 {
-    auto screen = m_screens.screenWithPointer();
-    if (!screen) screen = m_screens.mainScreen();
+    if (!m_screens) return;
+    auto screen = m_screens->screenWithPointer();
+    if (!screen) screen = m_screens->mainScreen();
     if (screen) show(*screen, duration);
 }
 
@@ -182,7 +217,7 @@ void DynamicNotch::updateHoverStatus(bool hovering)
 {
     if (!m_isVisible || m_isHovering == hovering) return;
     setIsHovering(hovering);
-    if (m_hoverBehavior.contains(DynamicNotchHoverBehavior::HapticOnHover)) m_haptics.performAlignment();
+    if (m_hoverBehavior.contains(DynamicNotchHoverBehavior::HapticOnHover)) m_haptics->performAlignment();
 }
 
 void DynamicNotch::setIsHovering(bool hovering)
@@ -194,29 +229,23 @@ void DynamicNotch::setIsHovering(bool hovering)
 
 bool DynamicNotch::isMouseInsideNotch() const
 {
-    const QPointF pointer = m_screens.pointerPosition();
-    const auto screen = m_screens.screenAt(pointer);
+    if (!m_screens) return false;
+    const QPointF pointer = m_screens->pointerPosition();
+    const auto screen = m_screens->screenAt(pointer);
     return screen && containsHalfOpen(notchFrame(*screen), pointer);
 }
 
 void DynamicNotch::observeScreenChanges()
 {
-    connect(&m_screens, &ScreenService::screensChanged, this, [this] {
-        if (const auto first = m_screens.mainScreen()) initializeWindow(*first);
+    connect(m_screens, &ScreenService::screensChanged, this, [this] {
+        if (const auto first = m_screens->mainScreen()) initializeWindow(*first);
     });
 }
 
 QQmlEngine* DynamicNotch::qmlEngineForPanel()
 {
-    // The hosted component can only be instantiated by the engine it belongs to.
-    QQmlEngine* engine = m_content ? m_content->engine() : nullptr;
-    if (!engine) engine = qmlEngine(this);
-    if (!engine) {
-        if (!m_ownEngine) m_ownEngine = std::make_unique<QQmlEngine>();
-        engine = m_ownEngine.get();
-    }
-    setUpEngine(*engine);
-    return engine;
+    if (m_engine) setUpEngine(*m_engine);
+    return m_engine;
 }
 
 void DynamicNotch::prepare(QQmlEngine& engine)
@@ -236,6 +265,7 @@ void DynamicNotch::prepare(QQmlEngine& engine)
             QSize(600, 200),
             [&component](OverlayWindow& window) {
                 auto* notch = new DynamicNotch(&window);
+                if (EngineNotchServices* installed = installedOn(component.engine())) notch->adopt(installed->services);
                 return component.createWithInitialProperties(
                     {{QStringLiteral("notch"), QVariant::fromValue(notch)},
                      {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});

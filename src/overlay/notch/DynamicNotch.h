@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QRectF>
 #include <QSizeF>
@@ -25,21 +26,24 @@ class HapticFeedback;
 class OverlayWindow;
 class ScreenService;
 
-// What a notch uses of the platform; null members take the shared instance.
+// What a notch uses, from its creator.
 struct NotchServices
 {
-    ScreenService* screens = nullptr;
-    Clock* clock = nullptr;
-    HapticFeedback* haptics = nullptr;
+    ScreenService& screens;
+    Clock& clock;
+    HapticFeedback& haptics;
+    QQmlEngine& engine; // builds the panels; hosted components must come from it
 };
 
 // Shows one hosted QML view at the top centre of a screen, in a transparent overlay panel, drawn
 // as a black shape grown out of the camera housing or as a pill hanging from the top edge. Owns
 // the panel's life: builds it, animates it in and out, hides it after a number of whole seconds,
-// tracks hovering and rebuilds the panel when the screens change. Main thread only.
-class DynamicNotch : public QObject
+// tracks hovering and rebuilds the panel when the screens change. A notch declared in QML takes the
+// services installed on its engine (installServices). Main thread only.
+class DynamicNotch : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QQmlComponent* content READ content WRITE setContentComponent NOTIFY contentChanged)
     Q_PROPERTY(QString contentID READ contentIDString NOTIFY contentIDChanged)
@@ -66,11 +70,17 @@ public:
     static constexpr double minimumNotchHeight = 32;
     static constexpr double notchlessWidth = 300;
 
-    // For QML: auto style, plain hover, no content until set.
+    // For QML: auto style, plain hover, no content until set; the services of its engine.
     explicit DynamicNotch(QObject* parent = nullptr);
     DynamicNotch(QUuid contentID, DynamicNotchHoverBehavior hoverBehavior, DynamicNotchStyle style,
-                 QQmlComponent* content, NotchServices services = {}, QObject* parent = nullptr);
+                 QQmlComponent* content, NotchServices services, QObject* parent = nullptr);
     ~DynamicNotch() override;
+
+    // The services of the notches declared in QML on services.engine (and of its prepared panel).
+    static void installServices(NotchServices services);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     // Shows the notch on screen for the whole seconds of duration (fraction dropped; 0: until
     // hide()). While shown (or about to be), only reschedules the hide and stays where it is.
@@ -102,12 +112,14 @@ public:
     void setContentComponent(QQmlComponent* content) { setContent(QUuid::createUuid(), content); }
     QVariantMap contentProperties() const { return m_contentProperties; }
     void setContentProperties(const QVariantMap& properties);
-    // The engine that builds the panels; hosted components must come from it.
+    // The engine that builds the panels; hosted components must come from it. Null for a notch
+    // declared in QML on an engine without services.
     QQmlEngine* qmlEngineForPanel();
 
     // Gets the first show on engine ready ahead of time: compiles the panel's view in the loader
     // thread, then builds one on a window that is never seen and renders it once (effects, fonts,
-    // the graphics stack). Call once the event loop runs, off the path of the first dictation.
+    // the graphics stack). Call once the event loop runs, off the path of the first dictation, after
+    // installServices for the engine.
     static void prepare(QQmlEngine& engine);
     // Whether prepare has finished on engine: the view compiled, rendered and its window gone.
     static bool isPrepared(QQmlEngine& engine);
@@ -139,10 +151,13 @@ private:
     void initializeWindow(const ScreenInfo& screen);
     void closePanel();
     void observeScreenChanges();
+    void adopt(const NotchServices& services);
 
-    ScreenService& m_screens;
-    Clock& m_clock;
-    HapticFeedback& m_haptics;
+    // Null only for a notch declared in QML on an engine without services (it stays inert).
+    ScreenService* m_screens = nullptr;
+    Clock* m_clock = nullptr;
+    HapticFeedback* m_haptics = nullptr;
+    QQmlEngine* m_engine = nullptr;
 
     QPointer<QQmlComponent> m_content;
     QVariantMap m_contentProperties;
@@ -161,7 +176,6 @@ private:
     ScreenInfo m_panelScreen;
     ClockTimer* m_hideTimer = nullptr;
     ClockTimer* m_closeTimer = nullptr;
-    std::unique_ptr<QQmlEngine> m_ownEngine;
 };
 
 } // namespace tarrow

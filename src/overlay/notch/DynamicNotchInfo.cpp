@@ -8,11 +8,10 @@ DynamicNotchInfo::DynamicNotchInfo(QUuid contentID, std::optional<DynamicNotchIn
                                    const QString& title, const QString& description,
                                    DynamicNotchHoverBehavior hoverBehavior, DynamicNotchStyle style,
                                    NotchServices services, QObject* parent)
-    : QObject(parent), m_icon(std::move(icon)), m_title(title), m_description(description),
-      m_engine(std::make_unique<QQmlEngine>())
+    : QObject(parent), m_icon(std::move(icon)), m_title(title), m_description(description)
 {
     m_notch = new DynamicNotch(contentID, hoverBehavior, style, nullptr, services, this);
-    m_infoView = new QQmlComponent(m_engine.get(), m_engine.get());
+    m_infoView = new QQmlComponent(&services.engine, this);
     // The engine's import paths and symbol icons are set up by the notch before the view loads.
     m_notch->setContentProperties({{QStringLiteral("info"), QVariant::fromValue<QObject*>(this)}});
     m_notch->setContent(contentID, m_infoView);
@@ -22,7 +21,7 @@ DynamicNotchInfo::DynamicNotchInfo(QUuid contentID, std::optional<DynamicNotchIn
 
 DynamicNotchInfo::~DynamicNotchInfo()
 {
-    // The panel's views refer to this message and to the engine: close it first.
+    // The panel's views refer to this message and to its view: close it first.
     delete m_notch;
     m_notch = nullptr;
 }

@@ -12,7 +12,7 @@
 namespace tarrow {
 
 // A ready-made short message in the notch: an optional icon, a title and an optional description,
-// hosted by a notch engine of its own. Main thread only.
+// hosted by a notch of its own. Main thread only.
 class DynamicNotchInfo : public QObject
 {
     Q_OBJECT
@@ -30,8 +30,7 @@ class DynamicNotchInfo : public QObject
 public:
     DynamicNotchInfo(QUuid contentID, std::optional<DynamicNotchInfoIcon> icon, const QString& title,
                      const QString& description = {},
-                     DynamicNotchHoverBehavior hoverBehavior = DynamicNotchHoverBehavior::PlainHover,
-                     DynamicNotchStyle style = DynamicNotchStyle::automatic(), NotchServices services = {},
+                     DynamicNotchHoverBehavior hoverBehavior, DynamicNotchStyle style, NotchServices services,
                      QObject* parent = nullptr);
     ~DynamicNotchInfo() override;
 
@@ -66,7 +65,6 @@ private:
     QString m_title;
     QString m_description;
     QColor m_textColor;
-    std::unique_ptr<QQmlEngine> m_engine;
     QQmlComponent* m_infoView = nullptr;
     DynamicNotch* m_notch = nullptr;
 };

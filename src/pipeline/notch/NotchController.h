@@ -21,7 +21,8 @@ public:
     {
         NotchViewModel::Dependencies viewModel;
         QQmlEngine& engine; // the application's engine; the notch content is built with it
-        NotchServices notch = {};
+        Clock& clock;
+        HapticFeedback& haptics;
     };
 
     static inline const QUrl kContentUrl{QStringLiteral("qrc:/Tarrow/RecordingNotch/Notch.qml")};

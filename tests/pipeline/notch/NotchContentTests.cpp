@@ -21,7 +21,7 @@ protected:
     {
         // The controller registers the module's types and sets the engine up.
         controller = std::make_unique<NotchController>(
-            NotchController::Dependencies{parts.dependencies(), engine, {&parts.screens, &parts.clock, nullptr}});
+            NotchController::Dependencies{parts.dependencies(), engine, parts.clock, parts.haptics});
         QCoreApplication::processEvents();
     }
 

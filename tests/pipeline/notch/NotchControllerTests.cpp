@@ -23,7 +23,7 @@ protected:
     std::unique_ptr<NotchController> make()
     {
         return std::make_unique<NotchController>(
-            NotchController::Dependencies{parts.dependencies(), engine, {&parts.screens, &parts.clock, nullptr}});
+            NotchController::Dependencies{parts.dependencies(), engine, parts.clock, parts.haptics});
     }
     static ScreenInfo laptop() { return SimScreenService::screenWithHousing("laptop", QRect(0, 0, 1512, 982)); }
     static ScreenInfo monitor() { return SimScreenService::plainScreen("monitor", QRect(1512, 0, 1920, 1080)); }
@@ -91,7 +91,7 @@ TEST_F(NotchControllerTest, TheSharedControllerIsMadeOnceOnFirstRead)
     NotchController* made1 = nullptr;
     GlobalShowToast::setNotchControllerFactory([&] {
         ++made;
-        made1 = new NotchController({parts.dependencies(), engine, {&parts.screens, &parts.clock, nullptr}},
+        made1 = new NotchController({parts.dependencies(), engine, parts.clock, parts.haptics},
                                     &engine);
         return made1;
     });

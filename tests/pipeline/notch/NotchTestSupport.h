@@ -10,6 +10,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/sim/SimEventTap.h"
+#include "platform/screen/HapticFeedback.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "platform/workspace/sim/SimWorkspace.h"
 
@@ -109,6 +110,7 @@ struct NotchParts
     std::unique_ptr<KeyMonitor> monitor;
     SimScreenService screens;
     SimWorkspace workspace;
+    SimHapticFeedback haptics;
 };
 
 } // namespace tarrow::test
