@@ -33,13 +33,13 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     AppFileManager::shared();
     // The settings are read by nearly everything that follows; load them before the first window.
     UserPreferences::shared();
-    // Toasts and alerts render in the application's own QML engine.
-    OverlayQml::setEngine(&engine);
+    // Toasts, alerts and the notch render in the application's own QML engine.
+    createApplicationToasts(engine);
+    DynamicNotch::installServices({ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine});
     // The first toast and notch would otherwise compile their views and start the graphics stack
     // while the user waits: do it once the loop runs, long before the first dictation.
-    DynamicNotch::installServices({ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine});
     QTimer::singleShot(0, &engine, [&engine] {
-        OverlayQml::prepare();
+        applicationOverlayQml().prepare(Clock::shared());
         DynamicNotch::prepare(engine);
     });
 

@@ -3,6 +3,7 @@
 #include "app/DashboardPages.h"
 #include "app/DictationWiring.h"
 #include "app/PreferenceHooks.h"
+#include "app/shell/ToastBridge.h"
 #include "pipeline/TranscriptionPipeline.h"
 
 #include "account/ErrorLogger.h"
@@ -74,7 +75,7 @@ HotkeyRecorderHub& applicationRecorderHub(QObject* owner)
         [] { return InputPlatform::shared().createSwallowAllEventTap(); }, &KeyMonitor::shared().eventTap(),
         Clock::shared(),
         [](const QString& title, const QString& message) {
-            NewGlobalShowToast::showToast(title, message, NewBarToastType::error, 4.0);
+            applicationToasts().showToast(title, message, NewBarToastType::error, 4.0);
         },
         owner);
     return *hub;

@@ -162,7 +162,7 @@ void DictationWiring::connectHooks()
     m_connected = true;
     PasteCoordinator& paste = PasteCoordinator::shared();
     paste.setToastPresenter([](const QString& title, const QString& text, const QString& type, double seconds) {
-        NewGlobalShowToast::showToast(title, text, barToastType(type), seconds);
+        applicationToasts().showToast(title, text, barToastType(type), seconds);
     });
     paste.setReferralCode(referralCode);
 

@@ -1,5 +1,6 @@
 #include "app/NotchWiring.h"
 
+#include "app/shell/ToastBridge.h"
 #include "account/SessionManager.h"
 #include "audio/effects/AudioEffectsPlayer.h"
 #include "audio/recording/AudioCaptureManager.h"
@@ -27,7 +28,7 @@ void connectRecordingNotch(TranscriptionPipeline& pipeline)
             player.play(player.premiumSound());
         },
         [](const QString& title, const QString& text, NewBarToastType type, double seconds, ToastButtonView button) {
-            NewGlobalShowToast::showToast(title, text, type, seconds, std::move(button));
+            applicationToasts().showToast(title, text, type, seconds, std::move(button));
         },
         [&pipeline] { pipeline.undoCancel(); }});
     pipeline.setCheckCanRecord([] { return gate.checkCanRecord(); });
@@ -37,7 +38,7 @@ void connectRecordingNotch(TranscriptionPipeline& pipeline)
     GlobalShowToast::setNotchControllerFactory([&pipeline] {
         auto* controller = new NotchController(NotchController::Dependencies{
             {KeyMonitor::shared(), pipeline, controls, ScreenService::shared(), Workspace::shared()},
-            OverlayQml::engine(), Clock::shared(), HapticFeedback::shared()});
+            applicationOverlayQml().engine(), Clock::shared(), HapticFeedback::shared()});
         controller->viewModel().setAudioLevelSource(&AudioCaptureManager::shared());
         return controller;
     });

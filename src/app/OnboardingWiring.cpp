@@ -2,6 +2,7 @@
 
 #include "app/PracticeWiring.h"
 #include "app/DashboardWiring.h"
+#include "app/shell/ToastBridge.h"
 
 #include "account/SessionManager.h"
 #include "account/UploadRetryManager.h"
@@ -45,12 +46,12 @@ OnboardingServices* makeOnboardingServices(QQmlEngine& engine)
                                               UploadRetryManager::shared(), CrashReporter::shared(),
                                               Analytics::shared(), &engine);
     OnboardingToast toast = [](const QString& title, const QString& text, NewBarToastType type, double seconds) {
-        NewGlobalShowToast::showToast(title, text, type, seconds);
+        applicationToasts().showToast(title, text, type, seconds);
     };
     auto* relauncher = new AppRelauncher(
         Clock::shared(), AppRelauncher::detachedStarter(), [] { QCoreApplication::quit(); },
         [](const QString& title, const QString& text) {
-            NewGlobalShowToast::showToast(title, text, NewBarToastType::error, 5.0);
+            applicationToasts().showToast(title, text, NewBarToastType::error, 5.0);
         },
         &engine);
     auto* hub = &applicationRecorderHub(&engine);

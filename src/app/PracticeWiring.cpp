@@ -1,6 +1,7 @@
 #include "app/PracticeWiring.h"
 
 #include "app/DictationWiring.h"
+#include "app/shell/ToastBridge.h"
 #include "desktop/hotkeys/KeyMonitor.h"
 #include "overlay/AlertController.h"
 #include "pipeline/TranscriptionPipeline.h"
@@ -71,7 +72,7 @@ PersonalizationIntro& personalizationIntro()
 void connectOnboardingPractice()
 {
     registerOnboardingPracticeTypes();
-    static const NotchTutorial::Services tutorial{ScreenService::shared(), Clock::shared(),
+    static const NotchTutorial::Services tutorial{applicationOverlayQml(), ScreenService::shared(), Clock::shared(),
                                                   ApplicationLauncher::shared(), UserPreferences::shared()};
     NotchTutorial::setServices(&tutorial);
     connectTutorialToOnboarding(OnboardingPreferences::shared(), appPracticeDictation());

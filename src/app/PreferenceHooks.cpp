@@ -1,5 +1,6 @@
 #include "app/PreferenceHooks.h"
 
+#include "app/shell/ToastBridge.h"
 #include "account/SharedBackendClient.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "preferences/ConfigManager.h"
@@ -20,14 +21,14 @@ void connectPreferenceHooks()
 {
     OneTimeEventsPreferences::shared().setInfoToast(
         [](const QString& title, const QString& text, double seconds) {
-            NewGlobalShowToast::showInfoToast(title, text, seconds);
+            applicationToasts().showInfoToast(title, text, seconds);
         });
     // The presenter runs on the main thread already: present at once.
     PermissionManager::shared().setToastPresenter([](const PermissionToast& toast) {
         ToastButtonView button;
         button.source = QUrl(QStringLiteral("qrc:/Tarrow/Overlay/NewPermissionToastView.qml"));
         button.action = toast.open;
-        NewGlobalShowToast::presentToast(toast.title, toast.text, NewBarToastType::error, toast.seconds,
+        applicationToasts().presentToast(toast.title, toast.text, NewBarToastType::error, toast.seconds,
                                          button);
     });
 }

@@ -1,6 +1,7 @@
 #include "overlay/NewGlobalShowToast.h"
 
 #include "overlay/NewToastPanel.h"
+#include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/screen/ScreenService.h"
@@ -9,10 +10,15 @@
 
 namespace tarrow {
 
+NewGlobalShowToast::NewGlobalShowToast(OverlayQml& qml, Clock& clock, ScreenService& screens)
+    : m_qml(qml), m_clock(clock), m_screens(screens)
+{
+}
+
 void NewGlobalShowToast::showToast(const QString& title, const QString& description, NewBarToastType type,
                                    double duration, ToastButtonView buttonView)
 {
-    runOnMain([title, description, type, duration, buttonView = std::move(buttonView)] {
+    runOnMain([this, title, description, type, duration, buttonView = std::move(buttonView)] {
         presentToast(title, description, type, duration, buttonView);
     });
 }
@@ -26,11 +32,10 @@ NewToastPanel* NewGlobalShowToast::presentToast(const QString& title, const QStr
                                                 NewBarToastType type, double duration,
                                                 ToastButtonView buttonView)
 {
-    Clock& clock = Clock::shared();
     auto model = std::make_unique<NewBarToastViewModel>(title, description, type, duration,
-                                                        std::move(buttonView), clock);
+                                                        std::move(buttonView), m_clock);
     NewBarToastViewModel* viewModel = model.get();
-    auto* panel = new NewToastPanel(std::move(model), clock, ScreenService::shared());
+    auto* panel = new NewToastPanel(std::move(model), m_qml, m_clock, m_screens);
     panel->setupContent();
     QPointer<NewToastPanel> weakPanel(panel);
     viewModel->onHide = [weakPanel] {

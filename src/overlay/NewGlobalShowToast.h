@@ -7,23 +7,32 @@
 
 namespace tarrow {
 
+class Clock;
 class NewToastPanel;
+class OverlayQml;
+class ScreenService;
 
-// The one way any part of the application shows a bar toast.
+// The one way any part of the application shows a bar toast: the composition root makes one and
+// hands it (or a function calling it) to whoever shows toasts.
 class NewGlobalShowToast
 {
 public:
-    NewGlobalShowToast() = delete;
+    NewGlobalShowToast(OverlayQml& qml, Clock& clock, ScreenService& screens);
 
     // Callable from any thread; returns at once and builds the toast on the main thread a turn later.
-    static void showToast(const QString& title, const QString& description, NewBarToastType type,
-                          double duration, ToastButtonView buttonView = {});
-    static void showInfoToast(const QString& title, const QString& description, double duration);
+    void showToast(const QString& title, const QString& description, NewBarToastType type, double duration,
+                   ToastButtonView buttonView = {});
+    void showInfoToast(const QString& title, const QString& description, double duration);
 
     // Main thread only: builds, shows and (a turn later) places one toast. Every call makes a new,
     // independent toast; the panel releases itself after its exit.
-    static NewToastPanel* presentToast(const QString& title, const QString& description, NewBarToastType type,
-                                       double duration, ToastButtonView buttonView = {});
+    NewToastPanel* presentToast(const QString& title, const QString& description, NewBarToastType type,
+                                double duration, ToastButtonView buttonView = {});
+
+private:
+    OverlayQml& m_qml;
+    Clock& m_clock;
+    ScreenService& m_screens;
 };
 
 } // namespace tarrow

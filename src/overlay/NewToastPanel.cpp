@@ -10,9 +10,9 @@
 
 namespace tarrow {
 
-NewToastPanel::NewToastPanel(std::unique_ptr<NewBarToastViewModel> viewModel, Clock& clock,
+NewToastPanel::NewToastPanel(std::unique_ptr<NewBarToastViewModel> viewModel, OverlayQml& qml, Clock& clock,
                              ScreenService& screens)
-    : m_viewModel(std::move(viewModel)), m_clock(clock), m_screens(screens)
+    : m_viewModel(std::move(viewModel)), m_qml(qml), m_clock(clock), m_screens(screens)
 {
     setObjectName(QStringLiteral("NewToastPanel"));
     connect(m_viewModel.get(), &NewBarToastViewModel::closeRequested, this, [this] { close(); });
@@ -26,7 +26,7 @@ NewToastPanel::~NewToastPanel()
 
 void NewToastPanel::setupContent()
 {
-    m_content = OverlayQml::createContent(
+    m_content = m_qml.createContent(
         *this, QUrl(QStringLiteral("qrc:/Tarrow/Overlay/NewBarToastView.qml")),
         {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(m_viewModel.get())}});
     const QSize size = m_content ? QSizeF(m_content->implicitWidth(), m_content->implicitHeight()).toSize()

@@ -10,6 +10,7 @@
 namespace tarrow {
 
 class Clock;
+class OverlayQml;
 class ScreenService;
 
 // The borderless, never-focused floating window of one bar toast. It owns its view model; once its
@@ -21,7 +22,8 @@ public:
     // The transparent margin around the card.
     static constexpr int margin = 12;
 
-    NewToastPanel(std::unique_ptr<NewBarToastViewModel> viewModel, Clock& clock, ScreenService& screens);
+    NewToastPanel(std::unique_ptr<NewBarToastViewModel> viewModel, OverlayQml& qml, Clock& clock,
+                  ScreenService& screens);
     ~NewToastPanel() override;
 
     NewBarToastViewModel* viewModel() const { return m_viewModel.get(); }
@@ -41,6 +43,7 @@ public:
 
 private:
     std::unique_ptr<NewBarToastViewModel> m_viewModel;
+    OverlayQml& m_qml;
     Clock& m_clock;
     ScreenService& m_screens;
     QPointer<QQuickItem> m_content;

@@ -6,10 +6,6 @@
 #include "platform/screen/OverlayWarmUp.h"
 #include "platform/screen/OverlayWindow.h"
 
-#include <QCoreApplication>
-#include <QHash>
-#include <QPointer>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,45 +17,19 @@ void qml_register_types_Tarrow_Overlay();
 
 namespace tarrow {
 namespace {
-QPointer<QQmlEngine> g_engine;
-// The compiled views of the current engine, kept so each compiles once.
-QHash<QUrl, QPointer<QQmlComponent>> g_components;
-int g_compilations = 0;
-bool g_prepared = false;
-bool g_warm = false;
 const QUrl kToastView(QStringLiteral("qrc:/Tarrow/Overlay/NewBarToastView.qml"));
+} // namespace
 
-QQmlComponent* componentFor(const QUrl& url, QQmlComponent::CompilationMode mode)
-{
-    return OverlayWarmUp::cachedComponent(g_components[url], OverlayQml::engine(), url, mode, g_compilations);
-}
-
-void setUp(QQmlEngine& engine)
+OverlayQml::OverlayQml(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine)
 {
     static const bool registered = (qml_register_types_Tarrow_Overlay(), true);
     Q_UNUSED(registered);
-    engine.addImportPath(QStringLiteral("qrc:/"));
-}
-} // namespace
-
-QQmlEngine& OverlayQml::engine()
-{
-    if (!g_engine) {
-        g_engine = new QQmlEngine(QCoreApplication::instance());
-        setUp(*g_engine);
-    }
-    return *g_engine;
+    if (!engine.importPathList().contains(QStringLiteral("qrc:/"))) engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
-void OverlayQml::setEngine(QQmlEngine* engine)
+QQmlComponent* OverlayQml::componentFor(const QUrl& url, QQmlComponent::CompilationMode mode)
 {
-    if (engine != g_engine) {
-        g_components.clear();
-        g_prepared = false;
-        g_warm = false;
-    }
-    g_engine = engine;
-    if (engine) setUp(*engine);
+    return OverlayWarmUp::cachedComponent(m_components[url], m_engine, url, mode, m_compilations);
 }
 
 QQuickItem* OverlayQml::createContent(QQuickWindow& window, const QUrl& url, const QVariantMap& properties)
@@ -78,38 +48,26 @@ QQuickItem* OverlayQml::createContent(QQuickWindow& window, const QUrl& url, con
     return item;
 }
 
-} // namespace tarrow
-
-namespace tarrow {
-
-void OverlayQml::prepare()
+void OverlayQml::prepare(Clock& clock)
 {
-    if (g_prepared) return;
-    g_prepared = true;
+    if (m_prepared) return;
+    m_prepared = true;
+    QPointer<OverlayQml> self(this);
     OverlayWarmUp::whenReady(
-        componentFor(kToastView, QQmlComponent::Asynchronous), [](QQmlComponent& component) {
+        componentFor(kToastView, QQmlComponent::Asynchronous), [self, &clock](QQmlComponent& component) {
             // A toast nobody sees.
             OverlayWarmUp::renderOnceUnseen(
                 QSize(368, 92),
-                [&component](OverlayWindow& window) {
-                    auto* model = new NewBarToastViewModel(QString(), QString(), NewBarToastType::info, 0, {},
-                                                           Clock::shared());
+                [&component, &clock](OverlayWindow& window) {
+                    auto* model = new NewBarToastViewModel(QString(), QString(), NewBarToastType::info, 0, {}, clock);
                     model->setParent(&window);
                     return component.createWithInitialProperties(
                         {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(model)}});
                 },
-                [] { g_warm = true; });
+                [self] {
+                    if (self) self->m_warm = true;
+                });
         });
-}
-
-bool OverlayQml::isPrepared()
-{
-    return g_warm;
-}
-
-int OverlayQml::compilations()
-{
-    return g_compilations;
 }
 
 } // namespace tarrow

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -10,27 +13,40 @@ class QQuickWindow;
 
 namespace tarrow {
 
-// The QML engine the overlay panels build their views with, made on first use on the main thread
-// and released with the application. The application may hand in its own engine instead.
-class OverlayQml
+class Clock;
+
+// Builds the overlay panels' views with the application's QML engine, each view compiled once.
+// Main thread only.
+class OverlayQml : public QObject
 {
+    Q_OBJECT
 public:
-    static QQmlEngine& engine();
-    static void setEngine(QQmlEngine* engine);
+    explicit OverlayQml(QQmlEngine& engine, QObject* parent = nullptr);
+
+    QQmlEngine& engine() const { return m_engine; }
 
     // Creates the component at url with initial properties as the content of window; the item
     // fills the window. Returns nullptr (and logs) when the component fails.
-    static QQuickItem* createContent(QQuickWindow& window, const QUrl& url, const QVariantMap& properties);
+    QQuickItem* createContent(QQuickWindow& window, const QUrl& url, const QVariantMap& properties);
 
     // Gets the first toast ready ahead of time, off the path of the first dictation: compiles the
     // toast view in the loader thread, then builds one on a window that is never seen and renders
     // it once, which loads the effects, the fonts and the graphics stack. Call after the event loop
     // has started; later calls do nothing.
-    static void prepare();
+    void prepare(Clock& clock);
     // Whether prepare has finished: the view compiled, rendered and its window gone.
-    static bool isPrepared();
-    // How many times an overlay view has been compiled: once per view and engine.
-    static int compilations();
+    bool isPrepared() const { return m_warm; }
+    // How many times an overlay view has been compiled: once per view.
+    int compilations() const { return m_compilations; }
+
+private:
+    QQmlComponent* componentFor(const QUrl& url, QQmlComponent::CompilationMode mode);
+
+    QQmlEngine& m_engine;
+    QHash<QUrl, QPointer<QQmlComponent>> m_components;
+    int m_compilations = 0;
+    bool m_prepared = false;
+    bool m_warm = false;
 };
 
 } // namespace tarrow

@@ -8,8 +8,9 @@
 
 namespace tarrow {
 
-ViewToastPanel::ViewToastPanel(QQmlComponent* content, bool dismissable, double duration, Clock& clock)
-    : m_clock(clock), m_dismissable(dismissable), m_duration(duration)
+ViewToastPanel::ViewToastPanel(QQmlComponent* content, bool dismissable, double duration, OverlayQml& qml,
+                               Clock& clock)
+    : m_qml(qml), m_clock(clock), m_dismissable(dismissable), m_duration(duration)
 {
     setObjectName(QStringLiteral("ViewToastPanel"));
     setupContent(content);
@@ -23,11 +24,10 @@ ViewToastPanel::~ViewToastPanel()
 
 void ViewToastPanel::setupContent(QQmlComponent* content)
 {
-    m_wrapper =
-        OverlayQml::createContent(*this, QUrl(QStringLiteral("qrc:/Tarrow/Overlay/ViewToastWrapper.qml")),
-                                  {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(this)},
-                                   {QStringLiteral("content"), QVariant::fromValue<QObject*>(content)},
-                                   {QStringLiteral("dismissable"), m_dismissable}});
+    m_wrapper = m_qml.createContent(*this, QUrl(QStringLiteral("qrc:/Tarrow/Overlay/ViewToastWrapper.qml")),
+                                    {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(this)},
+                                     {QStringLiteral("content"), QVariant::fromValue<QObject*>(content)},
+                                     {QStringLiteral("dismissable"), m_dismissable}});
     if (!m_wrapper) return;
     const QSize size = QSizeF(m_wrapper->implicitWidth(), m_wrapper->implicitHeight()).toSize();
     resize(size);

@@ -12,6 +12,8 @@ class QQmlComponent;
 
 namespace tarrow {
 
+class OverlayQml;
+
 // A toast panel that shows any view, with an optional close button and an optional automatic close
 // after `duration` seconds (0: stays until closed). It keeps the position it was created with.
 class ViewToastPanel : public OverlayWindow
@@ -19,7 +21,7 @@ class ViewToastPanel : public OverlayWindow
     Q_OBJECT
     Q_PROPERTY(bool isDismissing READ isDismissing NOTIFY isDismissingChanged)
 public:
-    ViewToastPanel(QQmlComponent* content, bool dismissable, double duration, Clock& clock);
+    ViewToastPanel(QQmlComponent* content, bool dismissable, double duration, OverlayQml& qml, Clock& clock);
     ~ViewToastPanel() override;
 
     std::function<void()> onHide;
@@ -41,6 +43,7 @@ Q_SIGNALS:
     void isDismissingChanged();
 
 private:
+    OverlayQml& m_qml;
     Clock& m_clock;
     bool m_dismissable;
     double m_duration;

@@ -43,7 +43,6 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        OverlayQml::setEngine(&engine);
         registerShellQmlTypes();
         user = std::make_unique<UserPreferences>(*files);
         onboarding = std::make_unique<OnboardingPreferences>(*files, *user);
@@ -56,7 +55,6 @@ protected:
     void TearDown() override
     {
         view.reset();
-        OverlayQml::setEngine(nullptr);
     }
     QObject* child(const char* name) { return view->findChild<QObject*>(QString::fromLatin1(name)); }
     QString shownText()
@@ -71,6 +69,7 @@ protected:
     }
 
     QQmlEngine engine;
+    OverlayQml overlay{engine}; // the overlay's types and import path, as on the application's engine
     VirtualClock clock;
     RowAlwaysThere services;
     std::unique_ptr<UserPreferences> user;

@@ -3,8 +3,8 @@
 // up closes by Done, by a click on its dimmed backdrop and by itself 30 s later on the clock.
 #include "app/DictationWiring.h"
 #include "app/PracticeWiring.h"
+#include "app/shell/ToastBridge.h"
 #include "desktop/hotkeys/KeyMonitor.h"
-#include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "preferences/OnboardingPreferences.h"
@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -30,8 +31,14 @@ namespace {
 // application makes it once), before any shared service reads the clock.
 SimScreenService& appScreens()
 {
-    static SimScreenService screens;
-    return screens;
+    // Tests run on the sim platform: the application's screens are the sim backend's.
+    return dynamic_cast<SimScreenService&>(ScreenService::shared());
+}
+
+QQmlEngine& appEngine()
+{
+    static QQmlEngine* engine = new QQmlEngine(QCoreApplication::instance());
+    return *engine;
 }
 
 VirtualClock& appClock()
@@ -39,7 +46,7 @@ VirtualClock& appClock()
     static VirtualClock* clock = [] {
         auto* c = new VirtualClock;
         Clock::setShared(c);
-        ScreenService::setShared(&appScreens());
+        createApplicationToasts(appEngine());
         connectDictation();
         connectOnboardingPractice();
         return c;
@@ -90,7 +97,7 @@ protected:
     {
         OnboardingPreferences& onboarding = OnboardingPreferences::shared();
         onboarding.setCurrentStep(11);
-        QQmlComponent component(&OverlayQml::engine(),
+        QQmlComponent component(&appEngine(),
                                 QUrl(QStringLiteral("qrc:/Tarrow/OnboardingPractice/OnboardingFinalView.qml")));
         finalView.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{QStringLiteral("onboarding"), QVariant::fromValue(&onboarding)},

@@ -5,6 +5,7 @@
 // is missing. Writes the pictures into the folder given as the last argument.
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/NewToastPanel.h"
+#include "overlay/OverlayQml.h"
 #include "overlay/notch/DynamicNotch.h"
 #include "overlay/notch/DynamicNotchInfo.h"
 #include "platform/foundation/Clock.h"
@@ -108,9 +109,13 @@ QRect cardOnScreen(NewToastPanel* panel)
     return QRect(topLeft.toPoint(), QSize(int(card->width()), int(card->height())));
 }
 
-void toasts()
+void toasts(SimScreenService& screens)
 {
-    NewToastPanel* panel = NewGlobalShowToast::presentToast(
+    SystemClock clock;
+    QQmlEngine engine;
+    OverlayQml qml(engine);
+    NewGlobalShowToast toasts(qml, clock, screens);
+    NewToastPanel* panel = toasts.presentToast(
         QStringLiteral("Session Expired"), QStringLiteral("Please log in again to continue."),
         NewBarToastType::error, 600, {});
     pause(1000);
@@ -223,12 +228,10 @@ int main(int argc, char** argv)
     // A 24-pixel top panel: thinner than the notch message's own row.
     screens.setScreens({SimScreenService::plainScreen(QStringLiteral("desktop"), geometry, 24)});
     screens.setPointerPosition(QPointF(geometry.center()));
-    ScreenService::setShared(&screens);
     pause(300);
 
-    toasts();
+    toasts(screens);
     notches(screens);
-    ScreenService::setShared(nullptr);
 
     if (withCompositor) {
         compositor.terminate();

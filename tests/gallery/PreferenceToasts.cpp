@@ -2,12 +2,15 @@
 // Run under a real X server with the GL backend, like the main gallery; --check fails on a blank one.
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/NewToastPanel.h"
+#include "overlay/OverlayQml.h"
+#include "platform/foundation/Clock.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -36,7 +39,10 @@ int main(int argc, char** argv)
     SimScreenService screens;
     setGalleryScreen(screens);
     screens.setPointerPosition(QPointF(800, 500));
-    ScreenService::setShared(&screens);
+    SystemClock clock;
+    QQmlEngine engine;
+    OverlayQml qml(engine);
+    NewGlobalShowToast toasts(qml, clock, screens);
 
     const struct
     {
@@ -55,9 +61,8 @@ int main(int argc, char** argv)
     };
     QList<NewToastPanel*> panels;
     for (const auto& c : cases)
-        panels.append(NewGlobalShowToast::presentToast(QString::fromUtf8(c.title), QString::fromUtf8(c.text),
-                                                       c.type, 600,
-                                                       c.button ? openButton() : ToastButtonView{}));
+        panels.append(toasts.presentToast(QString::fromUtf8(c.title), QString::fromUtf8(c.text), c.type, 600,
+                                          c.button ? openButton() : ToastButtonView{}));
     pause(900);
     int failures = 0;
     for (int i = 0; i < panels.size(); ++i) {
@@ -65,6 +70,5 @@ int main(int argc, char** argv)
         if (saveShot(options, name, onDesktop(panels[i]->grabWindow()))) ++failures;
     }
     qDeleteAll(panels);
-    ScreenService::setShared(nullptr);
     return failures == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/NewToastPanel.h"
 #include "overlay/OverlayQml.h"
+#include "platform/foundation/Clock.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
 
@@ -79,7 +80,7 @@ int checkCardSize(const QString& name, NewToastPanel* panel)
 
 int sizeFailures = 0;
 
-QList<Shot> toasts()
+QList<Shot> toastShots(NewGlobalShowToast& toasts)
 {
     const struct
     {
@@ -118,7 +119,7 @@ QList<Shot> toasts()
     QList<NewToastPanel*> panels;
     // The warning's short duration shows its bar partly drained when the picture is taken.
     for (const auto& c : cases)
-        panels.append(NewGlobalShowToast::presentToast(
+        panels.append(toasts.presentToast(
             QString::fromUtf8(c.title), QString::fromUtf8(c.description), c.type,
             c.type == NewBarToastType::warning ? 2.5 : 600, c.button));
     pause(900);
@@ -150,11 +151,13 @@ int main(int argc, char** argv)
     SimScreenService screens;
     setGalleryScreen(screens);
     screens.setPointerPosition(QPointF(800, 500));
-    ScreenService::setShared(&screens);
+    SystemClock clock;
+    QQmlEngine engine;
+    OverlayQml qml(engine);
+    NewGlobalShowToast toasts(qml, clock, screens);
 
-    QList<Shot> shots = controlPages(OverlayQml::engine());
-    shots += toasts();
-    ScreenService::setShared(nullptr);
+    QList<Shot> shots = controlPages(engine);
+    shots += toastShots(toasts);
 
     int failures = shots.size() == 12 ? 0 : 1;
     if (failures) std::fprintf(stderr, "expected 12 pictures, made %lld\n", qlonglong(shots.size()));

@@ -56,11 +56,10 @@ int main(int argc, char** argv)
     prepareGalleryProcess(runtime);
     QGuiApplication app(argc, argv);
     const GalleryOptions options = galleryOptions(app.arguments());
-    SimScreenService screens;
-    setGalleryScreen(screens);
-    ScreenService::setShared(&screens);
     registerOnboardingPracticeTypes();
-    QQmlEngine& engine = OverlayQml::engine();
+    QQmlEngine engine;
+    // The overlay's types and import path, as on the application's engine.
+    OverlayQml overlay(engine);
 
     auto level = [](double db) {
         return [db](OnboardingHarness& h, QQuickItem&) {

@@ -62,11 +62,11 @@ int main(int argc, char** argv)
 
     SimScreenService screens;
     setGalleryScreen(screens);
-    ScreenService::setShared(&screens);
     PracticeQmlHarness harness;
     SimApplicationLauncher launcher;
 
-    QQmlEngine& engine = OverlayQml::engine();
+    QQmlEngine engine;
+    OverlayQml overlay(engine);
     QQuickView view(&engine, nullptr);
     view.setColor(Qt::white);
     view.setResizeMode(QQuickView::SizeViewToRootObject);
@@ -176,7 +176,7 @@ Item {
     view.hide();
 
     // The tutorial: the popover's part of the panel, over a light desktop.
-    NotchTutorial::Services services{screens, harness.virtualClock(), launcher, harness.userPreferences()};
+    NotchTutorial::Services services{overlay, screens, harness.virtualClock(), launcher, harness.userPreferences()};
     // Without a compositing manager the window is cut to the popover: the desktop shows around it.
     auto popoverShot = [&](NotchTutorialPanel* panel, const QString& name) {
         const QImage whole = panel->grabWindow();

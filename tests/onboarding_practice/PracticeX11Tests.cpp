@@ -46,7 +46,7 @@ protected:
         dictation.emplace(&*monitor);
         dictation->notchExists = true;
         services.emplace(*preferences, *monitor, notifications, *dictation);
-        view.emplace(&OverlayQml::engine(), nullptr);
+        view.emplace(&engine, nullptr);
         view->setTitle(QStringLiteral("TarrowMac"));
         view->resize(700, 720);
         view->show();
@@ -77,6 +77,8 @@ protected:
     std::optional<KeyMonitor> monitor;
     std::optional<test::FakePracticeDictation> dictation;
     std::optional<PracticeStepServices> services;
+    QQmlEngine engine;
+    OverlayQml overlay{engine}; // the overlay's types and import path, as on the application's engine
     std::optional<QQuickView> view;
     std::optional<X11Workspace> workspace;
     QPointer<QQuickItem> page;
@@ -88,7 +90,7 @@ TEST_F(PracticeX11Test, EmailStepTitleIsWhatTheFrontmostReadSeesAndRightCtrlDict
     ASSERT_TRUE(test::waitUntil([&] { return frontTitle() == QStringLiteral("TarrowMac"); }, 10000));
 
     // Built first, then placed in the window, as a page the flow creates.
-    QQmlComponent component(&OverlayQml::engine(),
+    QQmlComponent component(&engine,
                             QUrl(QStringLiteral("qrc:/Tarrow/OnboardingPractice/EmailDictationView.qml")));
     page = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
         {{QStringLiteral("services"), QVariant::fromValue<QObject*>(&*services)}}));

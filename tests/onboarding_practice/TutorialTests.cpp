@@ -2,6 +2,7 @@
 // the panel's timeline and lifetime in virtual time, and the hook from completing onboarding.
 #include "PracticeFakes.h"
 #include "support/TestHelpers.h"
+#include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 #include "platform/screen/sim/SimScreenService.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -133,7 +135,7 @@ class TutorialPanelTest : public ::testing::Test
 protected:
     TutorialPanelTest()
         : files({dir.filePath("data"), dir.filePath("cache"), {}}), preferences(files),
-          services{screens, clock, launcher, preferences}
+          services{overlay, screens, clock, launcher, preferences}
     {
         registerOnboardingPracticeTypes();
         screens.setScreens({SimScreenService::plainScreen("main", QRect(0, 0, 1600, 1000), 0)});
@@ -175,6 +177,8 @@ protected:
     UserPreferences preferences;
     SimScreenService screens;
     SimApplicationLauncher launcher;
+    QQmlEngine engine;
+    OverlayQml overlay{engine};
     NotchTutorial::Services services;
 };
 

@@ -22,9 +22,11 @@ protected:
                                                  &observer, [this](const QVariantMap&) { ++dismissals; });
     }
 
-    QQmlComponent* view() { return new QQmlComponent(&OverlayQml::engine(), &observer); }
+    QQmlComponent* view() { return new QQmlComponent(&engine, &observer); }
 
     VirtualClock clock;
+    QQmlEngine engine;
+    OverlayQml overlay{engine}; // the overlay's types and import path, as on the application's engine
     QObject observer;
     int dismissals = 0;
     AlertController alerts{clock, NotificationCenter::shared()};
@@ -81,7 +83,7 @@ TEST_F(AlertHost, EveryDismissAnnouncesItselfEvenWhenIdle)
 
 TEST_F(AlertHost, QmlSeesTheSharedInstance)
 {
-    QQmlComponent component(&OverlayQml::engine());
+    QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Tarrow.Overlay\nQtObject { property bool shown: "
                       "AlertController.isPresented }",
                       QUrl::fromLocalFile(QStringLiteral("/alert.qml")));

@@ -25,8 +25,8 @@ protected:
     NewToastPanel* present(double duration, ToastButtonView button = {})
     {
         auto* panel =
-            NewGlobalShowToast::presentToast(QStringLiteral("Copied"), QStringLiteral("Pasted *twice*"),
-                                             NewBarToastType::success, duration, std::move(button));
+            toasts.presentToast(QStringLiteral("Copied"), QStringLiteral("Pasted *twice*"), NewBarToastType::success,
+                                duration, std::move(button));
         turn(); // the placement runs a turn later
         return panel;
     }
@@ -47,9 +47,8 @@ protected:
 
 TEST_F(BarToast, ShowToastFromAnyThreadReturnsAtOnceAndBuildsOnTheMainThread)
 {
-    std::thread worker([] {
-        NewGlobalShowToast::showToast(QStringLiteral("Done"), QStringLiteral("Text"), NewBarToastType::info,
-                                      3);
+    std::thread worker([this] {
+        toasts.showToast(QStringLiteral("Done"), QStringLiteral("Text"), NewBarToastType::info, 3);
     });
     worker.join();
     EXPECT_TRUE(openToasts().isEmpty()) << "nothing is built before the main thread's next turn";
@@ -107,7 +106,7 @@ TEST_F(BarToast, CardHeightFollowsTheRowWithTheMinimum)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        NewToastPanel* panel = NewGlobalShowToast::presentToast(
+        NewToastPanel* panel = toasts.presentToast(
             QString::fromUtf8(c.title), QString::fromUtf8(c.description), NewBarToastType::error, 5,
             c.button ? ToastButtonView::textButton(QStringLiteral("Open"), [] {}) : ToastButtonView{});
         turn();
@@ -138,27 +137,24 @@ TEST_F(BarToast, CardHeightFollowsTheRowWithTheMinimum)
 // nobody sees, which then goes; the first toast compiles nothing more.
 TEST_F(BarToast, PreparingCompilesTheViewOnceAheadOfTheFirstToast)
 {
-    auto engine = std::make_unique<QQmlEngine>();
-    OverlayQml::setEngine(engine.get());
-    const int before = OverlayQml::compilations();
-    OverlayQml::prepare();
-    OverlayQml::prepare();
-    EXPECT_EQ(OverlayQml::compilations(), before + 1);
+    const int before = qml.compilations();
+    qml.prepare(clock);
+    qml.prepare(clock);
+    EXPECT_EQ(qml.compilations(), before + 1);
     const auto warmUpWindows = [] {
         int n = 0;
         for (QWindow* w : QGuiApplication::topLevelWindows())
             n += qobject_cast<OverlayWindow*>(w) != nullptr;
         return n;
     };
-    EXPECT_TRUE(waitUntil([] { return OverlayQml::isPrepared(); }));
+    EXPECT_TRUE(waitUntil([this] { return qml.isPrepared(); }));
     EXPECT_EQ(warmUpWindows(), 0) << "the prepared window stayed";
 
     NewToastPanel* panel = present(3);
     ASSERT_NE(panel->content(), nullptr);
-    EXPECT_EQ(OverlayQml::compilations(), before + 1) << "the first toast compiled its view again";
+    EXPECT_EQ(qml.compilations(), before + 1) << "the first toast compiled its view again";
     delete panel;
     turn();
-    OverlayQml::setEngine(nullptr);
 }
 
 TEST_F(BarToast, WithoutScreensTheToastShowsUnplaced)

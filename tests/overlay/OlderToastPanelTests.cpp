@@ -2,7 +2,6 @@
 // model panels.
 #include "ToastFixture.h"
 #include "overlay/ModelToastPanel.h"
-#include "overlay/OverlayQml.h"
 #include "overlay/ViewToastPanel.h"
 
 #include <QQmlComponent>
@@ -18,7 +17,7 @@ class OlderToastPanel : public ToastFixture
 protected:
     QQmlComponent* contentComponent()
     {
-        auto* component = new QQmlComponent(&OverlayQml::engine(), &owner);
+        auto* component = new QQmlComponent(&engine, &owner);
         component->setData(
             "import QtQuick\nRectangle { implicitWidth: 200; implicitHeight: 60; color: 'white' }",
             QUrl::fromLocalFile(QStringLiteral("/content.qml")));
@@ -29,7 +28,7 @@ protected:
 
 TEST_F(OlderToastPanel, ViewToastWithoutDurationStaysUntilClosed)
 {
-    QPointer<ViewToastPanel> panel = new ViewToastPanel(contentComponent(), false, 0, clock);
+    QPointer<ViewToastPanel> panel = new ViewToastPanel(contentComponent(), false, 0, qml, clock);
     int hides = 0;
     panel->onHide = [&hides] { ++hides; };
     EXPECT_FALSE(panel->hasTimer());
@@ -48,7 +47,7 @@ TEST_F(OlderToastPanel, ViewToastWithoutDurationStaysUntilClosed)
 
 TEST_F(OlderToastPanel, ViewToastClosesItselfAfterItsDuration)
 {
-    QPointer<ViewToastPanel> panel = new ViewToastPanel(contentComponent(), true, 2, clock);
+    QPointer<ViewToastPanel> panel = new ViewToastPanel(contentComponent(), true, 2, qml, clock);
     advance(2000);
     ASSERT_TRUE(panel);
     advance(300);
@@ -57,7 +56,7 @@ TEST_F(OlderToastPanel, ViewToastClosesItselfAfterItsDuration)
 
 TEST_F(OlderToastPanel, ViewToastCloseButtonSlidesOutThenClosesTheCardAfterADelay)
 {
-    QPointer<ViewToastPanel> panel = new ViewToastPanel(contentComponent(), true, 0, clock);
+    QPointer<ViewToastPanel> panel = new ViewToastPanel(contentComponent(), true, 0, qml, clock);
     EXPECT_TRUE(panel->content()->findChild<QQuickItem*>(QStringLiteral("closeButton"))->isVisible());
     panel->dismissFromButton();
     turn();

@@ -1,28 +1,29 @@
 #pragma once
 
+#include "overlay/NewGlobalShowToast.h"
 #include "overlay/NewToastPanel.h"
+#include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/screen/sim/SimScreenService.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 namespace tarrow::test {
 
-// Virtual time and scripted screens for the toast panels; removes whatever panels a test leaves.
+// Virtual time, scripted screens and a QML engine of its own for the toast panels; removes whatever
+// panels a test leaves.
 class ToastFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { ScreenService::setShared(&screens); }
-
     void TearDown() override
     {
         for (QWindow* w : QGuiApplication::topLevelWindows())
             if (w->objectName().endsWith(QStringLiteral("ToastPanel"))) delete w;
-        ScreenService::setShared(nullptr);
     }
 
     // Runs what was queued on the main thread, deferred deletes included.
@@ -49,6 +50,9 @@ protected:
     VirtualClock clock;
     ScopedClock scopedClock{clock};
     SimScreenService screens;
+    QQmlEngine engine;
+    OverlayQml qml{engine};
+    NewGlobalShowToast toasts{qml, clock, screens};
 };
 
 } // namespace tarrow::test

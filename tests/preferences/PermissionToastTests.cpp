@@ -17,7 +17,7 @@ protected:
         ToastButtonView button;
         button.source = QUrl(QStringLiteral("qrc:/Tarrow/Overlay/NewPermissionToastView.qml"));
         button.action = std::move(action);
-        return NewGlobalShowToast::presentToast(QStringLiteral("Microphone Error"),
+        return toasts.presentToast(QStringLiteral("Microphone Error"),
                                                 QStringLiteral("Tarrow needs microphone access to function."),
                                                 NewBarToastType::error, 7.0, button);
     }

@@ -1,8 +1,48 @@
 #include "app/shell/ToastBridge.h"
 
 #include "overlay/NewGlobalShowToast.h"
+#include "overlay/OverlayQml.h"
+#include "platform/foundation/Clock.h"
+#include "platform/screen/ScreenService.h"
+
+#include <QQmlEngine>
+#include <memory>
 
 namespace tarrow {
+
+namespace {
+struct ApplicationToasts
+{
+    OverlayQml* qml = nullptr; // a child of the engine: it goes with it
+    std::unique_ptr<NewGlobalShowToast> toasts;
+};
+
+ApplicationToasts& applicationToastParts()
+{
+    static ApplicationToasts parts;
+    return parts;
+}
+} // namespace
+
+void createApplicationToasts(QQmlEngine& engine)
+{
+    ApplicationToasts& parts = applicationToastParts();
+    Q_ASSERT(!parts.qml);
+    parts.qml = new OverlayQml(engine, &engine);
+    parts.toasts = std::make_unique<NewGlobalShowToast>(*parts.qml, Clock::shared(), ScreenService::shared());
+}
+
+OverlayQml& applicationOverlayQml()
+{
+    Q_ASSERT(applicationToastParts().qml);
+    return *applicationToastParts().qml;
+}
+
+NewGlobalShowToast& applicationToasts()
+{
+    Q_ASSERT(applicationToastParts().toasts);
+    return *applicationToastParts().toasts;
+}
 
 NewBarToastType barToastType(ToastKind kind)
 {
@@ -27,7 +67,7 @@ NewBarToastType barToastType(const QString& name)
 ToastFunction overlayToast()
 {
     return [](const ToastRequest& toast) {
-        NewGlobalShowToast::showToast(toast.title, toast.description, barToastType(toast.kind), toast.seconds);
+        applicationToasts().showToast(toast.title, toast.description, barToastType(toast.kind), toast.seconds);
     };
 }
 

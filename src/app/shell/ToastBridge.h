@@ -5,7 +5,18 @@
 
 #include <QString>
 
+class QQmlEngine;
+
 namespace tarrow {
+
+class NewGlobalShowToast;
+class OverlayQml;
+
+// The application's overlay views and bar toasts, on its one QML engine, with the shared clock and
+// screens. The composition root makes them once, before the first toast; the wiring reads them.
+void createApplicationToasts(QQmlEngine& engine);
+OverlayQml& applicationOverlayQml();
+NewGlobalShowToast& applicationToasts();
 
 // The bar toast type for a toast of the account services.
 NewBarToastType barToastType(ToastKind kind);

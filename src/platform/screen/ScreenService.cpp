@@ -4,26 +4,14 @@
 #include "platform/screen/linux/QtScreenService.h"
 #include "platform/screen/sim/SimScreenService.h"
 
-#include <atomic>
-
 namespace tarrow {
-
-namespace {
-std::atomic<ScreenService*> g_override{nullptr};
-}
 
 ScreenService& ScreenService::shared()
 {
-    if (ScreenService* s = g_override.load()) return *s;
     static ScreenService* instance = platformKind() == PlatformKind::Sim
                                          ? static_cast<ScreenService*>(new SimScreenService)
                                          : new QtScreenService;
     return *instance;
-}
-
-void ScreenService::setShared(ScreenService* service)
-{
-    g_override.store(service);
 }
 
 std::optional<ScreenInfo> ScreenService::mainScreen() const

@@ -17,9 +17,9 @@ class ScreenService : public QObject
 public:
     using QObject::QObject;
 
-    // The process-wide service of the current platform (sim or Qt); setShared overrides it.
+    // The process-wide service of the current platform (sim or Qt), for the composition root; every
+    // other class is handed the service it uses.
     static ScreenService& shared();
-    static void setShared(ScreenService* service);
 
     virtual QList<ScreenInfo> screens() const = 0;
     // Global pointer position in the coordinates of ScreenInfo::geometry.

@@ -87,9 +87,9 @@ TEST_F(UndoToastTest, TappingUndoUndoesOnceAndClosesItsOwnToastOnly)
 {
     int undos = 0;
     // An older toast is open too: only the one whose button was tapped closes.
-    QPointer<NewToastPanel> other = NewGlobalShowToast::presentToast(
+    QPointer<NewToastPanel> other = toasts.presentToast(
         QStringLiteral("Copied"), QStringLiteral("Done"), NewBarToastType::success, 10);
-    QPointer<NewToastPanel> undoToast = NewGlobalShowToast::presentToast(
+    QPointer<NewToastPanel> undoToast = toasts.presentToast(
         QStringLiteral("Recording cancelled"), RecordingGate::kUndoText, NewBarToastType::warning, 5,
         RecordingGate::undoButton([&undos] { ++undos; }));
     turn();

@@ -4,6 +4,7 @@
 // with --check a blank picture or a notch without its dark shape fails the run.
 #include "NotchTestSupport.h"
 #include "overlay/NewGlobalShowToast.h"
+#include "overlay/OverlayQml.h"
 #include "overlay/NewToastPanel.h"
 #include "pipeline/notch/NotchController.h"
 #include "pipeline/notch/RecordingGate.h"
@@ -62,7 +63,6 @@ int main(int argc, char** argv)
 
     NotchParts parts;
     ScopedClock scopedClock(parts.clock);
-    ScreenService::setShared(&parts.screens);
     RunningApplication editor;
     editor.pid = 7;
     editor.localizedName = QStringLiteral("Editor");
@@ -84,7 +84,9 @@ int main(int argc, char** argv)
     parts.workspace.setFrontmostPid(7);
 
     QQmlEngine engine;
-    NotchController controller({parts.dependencies(), engine, {&parts.screens, &parts.clock, nullptr}});
+    OverlayQml qml(engine);
+    NewGlobalShowToast toasts(qml, parts.clock, parts.screens);
+    NotchController controller({parts.dependencies(), engine, parts.clock, parts.haptics});
     FakeLevels levels;
     controller.viewModel().setAudioLevelSource(&levels);
     pause(50);
@@ -146,14 +148,13 @@ int main(int argc, char** argv)
 
     // The cancel toast with its Undo button.
     parts.screens.setScreens({SimScreenService::plainScreen("monitor", QRect(0, 0, 1512, 982), 0)});
-    NewToastPanel* toast = NewGlobalShowToast::presentToast(
+    NewToastPanel* toast = toasts.presentToast(
         QStringLiteral("Recording cancelled"), RecordingGate::kUndoText, NewBarToastType::warning, 5,
         RecordingGate::undoButton([] {}));
     pause(1200);
     failed |= saveShot(options, QStringLiteral("cancel-toast"), onDesktop(toast->grabWindow()));
 
     std::printf("screenshots in %s\n", qPrintable(options.outDir));
-    ScreenService::setShared(nullptr);
     return failed ? 1 : 0;
 }
 

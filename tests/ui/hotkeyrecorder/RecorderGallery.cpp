@@ -5,6 +5,7 @@
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/NewToastPanel.h"
 #include "overlay/OverlayQml.h"
+#include "platform/foundation/Clock.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
@@ -41,10 +42,12 @@ int main(int argc, char** argv)
 
     SimScreenService screens;
     setGalleryScreen(screens);
-    ScreenService::setShared(&screens);
 
     test::RecorderHarness harness;
-    QQmlEngine& engine = OverlayQml::engine();
+    SystemClock clock;
+    QQmlEngine engine;
+    OverlayQml qml(engine);
+    NewGlobalShowToast toasts(qml, clock, screens);
     QQuickView view(&engine, nullptr);
     view.setInitialProperties({{QStringLiteral("hub"), QVariant::fromValue(harness.hub())},
                                {QStringLiteral("fnHotkey"), QVariant::fromValue(defaultFnHotkey())}});
@@ -75,13 +78,12 @@ int main(int argc, char** argv)
     shots.append({QStringLiteral("recorder-building"), crop(window, field("building"))});
 
     // The refusal's toast, as the application shows it.
-    NewToastPanel* toast = NewGlobalShowToast::presentToast(
+    NewToastPanel* toast = toasts.presentToast(
         QStringLiteral("Hotkey Binding Error"), QStringLiteral("You cannot bind more than 3 modifier keys"),
         NewBarToastType::error, 4.0);
     pause(900);
     shots.append({QStringLiteral("recorder-error-toast"), toast->grabWindow()});
     delete toast;
-    ScreenService::setShared(nullptr);
 
     int failures = 0;
     // Small crops: every pixel is looked at, in memory.

@@ -27,7 +27,7 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         tarrow::registerOnboardingPracticeTypes();
-        tarrow::OverlayQml::setEngine(engine);
+        new tarrow::OverlayQml(*engine, engine); // the overlay's types and import path, as the application has them
         static Harnesses harnesses;
         qmlRegisterSingletonInstance("OnboardingTest", 1, 0, "Harnesses", &harnesses);
         qmlRegisterUncreatableType<tarrow::test::OnboardingHarness>("OnboardingTest", 1, 0, "OnboardingHarness",

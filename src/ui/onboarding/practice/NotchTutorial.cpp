@@ -38,7 +38,7 @@ NotchTutorialPanel* NotchTutorial::presentPanel(const Services& services, QList<
     const Preferences& prefs = services.preferences.preferences();
     auto* panel = new NotchTutorialPanel(std::move(steps), duration,
                                          {prefs.hotkeyData.displayString(), prefs.selectedUseCase},
-                                         services.clock, services.launcher);
+                                         services.overlay, services.clock, services.launcher);
     panel->setupContent();
     panel->startTimer();
     QPointer<NotchTutorialPanel> guard(panel);

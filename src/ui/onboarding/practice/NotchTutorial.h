@@ -9,6 +9,7 @@ namespace tarrow {
 class ApplicationLauncher;
 class Clock;
 class NotchTutorialPanel;
+class OverlayQml;
 class ScreenService;
 class UserPreferences;
 
@@ -20,6 +21,7 @@ class NotchTutorial
 public:
     struct Services
     {
+        OverlayQml& overlay;
         ScreenService& screens;
         Clock& clock;
         ApplicationLauncher& launcher;

@@ -14,8 +14,8 @@ constexpr qint64 fadeMs = 300;
 }
 
 NotchTutorialPanel::NotchTutorialPanel(QList<TutorialStep> steps, double duration, Content content,
-                                       Clock& clock, ApplicationLauncher& launcher)
-    : m_steps(std::move(steps)), m_duration(duration), m_content(std::move(content)), m_clock(clock),
+                                       OverlayQml& qml, Clock& clock, ApplicationLauncher& launcher)
+    : m_steps(std::move(steps)), m_duration(duration), m_content(std::move(content)), m_qml(qml), m_clock(clock),
       m_launcher(launcher)
 {
     setObjectName(QStringLiteral("NotchTutorialPanel"));
@@ -48,7 +48,7 @@ bool NotchTutorialPanel::timerActive() const
 
 bool NotchTutorialPanel::setupContent()
 {
-    m_view = OverlayQml::createContent(
+    m_view = m_qml.createContent(
         *this, QUrl(QStringLiteral("qrc:/Tarrow/OnboardingPractice/NotchTutorialAnimationView.qml")),
         {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(this)}});
     if (!m_view) return false;

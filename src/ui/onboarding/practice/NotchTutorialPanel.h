@@ -13,6 +13,7 @@ namespace tarrow {
 
 class ApplicationLauncher;
 class Clock;
+class OverlayQml;
 class ClockTimer;
 
 using TutorialStep = OnboardingPreferences::TutorialStep;
@@ -39,7 +40,7 @@ public:
         QString selectedUseCase; // the stored survey answer
     };
 
-    NotchTutorialPanel(QList<TutorialStep> steps, double duration, Content content, Clock& clock,
+    NotchTutorialPanel(QList<TutorialStep> steps, double duration, Content content, OverlayQml& qml, Clock& clock,
                        ApplicationLauncher& launcher);
     ~NotchTutorialPanel() override;
 
@@ -69,6 +70,7 @@ private:
     QList<TutorialStep> m_steps;
     double m_duration;
     Content m_content;
+    OverlayQml& m_qml;
     Clock& m_clock;
     ApplicationLauncher& m_launcher;
     QPointer<ClockTimer> m_timer;
