@@ -44,8 +44,9 @@ NetworkError AuthHelpers::errorForReply(int status, const QByteArray& body)
     return NetworkError::serverError(QStringLiteral("Request failed"));
 }
 
-QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::optional<Json> body,
-                                   std::function<void(const Json&)> decode, CancelToken cancel)
+QCoro::Task<> AuthHelpers::perform(CrashReporter& crashReporter, QUrl url, bool post, Headers headers,
+                                   std::optional<Json> body, std::function<void(const Json&)> decode,
+                                   CancelToken cancel)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -99,7 +100,7 @@ QCoro::Task<> AuthHelpers::perform(QUrl url, bool post, Headers headers, std::op
         }
     }
     if (!failure) co_return;
-    CrashReporter::shared().captureError(
+    crashReporter.captureError(
         {QStringLiteral("request"), url.path(), status, failure->localizedDescription()});
     throw *failure;
 }

@@ -17,6 +17,7 @@ class QNetworkAccessManager;
 namespace tarrow {
 
 struct AuthUser;
+class CrashReporter;
 class SessionManager;
 class UrlOpener;
 
@@ -63,16 +64,17 @@ public:
     using Headers = QList<QPair<QString, QString>>;
 
     // post: POST when true, else GET. Envelope needs a static fromJson(const Json&) that throws on
-    // a reply it cannot read. A cancelled token aborts the request (CancellationError).
+    // a reply it cannot read. A cancelled token aborts the request (CancellationError). A failure is
+    // reported to crashReporter before it is thrown.
     template <typename Envelope>
-    static QCoro::Task<Envelope> makeRequest(QUrl url, bool post, Headers headers, std::optional<Json> body,
-                                             CancelToken cancel = {})
+    static QCoro::Task<Envelope> makeRequest(CrashReporter& crashReporter, QUrl url, bool post, Headers headers,
+                                             std::optional<Json> body, CancelToken cancel = {})
     {
         std::optional<Envelope> envelope;
         std::function<void(const Json&)> decode = [&envelope](const Json& reply) {
             envelope = Envelope::fromJson(reply);
         };
-        co_await perform(std::move(url), post, std::move(headers), std::move(body), decode, cancel);
+        co_await perform(crashReporter, std::move(url), post, std::move(headers), std::move(body), decode, cancel);
         co_return std::move(*envelope);
     }
 
@@ -88,8 +90,9 @@ public:
     static QNetworkAccessManager& network();
 
 private:
-    static QCoro::Task<> perform(QUrl url, bool post, Headers headers, std::optional<Json> body,
-                                 std::function<void(const Json&)> decode, CancelToken cancel = {});
+    static QCoro::Task<> perform(CrashReporter& crashReporter, QUrl url, bool post, Headers headers,
+                                 std::optional<Json> body, std::function<void(const Json&)> decode,
+                                 CancelToken cancel = {});
 };
 
 } // namespace tarrow

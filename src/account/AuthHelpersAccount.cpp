@@ -25,7 +25,8 @@ QCoro::Task<> openOAuth(BackendClient& backend, UrlOpener& browser, QString prov
 }
 
 // Registers the user with the web API and logs its answer; throws its failure.
-QCoro::Task<> registerUser(QString userId, QString email, QString firstName, QString lastName)
+QCoro::Task<> registerUser(CrashReporter& crashReporter, QString userId, QString email, QString firstName,
+                           QString lastName)
 {
     VercelSignupRequest request;
     request.userID = json::uuidString(json::parseUuid(userId));
@@ -38,7 +39,7 @@ QCoro::Task<> registerUser(QString userId, QString email, QString firstName, QSt
     const AuthHelpers::Headers noHeaders;
     const std::optional<Json> body = request.toJson();
     const VercelStandardResponse reply =
-        co_await AuthHelpers::makeRequest<VercelStandardResponse>(target, true, noHeaders, body);
+        co_await AuthHelpers::makeRequest<VercelStandardResponse>(crashReporter, target, true, noHeaders, body);
     tlog(QStringLiteral("Vercel response was: ") + reply.message);
 }
 
@@ -82,7 +83,7 @@ QCoro::Task<> AuthHelpers::signUpWithWebAPI(SessionManager& session, QString ema
 
     std::exception_ptr failure;
     try {
-        auto registration = registerUser(user.id, email, firstName, lastName);
+        auto registration = registerUser(session.crashReporter(), user.id, email, firstName, lastName);
         co_await std::move(registration);
         co_return;
     } catch (...) {
@@ -109,7 +110,7 @@ QCoro::Task<> AuthHelpers::registerWithWebAPI(SessionManager& session, AuthUser 
     try {
         if (!user.email || user.email->isEmpty()) throw RuntimeError(QStringLiteral("No valid email found."));
         const auto [firstName, lastName] = namesFromMetadata(user.userMetadata);
-        auto registration = registerUser(user.id, *user.email, firstName, lastName);
+        auto registration = registerUser(session.crashReporter(), user.id, *user.email, firstName, lastName);
         co_await std::move(registration);
         co_return;
     } catch (...) {
@@ -227,7 +228,7 @@ QCoro::Task<> AuthHelpers::signOut(SessionManager& session)
 {
     BackendClient& backend = session.backend();
     co_await session.endSession();
-    Analytics::shared().reset();
+    session.analytics().reset();
     const QString scope = QStringLiteral("local");
     co_await backend.signOut(scope);
 }

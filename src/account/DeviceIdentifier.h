@@ -10,7 +10,7 @@ namespace tarrow {
 // The installation's identifier, kept under "device_identifier" for the life of the defaults.
 namespace DeviceIdentifier {
 
-inline QString getOrCreate(UserDefaults& defaults = UserDefaults::shared())
+inline QString getOrCreate(UserDefaults& defaults)
 {
     const QString key = QStringLiteral("device_identifier");
     if (defaults.contains(key)) return defaults.stringValue(key);

@@ -16,8 +16,6 @@ class ErrorLogger
 {
 public:
     ErrorLogger(BackendClient& backend, Clock& clock, InteractionsFile localFile = InteractionsFile());
-    // With the shared backend client and clock.
-    ErrorLogger();
 
     QCoro::Task<> log(ErrorLogEntry entry);
     void logLocally(const ErrorLogEntry& entry) const { m_localFile.append(entry); }

@@ -48,7 +48,6 @@ ErrorLogger::ErrorLogger(BackendClient& backend, Clock& clock, InteractionsFile 
 {
 }
 
-ErrorLogger::ErrorLogger() : ErrorLogger(sharedBackendClient(), Clock::shared()) {}
 
 QCoro::Task<> ErrorLogger::log(ErrorLogEntry entry)
 {

@@ -19,7 +19,7 @@ namespace tarrow {
 // with CancellationError.
 template <typename T>
 QCoro::Task<T> retryWithBackoff(int maxAttempts, double baseDelay, std::function<QCoro::Task<T>()> operation,
-                                Clock& clock = Clock::shared(), CancelToken cancel = {})
+                                Clock& clock, CancelToken cancel = {})
 {
     const int attempts = maxAttempts >= 2 ? maxAttempts : 1;
     for (int k = 1;; ++k) {

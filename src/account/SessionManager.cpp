@@ -9,15 +9,18 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/telemetry/Analytics.h"
+#include "platform/telemetry/CrashReporter.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 namespace tarrow {
 
-SessionManager::SessionManager(BackendClient& backend, UserDefaults& defaults, Clock& clock,
-                               QString appVersion, QObject* parent)
-    : QObject(parent), m_backend(backend), m_clock(clock), m_toast(loggingToast()),
+SessionManager::SessionManager(BackendClient& backend, UserDefaults& defaults, Clock& clock, Analytics& analytics,
+                               CrashReporter& crashReporter, QString appVersion, QObject* parent)
+    : QObject(parent), m_backend(backend), m_clock(clock), m_analytics(analytics), m_crashReporter(crashReporter),
+      m_toast(loggingToast()),
       m_userId(QUuid::createUuid()), m_deviceId(DeviceIdentifier::getOrCreate(defaults)),
       m_appVersion(appVersion.isEmpty() ? QStringLiteral("Unknown") : std::move(appVersion)),
       m_sessionId(json::newUuidString())
@@ -31,7 +34,8 @@ SessionManager::~SessionManager() = default;
 SessionManager& SessionManager::shared()
 {
     static SessionManager* manager =
-        new SessionManager(sharedBackendClient(), UserDefaults::shared(), Clock::shared(), bundleVersion());
+        new SessionManager(sharedBackendClient(), UserDefaults::shared(), Clock::shared(), Analytics::shared(),
+                           CrashReporter::shared(), bundleVersion());
     return *manager;
 }
 

@@ -23,8 +23,10 @@
 
 namespace tarrow {
 
+class Analytics;
 class BackendClient;
 class Clock;
+class CrashReporter;
 class ReleaseNotesSink;
 class SupabaseSessionManager;
 class UserDefaults;
@@ -51,8 +53,8 @@ public:
     // The value of a single-column write: text, true/false, integer or floating-point.
     using FieldValue = std::variant<QString, bool, qint64, double>;
 
-    SessionManager(BackendClient& backend, UserDefaults& defaults, Clock& clock, QString appVersion,
-                   QObject* parent = nullptr);
+    SessionManager(BackendClient& backend, UserDefaults& defaults, Clock& clock, Analytics& analytics,
+                   CrashReporter& crashReporter, QString appVersion, QObject* parent = nullptr);
     ~SessionManager() override;
 
     static SessionManager& shared();
@@ -61,6 +63,8 @@ public:
 
     BackendClient& backend() const { return m_backend; }
     Clock& clock() const { return m_clock; }
+    Analytics& analytics() const { return m_analytics; }
+    CrashReporter& crashReporter() const { return m_crashReporter; }
     SupabaseSessionManager& keeper() const { return *m_keeper; }
     void setToastFunction(ToastFunction toast) { m_toast = std::move(toast); }
     // Shows a toast on the main thread (queued).
@@ -174,6 +178,8 @@ private:
 
     BackendClient& m_backend;
     Clock& m_clock;
+    Analytics& m_analytics;
+    CrashReporter& m_crashReporter;
     SupabaseSessionManager* m_keeper;
     ToastFunction m_toast;
     std::vector<StartupStep> m_startupSteps;

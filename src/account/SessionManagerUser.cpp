@@ -79,10 +79,10 @@ void SessionManager::identifyUser(const UserModel& user)
         {QStringLiteral("lastName"), user.lastName},
         {QStringLiteral("onboardingSource"), user.onboardingSource.value_or(QStringLiteral("nil"))},
     };
-    Analytics::shared().identify(json::uuidString(user.id), properties);
+    m_analytics.identify(json::uuidString(user.id), properties);
     tlog(QStringLiteral("User onboarding source is: ") + optionalDebug(user.onboardingSource));
-    Analytics::shared().alias(email);
-    CrashReporter::shared().setUser(json::uuidString(user.id), user.email);
+    m_analytics.alias(email);
+    m_crashReporter.setUser(json::uuidString(user.id), user.email);
 }
 
 QCoro::Task<> SessionManager::fetchReferringUser(QUuid referrerId)
@@ -117,7 +117,7 @@ QCoro::Task<> SessionManager::updateUserField(QString column, FieldValue value)
     if (!m_currentUser) {
         const QString message = QStringLiteral("No current user found when updating ") + column;
         tlog(message);
-        CrashReporter::shared().captureMessage(message);
+        m_crashReporter.captureMessage(message);
         throw RuntimeError(message);
     }
     const QUuid userId = m_currentUser->id;
@@ -148,7 +148,7 @@ QCoro::Task<> SessionManager::updateUserField(QString column, FieldValue value)
             QStringLiteral("Failed to update %1 in Supabase. User: %2, Value: %3, Error: %4")
                 .arg(column, id, valueText, describeException(failure));
         tlog(message);
-        CrashReporter::shared().captureMessage(message);
+        m_crashReporter.captureMessage(message);
         throw RuntimeError(message);
     }
     tlog(QStringLiteral("Successfully updated %1 to '%2' for user %3").arg(column, valueText, id));

@@ -56,7 +56,7 @@ DashboardModels& applicationDashboardModels(QObject* owner)
                 [](TranscriptItem item) -> QCoro::Task<> { co_await dictationPipeline().retranscribe(std::move(item)); },
                 [](ErrorLogEntry entry) {
                     [[maybe_unused]] auto task = [](ErrorLogEntry e) -> QCoro::Task<> {
-                        ErrorLogger logger;
+                        ErrorLogger logger(sharedBackendClient(), Clock::shared());
                         co_await logger.log(std::move(e));
                     }(std::move(entry));
                 },

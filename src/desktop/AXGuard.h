@@ -25,7 +25,7 @@ public:
     static constexpr qint64 kTimeoutMs = 500;
     static constexpr int kMaxAbandoned = 4;
 
-    explicit AXGuard(Clock& clock = Clock::shared(), QObject* parent = nullptr);
+    explicit AXGuard(Clock& clock, QObject* parent = nullptr);
     ~AXGuard() override;
     static AXGuard& shared();
 

@@ -41,7 +41,7 @@ public:
 
     // The paste key is the one that types "V" in the current layout (layout.keyCode), with Control.
     PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys, KeyboardLayoutDetector& layout,
-                     Clock& clock = Clock::shared(), QObject* parent = nullptr);
+                     Clock& clock, QObject* parent = nullptr);
     static PasteCoordinator& shared();
 
     void setToastPresenter(ToastPresenter presenter) { m_toast = std::move(presenter); }

@@ -52,7 +52,7 @@ PipelineServices& PipelineServices::shared()
 {
     static PipelineServices* instance = [] {
         static GlossaryDictionaryTerms terms(GlossaryService::shared(), TeamGlossaryPreferences::shared());
-        static ErrorLogger errorLogger;
+        static ErrorLogger errorLogger(sharedBackendClient(), Clock::shared());
         SessionManager& session = SessionManager::shared();
         return new PipelineServices(
             Dependencies{sharedServiceConfig(), UserPreferences::shared(), session, terms, errorLogger,

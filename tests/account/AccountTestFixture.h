@@ -16,7 +16,7 @@ namespace tarrow::test {
 
 inline const QString bobId = QStringLiteral("22222222-2222-4222-8222-222222222222");
 
-// The backend fixture plus what the account services report to: analytics, and helpers that move
+// The backend fixture (with what the account services report to) plus helpers that move
 // virtual time in exact steps while the stand-in answers in real time.
 class AccountTest : public BackendTest
 {
@@ -77,8 +77,6 @@ protected:
         run(wrapper());
         return text;
     }
-
-    RecordingAnalytics analytics;
 };
 
 } // namespace tarrow::test

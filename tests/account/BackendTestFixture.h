@@ -10,6 +10,7 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/telemetry/sim/RecordingAnalytics.h"
 #include "platform/telemetry/sim/RecordingCrashReporter.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,8 @@ protected:
         backend =
             std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), systemClock);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.conf")));
-        session = std::make_unique<SessionManager>(*backend, *defaults, clock, QStringLiteral("1.2.3"));
+        session = std::make_unique<SessionManager>(*backend, *defaults, clock, analytics, reporter,
+                                                   QStringLiteral("1.2.3"));
         session->setToastFunction([this](const ToastRequest& t) { toasts.push_back(t); });
         NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::SessionExpired),
                                                  &observerContext,
@@ -105,6 +107,7 @@ protected:
     ScopedClock scopedClock{clock};
     SystemClock systemClock;
     LogCapture log;
+    RecordingAnalytics analytics;
     RecordingCrashReporter reporter;
     QObject observerContext;
     std::unique_ptr<BackendClient> backend;

@@ -70,7 +70,7 @@ TEST_F(SessionKeeperTest, CrashCapturesCarryNoEchoedCredentials)
             const AuthHelpers::Headers headers{
                 {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
             const Json body{{"transcript", "hi"}}; // named: see the co_await pitfalls of GCC 12
-            co_await AuthHelpers::makeRequest<CloudflareStandardResponse>(url, true, headers, body);
+            co_await AuthHelpers::makeRequest<CloudflareStandardResponse>(reporter, url, true, headers, body);
         } catch (const NetworkError&) {
         }
     };

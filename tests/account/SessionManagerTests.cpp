@@ -116,12 +116,12 @@ TEST_F(SessionManagerTest, DeviceIdentifierIsStoredOnceAndKeptAsGiven)
 {
     const QString first = session->deviceId();
     EXPECT_FALSE(QUuid(first).isNull());
-    SessionManager again(*backend, *defaults, clock, QString());
+    SessionManager again(*backend, *defaults, clock, analytics, reporter, QString());
     EXPECT_EQ(again.deviceId(), first);
     EXPECT_EQ(again.appVersion(), QStringLiteral("Unknown"));
 
     defaults->setValue(QStringLiteral("device_identifier"), QStringLiteral("not-a-uuid"));
-    EXPECT_EQ(SessionManager(*backend, *defaults, clock, QString()).deviceId(), QStringLiteral("not-a-uuid"));
+    EXPECT_EQ(SessionManager(*backend, *defaults, clock, analytics, reporter, QString()).deviceId(), QStringLiteral("not-a-uuid"));
 }
 
 // The session's toasts show a turn later through the function set by then, and not at all once the

@@ -61,7 +61,7 @@ protected:
     // A session manager of a given build, sharing the fixture's backend and clock.
     std::unique_ptr<SessionManager> build(const QString& version)
     {
-        auto s = std::make_unique<SessionManager>(*backend, *defaults, clock, version);
+        auto s = std::make_unique<SessionManager>(*backend, *defaults, clock, analytics, reporter, version);
         s->setToastFunction([this](const ToastRequest& t) { toasts.push_back(t); });
         return s;
     }

@@ -69,7 +69,7 @@ protected:
         std::optional<NetworkError> failure;
         auto attempt = [&]() -> QCoro::Task<> {
             try {
-                co_await AuthHelpers::makeRequest<Envelope>(url, true, {}, body);
+                co_await AuthHelpers::makeRequest<Envelope>(reporter, url, true, {}, body);
             } catch (const NetworkError& e) {
                 failure = e;
             }

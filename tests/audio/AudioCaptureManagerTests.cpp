@@ -26,7 +26,7 @@ protected:
     AudioDeviceID builtIn = 0, usb = 0;
     OpusRecorder2 recorder{
         {sim, [this] { return input; }, [] { return false; }, {}}, std::make_unique<OpusRecorder>(), clock};
-    AudioLevelMonitor meter{8, &clock};
+    AudioLevelMonitor meter{8, clock};
     AudioCaptureManager manager{
         {recorder,
          meter,

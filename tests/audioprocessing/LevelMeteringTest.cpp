@@ -51,7 +51,7 @@ class LevelBars : public ::testing::Test
 {
 protected:
     VirtualClock clock;
-    AudioLevelMonitor bars{8, &clock};
+    AudioLevelMonitor bars{8, clock};
 };
 
 TEST_F(LevelBars, ScrollTheNewestLevelInFromTheEnd)

@@ -27,7 +27,7 @@ void DictationTest::SetUp()
     recorder = std::make_unique<OpusRecorder2>(
         OpusRecorder2::Dependencies{sim, [this] { return input; }, [] { return false; }, {}},
         std::make_unique<OpusRecorder>(), clock);
-    meter = std::make_unique<AudioLevelMonitor>(8, &clock);
+    meter = std::make_unique<AudioLevelMonitor>(8, clock);
     capture = std::make_unique<AudioCaptureManager>(
         AudioCaptureManager::Dependencies{
             *recorder, *meter, sim, [this] { return input; }, [root] { return recordingsDirOf(root); },

@@ -10,8 +10,7 @@ class DefaultInputAudioDeviceCapturer final : public FollowingCapturer
 {
     Q_OBJECT
 public:
-    explicit DefaultInputAudioDeviceCapturer(AudioHardware& hardware = AudioHardware::shared(),
-                                             QObject* parent = nullptr);
+    explicit DefaultInputAudioDeviceCapturer(AudioHardware& hardware, QObject* parent = nullptr);
     ~DefaultInputAudioDeviceCapturer() override;
 
     bool startCapture(std::function<void(bool)> completion = {}) override;

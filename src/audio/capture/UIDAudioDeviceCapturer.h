@@ -9,8 +9,7 @@ class UIDAudioDeviceCapturer final : public FollowingCapturer
 {
     Q_OBJECT
 public:
-    UIDAudioDeviceCapturer(QString uid, AudioHardware& hardware = AudioHardware::shared(),
-                           QObject* parent = nullptr);
+    UIDAudioDeviceCapturer(QString uid, AudioHardware& hardware, QObject* parent = nullptr);
     ~UIDAudioDeviceCapturer() override;
 
     bool startCapture(std::function<void(bool)> completion = {}) override;

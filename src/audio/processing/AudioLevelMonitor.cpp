@@ -9,8 +9,8 @@
 
 namespace tarrow {
 
-AudioLevelMonitor::AudioLevelMonitor(int barCount, Clock* clock, QObject* parent)
-    : QObject(parent), m_clock(clock ? *clock : Clock::shared()), m_barCount(std::max(1, barCount)),
+AudioLevelMonitor::AudioLevelMonitor(int barCount, Clock& clock, QObject* parent)
+    : QObject(parent), m_clock(clock), m_barCount(std::max(1, barCount)),
       m_levels(m_barCount, 0.4f)
 {
 }
@@ -19,7 +19,7 @@ AudioLevelMonitor::~AudioLevelMonitor() = default;
 
 AudioLevelMonitor& AudioLevelMonitor::shared()
 {
-    static AudioLevelMonitor instance(8);
+    static AudioLevelMonitor instance(8, Clock::shared());
     return instance;
 }
 

@@ -23,7 +23,7 @@ class AudioLevelMonitor : public QObject
 public:
     static constexpr qint64 kTickMs = 50;
 
-    explicit AudioLevelMonitor(int barCount = 8, Clock* clock = nullptr, QObject* parent = nullptr);
+    AudioLevelMonitor(int barCount, Clock& clock, QObject* parent = nullptr);
     ~AudioLevelMonitor() override;
 
     // The application's meter with eight bars.

@@ -22,9 +22,9 @@ AudioCaptureManager& AudioCaptureManager::shared()
         AudioHardware::shared(),
         [] { return MicrophoneManager::shared().activeInput(); },
         [] { return AppFileManager::shared().recordingsDirectory(); },
-        [] { return isLidClosed(); },
+        [] { return LidSensor::shared().isLidClosed(); },
         [](const QString& title, const QString& text) { tlog(title + QStringLiteral(": ") + text); },
-        {}});
+        {}}, Clock::shared());
     return *manager;
 }
 

@@ -52,8 +52,7 @@ public:
 
     // The composition root installs the pipeline's status and the toast presenter.
     static AudioCaptureManager& shared();
-    explicit AudioCaptureManager(Dependencies dependencies, Clock& clock = Clock::shared(),
-                                 QObject* parent = nullptr);
+    AudioCaptureManager(Dependencies dependencies, Clock& clock, QObject* parent = nullptr);
 
     void setStatusHooks(StatusHooks hooks) { m_deps.status = std::move(hooks); }
     void setTranscriberFactory(TranscriberFactory factory) { m_deps.makeTranscriber = std::move(factory); }

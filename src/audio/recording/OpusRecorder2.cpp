@@ -14,7 +14,8 @@ OpusRecorder2& OpusRecorder2::shared()
 {
     static OpusRecorder2* recorder = new OpusRecorder2(
         Dependencies{AudioHardware::shared(), [] { return MicrophoneManager::shared().activeInput(); },
-                     [] { return UserPreferences::shared().preferences().autoMuteAudio; }});
+                     [] { return UserPreferences::shared().preferences().autoMuteAudio; }},
+        std::make_unique<OpusRecorder>(), Clock::shared());
     return *recorder;
 }
 

@@ -32,9 +32,8 @@ public:
     using StopResult = OpusRecorder::StopResult;
 
     static OpusRecorder2& shared();
-    OpusRecorder2(Dependencies dependencies,
-                  std::unique_ptr<OpusRecorder> encoder = std::make_unique<OpusRecorder>(),
-                  Clock& clock = Clock::shared(), QObject* parent = nullptr);
+    OpusRecorder2(Dependencies dependencies, std::unique_ptr<OpusRecorder> encoder, Clock& clock,
+                  QObject* parent = nullptr);
     ~OpusRecorder2() override;
 
     // The completion gets whether capture really started. Returns false when refused at once

@@ -18,7 +18,7 @@ KeyMonitor& KeyMonitor::shared()
         auto* m = new KeyMonitor(
             InputPlatform::shared().createEventTap(),
             [] { return currentHotkeys(UserPreferences::shared().preferences()); },
-            TranscriptionState::shared());
+            TranscriptionState::shared(), Clock::shared());
         QObject::connect(&UserPreferences::shared(), &UserPreferences::preferencesChanged, m,
                          &KeyMonitor::refreshSwallowableKeys);
         m->isSessionLocked = [] { return Workspace::shared().isSessionLocked(); };

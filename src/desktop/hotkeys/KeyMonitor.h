@@ -33,7 +33,7 @@ public:
 
     // Installs the tap at once. `hotkeys` is asked afresh for every event.
     KeyMonitor(std::unique_ptr<EventTap> tap, HotkeySource hotkeys, TranscriptionState& state,
-               Clock& clock = Clock::shared(), QObject* parent = nullptr);
+               Clock& clock, QObject* parent = nullptr);
     ~KeyMonitor() override;
 
     // Handlers; an unset one is skipped.

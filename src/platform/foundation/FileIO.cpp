@@ -1,7 +1,6 @@
 #include "platform/foundation/FileIO.h"
 
-#include "platform/foundation/Clock.h"
-
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +31,8 @@ std::optional<QByteArray> readAll(const QString& path)
 QString moveAside(const QString& path)
 {
     if (!QFileInfo::exists(path)) return {};
-    const QString stamp = Clock::shared().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // Only names the file: the wall clock, nothing that runs on virtual time waits on it.
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 1; QFileInfo::exists(target); ++n)
         target = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);

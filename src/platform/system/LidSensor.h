@@ -15,7 +15,4 @@ public:
     virtual bool isLidClosed() = 0;
 };
 
-// Shorthand for LidSensor::shared().isLidClosed().
-bool isLidClosed();
-
 } // namespace tarrow

@@ -36,11 +36,6 @@ LidSensor& LidSensor::shared()
     return *sensor;
 }
 
-bool isLidClosed()
-{
-    return LidSensor::shared().isLidClosed();
-}
-
 Permissions& Permissions::shared()
 {
     static Permissions* permissions = []() -> Permissions* {

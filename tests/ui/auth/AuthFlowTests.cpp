@@ -11,6 +11,8 @@
 #include "platform/backend/MemorySessionStore.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/telemetry/Analytics.h"
+#include "platform/telemetry/CrashReporter.h"
 #include "platform/workspace/sim/SimUrlOpener.h"
 #include "support/TestHelpers.h"
 #include "ui/auth/AccountAuthServices.h"
@@ -62,7 +64,8 @@ protected:
         config.anonKey = test::StandinProcess::anonKey();
         backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), Clock::shared());
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.conf")));
-        session = std::make_unique<SessionManager>(*backend, *defaults, Clock::shared(), QStringLiteral("1.0"));
+        session = std::make_unique<SessionManager>(*backend, *defaults, Clock::shared(), analytics, crashReporter,
+                                                   QStringLiteral("1.0"));
         session->setToastFunction([this](const ToastRequest& t) { toasts.push_back(t); });
         services = std::make_unique<AccountAuthServices>(*session, browser);
         coordinator = std::make_unique<AuthVisualCoordinator>(*services, Clock::shared());
@@ -183,6 +186,8 @@ protected:
     std::vector<ToastRequest> toasts;
     std::unique_ptr<BackendClient> backend;
     std::unique_ptr<UserDefaults> defaults;
+    LoggingAnalytics analytics;
+    LoggingCrashReporter crashReporter;
     std::unique_ptr<SessionManager> session;
     std::unique_ptr<AccountAuthServices> services;
     std::unique_ptr<AuthVisualCoordinator> coordinator;

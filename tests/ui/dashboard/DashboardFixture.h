@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/pasteboard/sim/SimPasteboard.h"
+#include "platform/telemetry/CrashReporter.h"
 #include "platform/telemetry/sim/RecordingAnalytics.h"
 #include "platform/workspace/sim/SimUrlOpener.h"
 #include "preferences/AppFileManager.h"
@@ -42,7 +43,8 @@ protected:
         config.anonKey = QStringLiteral("anon");
         backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), clock);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.conf")));
-        session = std::make_unique<SessionManager>(*backend, *defaults, clock, QStringLiteral("1.4.2"));
+        session = std::make_unique<SessionManager>(*backend, *defaults, clock, analytics, crashReporter,
+                                                   QStringLiteral("1.4.2"));
         preferences = std::make_unique<UserPreferences>(*files);
         checklist = std::make_unique<ChecklistPreferences>(*files);
         changelog = std::make_unique<ChangelogPreferences>(*files, QStringLiteral("1.4.2"));
@@ -112,6 +114,7 @@ protected:
     NotificationCenter notifications;
     SimPasteboard pasteboard;
     RecordingAnalytics analytics;
+    LoggingCrashReporter crashReporter;
     SimUrlOpener urls;
     std::unique_ptr<AppFileManager> files;
     std::unique_ptr<BackendClient> backend;

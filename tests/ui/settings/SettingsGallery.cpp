@@ -4,6 +4,8 @@
 #include "SettingsHarness.h"
 #include "StandinProcess.h"
 #include "platform/backend/MemorySessionStore.h"
+#include "platform/telemetry/Analytics.h"
+#include "platform/telemetry/CrashReporter.h"
 #include "support/GalleryShots.h"
 
 #include <QCoroTask>
@@ -52,6 +54,8 @@ int main(int argc, char** argv)
     StandinProcess standin;
     std::unique_ptr<BackendClient> backend;
     std::unique_ptr<UserDefaults> defaults;
+    LoggingAnalytics analytics;
+    LoggingCrashReporter crashReporter;
     std::unique_ptr<SessionManager> session;
     std::unique_ptr<ReferralsViewModel> referrals;
     QString error;
@@ -61,7 +65,8 @@ int main(int argc, char** argv)
         config.anonKey = StandinProcess::anonKey();
         backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), harness.clock());
         defaults = std::make_unique<UserDefaults>(runtime.filePath(QStringLiteral("defaults.conf")));
-        session = std::make_unique<SessionManager>(*backend, *defaults, harness.clock(), QStringLiteral("1.0.0"));
+        session = std::make_unique<SessionManager>(*backend, *defaults, harness.clock(), analytics, crashReporter,
+                                                   QStringLiteral("1.0.0"));
         auto signIn = backend->signInWithPassword(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1"));
         await(signIn);
         auto fetch = session->fetchUser(QUuid(QStringLiteral("11111111-1111-4111-8111-111111111111")));

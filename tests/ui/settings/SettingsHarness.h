@@ -14,6 +14,8 @@
 #include "platform/backend/BackendClient.h"
 #include "platform/backend/MemorySessionStore.h"
 #include "platform/foundation/Clock.h"
+#include "platform/telemetry/Analytics.h"
+#include "platform/telemetry/CrashReporter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/input/sim/SimEventTap.h"
 #include "platform/pasteboard/sim/SimPasteboard.h"
@@ -78,7 +80,8 @@ public:
         m_backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), m_clock);
         m_defaultsDir = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_defaultsDir->filePath(QStringLiteral("defaults.conf")));
-        m_session = std::make_unique<SessionManager>(*m_backend, *m_defaults, m_clock, QStringLiteral("1.0.0"));
+        m_session = std::make_unique<SessionManager>(*m_backend, *m_defaults, m_clock, m_analytics, m_crashReporter,
+                                                     QStringLiteral("1.0.0"));
         m_builtIn = m_audio.addDevice({QStringLiteral("alsa_input.pci-0000_00_1f.3.analog-stereo"),
                                        QStringLiteral("Built-in Audio Analog Stereo"), 1, 0, 48000, false, {}});
         m_audio.addDevice({QStringLiteral("bluez_input.jabra"), QStringLiteral("Jabra Evolve 65"), 1, 0, 16000, false, {}});
@@ -218,6 +221,8 @@ private:
     std::unique_ptr<BackendClient> m_backend;
     std::unique_ptr<QTemporaryDir> m_defaultsDir;
     std::unique_ptr<UserDefaults> m_defaults;
+    LoggingAnalytics m_analytics;
+    LoggingCrashReporter m_crashReporter;
     std::unique_ptr<SessionManager> m_session;
     SimAudioHardware m_audio;
     AudioDeviceID m_builtIn = 0;

@@ -17,8 +17,6 @@ const QString kLogin1 = QStringLiteral("org.freedesktop.login1");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 } // namespace
 
-X11Workspace::X11Workspace(QObject* parent) : X11Workspace(Clock::shared(), {}, parent) {}
-
 X11Workspace::X11Workspace(Clock& clock, const QByteArray& displayName, QObject* parent)
     : Workspace(parent), m_windows(displayName)
 {

@@ -17,7 +17,6 @@ class X11Workspace final : public Workspace
 {
     Q_OBJECT
 public:
-    explicit X11Workspace(QObject* parent = nullptr);
     X11Workspace(Clock& clock, const QByteArray& displayName, QObject* parent = nullptr);
 
     std::optional<RunningApplication> frontmostApplication() override;
