@@ -194,10 +194,12 @@ TEST_F(RetranscriptionTest, WithoutARecordingNothingHappens)
 TEST_F(RetranscriptionTest, ATranscriptDeletedMeanwhileIsNotRecreated)
 {
     const TranscriptItem saved = saveFailed();
-    speech.script(Json{{"predict_delay_ms", 300}});
+    // The answer waits until the transcript is gone, however slow the machine.
+    speech.script(Json{{"predict_delay_ms", 4000}, {"predict_hold", true}});
     auto task = retranscribe(saved);
     ASSERT_TRUE(waitUntil([&] { return speech.status()["predictions"].size() == 1; }));
     store->deleteTranscript(kId);
+    speech.script(Json::object());
     runTimed(std::move(task), 5);
     EXPECT_TRUE(store->transcripts().empty());
     EXPECT_TRUE(fileOnDisk().is_null());

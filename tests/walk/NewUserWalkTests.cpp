@@ -17,6 +17,7 @@
 #include "platform/foundation/Json.h"
 #include "support/PrivatePulseServer.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <httplib.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -231,7 +233,7 @@ const QPoint passwordField{280, 277}, logIn{280, 373};
 // Onboarding: the welcome, the style picker (its first card, Next alone or beside Back), the step
 // pages (first answer, Next, the "Yes" of the microphone, shortcut and language checks), the mock
 // editors and the final screen.
-const QPoint welcomeNext{481, 416}, firstStyle{251, 383}, pickerNextAlone{481, 613}, pickerNext{561, 613};
+const QPoint welcomeNext{481, 416}, welcomeNextFill{426, 424}, firstStyle{251, 383}, pickerNextAlone{481, 613}, pickerNext{561, 613};
 const QPoint firstAnswer{67, 219}, stepNext{287, 611};
 const QPoint microphoneYes{379, 443}, shortcutYes{363, 471}, languagesYes{374, 449};
 const QPoint emailBody{282, 385}, notesBody{282, 335};
@@ -243,6 +245,13 @@ const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{457, 304}, firstRowDel
 // The tray icon (trayer, top right) and the last entry of its menu.
 const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207};
 } // namespace at
+
+// The theme's primary colour ("#5B47E0") drawn in full: a control faded in by less is blended with
+// the page behind it.
+bool isPrimaryFill(const QColor& c)
+{
+    return c.isValid() && std::abs(c.red() - 0x5B) <= 6 && std::abs(c.green() - 0x47) <= 6 && std::abs(c.blue() - 0xE0) <= 6;
+}
 
 TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
 {
@@ -278,17 +287,18 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     ASSERT_TRUE(d.click(window, at::logIn));
     ASSERT_TRUE(waitForLog(QStringLiteral("Successfully fetched user info"), 20000)) << log().toStdString();
     const QString onboardingFile = dataDir() + QStringLiteral("/Preferences/onboarding.json");
-    pauseFor(1500);
+    // The user record arrives before the session has started and the welcome has faded in: on a
+    // busy machine a click at once meets the loader. The welcome is there once its Next button
+    // shows in full (a point of its fill, clear of the label and the gloss).
+    EXPECT_TRUE(waitUntil([&] { return isPrimaryFill(d.pixel(window, at::welcomeNextFill)); }, 20000))
+        << d.pixel(window, at::welcomeNextFill).name().toStdString();
     d.shot(QStringLiteral("welcome"));
 
-    // 2. Onboarding up to the e-mail practice step. The welcome may still be entering on a busy
-    // machine: its Next is pressed until the flow has moved on.
+    // 2. Onboarding up to the e-mail practice step.
     const QByteArray atPicker = R"({"currentStep":1,"hasCompletedOnboarding":false})";
-    bool pastWelcome = false;
-    for (int attempt = 0; attempt < 3 && !pastWelcome; ++attempt)
-        pastWelcome = d.click(window, at::welcomeNext, 1, 300) &&
-                      waitUntil([&] { return fileio::readAll(onboardingFile).value_or("") == atPicker; }, 4000);
-    ASSERT_TRUE(pastWelcome) << fileio::readAll(onboardingFile).value_or("").toStdString();
+    ASSERT_TRUE(d.click(window, at::welcomeNext, 1, 300));
+    ASSERT_TRUE(waitUntil([&] { return fileio::readAll(onboardingFile).value_or("") == atPicker; }, 10000))
+        << fileio::readAll(onboardingFile).value_or("").toStdString();
     pauseFor(700);
     for (const QPoint pickerNext : {at::pickerNextAlone, at::pickerNext, at::pickerNext}) {
         ASSERT_TRUE(d.click(window, at::firstStyle, 1, 300));

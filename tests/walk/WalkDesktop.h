@@ -6,6 +6,7 @@
 #include "support/TestHelpers.h"
 #include "support/ThirdPartyX11.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,18 @@ public:
         picture->waitForStarted(5000);
         pauseFor(300);
         m_pictures.push_back(std::move(picture));
+    }
+
+    // The colour of one pixel of a window's content, read from the X server; invalid when unreadable.
+    QColor pixel(const QString& window, QPoint at)
+    {
+        const auto out = runX11Client(m_display, QStringLiteral("import"),
+                                      {"-window", window, "-crop", QStringLiteral("1x1+%1+%2").arg(at.x()).arg(at.y()),
+                                       "-depth", "8", "txt:-"},
+                                      5000);
+        if (!out) return {};
+        const auto m = QRegularExpression(QStringLiteral("#([0-9A-Fa-f]{6})")).match(QString::fromLatin1(*out));
+        return m.hasMatch() ? QColor(QLatin1Char('#') + m.captured(1)) : QColor();
     }
 
     // Ids of the visible windows whose title matches the pattern.

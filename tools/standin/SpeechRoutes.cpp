@@ -112,17 +112,24 @@ void handlePredict(Standin& s, SpeechService& speech, const httplib::Request& re
         return;
     }
     // A late answer that notices a client going away: the leading padding goes out a byte every
-    // 20 ms, so a write fails soon after the client dropped the connection.
+    // 20 ms, so a write fails soon after the client dropped the connection. A held answer
+    // ("predict_hold") ends its wait early once a later script no longer holds it.
     const std::size_t ticks = std::size_t(delayMs / 20);
     const std::string bytes = replyBytes(script, ticks + 8);
+    const bool held = script.value("predict_hold", false);
     res.status = 200;
     auto stopping = &s.stopping;
     res.set_content_provider(
         bytes.size(), "application/x-msgpack",
-        [bytes, ticks, stopping, &speech](size_t offset, size_t, httplib::DataSink& sink) {
+        [bytes, ticks, held, stopping, &speech](size_t offset, size_t, httplib::DataSink& sink) {
+            const auto released = [held, &speech] {
+                if (!held) return false;
+                std::lock_guard lock(speech.mutex);
+                return !speech.script.value("predict_hold", false);
+            };
             if (offset == 0) {
                 std::size_t i = 0;
-                for (; i < ticks && !*stopping; ++i) {
+                for (; i < ticks && !*stopping && !released(); ++i) {
                     if (!sink.write(bytes.data() + i, 1)) {
                         std::lock_guard lock(speech.mutex);
                         ++speech.predictDropped;

@@ -16,7 +16,7 @@ struct SpeechService
     std::string apiKey = "standin-speech-key";
     int wsPort = 0;
 
-    // Script (see README): "segments" or "raw_hex" for predict, "predict_delay_ms", "stream" for
+    // Script (see README): "segments" or "raw_hex" for predict, "predict_delay_ms", "predict_hold", "stream" for
     // every new connection, "stream_queue" consumed one per connection first.
     Json script = Json::object();
     Json predictions = Json::array(); // one record per predict request

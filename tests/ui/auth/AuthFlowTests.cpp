@@ -82,7 +82,7 @@ protected:
         handOff = std::make_unique<LinkHandOff>(LinkHandOff::defaultSocketPath(), QStringLiteral("tarrow"));
         ASSERT_TRUE(handOff->listen());
         QObject::connect(handOff.get(), &LinkHandOff::linkReceived, handler.get(),
-                         [this](const QString& link) { handler->handleURL(QUrl(link)); });
+                         [this](const QString& link) { outcomes.push_back(handler->handleURL(QUrl(link))); });
 
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -195,6 +195,8 @@ protected:
     std::unique_ptr<ResetReceiver> receiver;
     std::unique_ptr<URLHandler> handler;
     std::unique_ptr<LinkHandOff> handOff;
+    // What the handler made of each link handed over, in order.
+    std::vector<URLHandler::Outcome> outcomes;
     std::unique_ptr<QQuickView> view;
 };
 
@@ -260,8 +262,11 @@ TEST_F(AuthFlow, GoogleSignInReturnsThroughASecondProcess)
 
     // The same link again finds no sign-in waiting and is dropped.
     finished = false;
+    const size_t handled = outcomes.size();
     EXPECT_EQ(openInSecondProcess(callback), 0);
-    QTest::qWait(300);
+    ASSERT_TRUE(waitFor([&] { return outcomes.size() > handled; }));
+    EXPECT_EQ(outcomes.back(), URLHandler::Outcome::dropped);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(finished);
 }
 
@@ -275,8 +280,10 @@ TEST_F(AuthFlow, ResetThroughTheMailedLinkThenTheNewPasswordLogsInAndTheOldFails
     ASSERT_EQ(page(), QStringLiteral("forgotPasswordPage"));
 
     // A reset link nobody asked for in this run is dropped.
+    const size_t handled = outcomes.size();
     EXPECT_EQ(openInSecondProcess(QStringLiteral("tarrow://reset-password?token=forged")), 0);
-    QTest::qWait(300);
+    ASSERT_TRUE(waitFor([&] { return outcomes.size() > handled; }));
+    EXPECT_EQ(outcomes.back(), URLHandler::Outcome::dropped);
     EXPECT_FALSE(coordinator->resetPasswordToken().has_value());
 
     type("emailField", email);
