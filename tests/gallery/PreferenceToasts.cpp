@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
+#include "support/ToastCardCheck.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < panels.size(); ++i) {
         const QString name = QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name));
         if (saveShot(options, name, onDesktop(panels[i]->grabWindow()))) ++failures;
+        if (options.check) failures += checkToastCard(name, panels[i]);
     }
     qDeleteAll(panels);
     return failures == 0 ? 0 : 1;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
+#include "support/ToastCardCheck.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -48,34 +49,6 @@ QList<Shot> controlPages(QQmlEngine& engine)
         shots.append({QStringLiteral("controls-%1").arg(QString::fromLatin1(page)), view.grabWindow()});
     }
     return shots;
-}
-
-// The card is 344 wide; its row is as tall as its tallest part and at least 44, padded 12 above and
-// below; the window adds the 12-point margin all round. One-line texts give the 68-high card.
-int checkCardSize(const QString& name, NewToastPanel* panel)
-{
-    const auto find = [panel](const char* objectName) {
-        return panel->content()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
-    };
-    QQuickItem* card = find("card");
-    QQuickItem* title = find("title");
-    QQuickItem* description = find("description");
-    QQuickItem* button = find("toastButton");
-    if (!card || !title || !description) {
-        std::fprintf(stderr, "%s: card parts not found\n", qPrintable(name));
-        return 1;
-    }
-    const double text = title->height() + (description->isVisible() ? 4 + description->height() : 0);
-    // The trailing element: the button, or the 32-point app icon padded by 4.
-    const double trailing = button ? button->height() : 40;
-    const double expected = 24 + std::max({44.0, text, trailing});
-    const bool oneLine = name.endsWith(QStringLiteral("session-expired"));
-    const bool ok = card->width() == 344 && card->height() == expected && (!oneLine || expected == 68) &&
-                    panel->size() == QSize(344 + 24, int(expected) + 24);
-    if (!ok)
-        std::fprintf(stderr, "%s: card %gx%g (expected 344x%g), window %dx%d\n", qPrintable(name),
-                     card->width(), card->height(), expected, panel->width(), panel->height());
-    return ok ? 0 : 1;
 }
 
 int sizeFailures = 0;
@@ -126,7 +99,7 @@ QList<Shot> toastShots(NewGlobalShowToast& toasts)
     for (int i = 0; i < panels.size(); ++i) {
         const QString name = QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name));
         shots.append({name, onDesktop(panels[i]->grabWindow())});
-        sizeFailures += checkCardSize(name, panels[i]);
+        sizeFailures += checkToastCard(name, panels[i], name.endsWith(QStringLiteral("session-expired")));
     }
     // Hovered: paused, with the close button.
     NewToastPanel* hovered = panels.first();

@@ -25,6 +25,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cmath>
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Tarrow_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Tarrow_SettingsPlugin)
@@ -178,6 +180,24 @@ Item {
     // The tutorial: the popover's part of the panel, over a light desktop.
     NotchTutorial::Services services{overlay, screens, harness.virtualClock(), launcher, harness.userPreferences()};
     // Without a compositing manager the window is cut to the popover: the desktop shows around it.
+    // The popover hangs centred, 38 below the top edge of the screen: 80 x 80 collapsed, 350 x 160
+    // expanded.
+    auto checkPopover = [&](NotchTutorialPanel* panel, const QString& name, QSizeF size) {
+        auto* popover = findItem(panel->contentView(), QStringLiteral("popover"));
+        if (!popover) {
+            std::printf("%s: no popover\n", qPrintable(name));
+            failed = true;
+            return;
+        }
+        const QRectF r(popover->mapToScene(QPointF(0, 0)), popover->size());
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 0.5; };
+        if (!near(r.width(), size.width()) || !near(r.height(), size.height()) || !near(r.top(), 38) ||
+            !near(r.center().x(), panel->width() / 2.0)) {
+            std::printf("%s: popover %gx%g at (%g, %g), expected %gx%g centred at 38\n", qPrintable(name), r.width(),
+                        r.height(), r.x(), r.y(), size.width(), size.height());
+            if (options.check) failed = true;
+        }
+    };
     auto popoverShot = [&](NotchTutorialPanel* panel, const QString& name) {
         const QImage whole = panel->grabWindow();
         const qreal dpr = whole.devicePixelRatio();
@@ -208,9 +228,11 @@ Item {
     harness.userPreferences().update([](Preferences& p) { p.selectedUseCase = QStringLiteral("Writing emails"); });
     NotchTutorialPanel* panel = present(QStringLiteral("Fn"), true, HotkeyData::fnKeyCode);
     popoverShot(panel, QStringLiteral("tutorial_collapsed"));
+    checkPopover(panel, QStringLiteral("tutorial_collapsed"), QSizeF(80, 80));
     harness.virtualClock().advance(300);
     pause(900);
     popoverShot(panel, QStringLiteral("tutorial_expanded"));
+    checkPopover(panel, QStringLiteral("tutorial_expanded"), QSizeF(350, 160));
     harness.virtualClock().advance(400);
     pause(300);
     popoverShot(panel, QStringLiteral("tutorial_page1_short"));
@@ -225,6 +247,7 @@ Item {
         harness.virtualClock().advance(700);
         pause(900);
         popoverShot(p, shotName);
+        checkPopover(p, shotName, QSizeF(350, 160));
         delete p;
     }
     return failed ? 1 : 0;

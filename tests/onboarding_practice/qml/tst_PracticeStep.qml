@@ -26,7 +26,8 @@ TestCase {
         Harness.saveRightControlHotkey()
         compare(instruction.text, "Press and hold (Fn) to start dictating. Release when done speaking.")
         wait(0)
-        tryCompare(instruction, "text", "Press and hold (" + Harness.hotkeyText() + ") to start dictating. Release when done speaking.")
+        // Right Control shows as its short label.
+        tryCompare(instruction, "text", "Press and hold (\u2303 Ctrl \u2192) to start dictating. Release when done speaking.")
     }
 
     function test_back_and_next_always_enabled_data() {

@@ -10,11 +10,13 @@
 #include "pipeline/notch/RecordingGate.h"
 #include "platform/screen/OverlayWindow.h"
 #include "support/GalleryShots.h"
+#include "support/ToastCardCheck.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQmlEngine>
+#include <cstdlib>
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -41,6 +43,16 @@ QImage topOfPanel(OverlayWindow& window, int height)
     const int left = std::max(0, out.width() / 2 - 250);
     return out.copy(left, 0, std::min(500, out.width()), out.height())
         .scaled(std::min(500, out.width()) * 2, out.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The bounds of the notch's black in a picture.
+QRect darkBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 20) bounds |= QRect(x, y, 1, 1);
+    return bounds;
 }
 
 int darkPixels(const QImage& image)
@@ -140,6 +152,14 @@ int main(int argc, char** argv)
                 std::printf("%s: the notch is missing\n", qPrintable(name));
                 failed = true;
             }
+            // It hangs from the top edge, centred on the screen (the picture is the panel's middle,
+            // enlarged twice).
+            const QRect notch = darkBounds(shot);
+            if (options.check && (notch.top() > 1 || std::abs(notch.center().x() + 1 - shot.width() / 2) > 4)) {
+                std::printf("%s: the notch spans (%d, %d) %dx%d, not the top centre\n", qPrintable(name), notch.x(),
+                            notch.y(), notch.width(), notch.height());
+                failed = true;
+            }
             controller.hide();
             parts.clock.advance(1000);
             pause(900);
@@ -153,6 +173,7 @@ int main(int argc, char** argv)
         RecordingGate::undoButton([] {}));
     pause(1200);
     failed |= saveShot(options, QStringLiteral("cancel-toast"), onDesktop(toast->grabWindow()));
+    if (options.check) failed |= checkToastCard(QStringLiteral("cancel-toast"), toast) != 0;
 
     std::printf("screenshots in %s\n", qPrintable(options.outDir));
     return failed ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
+#include "support/ToastCardCheck.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -83,9 +84,10 @@ int main(int argc, char** argv)
         NewBarToastType::error, 4.0);
     pause(900);
     shots.append({QStringLiteral("recorder-error-toast"), toast->grabWindow()});
+    const int toastFailures = options.check ? checkToastCard(QStringLiteral("recorder-error-toast"), toast) : 0;
     delete toast;
 
-    int failures = 0;
+    int failures = toastFailures;
     // Small crops: every pixel is looked at, in memory.
     for (const auto& [name, image] : shots)
         if (saveShot(options, name, image, &image, 1)) ++failures;
