@@ -1,6 +1,7 @@
 #include "audio/devices/IdentifiableAudioDevice.h"
 #include "audio/recording/OpusRecorder2.h"
 #include "platform/audio/PrivatePulseServer.h"
+#include "platform/foundation/Clock.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
 #include "support/TestHelpers.h"
 
@@ -28,8 +29,10 @@ protected:
             hardware = std::make_unique<PulseAudioHardware>();
             return hardware->isConnected();
         }));
-        recorder = std::make_unique<OpusRecorder2>(OpusRecorder2::Dependencies{
-            *hardware, [] { return IdentifiableAudioDevice::defaultInput(); }, [] { return false; }, {}});
+        recorder = std::make_unique<OpusRecorder2>(
+            OpusRecorder2::Dependencies{
+                *hardware, [] { return IdentifiableAudioDevice::defaultInput(); }, [] { return false; }, {}},
+            std::make_unique<OpusRecorder>(), clock);
     }
     void TearDown() override
     {
@@ -55,6 +58,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<test::TonePulseServer> server;
     std::unique_ptr<PulseAudioHardware> hardware;
+    SystemClock clock;
     std::unique_ptr<OpusRecorder2> recorder;
     bool paused = false;
 };

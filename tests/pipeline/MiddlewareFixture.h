@@ -98,7 +98,6 @@ protected:
         return u;
     }
 
-    RecordingAnalytics analytics;
     std::unique_ptr<AppFileManager> files;
     std::unique_ptr<UserPreferences> preferences;
     std::unique_ptr<ErrorLogger> errorLogger;
