@@ -76,7 +76,7 @@ void VersionCheckUpdater::setCanCheck(bool value)
 }
 
 UpdaterService::UpdaterService(Updater& updater, UserDefaults& defaults, Clock& clock, QObject* parent)
-    : QObject(parent), m_updater(updater), m_defaults(defaults), m_clock(clock)
+    : UpdateCheck(parent), m_updater(updater), m_defaults(defaults), m_clock(clock)
 {
     connect(&m_updater, &Updater::canCheckForUpdatesChanged, this, &UpdaterService::canCheckForUpdatesChanged);
 }

@@ -2,6 +2,7 @@
 
 #include "account/ToastFunction.h"
 #include "app/shell/Updater.h"
+#include "ui/dashboard/UpdateCheck.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>
@@ -53,23 +54,19 @@ private:
 };
 
 // The updater of the process and its forced check (the dashboard's update banner): the object the
-// dashboard is given, with the updater's "canCheckForUpdates" and "forceCheckForUpdates()".
-class UpdaterService : public QObject
+// dashboard is given.
+class UpdaterService : public UpdateCheck
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application")
-    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
 public:
     UpdaterService(Updater& updater, UserDefaults& defaults, Clock& clock, QObject* parent = nullptr);
     Updater& updater() { return m_updater; }
-    bool canCheckForUpdates() const { return m_updater.canCheckForUpdates(); }
+    bool canCheckForUpdates() const override { return m_updater.canCheckForUpdates(); }
     // Forgets the last check, restarts the cycle and checks 0.1 s later.
-    Q_INVOKABLE void forceCheckForUpdates();
-
-Q_SIGNALS:
-    void canCheckForUpdatesChanged();
+    void forceCheckForUpdates() override;
 
 private:
     Updater& m_updater;

@@ -29,7 +29,7 @@ AudioCaptureManager& AudioCaptureManager::shared()
 }
 
 AudioCaptureManager::AudioCaptureManager(Dependencies dependencies, Clock& clock, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_clock(clock), m_audioLevels(8, 0.1f)
+    : AudioLevelSource(parent), m_deps(std::move(dependencies)), m_clock(clock), m_audioLevels(8, 0.1f)
 {
     QPointer<AudioCaptureManager> self(this);
     auto copyLevels = [self] {

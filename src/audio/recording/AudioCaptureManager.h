@@ -2,6 +2,7 @@
 
 #include "audio/devices/IdentifiableAudioDevice.h"
 #include "audio/processing/AudioLevelMonitor.h"
+#include "audio/recording/AudioLevelSource.h"
 #include "audio/recording/LiveTranscriber.h"
 #include "audio/recording/OpusRecorder2.h"
 
@@ -15,10 +16,9 @@ namespace tarrow {
 // of a closed laptop), the recording file's name, the live level bars and the move of the
 // dictation status from initializing to recording once capture has really started.
 // Main thread only.
-class AudioCaptureManager : public QObject
+class AudioCaptureManager : public AudioLevelSource
 {
     Q_OBJECT
-    Q_PROPERTY(QList<float> audioLevels READ audioLevels NOTIFY audioLevelsChanged)
 public:
     struct CaptureResult
     {
@@ -66,11 +66,8 @@ public:
     // waitForWhisper waits for the live recogniser's final transcript (it has its own time limit).
     QCoro::Task<std::optional<CaptureResult>> stopRecording(bool waitForWhisper);
 
-    QList<float> audioLevels() const { return m_audioLevels; }
+    QList<float> audioLevels() const override { return m_audioLevels; }
     const std::optional<QString>& destinationOpusURL() const { return m_destinationOpusURL; }
-
-Q_SIGNALS:
-    void audioLevelsChanged();
 
 private:
     bool preflight();

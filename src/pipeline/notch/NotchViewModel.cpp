@@ -8,9 +8,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/screen/ScreenService.h"
 
-#include <QMetaProperty>
-#include <QSequentialIterable>
-
 namespace tarrow {
 
 NotchViewModel::NotchViewModel(Dependencies deps, QObject* parent)
@@ -95,32 +92,22 @@ void NotchViewModel::handleCancel()
         this);
 }
 
-void NotchViewModel::setAudioLevelSource(QObject* source)
+void NotchViewModel::setAudioLevelSource(AudioLevelSource* source)
 {
     if (m_levelConnection) disconnect(m_levelConnection);
     m_levelSource = source;
     if (!source) return;
-    const QMetaObject* meta = source->metaObject();
-    const int index = meta->indexOfProperty("audioLevels");
-    if (index < 0) {
-        tlog(QStringLiteral("The level source has no audioLevels"));
-        return;
-    }
-    const QMetaProperty property = meta->property(index);
-    if (property.hasNotifySignal())
-        m_levelConnection = connect(source, property.notifySignal(), this,
-                                    metaObject()->method(metaObject()->indexOfSlot("onAudioLevelsChanged()")));
+    m_levelConnection =
+        connect(source, &AudioLevelSource::audioLevelsChanged, this, &NotchViewModel::readAudioLevels);
     readAudioLevels();
 }
 
 void NotchViewModel::readAudioLevels()
 {
     if (!m_levelSource) return;
-    const QVariant value = m_levelSource->property("audioLevels");
     QList<qreal> levels;
-    if (value.canConvert<QSequentialIterable>())
-        for (const QVariant& v : value.value<QSequentialIterable>())
-            levels.append(v.toDouble());
+    for (float level : m_levelSource->audioLevels())
+        levels.append(level);
     if (levels == m_audioLevels) return;
     m_audioLevels = levels;
     Q_EMIT audioLevelsChanged();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/recording/AudioLevelSource.h"
 #include "pipeline/TranscriptionStatus.h"
 
 #include <QImage>
@@ -61,9 +62,8 @@ public:
     QImage appLogo() const { return m_appLogo; }
     bool hasAppLogo() const { return !m_appLogo.isNull(); }
 
-    // Follows a capture manager's published `audioLevels` (a QObject with that property and its
-    // change signal); the view reads the first five. Null stops following.
-    void setAudioLevelSource(QObject* source);
+    // Follows the capture's level bars; the view reads the first five. Null stops following.
+    void setAudioLevelSource(AudioLevelSource* source);
     // The frontmost application's icon, fetched afresh each time the notch content comes on screen.
     Q_INVOKABLE void refreshAppLogo();
 
@@ -79,9 +79,6 @@ Q_SIGNALS:
     void mainScreenWidthChanged();
     void appLogoChanged();
 
-private Q_SLOTS:
-    void onAudioLevelsChanged() { readAudioLevels(); }
-
 private:
     void readAudioLevels();
 
@@ -92,7 +89,7 @@ private:
     Workspace& m_workspace;
     TranscriptionStatus m_status = TranscriptionStatus::idle();
     QList<qreal> m_audioLevels;
-    QPointer<QObject> m_levelSource;
+    QPointer<AudioLevelSource> m_levelSource;
     QMetaObject::Connection m_levelConnection;
     QImage m_appLogo;
 };

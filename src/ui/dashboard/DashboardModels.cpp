@@ -46,7 +46,7 @@ OverlayQueue* DashboardModels::createOverlayQueue()
                                   m_services.changelog, m_services.personalization));
 }
 
-SidebarViewModel* DashboardModels::createSidebarViewModel(QObject* updater)
+SidebarViewModel* DashboardModels::createSidebarViewModel(UpdateCheck* updater)
 {
     return owned(new SidebarViewModel(updater, m_services.preferences, m_services.session, m_services.analytics,
                                       m_services.urls));

@@ -9,6 +9,7 @@
 #include "ui/dashboard/OverlayQueue.h"
 #include "ui/dashboard/SidebarViewModel.h"
 #include "ui/dashboard/TranscriptsViewModel.h"
+#include "ui/dashboard/UpdateCheck.h"
 #include "ui/dictionary/GlossaryViewModel.h"
 
 #include <QObject>
@@ -73,7 +74,7 @@ public:
     Q_INVOKABLE tarrow::DashboardViewModel* createDashboardViewModel();
     Q_INVOKABLE tarrow::OverlayQueue* createOverlayQueue();
     // updater: the shell's updater object (may be null until it exists).
-    Q_INVOKABLE tarrow::SidebarViewModel* createSidebarViewModel(QObject* updater);
+    Q_INVOKABLE tarrow::SidebarViewModel* createSidebarViewModel(tarrow::UpdateCheck* updater);
     Q_INVOKABLE tarrow::HomeViewModel* createHomeViewModel();
     Q_INVOKABLE tarrow::TranscriptsViewModel* createTranscriptsViewModel();
     Q_INVOKABLE tarrow::BugReportViewModel* createBugReportViewModel();

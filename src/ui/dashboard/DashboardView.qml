@@ -10,8 +10,8 @@ import Tarrow.Dictionary
 Item {
     id: root
     required property DashboardModels models
-    // The shell's updater (canCheckForUpdates, forceCheckForUpdates()); null until it exists.
-    property QtObject updater: null
+    // The application's updater; null until it exists.
+    property UpdateCheck updater: null
     // Pages and overlays of other modules, given by the shell; a missing one shows an empty page.
     property Component settingsPage: null
     property Component referralsPage: null

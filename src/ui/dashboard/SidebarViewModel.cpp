@@ -1,11 +1,11 @@
 #include "ui/dashboard/SidebarViewModel.h"
 
 #include "account/SessionManager.h"
+#include "ui/dashboard/UpdateCheck.h"
 #include "platform/telemetry/Analytics.h"
 #include "platform/workspace/UrlOpener.h"
 #include "preferences/UserPreferences.h"
 
-#include <QMetaProperty>
 
 namespace tarrow {
 
@@ -18,20 +18,14 @@ QVariantMap item(const char* icon, const char* title)
 
 } // namespace
 
-SidebarViewModel::SidebarViewModel(QObject* updater, UserPreferences& preferences, SessionManager& session,
+SidebarViewModel::SidebarViewModel(UpdateCheck* updater, UserPreferences& preferences, SessionManager& session,
                                    Analytics& analytics, UrlOpener& urls, QObject* parent)
     : QObject(parent), m_updater(updater), m_preferences(preferences), m_session(session),
       m_analytics(analytics), m_urls(urls),
       m_fastTranscriptionEnabled(preferences.preferences().fastTranscriptionEnabled)
 {
     if (m_updater) {
-        const QMetaObject* meta = m_updater->metaObject();
-        const int index = meta->indexOfProperty("canCheckForUpdates");
-        if (index >= 0 && meta->property(index).hasNotifySignal()) {
-            // The updater's type is the shell's; follow its property through its notify signal.
-            connect(m_updater, meta->property(index).notifySignal(), this,
-                    metaObject()->method(metaObject()->indexOfSlot("readUpdater()")));
-        }
+        connect(m_updater, &UpdateCheck::canCheckForUpdatesChanged, this, &SidebarViewModel::readUpdater);
         readUpdater();
     }
     connect(&m_session, &SessionManager::currentUserChanged, this, &SidebarViewModel::sessionChanged);
@@ -40,7 +34,7 @@ SidebarViewModel::SidebarViewModel(QObject* updater, UserPreferences& preference
 
 void SidebarViewModel::readUpdater()
 {
-    const bool can = m_updater && m_updater->property("canCheckForUpdates").toBool();
+    const bool can = m_updater && m_updater->canCheckForUpdates();
     if (can == m_canCheckForUpdates) return;
     m_canCheckForUpdates = can;
     Q_EMIT canCheckForUpdatesChanged();
@@ -84,7 +78,7 @@ QString SidebarViewModel::versionText() const
 void SidebarViewModel::checkForUpdates()
 {
     if (!m_canCheckForUpdates || !m_updater) return;
-    QMetaObject::invokeMethod(m_updater, "forceCheckForUpdates");
+    m_updater->forceCheckForUpdates();
 }
 
 void SidebarViewModel::iosBadgeClicked()

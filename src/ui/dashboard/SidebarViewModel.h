@@ -9,6 +9,7 @@ namespace tarrow {
 
 class Analytics;
 class SessionManager;
+class UpdateCheck;
 class UrlOpener;
 class UserPreferences;
 
@@ -29,9 +30,8 @@ class SidebarViewModel : public QObject
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
 
 public:
-    // updater: any object with a notifying bool property "canCheckForUpdates" and an invokable
-    // "forceCheckForUpdates()"; null means no check can ever start.
-    SidebarViewModel(QObject* updater, UserPreferences& preferences, SessionManager& session,
+    // updater: the application's; null means no check can ever start.
+    SidebarViewModel(UpdateCheck* updater, UserPreferences& preferences, SessionManager& session,
                      Analytics& analytics, UrlOpener& urls, QObject* parent = nullptr);
 
     bool canCheckForUpdates() const { return m_canCheckForUpdates; }
@@ -54,12 +54,10 @@ Q_SIGNALS:
     void fastTranscriptionEnabledChanged();
     void sessionChanged();
 
-private Q_SLOTS:
+private:
     void readUpdater();
 
-private:
-
-    QPointer<QObject> m_updater;
+    QPointer<UpdateCheck> m_updater;
     UserPreferences& m_preferences;
     SessionManager& m_session;
     Analytics& m_analytics;

@@ -63,19 +63,17 @@ private:
 };
 
 // A capture manager's published levels, as the view model follows them.
-class FakeLevels : public QObject
+class FakeLevels : public AudioLevelSource
 {
     Q_OBJECT
-    Q_PROPERTY(QList<float> audioLevels MEMBER levels NOTIFY audioLevelsChanged)
 public:
+    QList<float> audioLevels() const override { return levels; }
     QList<float> levels = QList<float>(8, 0.1f);
     void set(QList<float> l)
     {
         levels = std::move(l);
         Q_EMIT audioLevelsChanged();
     }
-Q_SIGNALS:
-    void audioLevelsChanged();
 };
 
 // The parts a notch view model is made of: a sim keyboard with Fn as the dictation key, the

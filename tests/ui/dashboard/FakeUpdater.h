@@ -1,26 +1,22 @@
 #pragma once
 
-#include <QObject>
+#include "ui/dashboard/UpdateCheck.h"
 
 namespace tarrow::test {
 
 // Stands in for the shell's updater: an observable "canCheckForUpdates" and a forced check.
-class FakeUpdater : public QObject
+class FakeUpdater : public UpdateCheck
 {
     Q_OBJECT
-    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 public:
-    bool canCheckForUpdates() const { return m_can; }
+    bool canCheckForUpdates() const override { return m_can; }
     void setCanCheck(bool can)
     {
         m_can = can;
         Q_EMIT canCheckForUpdatesChanged();
     }
-    Q_INVOKABLE void forceCheckForUpdates() { ++checks; }
+    void forceCheckForUpdates() override { ++checks; }
     int checks = 0;
-
-Q_SIGNALS:
-    void canCheckForUpdatesChanged();
 
 private:
     bool m_can = false;

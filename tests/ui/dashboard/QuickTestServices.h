@@ -15,7 +15,7 @@ class QuickTestServices : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(tarrow::DashboardModels* models READ models CONSTANT)
-    Q_PROPERTY(QObject* updater READ updater CONSTANT)
+    Q_PROPERTY(tarrow::UpdateCheck* updater READ updater CONSTANT)
     Q_PROPERTY(int openedUrls READ openedUrls)
     Q_PROPERTY(QString pasteboardText READ pasteboardText)
 
@@ -24,7 +24,7 @@ public:
     ~QuickTestServices() override;
 
     DashboardModels* models() const { return m_models.get(); }
-    QObject* updater() { return &m_updater; }
+    UpdateCheck* updater() { return &m_updater; }
     int openedUrls() const;
     QString pasteboardText() const;
 

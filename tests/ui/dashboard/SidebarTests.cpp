@@ -11,7 +11,7 @@ namespace {
 class SidebarTest : public DashboardTest
 {
 protected:
-    std::unique_ptr<SidebarViewModel> make(QObject* updater)
+    std::unique_ptr<SidebarViewModel> make(UpdateCheck* updater)
     {
         return std::make_unique<SidebarViewModel>(updater, *preferences, *session, analytics, urls);
     }

@@ -5,7 +5,7 @@ import Tarrow.Dashboard
 Item {
     id: root
     required property DashboardModels models
-    property QtObject updater: null
+    property UpdateCheck updater: null
     readonly property alias dashboard: dashboard
     width: 964
     height: 651
