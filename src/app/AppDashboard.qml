@@ -3,13 +3,14 @@ import Tarrow.Dashboard
 import Tarrow.Settings
 import Tarrow.Onboarding
 import Tarrow.OnboardingPractice
+import Tarrow.App
 
 // The dashboard with the settings module's pages in its slots, over the models the application
 // made once (`pages`: settings, sessionManager, hub, microphoneCards, personalization,
 // personalizationStore, referrals).
 DashboardView {
     id: root
-    required property QtObject pages
+    required property DashboardPages pages
     // The personalization intro the overlay queue offers while no writing styles were picked, over
     // the onboarding's style picker; without both there is no intro.
     property PersonalizationIntro intro: null

@@ -11,6 +11,7 @@
 #include "ui/settings/SettingsViewModel.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace tarrow {
 
@@ -24,6 +25,8 @@ class PersonalizationPreferences;
 class DashboardPages : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application")
     Q_PROPERTY(tarrow::SettingsViewModel* settings READ settings CONSTANT)
     Q_PROPERTY(tarrow::SessionManager* sessionManager READ sessionManager CONSTANT)
     Q_PROPERTY(tarrow::HotkeyRecorderHub* hub READ hub CONSTANT)

@@ -5,6 +5,7 @@ import Tarrow.Dashboard
 import Tarrow.Auth
 import Tarrow.Onboarding
 import Tarrow.OnboardingPractice
+import Tarrow.App
 
 // The dashboard window: fixed 964 × 651, no maximise. The pages fill the root view's slots.
 Window {
@@ -14,7 +15,7 @@ Window {
     required property UpdaterService updater
     required property DashboardModels dashboardModels
     // The settings, referrals and style-matching pages' models.
-    required property QtObject dashboardPages
+    required property DashboardPages dashboardPages
     // The onboarding flow's services, handed in by the application.
     required property OnboardingServices onboardingServices
     // Offered from the dashboard to a user who has not picked writing styles yet.

@@ -6,7 +6,7 @@ import Tarrow.Components
 // bar, and a close button while hovered. The card slides in from the right and out to the right.
 Item {
     id: root
-    required property QtObject viewModel
+    required property NewBarToastViewModel viewModel
     property real xOffset: 300
     property bool isHovering: false
     readonly property int margin: 12

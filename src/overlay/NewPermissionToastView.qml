@@ -6,7 +6,7 @@ import Tarrow.Components
 // settings page) and then closes the toast it sits in.
 ScaleButton {
     id: root
-    required property QtObject toast
+    required property NewBarToastViewModel toast
 
     objectName: "permissionOpenButton"
     textColor: Theme.black

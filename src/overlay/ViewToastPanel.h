@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 class QQmlComponent;
@@ -19,6 +20,8 @@ class OverlayQml;
 class ViewToastPanel : public OverlayWindow
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by its presenter")
     Q_PROPERTY(bool isDismissing READ isDismissing NOTIFY isDismissingChanged)
 public:
     ViewToastPanel(QQmlComponent* content, bool dismissable, double duration, OverlayQml& qml, Clock& clock);

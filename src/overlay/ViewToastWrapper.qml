@@ -5,7 +5,7 @@ import Tarrow.Components
 // Any view shown as a toast, with a close button at its top-trailing corner when dismissable.
 Item {
     id: root
-    required property QtObject panel
+    required property ViewToastPanel panel
     required property Component content
     required property bool dismissable
     property real xOffset: 300

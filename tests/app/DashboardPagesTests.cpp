@@ -35,7 +35,12 @@ class DashboardPagesTest : public DashboardTest
 protected:
     DashboardPagesTest()
     {
-        static const bool registered = (qml_register_types_Tarrow_Overlay(), registerOnboardingPracticeTypes(), true);
+        // The application's own module registers its types in the program; here the test does.
+        static const bool registered =
+            (qml_register_types_Tarrow_Overlay(), registerOnboardingPracticeTypes(),
+             qmlRegisterUncreatableType<DashboardPages>("Tarrow.App", 1, 0, "DashboardPages",
+                                                        QStringLiteral("Made by the application")),
+             true);
         Q_UNUSED(registered);
         engine.addImportPath(QStringLiteral(TARROW_QML_DIR));
         engine.addImportPath(QStringLiteral("qrc:/"));

@@ -1,11 +1,12 @@
 import QtQuick
 import Tarrow.Components
+import Tarrow.Overlay
 
 // The Undo button at the end of a cancelled dictation's toast: processes the kept recording and
 // closes its toast.
 SimpleScaleButton {
     id: root
-    required property QtObject toast
+    required property NewBarToastViewModel toast
 
     objectName: "undoButton"
     pressedScale: 0.97
