@@ -14,8 +14,9 @@ ColumnLayout {
     property var label: undefined
     property real boxHeight: 36
     property real fontSize: 14
-    property var onSubmit: null        // function run on Return, if given
     readonly property bool isFocused: field.activeFocus
+    // Return was pressed in the field.
+    signal submitted()
     readonly property alias field: field
 
     spacing: 8
@@ -52,7 +53,7 @@ ColumnLayout {
             selectionColor: Theme.withOpacity(Theme.primary, 0.35)
             selectedTextColor: Theme.labelColor
             clip: true
-            onAccepted: if (typeof root.onSubmit === "function") root.onSubmit()
+            onAccepted: root.submitted()
             Text {
                 anchors.fill: parent
                 verticalAlignment: Text.AlignVCenter

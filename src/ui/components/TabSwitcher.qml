@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A horizontally scrolling row of pill tabs, one per title; `selection` is the selected title

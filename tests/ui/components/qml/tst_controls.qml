@@ -183,7 +183,8 @@ Item {
 
         function test_secureInputKeepsTextAndSubmitsOnce() {
             let submits = 0
-            const s = createTemporaryObject(secureInput, host, { onSubmit: function() { submits++ } })
+            const s = createTemporaryObject(secureInput, host)
+            s.submitted.connect(() => submits++)
             s.field.forceActiveFocus()
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_B)
