@@ -57,7 +57,11 @@ public:
 
 EngineNotchServices* installedOn(QQmlEngine* engine)
 {
-    return engine ? engine->findChild<EngineNotchServices*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!engine) return nullptr;
+    // A plain C++ type (no meta-object of its own): found by its dynamic type, not qobject_cast.
+    for (QObject* child : engine->children())
+        if (auto* installed = dynamic_cast<EngineNotchServices*>(child)) return installed;
+    return nullptr;
 }
 
 } // namespace
