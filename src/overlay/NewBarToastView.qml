@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
+import Tarrow.Overlay
 
 // One bar toast: type icon, title, description, the trailing button or app icon, a draining progress
 // bar, and a close button while hovered. The card slides in from the right and out to the right.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
+import Tarrow.Overlay
 
 // The "Open" button at the end of a permission toast: runs the toast's action (opening the
 // settings page) and then closes the toast it sits in.

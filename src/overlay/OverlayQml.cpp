@@ -35,7 +35,7 @@ QQmlComponent* OverlayQml::componentFor(const QUrl& url, QQmlComponent::Compilat
 QQuickItem* OverlayQml::createContent(QQuickWindow& window, const QUrl& url, const QVariantMap& properties)
 {
     QQmlComponent* component = componentFor(url, QQmlComponent::PreferSynchronous);
-    QObject* object = component->createWithInitialProperties(properties);
+    QObject* object = component->isReady() ? component->createWithInitialProperties(properties) : nullptr;
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
         tlog(

@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
+import Tarrow.Overlay
 
 // Any view shown as a toast, with a close button at its top-trailing corner when dismissable.
 Item {
