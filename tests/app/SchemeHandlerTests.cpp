@@ -7,13 +7,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
 TEST(XdgSchemeHandler, WritesAValidEntryPassingTheLinkToTheBinary)
 {
     if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
-        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+        TARROW_MISSING_TOOL() << "desktop-file-validate (desktop-file-utils) is not installed";
     QTemporaryDir dir;
     struct Case
     {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <csignal>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -22,7 +23,7 @@ class AudioServerTrouble : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!test::PrivatePulseServer::available()) GTEST_SKIP() << "no pulseaudio";
+        if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "no pulseaudio";
         server = std::make_unique<test::TonePulseServer>();
         ASSERT_TRUE(server->ready());
         ASSERT_TRUE(test::waitUntil([&] {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -25,7 +26,7 @@ TEST(DuckerWithPulseAudio, LowersStreamsUntilTheLauncherIsDropped)
 {
     const QString tool = QStringLiteral(TARROW_DUCKER_PATH);
     if (!test::PrivatePulseServer::available() || !QFileInfo(tool).isExecutable())
-        GTEST_SKIP() << "needs pulseaudio and the ducker tool";
+        TARROW_MISSING_TOOL() << "needs pulseaudio and the ducker tool";
     test::TonePulseServer server;
     ASSERT_TRUE(server.ready());
     std::unique_ptr<PulseAudioHardware> hardware;

@@ -7,6 +7,7 @@
 
 #include <QThread>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -33,7 +34,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!test::PrivatePulseServer::available()) GTEST_SKIP() << "no pulseaudio";
+        if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "no pulseaudio";
         ASSERT_TRUE(s_server->ready()) << "private PulseAudio did not start";
         ASSERT_EQ(
             test::PrivatePulseServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("tone")}),

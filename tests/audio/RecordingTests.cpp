@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -74,7 +75,7 @@ TEST_F(RecordingTest, ToneThroughARateSwitchBecomesAValidOpusFile)
     ASSERT_TRUE(result.success) << result.error.toStdString();
 
     const auto info = test::runTool(QStringLiteral("opusinfo"), {file});
-    if (!info) GTEST_SKIP() << "opus-tools not installed";
+    if (!info) TARROW_MISSING_TOOL() << "opus-tools not installed";
     EXPECT_EQ(info->exitCode, 0) << info->output.toStdString();
     EXPECT_FALSE(info->output.contains(QStringLiteral("WARNING"))) << info->output.toStdString();
     EXPECT_TRUE(info->output.contains(QStringLiteral("Original sample rate: 24000 Hz")));
@@ -163,7 +164,7 @@ TEST_F(RecordingTest, FileHoldsEverySampleUpToTheStop)
     const QString wav = path(QStringLiteral("whole.wav"));
     const auto dec = test::runTool(QStringLiteral("opusdec"),
                                    {QStringLiteral("--rate"), QStringLiteral("24000"), file, wav});
-    if (!dec) GTEST_SKIP() << "opus-tools not installed";
+    if (!dec) TARROW_MISSING_TOOL() << "opus-tools not installed";
     ASSERT_EQ(dec->exitCode, 0) << dec->output.toStdString();
     const std::vector<int16_t> pcm = test::readWav16(wav);
     EXPECT_EQ(std::int64_t(pcm.size()), written);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <thread>
+#include "support/MissingTool.h"
 
 namespace tarrow {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(Recorder, WritesAFileTheOpusToolsAccept)
     EXPECT_LE(pages->back().granule, 312 + std::int64_t(seconds * 48000));
 
     const auto info = test::runTool(QStringLiteral("opusinfo"), {file});
-    if (!info) GTEST_SKIP() << "opus-tools not installed";
+    if (!info) TARROW_MISSING_TOOL() << "opus-tools not installed";
     EXPECT_EQ(info->exitCode, 0) << info->output.toStdString();
     EXPECT_FALSE(info->output.contains(QStringLiteral("WARNING"))) << info->output.toStdString();
     EXPECT_TRUE(info->output.contains(QStringLiteral("Original sample rate: 24000 Hz")))
@@ -144,7 +145,7 @@ TEST_F(Recorder, NextRecordingStartsWithItsOwnAudio)
     const QString wav = path(QStringLiteral("quiet.wav"));
     const auto dec = test::runTool(QStringLiteral("opusdec"),
                                    {QStringLiteral("--rate"), QStringLiteral("24000"), quiet, wav});
-    if (!dec) GTEST_SKIP() << "opus-tools not installed";
+    if (!dec) TARROW_MISSING_TOOL() << "opus-tools not installed";
     ASSERT_EQ(dec->exitCode, 0) << dec->output.toStdString();
     const std::vector<int16_t> pcm = test::readWav16(wav);
     ASSERT_FALSE(pcm.empty());

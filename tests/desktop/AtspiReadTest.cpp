@@ -13,6 +13,7 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -31,8 +32,8 @@ bool isDesktopAccessibilityOn()
 TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
 {
     if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
-        GTEST_SKIP() << "no Xvfb or dbus-daemon";
-    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
+        TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) TARROW_MISSING_TOOL() << "no AT-SPI bus";
 
     PasteTargetProcess target;
     ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("abc"), QStringLiteral("--select"),
@@ -75,8 +76,8 @@ TEST(AtspiReadTest, CaretOffsetsCountUserVisibleCharacters)
     // AT-SPI counts code points: with "é" written as e + combining accent, the caret before "x"
     // is offset 7 but character 6. Taken raw, all the text would count as before the caret.
     if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
-        GTEST_SKIP() << "no Xvfb or dbus-daemon";
-    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
+        TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) TARROW_MISSING_TOOL() << "no AT-SPI bus";
 
     PasteTargetProcess target;
     ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("e\u0301tude x"),

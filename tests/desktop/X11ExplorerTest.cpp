@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -36,11 +37,11 @@ protected:
     void SetUp() override
     {
         if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
-            GTEST_SKIP() << "no Xvfb or dbus-daemon";
+            TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
         if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-            GTEST_SKIP() << "no AT-SPI bus";
+            TARROW_MISSING_TOOL() << "no AT-SPI bus";
         if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-            GTEST_SKIP() << "no setxkbmap";
+            TARROW_MISSING_TOOL() << "no setxkbmap";
         ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"),
                                     {QStringLiteral("-display"),
                                      QString::fromLatin1(X11TestEnvironment::xserver->display()),

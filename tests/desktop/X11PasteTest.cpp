@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -23,9 +24,9 @@ class X11PasteTest : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        if (!X11TestEnvironment::xserver) GTEST_SKIP() << "Xvfb is not available";
+        if (!X11TestEnvironment::xserver) TARROW_MISSING_TOOL() << "Xvfb is not available";
         if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-            GTEST_SKIP() << "no setxkbmap";
+            TARROW_MISSING_TOOL() << "no setxkbmap";
         const int rc = QProcess::execute(QStringLiteral("setxkbmap"),
                                          {QStringLiteral("-display"),
                                           QString::fromLatin1(X11TestEnvironment::xserver->display()),

@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <csignal>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -56,9 +57,9 @@ class X11ThirdPartyTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!X11TestEnvironment::xserver) GTEST_SKIP() << "Xvfb is not available";
+        if (!X11TestEnvironment::xserver) TARROW_MISSING_TOOL() << "Xvfb is not available";
         if (!hasPrograms({"openbox", "wish", "xdotool", "xclip", "xprop"}))
-            GTEST_SKIP() << "needs openbox, wish (tk), xdotool, xclip and xprop";
+            TARROW_MISSING_TOOL() << "needs openbox, wish (tk), xdotool, xclip and xprop";
         display = X11TestEnvironment::xserver->display();
         ASSERT_TRUE(wm.start(display));
         ASSERT_TRUE(wish.start(display, QStringLiteral("Café menu")));

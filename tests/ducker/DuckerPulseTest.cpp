@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/MissingTool.h"
 
 namespace tarrow::ducker {
 namespace {
@@ -84,7 +85,7 @@ class DuckerWithPulse : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!test::PrivatePulseServer::available()) GTEST_SKIP() << "pulseaudio not installed";
+        if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "pulseaudio not installed";
         ASSERT_TRUE(server.start());
         index = sinkIndex();
         ASSERT_NE(index, PA_INVALID_INDEX);

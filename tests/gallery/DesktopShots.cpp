@@ -196,16 +196,18 @@ int main(int argc, char** argv)
     mode = withCompositor ? QStringLiteral("composited") : QStringLiteral("plain");
     outDir = args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("desktop");
     QDir().mkpath(outDir);
+    // 77 tells CTest the test was skipped; under CI a missing tool is a failure.
+    const int missingTool = qgetenv("CI") == "true" ? 1 : 77;
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "needs an X server\n");
-        return 77;
+        return missingTool;
     }
 
     QProcess compositor;
     if (withCompositor) {
         if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
             std::fprintf(stderr, "needs xcompmgr\n");
-            return 77;
+            return missingTool;
         }
         compositor.start(QStringLiteral("xcompmgr"), {});
         if (!waitFor([] { return CompositingWatch::shared().isActive(); }, 5000)) {

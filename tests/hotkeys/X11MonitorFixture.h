@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include "support/MissingTool.h"
 
 namespace tarrow::test {
 
@@ -19,7 +20,7 @@ class X11MonitorFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!XvfbServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+        if (!XvfbServer::available()) TARROW_MISSING_TOOL() << "Xvfb is not installed";
         ASSERT_TRUE(server.start());
         app.emplace(server.display());
         platform.emplace(server.display());

@@ -24,6 +24,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 namespace tarrow {
 namespace {
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != u"xcb" || !test::hasPrograms({"openbox", "xdotool", "xprop"}))
-            GTEST_SKIP() << "needs an X server with openbox and xdotool";
+            TARROW_MISSING_TOOL() << "needs an X server with openbox and xdotool";
         display = qgetenv("DISPLAY");
         ASSERT_TRUE(wm.start(display));
         registerOnboardingPracticeTypes();

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <unistd.h>
+#include "support/MissingTool.h"
 
 namespace tarrow {
 namespace {
@@ -64,7 +65,7 @@ protected:
         if (display.isEmpty() ||
             !test::hasPrograms({"openbox", "trayer", "xdotool", "import", "xclip", "wish", "pulseaudio", "dbus-daemon",
                                 "gnome-keyring-daemon"}))
-            GTEST_SKIP() << "needs an X server, openbox, trayer, xdotool, ImageMagick, xclip, wish, PulseAudio, "
+            TARROW_MISSING_TOOL() << "needs an X server, openbox, trayer, xdotool, ImageMagick, xclip, wish, PulseAudio, "
                             "dbus-daemon and gnome-keyring";
         desktop.emplace(display, QStringLiteral(TARROW_WALK_DIR "/screenshots"));
         ASSERT_TRUE(wm.start(display));

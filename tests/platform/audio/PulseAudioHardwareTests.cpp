@@ -5,6 +5,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -21,7 +22,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!test::PrivatePulseServer::available()) GTEST_SKIP() << "no pulseaudio";
+        if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "no pulseaudio";
         ASSERT_TRUE(s_server->ready()) << "private PulseAudio did not start";
         ASSERT_TRUE(test::waitUntil([&] {
             hardware = std::make_unique<PulseAudioHardware>();

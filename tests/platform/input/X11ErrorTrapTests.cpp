@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include "support/MissingTool.h"
 
 namespace tarrow {
 namespace {
@@ -25,7 +26,7 @@ void mapMissingWindow(Display* dpy)
 
 TEST(X11ErrorTrap, CountsItsOwnErrorsAndLeavesALaterHandlerInPlace)
 {
-    if (!test::XvfbServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!test::XvfbServer::available()) TARROW_MISSING_TOOL() << "Xvfb is not installed";
     test::XvfbServer server;
     ASSERT_TRUE(server.start());
     X11Display display(server.display());

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 namespace tarrow {
 namespace {
@@ -24,7 +25,7 @@ class X11InputTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!test::XvfbServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+        if (!test::XvfbServer::available()) TARROW_MISSING_TOOL() << "Xvfb is not installed";
         ASSERT_TRUE(m_server.start());
     }
     bool xdotool(const QStringList& args) { return m_server.run(QStringLiteral("xdotool"), args); }

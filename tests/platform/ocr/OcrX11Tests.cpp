@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -35,7 +36,7 @@ bool waitFor(const std::function<bool()>& pred, int ms = 5000)
 
 TEST(X11ScreenCapture, CapturesTheFocusedWindowAndItsTextIsRecognised)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) TARROW_MISSING_TOOL() << "needs an X server";
     X11ScreenCapture capture;
     ASSERT_TRUE(capture.preflightAccess());
 
@@ -60,7 +61,7 @@ TEST(X11ScreenCapture, CapturesTheFocusedWindowAndItsTextIsRecognised)
 
 TEST(X11ScreenCapture, NothingWithoutAFocusedWindow)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) TARROW_MISSING_TOOL() << "needs an X server";
     X11ScreenCapture capture;
     EXPECT_EQ(capture.captureFocusedWindow(), std::nullopt); // the root holds the focus: no window
 }

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -57,9 +58,9 @@ class OverlayOnX11 : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) TARROW_MISSING_TOOL() << "needs an X server";
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "needs xdotool";
+            TARROW_MISSING_TOOL() << "needs xdotool";
         below.setFlags(Qt::Window | Qt::FramelessWindowHint);
         below.setGeometry(0, 0, 400, 300);
         below.show();
@@ -164,7 +165,7 @@ TEST_F(OverlayOnX11, RoundedCardWithoutACompositorAndTransparencyWithOne)
     EXPECT_EQ(pixelAt(200, 130), QColor(Qt::black)) << "inside, the empty card is drawn (black here)";
 
     if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
-        GTEST_SKIP() << "needs xcompmgr";
+        TARROW_MISSING_TOOL() << "needs xcompmgr";
     QProcess compositor;
     compositor.start(QStringLiteral("xcompmgr"), {});
     ASSERT_TRUE(compositor.waitForStarted());

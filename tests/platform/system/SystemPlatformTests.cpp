@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -42,7 +43,7 @@ Validation validate(const QString& file)
 TEST(XdgAutostart, WritesAnEntryTheValidatorAcceptsAndRemovesIt)
 {
     if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
-        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+        TARROW_MISSING_TOOL() << "desktop-file-validate (desktop-file-utils) is not installed";
     QTemporaryDir dir;
     // Spaces, quotes, a dollar, a backslash and a percent sign in the path all need escaping.
     const QStringList executables = {"/opt/tarrow/bin/TarrowMac", "/home/a b/My \"Apps\"/$x\\y%z/TarrowMac"};
@@ -180,7 +181,7 @@ private:
 TEST(LogindLid, AnswersTheBooleanAndFalseForAnythingElse)
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed";
+        TARROW_MISSING_TOOL() << "dbus-daemon is not installed";
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     LogindLidSensor sensor(bus.address(), 2000);
@@ -215,7 +216,7 @@ TEST(LogindLid, AnUnreachableBusIsAnOpenLid)
 
 TEST(LinuxGrants, TrustNeedsTheAccessibilityBusAndTheDisplaysInputExtensions)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) TARROW_MISSING_TOOL() << "Xvfb is not installed";
     SimAccessibility trusted(Json{{"trusted", true}});
     SimAccessibility untrusted(Json{{"trusted", false}});
     SimAudioHardware audio;

@@ -38,7 +38,7 @@ public:
 TEST(SessionLockTest, LockedHintIsFollowedFromLogind)
 {
     DbusSession bus;
-    if (!bus.start()) GTEST_SKIP() << "no dbus-daemon";
+    if (!bus.start()) TARROW_MISSING_TOOL() << "no dbus-daemon";
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address()); // before anything in this process uses it
     QDBusConnection logind = QDBusConnection::connectToBus(QString::fromUtf8(bus.address()), "fake-logind");
     ASSERT_TRUE(logind.isConnected());
@@ -67,3 +67,4 @@ TEST(SessionLockTest, LockedHintIsFollowedFromLogind)
 } // namespace tarrow::test
 
 #include "SessionLockTest.moc"
+#include "support/MissingTool.h"

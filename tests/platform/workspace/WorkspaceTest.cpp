@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -120,7 +121,7 @@ class X11WorkspaceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!server.start()) GTEST_SKIP() << "Xvfb is not available";
+        if (!server.start()) TARROW_MISSING_TOOL() << "Xvfb is not available";
         wm = std::make_unique<FakeWindowManager>(server.display());
         ASSERT_TRUE(wm->ok());
     }

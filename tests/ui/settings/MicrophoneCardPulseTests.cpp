@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -38,7 +39,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!test::PrivatePulseServer::available()) GTEST_SKIP() << "no pulseaudio";
+        if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "no pulseaudio";
         ASSERT_TRUE(s_server->ready()) << "private PulseAudio did not start";
         ASSERT_EQ(test::PrivatePulseServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("builtin")}), 0);
         ASSERT_TRUE(test::waitUntil([&] {
