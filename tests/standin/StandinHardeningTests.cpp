@@ -79,7 +79,8 @@ bool applicationIsServed(int port, const std::string& key = kAnon)
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(3, 0);
     client.set_read_timeout(3, 0);
-    auto r = client.Get("/rest/v1/app_versions?select=*", {{"apikey", key}, {"Authorization", "Bearer " + key}});
+    auto r =
+        client.Get("/rest/v1/app_versions?select=*", {{"apikey", key}, {"Authorization", "Bearer " + key}});
     return r && r->status == 200;
 }
 
@@ -155,8 +156,9 @@ TEST_F(StandinHardeningTest, DeeplyNestedInputIsRefusedAndNothingCrashes)
          400},
         {"a MessagePack body to predict",
          [&](httplib::Client& c) {
-             return c.Post("/environments/production/predict", {{"Authorization", "Api-Key standin-speech-key"}},
-                           deepPack, "application/x-msgpack");
+             return c.Post("/environments/production/predict",
+                           {{"Authorization", "Api-Key standin-speech-key"}}, deepPack,
+                           "application/x-msgpack");
          },
          400},
         {"a glossary nested as deep as real ones may",
@@ -281,7 +283,8 @@ TEST_F(StandinHardeningTest, SlowAndIdleClientsDoNotLockOutTheApplication)
     waited.start();
     for (int fd : slow) {
         char buf[256];
-        for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, int(std::max<qint64>(0, 12000 - waited.elapsed()))) > 0;) {
+        for (pollfd p{fd, POLLIN, 0};
+             ::poll(&p, 1, int(std::max<qint64>(0, 12000 - waited.elapsed()))) > 0;) {
             if (::recv(fd, buf, sizeof buf, 0) <= 0) {
                 ++cutOff;
                 break;
@@ -307,16 +310,17 @@ TEST_F(StandinHardeningTest, TheApplicationsStandInSignsNobodyInUnasked)
     // Keys of the run only: the well-known ones open nothing, a key not handed over is random.
     EXPECT_TRUE(applicationIsServed(standin.port(), "run-anon-key"));
     EXPECT_FALSE(applicationIsServed(standin.port(), kAnon));
-    auto predict = http.Post("/environments/production/predict", {{"Authorization", "Api-Key standin-speech-key"}},
-                             "", "application/x-msgpack");
+    auto predict = http.Post("/environments/production/predict",
+                             {{"Authorization", "Api-Key standin-speech-key"}}, "", "application/x-msgpack");
     ASSERT_TRUE(predict);
     EXPECT_EQ(predict->status, 401);
 
     // A project without OAuth providers: no code to trade, whatever the verifier.
     for (const char* provider : {"google", "apple", "workos"}) {
-        auto r = http.Get(std::string("/auth/v1/authorize?provider=") + provider +
-                          "&connection=conn_1&redirect_to=tarrow%3A%2F%2Flogin-callback&code_challenge_method=s256"
-                          "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+        auto r =
+            http.Get(std::string("/auth/v1/authorize?provider=") + provider +
+                     "&connection=conn_1&redirect_to=tarrow%3A%2F%2Flogin-callback&code_challenge_method=s256"
+                     "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
         ASSERT_TRUE(r) << provider;
         EXPECT_EQ(r->status, 400) << provider;
         EXPECT_EQ(Json::parse(r->body, nullptr, false).value("msg", ""),
@@ -331,7 +335,8 @@ TEST_F(StandinHardeningTest, OneTimeCodesCannotBeGuessedOrRequestedInBulk)
     httplib::Client http("127.0.0.1", standin.port());
     auto otp = [&](const std::string& email) {
         auto r = http.Post("/auth/v1/otp", kAnonHeaders, Json{{"email", email}}.dump(), "application/json");
-        return r ? std::make_pair(r->status, Json::parse(r->body, nullptr, false)) : std::make_pair(0, Json());
+        return r ? std::make_pair(r->status, Json::parse(r->body, nullptr, false))
+                 : std::make_pair(0, Json());
     };
     auto verify = [&](const std::string& token) {
         auto r = http.Post("/auth/v1/verify", kAnonHeaders,

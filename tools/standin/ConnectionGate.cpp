@@ -211,7 +211,8 @@ Frame walkChunks(Connection& c, size_t maxBody)
             continue;
         }
         const size_t eol = c.buffer.find("\r\n", c.chunkPos);
-        if (eol == std::string::npos) return c.buffer.size() - c.chunkPos > 4096 ? Frame::bad : Frame::incomplete;
+        if (eol == std::string::npos)
+            return c.buffer.size() - c.chunkPos > 4096 ? Frame::bad : Frame::incomplete;
         const std::string line = c.buffer.substr(c.chunkPos, eol - c.chunkPos);
         c.chunkPos = eol + 2;
         if (c.chunk == Connection::Chunk::trailer) {
@@ -264,10 +265,12 @@ Frame frame(Connection& c, const ConnectionGate::Limits& limits)
 
 void sendRefusal(int fd, int status, const char* reason)
 {
-    const std::string body = std::string("{\"code\":") + std::to_string(status) + ",\"msg\":\"" + reason + "\"}";
-    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                              "\r\nContent-Type: application/json\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const std::string body =
+        std::string("{\"code\":") + std::to_string(status) + ",\"msg\":\"" + reason + "\"}";
+    const std::string reply =
+        "HTTP/1.1 " + std::to_string(status) + " " + reason +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     // Best effort: a client that does not read gets nothing.
     [[maybe_unused]] const ssize_t n = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
@@ -433,10 +436,9 @@ void ConnectionGate::serve()
         ++c.served;
         ::epoll_ctl(l.epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
         const bool last = c.served >= limits.maxRequestsPerConnection || c.peerClosed;
-        l.pool->enqueue([this, fd = c.fd, request = std::move(request), last, ip = c.peerIp,
-                         peerPort = c.peerPort, port = l.port]() mutable {
-            runRequest(fd, std::move(request), last, ip, peerPort, port);
-        });
+        l.pool->enqueue(
+            [this, fd = c.fd, request = std::move(request), last, ip = c.peerIp, peerPort = c.peerPort,
+             port = l.port]() mutable { runRequest(fd, std::move(request), last, ip, peerPort, port); });
     };
 
     auto readFrom = [&](Connection& c) {
@@ -533,7 +535,8 @@ void ConnectionGate::serve()
         for (const auto& [fd, c] : l.connections) {
             if (c->busy) continue;
             if (c->started) {
-                const auto limit = std::chrono::seconds(c->headerEnd ? limits.requestSeconds : limits.headerSeconds);
+                const auto limit =
+                    std::chrono::seconds(c->headerEnd ? limits.requestSeconds : limits.headerSeconds);
                 if (now - c->startedAt > limit) late.push_back(fd);
             } else if (now - c->lastActive > std::chrono::seconds(limits.idleSeconds)) {
                 idle.push_back(fd);

@@ -41,8 +41,8 @@ public:
 
 private:
     struct Loop;
-    void runRequest(int fd, std::string bytes, bool lastOnConnection, const std::string& peerIp,
-                    int peerPort, int localPort);
+    void runRequest(int fd, std::string bytes, bool lastOnConnection, const std::string& peerIp, int peerPort,
+                    int localPort);
 
     Limits m_limits;
     std::unique_ptr<Loop> m_loop;
