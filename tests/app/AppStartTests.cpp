@@ -124,10 +124,11 @@ TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
 
     httplib::Client http("127.0.0.1", port);
     http.set_connection_timeout(2);
+    // It answers, but only to the keys of this run that the application holds.
     const httplib::Headers anon{{"apikey", "standin-anon-key"}, {"Authorization", "Bearer standin-anon-key"}};
     auto versions = http.Get("/rest/v1/app_versions?select=*", anon);
     ASSERT_TRUE(versions);
-    EXPECT_EQ(versions->status, 200);
+    EXPECT_EQ(versions->status, 401);
 
     // Signed out, the window up: the quit path ends it cleanly.
     test::waitUntil([] { return false; }, 1000);

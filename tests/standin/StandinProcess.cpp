@@ -16,7 +16,8 @@ StandinProcess::~StandinProcess()
 
 QString StandinProcess::program()
 {
-    return QStringLiteral(TARROW_STANDIN_PROGRAM);
+    // Another build of the program may be named, to compare it with this one.
+    return qEnvironmentVariable("TARROW_STANDIN_PROGRAM", QStringLiteral(TARROW_STANDIN_PROGRAM));
 }
 
 bool StandinProcess::start(QString* error)
@@ -24,7 +25,10 @@ bool StandinProcess::start(QString* error)
     stop();
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(program());
-    m_process->setArguments(QStringList{QStringLiteral("--anon-key"), anonKey()} + m_extraArguments);
+    m_process->setArguments(
+        (m_wellKnownKey ? QStringList{QStringLiteral("--anon-key"), anonKey()} : QStringList()) +
+        m_extraArguments);
+    m_process->setProcessEnvironment(m_environment);
     m_process->setProcessChannelMode(
         QProcess::ForwardedErrorChannel); // its complaints show in the test output
     m_process->start();
@@ -39,6 +43,8 @@ bool StandinProcess::start(QString* error)
     QByteArray out;
     while (timer.elapsed() < 10000) {
         if (m_process->canReadLine() || m_process->waitForReadyRead(200)) out += m_process->readLine();
+        if (const int socketAt = out.indexOf("speech socket on "); socketAt >= 0 && !m_socketPort)
+            m_socketPort = out.mid(socketAt + 17).split('\n').first().trimmed().toInt();
         const int at = out.indexOf("listening on ");
         if (at >= 0 && out.endsWith('\n')) {
             m_port = out.mid(at + 13).trimmed().toInt();
@@ -62,6 +68,7 @@ void StandinProcess::stop()
     }
     m_process.reset();
     m_port = 0;
+    m_socketPort = 0;
 }
 
 bool StandinProcess::isRunning() const

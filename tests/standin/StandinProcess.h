@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -39,12 +40,17 @@ public:
     bool start(QString* error = nullptr);
     // Further program options for the next start (for example "--no-control").
     void setExtraArguments(const QStringList& arguments) { m_extraArguments = arguments; }
+    // Without the well-known anon key on its command line (its environment may name keys).
+    void setWellKnownKey(bool on) { m_wellKnownKey = on; }
+    void setEnvironment(const QProcessEnvironment& environment) { m_environment = environment; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     // The program's path, for tests that start it themselves.
     static QString program();
     void stop();
     bool isRunning() const;
 
     int port() const { return m_port; }
+    int speechSocketPort() const { return m_socketPort; } // the streaming endpoint's own port
     QUrl baseUrl() const;
     static QString anonKey() { return QStringLiteral("standin-anon-key"); }
 
@@ -69,7 +75,10 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
     QStringList m_extraArguments;
+    bool m_wellKnownKey = true;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
     int m_port = 0;
+    int m_socketPort = 0;
 };
 
 } // namespace tarrow::test

@@ -78,6 +78,8 @@ void handleOtp(Standin& s, const httplib::Request& req, httplib::Response& res)
     auto request = emailRequest(s, req, res);
     if (!request) return;
     const auto& [body, email] = *request;
+    if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
+        return authError(res, 429, "over_email_send_rate_limit", refusal);
     if (!s.accountByEmail(email)) {
         if (!body.value("create_user", true))
             return authError(res, 422, "otp_disabled", "Signups not allowed for otp");
@@ -98,11 +100,18 @@ void handleVerify(Standin& s, const httplib::Request& req, httplib::Response& re
         if (type == "email" || type == "magiclink") return kind == "magiclink" || kind == "signup";
         return kind == type;
     };
+    const std::string email = lower(str(*body, "email"));
+    const std::string token = str(*body, "token");
     for (auto& m : s.mail) {
         const bool byHash = !str(*body, "token_hash").empty() && m.tokenHash == str(*body, "token_hash");
-        const bool byCode = !str(*body, "token").empty() && m.token == str(*body, "token") &&
-                            lower(m.email) == lower(str(*body, "email"));
-        if (m.used || !kindFits(m.kind) || !(byHash || byCode) || m.sentAt + 3600 < s.now()) continue;
+        const bool forAddress = !token.empty() && lower(m.email) == email;
+        const bool byCode = forAddress && m.token == token;
+        if (m.used || !kindFits(m.kind) || m.sentAt + 3600 < s.now()) continue;
+        if (!byHash && !byCode) {
+            // A wrong guess at an address's live code counts against it; a few and it is gone.
+            if (s.authLimits && forAddress && ++m.wrongTries >= Standin::codeTries) m.used = true;
+            continue;
+        }
         m.used = true;
         AuthAccount* a = s.accountByEmail(m.email);
         if (!a) break;
@@ -152,6 +161,8 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
     AuthAccount* existing = s.accountByEmail(email);
     if (existing && (existing->confirmedAt || !existing->password.empty()))
         return authError(res, 422, "user_already_exists", "User already registered");
+    if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
+        return authError(res, 429, "over_email_send_rate_limit", refusal);
     AuthAccount& a =
         existing ? *existing : s.createAccount(email, password, false, body.value("data", Json::object()));
     a.password = password;
@@ -165,6 +176,8 @@ void handleRecover(Standin& s, const httplib::Request& req, httplib::Response& r
     auto request = emailRequest(s, req, res);
     if (!request) return;
     const auto& [body, email] = *request;
+    if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
+        return authError(res, 429, "over_email_send_rate_limit", refusal);
     // Unknown addresses get the same answer, so the endpoint reveals no accounts.
     if (s.accountByEmail(email)) s.sendMail(email, "recovery", req.get_param_value("redirect_to"));
     reply(res, 200, Json::object());
@@ -218,7 +231,8 @@ void handleAuthorize(Standin& s, const httplib::Request& req, httplib::Response&
     const std::string provider = req.get_param_value("provider");
     const std::string redirect = req.get_param_value("redirect_to");
     const std::string challenge = req.get_param_value("code_challenge");
-    if (provider != "google" && provider != "apple" && provider != "workos")
+    // The application's own stand-in is a project without providers: nothing signs in unasked.
+    if (s.authLimits || (provider != "google" && provider != "apple" && provider != "workos"))
         return authError(res, 400, "validation_failed", "Unsupported provider: Provider is not enabled");
     if (provider == "workos" && req.get_param_value("connection").empty())
         return authError(res, 400, "validation_failed", "A connection is required for single sign-on");

@@ -43,8 +43,12 @@ bool prepare(Standin& s, const httplib::Request& req, httplib::Response& res, Ta
     if (!s.schema.contains(t.table)) return pgError(res, 404, "42P01", "relation does not exist"), false;
     if (!TablePolicy::roleHasGrant(t.table, t.caller))
         return pgError(res, 401, "42501", "permission denied for table " + t.table), false;
+    const auto params = urlQuery(req);
+    for (const auto& [key, value] : params)
+        if (!validUtf8(key) || !validUtf8(value))
+            return pgError(res, 400, "PGRST100", "invalid UTF-8 in the query string"), false;
     std::string error;
-    if (!t.query.parse(urlQuery(req), error)) return pgError(res, 400, "PGRST100", error), false;
+    if (!t.query.parse(params, error)) return pgError(res, 400, "PGRST100", error), false;
     t.query.uuidColumns = s.uuidColumns(t.table);
     if (const std::string bad = t.query.badUuidFilter(); !bad.empty())
         return pgError(res, 400, "22P02", "invalid input syntax for type uuid: \"" + bad + "\""), false;

@@ -78,12 +78,15 @@ void handlePredict(Standin& s, SpeechService& speech, const httplib::Request& re
     }
     record["content_type"] = req.get_header_value("Content-Type");
     record["body_size"] = req.body.size();
-    if (!record["authorization_ok"].get<bool>()) {
+    auto keep = [&speech](const Json& r) {
         std::lock_guard lock(speech.mutex);
-        speech.predictions.push_back(record);
+        if (speech.keepRecords) speech.predictions.push_back(r);
+    };
+    if (!record["authorization_ok"].get<bool>()) {
+        keep(record);
         return reply(res, 401, Json{{"error", "Invalid API key"}});
     }
-    Json body = Json::from_msgpack(req.body, true, false);
+    Json body = parseBounded(req.body, true);
     const bool shapeOk = !body.is_discarded() && body.is_object() && body.size() == 1 &&
                          body.contains("whisper_input") && body["whisper_input"].is_object() &&
                          body["whisper_input"].contains("audio") &&
@@ -99,10 +102,7 @@ void handlePredict(Standin& s, SpeechService& speech, const httplib::Request& re
         record["input_keys"] = body["whisper_input"].size();
         record["whisper_params"] = body["whisper_input"]["whisper_params"];
     }
-    {
-        std::lock_guard lock(speech.mutex);
-        speech.predictions.push_back(record);
-    }
+    keep(record);
     if (!shapeOk) return replyPacked(res, 400, Json{{"error", "Bad request body"}});
 
     const int delayMs = script.value("predict_delay_ms", 0);

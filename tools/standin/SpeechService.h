@@ -15,6 +15,10 @@ struct SpeechService
     std::mutex mutex;
     std::string apiKey = "standin-speech-key";
     int wsPort = 0;
+    // Off in the application's own stand-in: nobody can read what arrived there.
+    bool keepRecords = true;
+    // The largest WebSocket message taken; a larger one closes the connection.
+    static constexpr long long maxMessageBytes = 1024 * 1024;
 
     // Script (see README): "segments" or "raw_hex" for predict, "predict_delay_ms", "predict_hold", "stream" for
     // every new connection, "stream_queue" consumed one per connection first.

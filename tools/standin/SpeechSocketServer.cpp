@@ -32,7 +32,7 @@ struct Connection
     template <typename F> void record(F change)
     {
         std::lock_guard lock(speech->mutex);
-        change(speech->streams[index]);
+        if (speech->keepRecords) change(speech->streams[index]);
     }
 
     void send(const Json& message)
@@ -58,7 +58,13 @@ struct Connection
 
     void onText(const QString& text)
     {
-        const Json parsed = Json::parse(text.toStdString(), nullptr, false);
+        const std::string bytes = text.toStdString();
+        const Json parsed = parseBounded(bytes);
+        if (parsed.is_discarded() && Json::accept(bytes)) {
+            // Valid but nested deeper than anything a client sends.
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Nesting too deep"));
+            return;
+        }
         if (!gotMetadata) {
             gotMetadata = true;
             record(
@@ -108,13 +114,16 @@ int startSpeechSocketServer(SpeechService& speech)
             auto connection = std::make_shared<Connection>();
             connection->speech = &speech;
             connection->socket = socket;
+            socket->setMaxAllowedIncomingMessageSize(SpeechService::maxMessageBytes);
+            socket->setMaxAllowedIncomingFrameSize(SpeechService::maxMessageBytes);
             const QNetworkRequest request = socket->request();
             const std::string auth = request.rawHeader("Authorization").toStdString();
             {
                 std::lock_guard lock(speech.mutex);
                 connection->script = speech.nextStreamScript();
                 connection->index = speech.streams.size();
-                speech.streams.push_back(Json{{"path", request.url().path().toStdString()},
+                if (speech.keepRecords)
+                    speech.streams.push_back(Json{{"path", request.url().path().toStdString()},
                                               {"authorization_ok", auth == "Api-Key " + speech.apiKey},
                                               {"metadata", nullptr},
                                               {"texts", Json::array()},

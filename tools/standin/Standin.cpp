@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QString>
 #include <QUuid>
 
 #include <algorithm>
@@ -48,16 +49,63 @@ Json redact(const Json& value)
 }
 } // namespace
 
+namespace {
+// Builds the value as the library's own parser does, but stops at the first level too deep.
+class BoundedSax
+{
+public:
+    explicit BoundedSax(Json& out) : m_dom(out, false) {}
+
+    bool null() { return m_dom.null(); }
+    bool boolean(bool v) { return m_dom.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return m_dom.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return m_dom.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) { return m_dom.number_float(v, s); }
+    bool string(Json::string_t& v) { return m_dom.string(v); }
+    bool binary(Json::binary_t& v) { return m_dom.binary(v); }
+    bool start_object(std::size_t n) { return ++m_depth <= kMaxNesting && m_dom.start_object(n); }
+    bool key(Json::string_t& v) { return m_dom.key(v); }
+    bool end_object() { return --m_depth, m_dom.end_object(); }
+    bool start_array(std::size_t n) { return ++m_depth <= kMaxNesting && m_dom.start_array(n); }
+    bool end_array() { return --m_depth, m_dom.end_array(); }
+    template <class Exception> bool parse_error(std::size_t at, const std::string& token, const Exception& e)
+    {
+        return m_dom.parse_error(at, token, e);
+    }
+
+private:
+    nlohmann::detail::json_sax_dom_parser<Json> m_dom;
+    int m_depth = 0;
+};
+} // namespace
+
+Json parseBounded(const std::string& bytes, bool msgpack)
+{
+    Json out;
+    BoundedSax sax(out);
+    const bool ok = msgpack ? Json::sax_parse(bytes, &sax, Json::input_format_t::msgpack, true)
+                            : Json::sax_parse(bytes, &sax);
+    return ok ? out : Json(Json::value_t::discarded);
+}
+
+bool validUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8() ==
+           QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+}
+
 void reply(httplib::Response& res, int status, const Json& body)
 {
     res.status = status;
-    res.set_content(body.is_null() ? std::string() : body.dump(), "application/json");
+    // Text that came in as bytes may be no UTF-8: it is shown, never a reason to fail the reply.
+    res.set_content(body.is_null() ? std::string() : body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                    "application/json");
 }
 
 std::optional<Json> parseBody(const httplib::Request& req)
 {
     if (req.body.empty()) return Json::object();
-    Json parsed = Json::parse(req.body, nullptr, false);
+    Json parsed = parseBounded(req.body);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
 }
@@ -360,8 +408,27 @@ bool Standin::normaliseUuids(const std::string& table, Json& row, std::string& b
     return true;
 }
 
+std::string Standin::mailRefusal(const std::string& email)
+{
+    if (!authLimits) return {};
+    int lastHour = 0;
+    for (const auto& m : mail) {
+        if (m.sentAt > now() - 3600) ++lastHour;
+        if (lower(m.email) == lower(email) && now() - m.sentAt < mailIntervalSeconds)
+            return "For security purposes, you can only request this after " +
+                   std::to_string(mailIntervalSeconds - (now() - m.sentAt)) + " seconds.";
+    }
+    return lastHour >= mailsPerHour ? "email rate limit exceeded" : "";
+}
+
 MailItem& Standin::sendMail(const std::string& email, const std::string& kind, const std::string& redirectTo)
 {
+    if (authLimits) {
+        // Only the newest code of an address is valid; mail older than its codes is dropped.
+        std::erase_if(mail, [&](const MailItem& m) { return m.sentAt + 3600 < now(); });
+        for (auto& m : mail)
+            if (lower(m.email) == lower(email)) m.used = true;
+    }
     MailItem item;
     item.email = email;
     item.kind = kind;
@@ -375,12 +442,15 @@ MailItem& Standin::sendMail(const std::string& email, const std::string& kind, c
 
 void Standin::logEntry(const httplib::Request& req, int status, bool fault)
 {
+    if (!keepLog) return;
     Json query = Json::object();
     for (const auto& [k, v] : urlQuery(req))
         query[k] = v;
     Json body;
     if (!req.body.empty()) {
-        Json parsed = Json::parse(req.body, nullptr, false);
+        // Large bodies are shown by their size only; the log must not grow by what clients send.
+        constexpr std::size_t kLoggedBodyBytes = 256 * 1024;
+        Json parsed = req.body.size() > kLoggedBodyBytes ? Json(Json::value_t::discarded) : parseBounded(req.body);
         body =
             parsed.is_discarded() ? Json("<" + std::to_string(req.body.size()) + " bytes>") : redact(parsed);
     }

@@ -52,6 +52,7 @@ struct MailItem
     std::string email, kind, token, tokenHash, redirectTo;
     long long sentAt = 0;
     bool used = false;
+    int wrongTries = 0;
 };
 
 struct Fault
@@ -77,6 +78,11 @@ public:
 
     std::mutex mutex;
     std::atomic<bool> stopping{false};
+    // Off in the application's own stand-in: nobody can read the log there.
+    bool keepLog = true;
+    // The real auth service's limits: no OAuth providers, one live one-time code per address that
+    // dies after a few wrong tries, codes sent at a limited rate.
+    bool authLimits = false;
 
     // --- state (hold mutex) ---
     Json schema = Json::object();
@@ -123,6 +129,11 @@ public:
     bool normaliseUuids(const std::string& table, Json& row, std::string& bad) const;
 
     MailItem& sendMail(const std::string& email, const std::string& kind, const std::string& redirectTo = {});
+    // With authLimits: why a mail to this address may not go out now ("" when it may).
+    std::string mailRefusal(const std::string& email);
+    static constexpr long long mailIntervalSeconds = 60;
+    static constexpr int mailsPerHour = 30;
+    static constexpr int codeTries = 5;
 
     // Registers a logged route; the log entry is complete before the reply is written.
     void route(httplib::Server& server, const std::string& method, const std::string& pattern,
@@ -154,6 +165,13 @@ private:
     std::map<std::string, RefreshGrant> m_refresh;
     std::map<std::string, bool> m_endedSessions;
 };
+
+// How deep a received value may nest; anything deeper is refused before it is walked.
+constexpr int kMaxNesting = 128;
+// JSON text (or MessagePack) no deeper than kMaxNesting; discarded when malformed or deeper.
+Json parseBounded(const std::string& bytes, bool msgpack = false);
+// Text that is valid UTF-8.
+bool validUtf8(const std::string& text);
 
 // Small helpers shared by the route groups.
 void reply(httplib::Response& res, int status, const Json& body);

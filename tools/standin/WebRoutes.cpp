@@ -79,6 +79,8 @@ void handleInvite(Standin& s, const httplib::Request& req, httplib::Response& re
     const std::string email =
         body && body->value("email", Json()).is_string() ? (*body)["email"].get<std::string>() : "";
     if (!plausibleEmail(email)) return reply(res, 400, Json{{"error", "Invalid email address"}});
+    if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
+        return reply(res, 429, Json{{"error", refusal}});
     s.sendMail(email, "invite");
     reply(res, 200, Json{{"message", "Invitation sent to " + email}});
 }

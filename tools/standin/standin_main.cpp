@@ -2,11 +2,17 @@
 // "speech socket on <port>" and then "listening on <port>" once it accepts connections on
 // 127.0.0.1, and exits when its standard input closes (the process that started it has gone).
 // With --no-control the /__control routes are refused: the application's own offline backend
-// must not be steerable by anything else on the machine.
+// must not be steerable by anything else on the machine. It then keeps no record of what arrived,
+// applies the real auth service's limits (no OAuth providers, rate-limited one-time codes) and
+// takes its keys from TARROW_STANDIN_ANON_KEY and TARROW_STANDIN_SPEECH_KEY; a key not given
+// is made up at random, never a well-known string.
+#include "ConnectionGate.h"
 #include "SpeechService.h"
 #include "Standin.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <httplib.h>
 
 #include <cstdio>
@@ -17,16 +23,40 @@
 
 using namespace tarrow::standin;
 
+namespace {
+// A key from the environment, taken out of it so nothing this program starts inherits it.
+std::string keyFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    const std::string key = value ? value : "";
+    ::unsetenv(name);
+    return key;
+}
+
+std::string randomKey()
+{
+    QByteArray raw(32, Qt::Uninitialized);
+    for (char& c : raw)
+        c = char(QRandomGenerator::system()->bounded(256));
+    return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     std::string fixtures = TARROW_STANDIN_FIXTURES;
-    std::string anonKey = "standin-anon-key";
+    std::string anonKey = keyFromEnvironment("TARROW_STANDIN_ANON_KEY");
+    std::string speechKey = keyFromEnvironment("TARROW_STANDIN_SPEECH_KEY");
     int port = 0;
     bool control = true;
+    bool authLimits = false;
     for (int i = 1; i < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--no-control") {
-            control = false;
+        if (flag == "--no-control" || flag == "--auth-limits") {
+            if (flag == "--no-control")
+                control = false;
+            else
+                authLimits = true;
             --i;
             continue;
         }
@@ -38,18 +68,26 @@ int main(int argc, char** argv)
             fixtures = argv[i + 1];
         else if (flag == "--anon-key")
             anonKey = argv[i + 1];
+        else if (flag == "--speech-key")
+            speechKey = argv[i + 1];
         else if (flag == "--port")
             port = std::stoi(argv[i + 1]);
         else {
-            std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--port n] [--no-control]\n";
+            std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--speech-key key] [--port n] "
+                         "[--no-control] [--auth-limits]\n";
             return 1;
         }
     }
+    // Tests steer the stand-in and know its fixed keys; the application's own has keys of its run.
+    if (anonKey.empty()) anonKey = control ? "standin-anon-key" : randomKey();
+    if (speechKey.empty()) speechKey = control ? "standin-speech-key" : randomKey();
 
     // The WebSocket endpoint needs Qt's event loop: it runs on this thread, the HTTP server on its own.
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
     SpeechService speech;
+    speech.apiKey = speechKey;
+    speech.keepRecords = control;
     speech.wsPort = startSpeechSocketServer(speech);
     if (speech.wsPort <= 0) {
         std::cerr << "tarrow_standin: cannot start the speech socket server\n";
@@ -57,9 +95,12 @@ int main(int argc, char** argv)
     }
 
     Standin standin(fixtures, anonKey);
-    httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    server.set_payload_max_length(16 * 1024 * 1024);
+    standin.keepLog = control;
+    standin.authLimits = authLimits || !control;
+    ConnectionGate server(ConnectionGate::Limits{});
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        reply(res, 500, Json{{"error", "Internal error"}});
+    });
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         if (!control && req.path.rfind("/__control", 0) == 0) {
             res.status = 404;
@@ -76,8 +117,7 @@ int main(int argc, char** argv)
     if (control) addControlRoutes(server, standin);
     addSpeechRoutes(server, standin, speech);
 
-    const int bound =
-        port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
+    const int bound = server.bindLoopback(port);
     if (bound <= 0) {
         std::cerr << "tarrow_standin: cannot bind\n";
         return 1;
@@ -91,7 +131,7 @@ int main(int argc, char** argv)
     });
     watcher.detach();
     std::thread http([&] {
-        server.listen_after_bind();
+        server.serve();
         standin.stopping = true;
     });
     http.detach();

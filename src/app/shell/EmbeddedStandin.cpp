@@ -6,10 +6,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
 
 namespace tarrow {
 
-EmbeddedStandin::EmbeddedStandin(QString program) : m_program(std::move(program)) {}
+namespace {
+QString randomKey()
+{
+    QByteArray raw(32, Qt::Uninitialized);
+    for (char& c : raw)
+        c = char(QRandomGenerator::system()->bounded(256));
+    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+} // namespace
+
+EmbeddedStandin::EmbeddedStandin(QString program)
+    : m_program(std::move(program)), m_anonKey(randomKey()), m_speechKey(randomKey())
+{
+}
 
 EmbeddedStandin::~EmbeddedStandin()
 {
@@ -35,8 +50,12 @@ bool EmbeddedStandin::start(int timeoutMs)
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(m_program);
     // Loopback only (the program binds nothing else); nobody else on the machine may steer it.
-    m_process->setArguments({QStringLiteral("--anon-key"), QString::fromLatin1(anonKey),
-                             QStringLiteral("--no-control")});
+    // The keys go through its environment, which other users cannot read, not its arguments.
+    m_process->setArguments({QStringLiteral("--no-control")});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARROW_STANDIN_ANON_KEY"), m_anonKey);
+    environment.insert(QStringLiteral("TARROW_STANDIN_SPEECH_KEY"), m_speechKey);
+    m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start();
     auto fail = [this](const QString& why) {
@@ -102,10 +121,10 @@ void EmbeddedStandin::exportSettings() const
 {
     const QString base = baseUrl().toString();
     qputenv("TARROW_BACKEND_URL", base.toUtf8());
-    qputenv("TARROW_BACKEND_ANON_KEY", anonKey);
+    qputenv("TARROW_BACKEND_ANON_KEY", m_anonKey.toUtf8());
     qputenv("TARROW_SPEECH_URL", (base + QStringLiteral("/environments/production/predict")).toUtf8());
     qputenv("TARROW_SPEECH_STREAM_URL", speechStreamUrl().toString().toUtf8());
-    qputenv("TARROW_SPEECH_API_KEY", speechKey);
+    qputenv("TARROW_SPEECH_API_KEY", m_speechKey.toUtf8());
     qputenv("TARROW_MIDDLEWARE_URL", base.toUtf8());
     qputenv("TARROW_WEB_API_URL", (base + QStringLiteral("/api/v1")).toUtf8());
     tlog(QStringLiteral("[Offline] Using the local backend on ") + base);

@@ -15,10 +15,6 @@ namespace tarrow {
 class EmbeddedStandin
 {
 public:
-    // The stand-in serves what the product's services would; it accepts this key and no other.
-    static constexpr const char* anonKey = "standin-anon-key";
-    static constexpr const char* speechKey = "standin-speech-key";
-
     explicit EmbeddedStandin(QString program);
     ~EmbeddedStandin();
     EmbeddedStandin(const EmbeddedStandin&) = delete;
@@ -37,6 +33,9 @@ public:
     QUrl baseUrl() const;       // http://127.0.0.1:<port>
     QUrl speechStreamUrl() const; // ws://127.0.0.1:<socket port>/environments/production/websocket
     QString error() const { return m_error; }
+    // The keys the child accepts, and no other: made up for this object, the same over restarts.
+    QString anonKey() const { return m_anonKey; }
+    QString speechKey() const { return m_speechKey; }
 
     // Points the backend, speech, middleware and web-API settings of this process at the child.
     void exportSettings() const;
@@ -47,6 +46,8 @@ private:
     int m_port = 0;
     int m_socketPort = 0;
     QString m_error;
+    QString m_anonKey;
+    QString m_speechKey;
 };
 
 } // namespace tarrow
