@@ -207,16 +207,17 @@ TEST(OfflineBackend, RunsTheStandInOnLoopbackAndPointsEveryServiceAtIt)
     const BackendConfig config = BackendConfig::fromEnvironment();
     const QString base = standin.baseUrl().toString();
     EXPECT_EQ(config.baseUrl.toString(), base);
-    EXPECT_EQ(config.anonKey, "standin-anon-key");
+    EXPECT_EQ(config.anonKey, standin.anonKey());
     EXPECT_EQ(config.speechPredictUrl.toString(), base + "/environments/production/predict");
     EXPECT_EQ(config.speechStreamUrl.scheme(), "ws");
     EXPECT_EQ(config.speechStreamUrl.host(), "127.0.0.1");
-    EXPECT_EQ(config.speechApiKey, "standin-speech-key");
+    EXPECT_EQ(config.speechApiKey, standin.speechKey());
     EXPECT_EQ(config.middlewareBaseUrl.toString(), base);
     EXPECT_EQ(config.webApiBaseUrl.toString(), base + "/api/v1");
 
     httplib::Client http("127.0.0.1", standin.baseUrl().port());
-    const httplib::Headers anon{{"apikey", "standin-anon-key"}, {"Authorization", "Bearer standin-anon-key"}};
+    const std::string key = standin.anonKey().toStdString();
+    const httplib::Headers anon{{"apikey", key}, {"Authorization", "Bearer " + key}};
     auto versions = http.Get("/rest/v1/app_versions?select=*", anon);
     ASSERT_TRUE(versions);
     EXPECT_EQ(versions->status, 200);

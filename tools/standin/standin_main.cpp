@@ -2,7 +2,9 @@
 // "speech socket on <port>" and then "listening on <port>" once it accepts connections on
 // 127.0.0.1, and exits when its standard input closes (the process that started it has gone).
 // With --no-control the /__control routes are refused: the application's own offline backend
-// must not be steerable by anything else on the machine.
+// must not be steerable by anything else on the machine. The application hands its per-run keys
+// over in TARROW_STANDIN_ANON_KEY and TARROW_STANDIN_SPEECH_KEY (never on the command line, which
+// every local user can read), and restarts the program on the same --port and --speech-port.
 #include "SpeechService.h"
 #include "Standin.h"
 
@@ -21,7 +23,15 @@ int main(int argc, char** argv)
 {
     std::string fixtures = TARROW_STANDIN_FIXTURES;
     std::string anonKey = "standin-anon-key";
+    std::string speechKey;
+    const auto takeKey = [](const char* name, std::string& key) {
+        if (const char* value = std::getenv(name); value && *value) key = value;
+        ::unsetenv(name);
+    };
+    takeKey("TARROW_STANDIN_ANON_KEY", anonKey);
+    takeKey("TARROW_STANDIN_SPEECH_KEY", speechKey);
     int port = 0;
+    int speechPort = 0;
     bool control = true;
     for (int i = 1; i < argc; i += 2) {
         const std::string flag = argv[i];
@@ -40,8 +50,11 @@ int main(int argc, char** argv)
             anonKey = argv[i + 1];
         else if (flag == "--port")
             port = std::stoi(argv[i + 1]);
+        else if (flag == "--speech-port")
+            speechPort = std::stoi(argv[i + 1]);
         else {
-            std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--port n] [--no-control]\n";
+            std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--port n] [--speech-port n] "
+                         "[--no-control]\n";
             return 1;
         }
     }
@@ -50,7 +63,8 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
     SpeechService speech;
-    speech.wsPort = startSpeechSocketServer(speech);
+    if (!speechKey.empty()) speech.apiKey = speechKey;
+    speech.wsPort = startSpeechSocketServer(speech, static_cast<unsigned short>(speechPort));
     if (speech.wsPort <= 0) {
         std::cerr << "tarrow_standin: cannot start the speech socket server\n";
         return 1;
