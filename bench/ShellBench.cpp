@@ -56,6 +56,7 @@ public:
         const Json rows = co_await query.execute();
         co_return rows.is_array() && !rows.empty();
     }
+    QCoro::Task<> refreshSession() override { co_await m_client.refreshSession(); }
     QCoro::Task<> loadConfig() override
     {
         BackendQuery query = m_client.from(QStringLiteral("app_config"));

@@ -15,6 +15,7 @@
 #include "app/shell/HiddenWindowTrim.h"
 #include "app/shell/ShellQml.h"
 #include "app/shell/StatusBarModel.h"
+#include "app/shell/TerminationSignals.h"
 #include "app/shell/TrayMenu.h"
 #include "app/shell/VersionCheckUpdater.h"
 #include "audio/devices/MicrophoneManager.h"
@@ -73,6 +74,8 @@ public:
         if (!rows.is_array()) throw NetworkError::decodingFailed();
         co_return !rows.empty();
     }
+
+    QCoro::Task<> refreshSession() override { co_await sharedBackendClient().refreshSession(); }
 
     QCoro::Task<> loadConfig() override { return applicationConfigManager().loadConfig(); }
 

@@ -2,9 +2,11 @@
 #include "app/AppStartup.h"
 #include "app/AuthWiring.h"
 #include "app/LinkWiring.h"
+#include "app/OfflineBackendWiring.h"
 #include "app/links/LinkHandOff.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/EmbeddedStandin.h"
+#include "app/shell/TerminationSignals.h"
 #include "platform/foundation/Logger.h"
 #include "preferences/AppFileManager.h"
 #include "app/OnboardingWiring.h"
@@ -23,6 +25,10 @@ Q_IMPORT_QML_PLUGIN(Tarrow_AuthPlugin)
 
 int main(int argc, char* argv[])
 {
+    // Before anything slow: a TERM at any moment of start-up ends the program through its quit
+    // path instead of the default action.
+    tarrow::installTerminationSignals();
+
     // A relaunch: let the old instance quit first, or it would take this one's links.
     QStringList startArguments;
     for (int i = 0; i < argc; ++i)
@@ -51,10 +57,15 @@ int main(int argc, char* argv[])
     const QString servicesFile =
         QDir(tarrow::AppFileManager::shared().baseDirectory()).filePath(QStringLiteral("services.json"));
     if (tarrow::EmbeddedStandin::wanted(servicesFile)) {
-        if (standin.start())
+        if (standin.start(tarrow::EmbeddedStandin::startTimeoutMs, tarrow::terminationRequested))
             standin.exportSettings();
-        else
+        else if (!tarrow::terminationRequested())
             tarrow::tlog(QStringLiteral("[Offline] No local backend: ") + standin.error());
+    }
+    // Told to quit before any service exists: there is nothing to end but the backend.
+    if (tarrow::terminationRequested()) {
+        standin.stop();
+        return 0;
     }
 
     QQmlApplicationEngine engine;
@@ -62,6 +73,7 @@ int main(int argc, char* argv[])
     tarrow::AppStartup::createSharedServices(engine, [&shell] { shell.createUpdater(); });
     shell.createRootView();
     tarrow::connectSignInFlow();
+    tarrow::connectOfflineBackend(standin);
     tarrow::connectLinkHandling(handOff, links);
 
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

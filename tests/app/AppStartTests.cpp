@@ -1,5 +1,8 @@
+#include "platform/backend/AuthSession.h"
+#include "platform/backend/KeychainSessionStore.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TestHelpers.h"
 
 #include <QDir>
@@ -10,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <QRandomGenerator>
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace tarrow;
@@ -87,55 +92,153 @@ TEST(AppStart, AFreshLinuxStartRegistersTheLoginItem)
     EXPECT_TRUE(desktopEntry.contains(exec)) << desktopEntry.toStdString();
 }
 
-// With nothing configured the program runs its own stand-in on loopback, answers from it, and
-// takes it down when SIGTERM ends the program through the one quit path.
+namespace {
+
+// The real program with nothing configured, in a home of its own: it runs its own stand-in.
+class OfflineProgram
+{
+public:
+    explicit OfflineProgram(const QString& busAddress = {})
+    {
+        QDir().mkpath(home.filePath("runtime"));
+        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TARROW_PLATFORM", "sim");
+        if (!busAddress.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        for (const char* name : {"TARROW_BACKEND_URL", "TARROW_BACKEND_ANON_KEY", "TARROW_SPEECH_URL",
+                                 "TARROW_SPEECH_API_KEY", "TARROW_MIDDLEWARE_URL", "TARROW_WEB_API_URL"})
+            env.remove(name);
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~OfflineProgram()
+    {
+        if (app.state() == QProcess::NotRunning) return;
+        app.kill();
+        app.waitForFinished(5000);
+    }
+    bool start()
+    {
+        app.start(QStringLiteral(TARROW_APP_BINARY), {});
+        return app.waitForStarted(10000);
+    }
+    QString log()
+    {
+        output += QString::fromUtf8(app.readAll());
+        return output;
+    }
+    bool waitForLog(const QString& text, int timeoutMs = 20000)
+    {
+        return test::waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+    // The port of the backend the program announced; 0 before.
+    int backendPort()
+    {
+        const QString marker = QStringLiteral("[Offline] Using the local backend on http://127.0.0.1:");
+        const QString text = log();
+        const int at = text.indexOf(marker);
+        return at < 0 ? 0 : text.mid(at + marker.size()).section('\n', 0, 0).trimmed().toInt();
+    }
+
+    QTemporaryDir home;
+    QProcess app;
+    QString output;
+};
+
+} // namespace
+
+// With nothing configured the program runs its own stand-in on loopback, with keys made for this
+// run (the fixed development key is refused), and a SIGTERM at any moment of start-up takes it down
+// through the one quit path: status 0, the backend gone with it.
 TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
 {
-    QTemporaryDir home;
-    QDir().mkpath(home.filePath("runtime"));
-    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TARROW_PLATFORM", "sim");
-    for (const char* name : {"TARROW_BACKEND_URL", "TARROW_SPEECH_URL", "TARROW_MIDDLEWARE_URL", "TARROW_WEB_API_URL"})
-        env.remove(name);
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(QStringLiteral(TARROW_APP_BINARY), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    struct Moment
+    {
+        const char* name;
+        int afterAnnouncementMs; // -1: the window is up
+    };
+    for (const Moment moment : {Moment{"as the backend is announced", 0}, Moment{"once the window is up", -1}}) {
+        SCOPED_TRACE(moment.name);
+        OfflineProgram program;
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(test::waitUntil([&] { return program.backendPort() > 0; }, 20000)) << program.log().toStdString();
+        const int port = program.backendPort();
+        if (moment.afterAnnouncementMs < 0)
+            ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth"))) << program.log().toStdString();
+        program.app.terminate();
+        ASSERT_TRUE(program.app.waitForFinished(20000));
+        EXPECT_EQ(program.app.exitStatus(), QProcess::NormalExit) << program.log().toStdString();
+        EXPECT_EQ(program.app.exitCode(), 0) << program.log().toStdString();
 
-    QByteArray out;
-    int port = 0;
-    const QByteArray marker = "[Offline] Using the local backend on http://127.0.0.1:";
-    test::waitUntil(
-        [&] {
-            out += app.readAllStandardOutput();
-            const int at = out.indexOf(marker);
-            if (at >= 0) port = out.mid(at + marker.size()).split('\n').first().trimmed().toInt();
-            return port > 0;
-        },
-        20000);
-    ASSERT_GT(port, 0) << out.toStdString() << app.readAllStandardError().toStdString();
+        httplib::Client http("127.0.0.1", port);
+        http.set_connection_timeout(2);
+        const httplib::Headers fixedKey{{"apikey", "standin-anon-key"}, {"Authorization", "Bearer standin-anon-key"}};
+        EXPECT_FALSE(http.Get("/rest/v1/app_versions?select=*", fixedKey)) << "nobody listens any more";
+    }
 
-    httplib::Client http("127.0.0.1", port);
+    OfflineProgram program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth"))) << program.log().toStdString();
+    httplib::Client http("127.0.0.1", program.backendPort());
     http.set_connection_timeout(2);
-    // It answers, but only to the keys of this run that the application holds.
-    const httplib::Headers anon{{"apikey", "standin-anon-key"}, {"Authorization", "Bearer standin-anon-key"}};
-    auto versions = http.Get("/rest/v1/app_versions?select=*", anon);
-    ASSERT_TRUE(versions);
-    EXPECT_EQ(versions->status, 401);
+    const httplib::Headers fixedKey{{"apikey", "standin-anon-key"}, {"Authorization", "Bearer standin-anon-key"}};
+    const auto refused = http.Get("/rest/v1/app_versions?select=*", fixedKey);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401) << "the development key must not open the program's own backend";
+    EXPECT_FALSE(program.log().contains(QStringLiteral("standin-anon-key")));
+}
 
-    // Signed out, the window up: the quit path ends it cleanly.
-    test::waitUntil([] { return false; }, 1000);
-    app.terminate();
-    ASSERT_TRUE(app.waitForFinished(10000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+// A session kept in the keyring from an earlier run that the backend no longer knows (the offline
+// backend keeps its sessions in memory): whether its access token is still fresh (the users lookup
+// is refused and the refresh too) or already expired (the refresh at start is refused), the program
+// forgets it and shows the sign-in page within seconds, without the loader's endless retries.
+TEST(AppStart, AKeptSessionTheBackendRefusesEndsOnTheSignInPage)
+{
+    if (!test::hasPrograms({"dbus-daemon", "gnome-keyring-daemon"}))
+        GTEST_SKIP() << "needs dbus-daemon and gnome-keyring-daemon";
+    test::SessionBus bus;
+    ASSERT_TRUE(bus.start());
+    ASSERT_TRUE(bus.unlockKeyring());
+    // This process reaches the same keyring, to plant the session and to look for it afterwards.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
-    EXPECT_FALSE(http.Get("/rest/v1/app_versions?select=*", anon)); // nobody listens any more
+    const auto randomText = [] {
+        return QString::number(QRandomGenerator::system()->generate64(), 36) +
+               QString::number(QRandomGenerator::system()->generate64(), 36);
+    };
+    for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "fresh access token" : "expired access token");
+        AuthSession kept;
+        kept.accessToken = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.e30.") + randomText();
+        kept.refreshToken = randomText();
+        kept.expiresIn = 3600;
+        kept.expiresAt = QDateTime::currentDateTimeUtc().addSecs(fresh ? 3000 : -600);
+        kept.user.id = QStringLiteral("11111111-1111-4111-8111-111111111111");
+        kept.user.email = QStringLiteral("alice@example.com");
+        KeychainSessionStore keyring;
+        test::runTask(keyring.save(json::encode(kept.toStored())));
+        ASSERT_FALSE(keyring.usingFallback());
+
+        OfflineProgram program(bus.address());
+        ASSERT_TRUE(program.start());
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 20000))
+            << program.log().toStdString();
+        EXPECT_FALSE(program.log().contains(QStringLiteral("User lookup failed, retrying")))
+            << program.log().toStdString();
+        EXPECT_FALSE(program.log().contains(QStringLiteral("Showing the page: dashboard")));
+        EXPECT_FALSE(program.log().contains(QStringLiteral("Showing the page: onboarding")));
+        // Forgotten for good: the next start does not meet it again.
+        KeychainSessionStore after;
+        EXPECT_FALSE(test::runTask(after.load()).has_value());
+
+        program.app.terminate();
+        ASSERT_TRUE(program.app.waitForFinished(20000));
+        EXPECT_EQ(program.app.exitCode(), 0);
+    }
 }

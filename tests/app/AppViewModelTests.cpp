@@ -2,6 +2,7 @@
 // and in which order, on the virtual clock with a recording fake of the services.
 #include "app/shell/AppViewModel.h"
 #include "app/shell/AppViewServices.h"
+#include "platform/backend/BackendError.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Errors.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -22,7 +23,8 @@ const QString bob = QStringLiteral("0b6c4d1e-2222-4a5b-9c8d-000000000002");
 class RecordingServices final : public AppViewServices
 {
 public:
-    enum class Answer { row, none, transportFailure };
+    enum class Answer { row, none, transportFailure, tokenRefused };
+    enum class Refresh { ok, refused, noAnswer };
 
     bool sessionStarted() const override { return started; }
     void startSession(const QUuid& userId) override
@@ -42,7 +44,24 @@ public:
         const Answer answer = answers.empty() ? Answer::row : answers.front();
         if (!answers.empty()) answers.pop_front();
         if (answer == Answer::transportFailure) throw NetworkError::networkFailed();
+        if (answer == Answer::tokenRefused)
+            throw BackendError(QStringLiteral("/rest/v1/users"), 401, QStringLiteral("PGRST301"),
+                               QStringLiteral("The access token is invalid or has expired."));
         co_return answer == Answer::row;
+    }
+    QCoro::Task<> refreshSession() override
+    {
+        record(QStringLiteral("refresh"));
+        const Refresh outcome = refreshes.empty() ? Refresh::ok : refreshes.front();
+        if (!refreshes.empty()) refreshes.pop_front();
+        if (outcome == Refresh::noAnswer) throw BackendError::timeout(QStringLiteral("/auth/v1/token"));
+        if (outcome == Refresh::refused) {
+            // As the client does: the session is forgotten and announced before the error returns.
+            if (signedOut) signedOut();
+            throw BackendError(QStringLiteral("/auth/v1/token"), 400, QStringLiteral("refresh_token_not_found"),
+                               QStringLiteral("Invalid Refresh Token"));
+        }
+        co_return;
     }
     QCoro::Task<> loadConfig() override
     {
@@ -69,6 +88,8 @@ public:
     Clock* clock = nullptr;
     bool started = false;
     std::deque<Answer> answers;
+    std::deque<Refresh> refreshes;
+    std::function<void()> signedOut;
     std::vector<std::pair<QString, qint64>> calls;
     std::vector<ToastRequest> toasts;
 };
@@ -209,6 +230,55 @@ TEST_F(AppViewGating, UserRowLookupRetriesOnTheClock)
                                               [](const auto& c) { return c.first == "signOut local"; });
             EXPECT_EQ(signOut->second - fifth.second, 1000);
         }
+    }
+}
+
+// A token the backend refuses is no network outage: one refresh decides, and a refused refresh
+// (a kept session the backend no longer knows) ends on the sign-in page at once, not in the
+// loader's retries.
+TEST_F(AppViewGating, ARefusedTokenIsRefreshedOnceAndARefusedRefreshEndsOnSignIn)
+{
+    using A = RecordingServices::Answer;
+    using R = RecordingServices::Refresh;
+    struct Case
+    {
+        const char* name;
+        std::deque<A> answers;
+        std::deque<R> refreshes;
+        QStringList calls; // up to the page
+        bool started;
+    };
+    const Case cases[] = {
+        {"refreshed, then found", {A::tokenRefused, A::row}, {R::ok},
+         {"users", "refresh", "users", "startSession " + alice, "loadConfig", "services"}, true},
+        {"refresh refused: the client's sign-out shows sign-in", {A::tokenRefused}, {R::refused},
+         {"users", "refresh", "endSession"}, false},
+        {"refused again after a good refresh: signed out here", {A::tokenRefused, A::tokenRefused}, {R::ok},
+         {"users", "refresh", "users", "signOut local"}, false},
+        {"a refresh without an answer is tried again with the next refusal",
+         {A::tokenRefused, A::tokenRefused, A::row}, {R::noAnswer, R::ok},
+         {"users", "refresh", "users", "refresh", "users", "startSession " + alice, "loadConfig", "services"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services = RecordingServices();
+        services.clock = &clock;
+        services.answers = c.answers;
+        services.refreshes = c.refreshes;
+        model = std::make_unique<AppViewModel>(services, *onboarding, clock);
+        services.signedOut = [this] { model->handleAuthEvent(AuthChangeEvent::SignedOut, std::nullopt); };
+        finishOnboarding();
+        send(AuthChangeEvent::InitialSession, alice);
+        // Well within a few seconds; nothing more is asked afterwards.
+        for (int t = 0; t < 60; ++t) advance(100);
+        EXPECT_EQ(services.names(), c.calls);
+        EXPECT_EQ(services.started, c.started);
+        EXPECT_EQ(model->page(), c.started ? "dashboard" : "auth");
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_FALSE(model->isBusy());
+        EXPECT_TRUE(services.toasts.empty()) << "no 'User not found' toast for a refused session";
+        for (int t = 0; t < 60; ++t) advance(1000);
+        EXPECT_EQ(services.names(), c.calls);
     }
 }
 

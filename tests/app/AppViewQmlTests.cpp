@@ -29,6 +29,7 @@ public:
         co_return;
     }
     QCoro::Task<bool> userRowExists(QUuid) override { co_return true; }
+    QCoro::Task<> refreshSession() override { co_return; }
     QCoro::Task<> loadConfig() override { co_return; }
     void startDictationServices() override {}
     QCoro::Task<> signOut(QString) override { co_return; }

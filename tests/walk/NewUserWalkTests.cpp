@@ -13,12 +13,15 @@
 // launcher keeps the real backend alive after the program has quit, with its inspection routes on,
 // so the test can read what the program stored last.
 #include "WalkDesktop.h"
+#include "platform/backend/AuthSession.h"
+#include "platform/backend/KeychainSessionStore.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
 #include "support/PrivatePulseServer.h"
 
 #include <QColor>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QPoint>
@@ -473,6 +476,92 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
         QDateTime::fromString(QString::fromStdString(last->value("end_time", std::string())), Qt::ISODateWithMs);
     EXPECT_GE(ended.toMSecsSinceEpoch(), quitAt.toMSecsSinceEpoch() - 1000) << last->dump();
     EXPECT_EQ(last->value("transcript_count", 0), 3) << last->dump();
+}
+
+// A returning user: onboarding done long ago, and the keyring holds the session of an earlier run
+// that the program's fresh offline backend does not know (it keeps sessions in memory). The loader
+// gives way to the sign-in page at once; the user signs in. Then the backend dies under the running
+// program: it is started again on the same port, the session it no longer knows sends the user to
+// sign in once more, and the next dictation is pasted as usual.
+TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
+{
+    test::Desktop& d = *desktop;
+    // The program's own backend this time, not the launcher that outlives it: it is the one to die.
+    QFile::remove(runDir() + QStringLiteral("/tarrow_standin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TARROW_STANDIN_BINARY), runDir() + QStringLiteral("/tarrow_standin")));
+    QDir().mkpath(dataDir() + QStringLiteral("/Preferences"));
+    ASSERT_EQ(fileio::writeAtomically(dataDir() + QStringLiteral("/Preferences/onboarding.json"),
+                                      R"({"currentStep":11,"hasCompletedOnboarding":true})"),
+              QString());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    AuthSession kept;
+    kept.accessToken = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.e30.kept-from-an-earlier-run");
+    kept.refreshToken = QStringLiteral("kept-refresh-token-of-an-earlier-run");
+    kept.expiresIn = 3600;
+    kept.expiresAt = QDateTime::currentDateTimeUtc().addSecs(3000);
+    kept.user.id = QStringLiteral("11111111-1111-4111-8111-111111111111");
+    kept.user.email = QStringLiteral("alice@example.com");
+    KeychainSessionStore keyring;
+    test::runTask(keyring.save(json::encode(kept.toStored())));
+    ASSERT_FALSE(keyring.usingFallback());
+
+    startProgram();
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 30000)) << log().toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("User lookup failed, retrying")));
+    ASSERT_TRUE(waitUntil([&] { return !d.windows(QStringLiteral("^Dashboard$")).isEmpty(); }, 20000));
+    window = d.windows(QStringLiteral("^Dashboard$")).first();
+    pauseFor(1000);
+    d.shot(QStringLiteral("returning-sign-in"));
+
+    ASSERT_TRUE(d.click(window, at::emailField));
+    ASSERT_TRUE(d.type(QStringLiteral("alice@example.com")));
+    ASSERT_TRUE(d.click(window, at::continueWithEmail, 1, 1200));
+    ASSERT_TRUE(d.click(window, at::registrationLogIn, 1, 1200));
+    ASSERT_TRUE(d.click(window, at::passwordField));
+    ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
+    ASSERT_TRUE(d.click(window, at::logIn));
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: dashboard"), 20000)) << log().toStdString();
+    d.shot(QStringLiteral("returning-dashboard"));
+
+    // The backend dies.
+    qint64 backend = 0;
+    for (QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(app.processId())); tasks.hasNext();)
+        for (const QByteArray& child : fileio::readAll(tasks.next() + QStringLiteral("/children")).value_or("").split(' '))
+            if (const qint64 pid = child.trimmed().toLongLong(); pid > 0 &&
+                fileio::readAll(QStringLiteral("/proc/%1/comm").arg(pid)).value_or("").startsWith("tarrow_standin"))
+                backend = pid;
+    ASSERT_GT(backend, 0);
+    ::kill(pid_t(backend), SIGKILL);
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Offline] The local backend runs again on"), 20000)) << log().toStdString();
+    const QString again = log().section(QStringLiteral("[Offline] The local backend runs again on "), 1).section('\n', 0, 0);
+    const QString first = log().section(QStringLiteral("[Offline] Using the local backend on "), 1).section('\n', 0, 0);
+    EXPECT_EQ(again.trimmed(), first.trimmed()) << "same settings: the same port";
+
+    // It knows no session any more: the user signs in again (the log-in page, with the address).
+    ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: auth")) == 2; }, 20000))
+        << log().toStdString();
+    pauseFor(1000);
+    d.shot(QStringLiteral("signed-out-by-the-restart"));
+    ASSERT_TRUE(d.click(window, at::passwordField));
+    ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
+    ASSERT_TRUE(d.click(window, at::logIn));
+    ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: dashboard")) == 2; }, 20000))
+        << log().toStdString();
+
+    test::WishTarget target;
+    ASSERT_TRUE(target.start(display, QStringLiteral("Walk target")));
+    ASSERT_TRUE(d.holdHotkey(2000));
+    const auto dictated = newTranscript({});
+    ASSERT_TRUE(dictated) << log().toStdString();
+    EXPECT_EQ(dictated->second, QString::fromLatin1(kStandinText));
+    EXPECT_TRUE(waitUntil([&] { return target.text().contains(QString::fromLatin1(kStandinText)); }, 5000))
+        << target.text().toStdString();
+    d.shot(QStringLiteral("dictated-after-the-restart"));
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // The pieces of a private desktop the walk drives: xdotool input, root-window pictures, a tray host,
 // a session bus of its own, and the application as a child whose output is kept.
 
+#include "support/PrivateSessionBus.h"
 #include "support/TestHelpers.h"
 #include "support/ThirdPartyX11.h"
 
@@ -149,39 +150,6 @@ public:
                                                    "--height", "24", "--transparent", "false"});
         return m_process.waitForStarted(5000);
     }
-};
-
-// A session bus of the test's own, so nothing the application asks of D-Bus reaches another session.
-class SessionBus : public ChildProcess
-{
-public:
-    bool start()
-    {
-        m_process.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!m_process.waitForStarted(5000)) return false;
-        if (!waitUntil([&] { return m_process.canReadLine(); }, 5000)) return false;
-        m_address = QString::fromLatin1(m_process.readLine().trimmed());
-        return !m_address.isEmpty();
-    }
-    // An unlocked login keyring on this bus, as a desktop session has: without it the keyring asks
-    // for a new password in a window of its own the moment the program stores the sign-in.
-    bool unlockKeyring()
-    {
-        QProcess keyring;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        keyring.setProcessEnvironment(env);
-        keyring.setStandardOutputFile(QProcess::nullDevice());
-        keyring.start(QStringLiteral("gnome-keyring-daemon"), {"--unlock", "--components=secrets"});
-        if (!keyring.waitForStarted(5000)) return false;
-        keyring.write("walk");
-        keyring.closeWriteChannel();
-        return keyring.waitForFinished(10000) && keyring.exitCode() == 0;
-    }
-    QString address() const { return m_address; }
-
-private:
-    QString m_address;
 };
 
 } // namespace tarrow::test

@@ -58,8 +58,8 @@ std::string fnv1aHex(const std::string& bytes);
 
 void addSpeechRoutes(httplib::Server& server, Standin& standin, SpeechService& speech);
 
-// Starts the WebSocket endpoint on 127.0.0.1 (a free port) in the calling thread's event loop;
-// returns the port, 0 on failure.
-int startSpeechSocketServer(SpeechService& speech);
+// Starts the WebSocket endpoint on 127.0.0.1 (port 0: a free one) in the calling thread's event
+// loop; returns the port, 0 on failure.
+int startSpeechSocketServer(SpeechService& speech, unsigned short port = 0);
 
 } // namespace tarrow::standin

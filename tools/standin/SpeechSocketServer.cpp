@@ -105,10 +105,10 @@ struct Connection
 };
 } // namespace
 
-int startSpeechSocketServer(SpeechService& speech)
+int startSpeechSocketServer(SpeechService& speech, unsigned short port)
 {
     auto* server = new QWebSocketServer(QStringLiteral("standin-speech"), QWebSocketServer::NonSecureMode);
-    if (!server->listen(QHostAddress::LocalHost, 0)) return 0;
+    if (!server->listen(QHostAddress::LocalHost, port)) return 0;
     QObject::connect(server, &QWebSocketServer::newConnection, server, [server, &speech] {
         while (QWebSocket* socket = server->nextPendingConnection()) {
             auto connection = std::make_shared<Connection>();

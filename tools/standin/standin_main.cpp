@@ -5,7 +5,8 @@
 // must not be steerable by anything else on the machine. It then keeps no record of what arrived,
 // applies the real auth service's limits (no OAuth providers, rate-limited one-time codes) and
 // takes its keys from TARROW_STANDIN_ANON_KEY and TARROW_STANDIN_SPEECH_KEY; a key not given
-// is made up at random, never a well-known string.
+// is made up at random, never a well-known string. The application restarts it on the same --port
+// and --speech-port.
 #include "ConnectionGate.h"
 #include "SpeechService.h"
 #include "Standin.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     std::string anonKey = keyFromEnvironment("TARROW_STANDIN_ANON_KEY");
     std::string speechKey = keyFromEnvironment("TARROW_STANDIN_SPEECH_KEY");
     int port = 0;
+    int speechPort = 0;
     bool control = true;
     bool authLimits = false;
     for (int i = 1; i < argc; i += 2) {
@@ -72,8 +74,11 @@ int main(int argc, char** argv)
             speechKey = argv[i + 1];
         else if (flag == "--port")
             port = std::stoi(argv[i + 1]);
+        else if (flag == "--speech-port")
+            speechPort = std::stoi(argv[i + 1]);
         else {
             std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--speech-key key] [--port n] "
+                         "[--speech-port n] "
                          "[--no-control] [--auth-limits]\n";
             return 1;
         }
@@ -88,7 +93,7 @@ int main(int argc, char** argv)
     SpeechService speech;
     speech.apiKey = speechKey;
     speech.keepRecords = control;
-    speech.wsPort = startSpeechSocketServer(speech);
+    speech.wsPort = startSpeechSocketServer(speech, static_cast<unsigned short>(speechPort));
     if (speech.wsPort <= 0) {
         std::cerr << "tarrow_standin: cannot start the speech socket server\n";
         return 1;

@@ -48,8 +48,4 @@ private:
     bool m_quitting = false;
 };
 
-// SIGTERM and SIGINT reach delegate.requestQuit() on the main thread (through a self-pipe, the
-// only thing a signal handler may safely touch).
-void routeTerminationSignals(AppDelegate& delegate);
-
 } // namespace tarrow

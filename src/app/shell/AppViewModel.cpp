@@ -2,6 +2,7 @@
 
 #include "account/ErrorText.h"
 #include "app/shell/AppViewServices.h"
+#include "platform/backend/BackendError.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Errors.h"
 #include "platform/foundation/Logger.h"
@@ -124,21 +125,23 @@ QCoro::Task<> AppViewModel::handle(Pending pending)
         if (!self) co_return;
         done = hasCompletedOnboarding();
     }
-    bool started = false;
+    SessionStart outcome = SessionStart::rowMissing;
     try {
-        started = co_await initializeSession(userId, done);
+        outcome = co_await initializeSession(userId, done);
     } catch (const Superseded&) {
         // The queued event shows the right page; the loader stays up for it.
         co_return;
     }
     if (!self) co_return;
-    if (started) {
+    if (outcome == SessionStart::started) {
         tlog(QStringLiteral("Hiding loader after initializing session retry."));
         hideLoader();
         Q_EMIT eventHandled();
         co_return;
     }
-    tlog(QStringLiteral("Session initialization failed: User record not found after signup"));
+    tlog(outcome == SessionStart::rowMissing
+             ? QStringLiteral("Session initialization failed: User record not found after signup")
+             : QStringLiteral("Session initialization failed: The backend refused the session"));
     set(m_isAuthenticated, false);
     hideLoader();
     // Only this device's session: the account may be fine elsewhere.
@@ -151,23 +154,56 @@ QCoro::Task<> AppViewModel::handle(Pending pending)
     Q_EMIT eventHandled();
 }
 
-QCoro::Task<bool> AppViewModel::initializeSession(QUuid userId, bool hasCompletedOnboarding)
+QCoro::Task<AppViewModel::SessionStart> AppViewModel::initializeSession(QUuid userId, bool hasCompletedOnboarding)
 {
-    if (m_services.sessionStarted()) co_return true;
+    if (m_services.sessionStarted()) co_return SessionStart::started;
     QPointer<AppViewModel> self(this);
     int emptyAnswers = 0;
     qint64 transportWait = userQueryIntervalMs;
+    // A refused token is refreshed once; refused again after a good refresh, the session is over.
+    bool refreshed = false;
     for (;;) {
         bool exists = false;
         bool transportFailed = false;
+        bool tokenRefused = false;
         try {
             exists = co_await m_services.userRowExists(userId);
+        } catch (const BackendError& e) {
+            tokenRefused = e.status() == 401;
+            transportFailed = !tokenRefused;
+            tlog((tokenRefused ? QStringLiteral("User lookup refused: ")
+                               : QStringLiteral("User lookup failed, retrying: ")) +
+                 e.localizedDescription());
         } catch (...) {
             transportFailed = true;
             tlog(QStringLiteral("User lookup failed, retrying: ") + describeException(std::current_exception()));
         }
         if (!self) throw Superseded{};
         if (exists) break;
+        if (tokenRefused) {
+            if (refreshed) co_return SessionStart::sessionRefused;
+            refreshed = true;
+            bool refused = false;
+            try {
+                co_await m_services.refreshSession();
+            } catch (const BackendError& e) {
+                // Only an answer without the server's word on the token is worth another try.
+                refused = !e.isTransport() && e.status() < 500 && e.status() != 429;
+                transportFailed = !refused;
+                if (transportFailed) refreshed = false;
+                tlog(QStringLiteral("Session refresh failed: ") + e.fullDescription());
+            } catch (...) {
+                transportFailed = true;
+                refreshed = false;
+            }
+            if (!self) throw Superseded{};
+            if (refused) {
+                // A refused grant has forgotten the session: its SIGNED_OUT shows the sign-in page.
+                if (pageChangeQueued()) throw Superseded{};
+                co_return SessionStart::sessionRefused;
+            }
+            if (!transportFailed) continue; // a fresh token: ask again at once
+        }
         // A failed request says nothing about the row: retry, slower each time, and never give up
         // on it; only answers without the row count towards the limit.
         qint64 wait = userQueryIntervalMs;
@@ -179,8 +215,7 @@ QCoro::Task<bool> AppViewModel::initializeSession(QUuid userId, bool hasComplete
         }
         co_await m_clock.sleep(wait);
         if (!self) throw Superseded{};
-        for (const Pending& queued : m_queue)
-            if (changesWhatIsShown(queued.event)) throw Superseded{};
+        if (pageChangeQueued()) throw Superseded{};
         if (emptyAnswers >= maxUserQueries) {
             ToastRequest toast;
             toast.title = QStringLiteral("Authentication Error");
@@ -189,7 +224,7 @@ QCoro::Task<bool> AppViewModel::initializeSession(QUuid userId, bool hasComplete
             toast.kind = ToastKind::error;
             toast.seconds = 3.0;
             m_services.showToast(toast);
-            co_return false;
+            co_return SessionStart::rowMissing;
         }
     }
     m_services.startSession(userId);
@@ -197,7 +232,14 @@ QCoro::Task<bool> AppViewModel::initializeSession(QUuid userId, bool hasComplete
     co_await m_services.loadConfig();
     if (!self) throw Superseded{};
     startDictationServices(hasCompletedOnboarding);
-    co_return true;
+    co_return SessionStart::started;
+}
+
+bool AppViewModel::pageChangeQueued() const
+{
+    for (const Pending& queued : m_queue)
+        if (changesWhatIsShown(queued.event)) return true;
+    return false;
 }
 
 void AppViewModel::startDictationServices(bool hasCompletedOnboarding)
@@ -225,6 +267,8 @@ void AppViewModel::hideLoader()
         if (generation != m_loaderGeneration) return;
         m_contentOpacity = 1.0;
         m_isLoading = false;
+        // Which page the settled sign-in state shows: the log says where the user stands.
+        tlog(QStringLiteral("[Shell] Showing the page: ") + page());
         Q_EMIT stateChanged();
     });
 }

@@ -69,11 +69,12 @@ private:
         AuthChangeEvent event;
         std::optional<AuthSession> session;
     };
+    enum class SessionStart { started, rowMissing, sessionRefused };
     QCoro::Task<> drain();
     QCoro::Task<> handle(Pending pending);
-    // True when the session started; false after giving up (row missing); throws on cancellation
-    // by a later event.
-    QCoro::Task<bool> initializeSession(QUuid userId, bool hasCompletedOnboarding);
+    // Throws Superseded when a later event decides the page.
+    QCoro::Task<SessionStart> initializeSession(QUuid userId, bool hasCompletedOnboarding);
+    bool pageChangeQueued() const;
     void startDictationServices(bool hasCompletedOnboarding);
     void showLoader();
     void hideLoader();

@@ -18,8 +18,12 @@ public:
     virtual void startSession(const QUuid& userId) = 0;
     virtual QCoro::Task<> endSession() = 0;
     // Whether the "users" row of userId exists. Throws when the backend could not be asked (a
-    // transport failure, an unreadable reply): that says nothing about the row.
+    // transport failure, an unreadable reply: that says nothing about the row) or refused the
+    // session's token (a BackendError with status 401).
     virtual QCoro::Task<bool> userRowExists(QUuid userId) = 0;
+    // Trades the session's refresh token for a new one. Throws BackendError; after a refusal (the
+    // auth service's invalid_grant family) the session is already forgotten and SIGNED_OUT sent.
+    virtual QCoro::Task<> refreshSession() = 0;
     // Never throws.
     virtual QCoro::Task<> loadConfig() = 0;
     // Brings the dictation services into being in their order; called at most once per process.

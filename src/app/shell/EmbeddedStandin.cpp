@@ -8,22 +8,42 @@
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace tarrow {
 
 namespace {
-QString randomKey()
+// 256 random bits, URL-safe: a key nobody else on the machine can guess.
+QString perRunKey()
 {
     QByteArray raw(32, Qt::Uninitialized);
-    for (char& c : raw)
-        c = char(QRandomGenerator::system()->bounded(256));
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(raw.data()),
+                                         reinterpret_cast<quint32*>(raw.data() + raw.size()));
     return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// A child that ran at least this long before it died is restarted at once.
+constexpr qint64 settledRunMs = 10000;
 } // namespace
 
-EmbeddedStandin::EmbeddedStandin(QString program)
-    : m_program(std::move(program)), m_anonKey(randomKey()), m_speechKey(randomKey())
+EmbeddedStandin::EmbeddedStandin(QString program, QObject* parent)
+    : QObject(parent), m_program(std::move(program)), m_anonKey(perRunKey()), m_speechKey(perRunKey())
 {
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this,
+            [this] { onStartFailed(QStringLiteral("the local backend did not report its port")); });
+    m_restartTimer.setSingleShot(true);
+    connect(&m_restartTimer, &QTimer::timeout, this, &EmbeddedStandin::launch);
 }
 
 EmbeddedStandin::~EmbeddedStandin()
@@ -43,68 +63,176 @@ QString EmbeddedStandin::defaultProgram()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarrow_standin"));
 }
 
-bool EmbeddedStandin::start(int timeoutMs)
+QStringList EmbeddedStandin::arguments() const
+{
+    // Loopback only (the program binds nothing else); nobody else on the machine may steer it.
+    QStringList args{QStringLiteral("--no-control")};
+    // A restart takes the ports the settings already name.
+    if (m_port > 0)
+        args << QStringLiteral("--port") << QString::number(m_port) << QStringLiteral("--speech-port")
+             << QString::number(m_socketPort);
+    return args;
+}
+
+void EmbeddedStandin::launch()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process.release()->deleteLater();
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(m_program);
+    m_process->setArguments(arguments());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARROW_STANDIN_ANON_KEY"), m_anonKey);
+    env.insert(QStringLiteral("TARROW_STANDIN_SPEECH_KEY"), m_speechKey);
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &EmbeddedStandin::readOutput);
+    connect(m_process.get(), &QProcess::finished, this, &EmbeddedStandin::onFinished);
+    connect(m_process.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) onStartFailed(QStringLiteral("the local backend did not start"));
+    });
+    m_phase = Phase::starting;
+    m_startTimer.start(startTimeoutMs);
+    m_process->start();
+}
+
+void EmbeddedStandin::readOutput()
+{
+    QProcess* process = m_process.get();
+    if (!process) return;
+    if (m_phase != Phase::starting) {
+        process->readAllStandardOutput(); // nothing more is expected; keep no backlog
+        return;
+    }
+    while (m_phase == Phase::starting && process->canReadLine()) {
+        const QByteArray line = process->readLine().trimmed();
+        if (line.startsWith("speech socket on ")) {
+            const int port = line.mid(17).toInt();
+            if (m_socketPort > 0 && port != m_socketPort)
+                return onStartFailed(QStringLiteral("the local backend took another speech port"));
+            m_socketPort = port;
+        }
+        if (!line.startsWith("listening on ")) continue;
+        const int port = line.mid(13).toInt();
+        if (port <= 0 || port > 65535 || m_socketPort <= 0 || m_socketPort > 65535)
+            return onStartFailed(QStringLiteral("the local backend reported no usable port"));
+        if (m_port > 0 && port != m_port)
+            return onStartFailed(QStringLiteral("the local backend took another port"));
+        m_port = port;
+        m_phase = Phase::running;
+        m_startTimer.stop();
+        m_runningSinceMs = monotonicMs();
+        if (m_restarting) {
+            m_restarting = false;
+            m_failedRestarts = 0;
+            tlog(QStringLiteral("[Offline] The local backend runs again on ") + baseUrl().toString());
+            Q_EMIT restarted();
+        }
+    }
+}
+
+void EmbeddedStandin::onFinished()
+{
+    if (m_phase == Phase::starting) return onStartFailed(QStringLiteral("the local backend exited early"));
+    if (m_phase != Phase::running) return;
+    m_phase = Phase::stopped;
+    if (!m_supervising) return;
+    const bool crashed = m_process && m_process->exitStatus() == QProcess::CrashExit;
+    tlog(QStringLiteral("[Offline] The local backend stopped (%1); starting it again")
+             .arg(crashed ? QStringLiteral("crashed") : QStringLiteral("exit code %1").arg(m_process->exitCode())));
+    m_restarting = true;
+    // Dying again soon after a start is not helped by starting at once: wait longer each time.
+    const bool soon = monotonicMs() - m_runningSinceMs < settledRunMs;
+    m_restartDelayMs = soon ? std::min(std::max(firstRestartDelayMs, m_restartDelayMs * 2), maxRestartDelayMs) : 0;
+    m_restartTimer.start(m_restartDelayMs);
+}
+
+void EmbeddedStandin::onStartFailed(const QString& why)
+{
+    if (m_phase != Phase::starting) return;
+    m_error = why;
+    m_phase = Phase::stopped;
+    m_startTimer.stop();
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        // Not destroyed here: this may run inside one of the process's own calls.
+        m_process.release()->deleteLater();
+    }
+    if (!m_restarting) return;
+    if (++m_failedRestarts >= restartAttempts) {
+        m_restarting = false;
+        tlog(QStringLiteral("[Offline] The local backend could not be started again: ") + why);
+        Q_EMIT unavailable();
+        return;
+    }
+    m_restartTimer.start(std::min(firstRestartDelayMs << m_failedRestarts, maxRestartDelayMs));
+}
+
+bool EmbeddedStandin::start(int timeoutMs, std::function<bool()> interrupted)
 {
     stop();
     m_error.clear();
-    m_process = std::make_unique<QProcess>();
-    m_process->setProgram(m_program);
-    // Loopback only (the program binds nothing else); nobody else on the machine may steer it.
-    // The keys go through its environment, which other users cannot read, not its arguments.
-    m_process->setArguments({QStringLiteral("--no-control")});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TARROW_STANDIN_ANON_KEY"), m_anonKey);
-    environment.insert(QStringLiteral("TARROW_STANDIN_SPEECH_KEY"), m_speechKey);
-    m_process->setProcessEnvironment(environment);
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start();
-    auto fail = [this](const QString& why) {
-        m_error = why;
-        stop();
-        return false;
-    };
-    if (!m_process->waitForStarted(timeoutMs)) return fail(QStringLiteral("the local backend did not start"));
+    launch();
     QElapsedTimer timer;
     timer.start();
-    QByteArray pending;
-    while (timer.elapsed() < timeoutMs) {
-        if (!m_process->canReadLine() && !m_process->waitForReadyRead(100)) {
-            if (m_process->state() == QProcess::NotRunning)
-                return fail(QStringLiteral("the local backend exited early"));
+    while (m_phase == Phase::starting) {
+        if (interrupted && interrupted()) {
+            m_error = QStringLiteral("start-up was interrupted");
+            stop();
+            return false;
+        }
+        if (timer.elapsed() >= timeoutMs) {
+            onStartFailed(QStringLiteral("the local backend did not report its port"));
+            break;
+        }
+        QProcess* process = m_process.get();
+        if (process->state() == QProcess::Starting) {
+            process->waitForStarted(100);
             continue;
         }
-        while (m_process->canReadLine()) {
-            const QByteArray line = m_process->readLine().trimmed();
-            if (line.startsWith("speech socket on ")) m_socketPort = line.mid(17).toInt();
-            if (line.startsWith("listening on ")) {
-                m_port = line.mid(13).toInt();
-                if (m_port <= 0 || m_port > 65535 || m_socketPort <= 0 || m_socketPort > 65535)
-                    return fail(QStringLiteral("the local backend reported no usable port"));
-                return true;
-            }
-        }
+        // Emits readyRead (readOutput) and finished (onFinished) from inside.
+        if (!process->waitForReadyRead(100) && process->state() == QProcess::NotRunning &&
+            m_phase == Phase::starting)
+            onStartFailed(process->error() == QProcess::FailedToStart
+                              ? QStringLiteral("the local backend did not start")
+                              : QStringLiteral("the local backend exited early"));
     }
-    return fail(QStringLiteral("the local backend did not report its port"));
+    if (m_phase != Phase::running) {
+        stop();
+        return false;
+    }
+    m_supervising = true;
+    return true;
 }
 
 void EmbeddedStandin::stop()
 {
-    if (!m_process) return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->closeWriteChannel(); // the program leaves when its input closes
-        if (!m_process->waitForFinished(2000)) {
-            m_process->kill();
-            m_process->waitForFinished(2000);
+    m_supervising = false;
+    m_restarting = false;
+    m_startTimer.stop();
+    m_restartTimer.stop();
+    m_phase = Phase::stopped;
+    if (m_process) {
+        m_process->disconnect(this);
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->closeWriteChannel(); // the program leaves when its input closes
+            if (!m_process->waitForFinished(2000)) {
+                m_process->kill();
+                m_process->waitForFinished(2000);
+            }
         }
+        m_process.reset();
     }
-    m_process.reset();
     m_port = 0;
     m_socketPort = 0;
 }
 
 bool EmbeddedStandin::isRunning() const
 {
-    return m_process && m_process->state() == QProcess::Running && m_port > 0;
+    return m_phase == Phase::running && m_process && m_process->state() == QProcess::Running;
 }
 
 QUrl EmbeddedStandin::baseUrl() const

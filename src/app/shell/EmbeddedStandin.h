@@ -1,24 +1,38 @@
 #pragma once
 
+#include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace tarrow {
 
 // The offline backend: with no backend configured, the application runs the local stand-in as a
-// child on a free loopback port (its control routes off) and points every hosted-service setting
-// at it. The child leaves when this object stops it, or by itself when its input closes because
-// this process has gone.
-class EmbeddedStandin
+// child on loopback (its control routes off) and points every hosted-service setting at it. The
+// child leaves when this object stops it, or by itself when its input closes because this process
+// has gone.
+//
+// Its anon and speech keys are made for each run and reach the child through its environment
+// (TARROW_STANDIN_ANON_KEY, TARROW_STANDIN_SPEECH_KEY), never its command line, which every local
+// user can read. While it runs, the child is supervised: when it dies it is started again with the
+// same ports and keys, so the settings already handed out stay right.
+class EmbeddedStandin : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit EmbeddedStandin(QString program);
-    ~EmbeddedStandin();
-    EmbeddedStandin(const EmbeddedStandin&) = delete;
-    EmbeddedStandin& operator=(const EmbeddedStandin&) = delete;
+    static constexpr int startTimeoutMs = 10000;
+    // A child that dies again soon after a restart waits longer each time, up to the limit.
+    static constexpr int firstRestartDelayMs = 500;
+    static constexpr int maxRestartDelayMs = 10000;
+    static constexpr int restartAttempts = 3;
+
+    explicit EmbeddedStandin(QString program, QObject* parent = nullptr);
+    ~EmbeddedStandin() override;
 
     // True when neither the environment nor the private settings file names a backend.
     static bool wanted(const QString& configFile);
@@ -26,28 +40,51 @@ public:
     static QString defaultProgram();
 
     // Starts the child and waits (bounded) until it listens; false with the reason in error().
-    bool start(int timeoutMs = 10000);
+    // interrupted is asked while waiting (a termination signal): true gives up at once.
+    bool start(int timeoutMs = startTimeoutMs, std::function<bool()> interrupted = {});
+    // Stops the child for good; no restart follows.
     void stop();
     bool isRunning() const;
 
-    QUrl baseUrl() const;       // http://127.0.0.1:<port>
+    QUrl baseUrl() const;         // http://127.0.0.1:<port>
     QUrl speechStreamUrl() const; // ws://127.0.0.1:<socket port>/environments/production/websocket
     QString error() const { return m_error; }
-    // The keys the child accepts, and no other: made up for this object, the same over restarts.
     QString anonKey() const { return m_anonKey; }
     QString speechKey() const { return m_speechKey; }
 
     // Points the backend, speech, middleware and web-API settings of this process at the child.
     void exportSettings() const;
 
+Q_SIGNALS:
+    // The child died and runs again, on the same ports with the same keys.
+    void restarted();
+    // The child died and could not be started again (the reason is in error()).
+    void unavailable();
+
 private:
+    enum class Phase { stopped, starting, running };
+    void launch();
+    void readOutput();
+    void onFinished();
+    void onStartFailed(const QString& why);
+    void scheduleRestart();
+    QStringList arguments() const;
+
     QString m_program;
-    std::unique_ptr<QProcess> m_process;
-    int m_port = 0;
-    int m_socketPort = 0;
-    QString m_error;
     QString m_anonKey;
     QString m_speechKey;
+    std::unique_ptr<QProcess> m_process;
+    Phase m_phase = Phase::stopped;
+    bool m_supervising = false;
+    bool m_restarting = false;
+    int m_port = 0;
+    int m_socketPort = 0;
+    int m_failedRestarts = 0;
+    int m_restartDelayMs = 0;
+    qint64 m_runningSinceMs = 0;
+    QString m_error;
+    QTimer m_startTimer;
+    QTimer m_restartTimer;
 };
 
 } // namespace tarrow

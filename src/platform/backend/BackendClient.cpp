@@ -5,7 +5,9 @@
 #include "platform/foundation/Clock.h"
 
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -13,6 +15,72 @@ namespace tarrow {
 
 using backend::HttpCall;
 using backend::HttpResult;
+
+namespace {
+
+// A refresh whose answer was lost may already have rotated the token on the server, which takes the
+// spent token again only within a short reuse interval (10 s): each refresh request is bounded, and
+// one that got no answer is sent again only while the retry still starts well inside it.
+constexpr int refreshAttemptTimeoutMs = 3000;
+constexpr int refreshRetryWindowMs = 6500;
+constexpr int firstRefreshPauseMs = 500;
+
+// One request with "apikey" and the bearer (the anon key when there is none).
+HttpCall makeCall(const BackendConfig& config, const char* verb, QUrl url, QString path, const Json& body,
+                  const std::optional<QString>& bearer)
+{
+    HttpCall c;
+    c.verb = verb;
+    c.url = std::move(url);
+    c.path = std::move(path);
+    c.timeoutMs = config.requestTimeoutMs;
+    c.headers = {{"apikey", config.anonKey.toUtf8()},
+                 {"Authorization", "Bearer " + bearer.value_or(config.anonKey).toUtf8()},
+                 {"Accept", "application/json"}};
+    if (!body.is_null()) {
+        c.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        c.body = json::encode(body);
+    }
+    return c;
+}
+
+// The refresh grant's request with its bounded retries; the reply parsed, or the last failure.
+QCoro::Task<Json> sendRefreshGrant(QNetworkAccessManager& nam, HttpCall grant)
+{
+    QPointer<QNetworkAccessManager> alive(&nam);
+    grant.timeoutMs = std::min(refreshAttemptTimeoutMs, grant.timeoutMs);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    int pauseMs = firstRefreshPauseMs;
+    for (;;) {
+        std::optional<BackendError> failure;
+        try {
+            HttpCall attempt = grant;
+            const HttpResult r = co_await backend::send(nam, std::move(attempt));
+            if (r.ok()) {
+                auto parsed = json::tryDecode(r.body);
+                if (!parsed) throw BackendError::decoding(grant.path);
+                co_return *parsed;
+            }
+            failure = backend::mapError(grant.path, r.status, r.body);
+        } catch (const BackendError& e) {
+            failure = e;
+        }
+        // Only an answer that may never have come back is sent again: any other reply is the
+        // server's word on this token.
+        const bool mayBeLost = failure->isTransport() || failure->status() == 502 || failure->status() == 504;
+        if (!mayBeLost || sinceFirst.elapsed() + pauseMs > refreshRetryWindowMs) throw *failure;
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.setTimerType(Qt::PreciseTimer);
+        pause.start(pauseMs);
+        co_await qCoro(&pause, &QTimer::timeout);
+        if (!alive) throw *failure;
+        pauseMs *= 2;
+    }
+}
+
+} // namespace
 
 struct BackendClient::Private
 {
@@ -47,18 +115,7 @@ QCoro::Task<HttpResult> BackendClient::call(const char* verb, QString path, QStr
                                             std::optional<QString> bearer,
                                             QList<QPair<QByteArray, QByteArray>> extraHeaders)
 {
-    HttpCall c;
-    c.verb = verb;
-    c.url = endpoint(path, query);
-    c.path = path;
-    c.timeoutMs = m_config.requestTimeoutMs;
-    c.headers = {{"apikey", m_config.anonKey.toUtf8()},
-                 {"Authorization", "Bearer " + bearer.value_or(m_config.anonKey).toUtf8()},
-                 {"Accept", "application/json"}};
-    if (!body.is_null()) {
-        c.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-        c.body = json::encode(body);
-    }
+    HttpCall c = makeCall(m_config, verb, endpoint(path, query), path, body, bearer);
     for (const auto& h : extraHeaders) {
         bool replaced = false;
         for (auto& existing : c.headers)
@@ -169,9 +226,10 @@ QCoro::Task<AuthSession> BackendClient::refreshSession(std::optional<QString> re
     const quint64 epoch = d->sessionEpoch;
     bool refused = false;
     try {
-        Json body{{"refresh_token", token}};
-        const Json reply = co_await callJson("POST", path, QStringLiteral("grant_type=refresh_token"),
-                                             std::move(body), std::nullopt);
+        const Json body{{"refresh_token", token}};
+        const QUrl url = endpoint(path, QStringLiteral("grant_type=refresh_token"));
+        HttpCall grant = makeCall(m_config, "POST", url, path, body, std::nullopt);
+        const Json reply = co_await sendRefreshGrant(d->nam, std::move(grant));
         AuthSession fresh = sessionFromReply(reply, path);
         // Signed out (or in anew) while the refresh was on its way: its tokens belong to a session
         // that is over and must not bring it back.

@@ -3,6 +3,7 @@
 #include "account/AuthHelpers.h"
 #include "account/SessionManager.h"
 #include "platform/backend/BackendClient.h"
+#include "platform/backend/BackendError.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ProductAddresses.h"
 #include "platform/workspace/UrlOpener.h"
@@ -16,7 +17,14 @@ AccountAuthServices::AccountAuthServices(SessionManager& session, UrlOpener& bro
 
 QCoro::Task<> AccountAuthServices::signInWithPassword(QString email, QString password)
 {
-    co_await m_session.backend().signInWithPassword(email, password);
+    bool unconfirmed = false;
+    try {
+        co_await m_session.backend().signInWithPassword(email, password);
+    } catch (const BackendError& e) {
+        if (e.code() != QLatin1String("email_not_confirmed")) throw;
+        unconfirmed = true;
+    }
+    if (unconfirmed) throw EmailNotConfirmedError();
 }
 
 QCoro::Task<std::optional<bool>> AccountAuthServices::isEmailConfirmed()

@@ -61,10 +61,23 @@ QCoro::Task<> AuthLoginViewModel::signInTask()
     const QString password = m_password;
 
     std::optional<QString> failure;
+    bool unconfirmed = false;
     try {
         co_await account.signInWithPassword(email, password);
+    } catch (const EmailNotConfirmedError&) {
+        unconfirmed = true;
     } catch (...) {
         failure = describeException(std::current_exception());
+    }
+    if (unconfirmed) {
+        // The service signs nobody in before the address is confirmed: the page that says so,
+        // with its resend, is the way on.
+        if (!self) co_return;
+        setError(QStringLiteral(
+            "Please verify your email before signing in. Check your inbox for the verification link."));
+        setLoading(false);
+        if (coordinator()) coordinator()->showEmailConfirmation(email);
+        co_return;
     }
     if (failure) {
         if (!self) co_return;

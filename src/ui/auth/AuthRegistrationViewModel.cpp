@@ -13,6 +13,12 @@ using namespace passwordrules;
 void AuthRegistrationViewModel::initialize()
 {
     if (!coordinator()->email().isEmpty()) setLocalEmail(coordinator()->email());
+    // Sent here by a log-in the service refused for an unconfirmed address.
+    if (auto pending = coordinator()->takePendingEmailConfirmation()) {
+        m_registeredEmail = *pending;
+        m_showEmailConfirmation = true;
+        Q_EMIT showEmailConfirmationChanged();
+    }
 }
 
 void AuthRegistrationViewModel::setFullName(const QString& value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/ToastFunction.h"
+#include "platform/foundation/Errors.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -8,6 +9,13 @@
 #include <optional>
 
 namespace tarrow {
+
+// The service refused a password sign-in because the address is not confirmed yet.
+class EmailNotConfirmedError : public Error
+{
+public:
+    EmailNotConfirmedError() : Error(QStringLiteral("Email not confirmed")) {}
+};
 
 // What the sign-in pages ask of the account services, so their models can be tested with a fake.
 // Every coroutine runs on the main thread and throws the service's error (an Error with the
@@ -17,7 +25,8 @@ class AuthServices
 public:
     virtual ~AuthServices() = default;
 
-    // Password grant; the session becomes the client's current one.
+    // Password grant; the session becomes the client's current one. An unconfirmed address throws
+    // EmailNotConfirmedError.
     virtual QCoro::Task<> signInWithPassword(QString email, QString password) = 0;
     // Whether the signed-in user's address is confirmed; nullopt when no answer. Never throws.
     virtual QCoro::Task<std::optional<bool>> isEmailConfirmed() = 0;

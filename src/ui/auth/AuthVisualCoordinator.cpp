@@ -68,6 +68,12 @@ void AuthVisualCoordinator::setCurrentPage(const QString& page)
     if (ok) setCurrentStep(AuthPages(value));
 }
 
+void AuthVisualCoordinator::showEmailConfirmation(const QString& email)
+{
+    m_pendingConfirmation = email;
+    setCurrentStep(AuthPages::registrationPage);
+}
+
 void AuthVisualCoordinator::setEmail(const QString& email)
 {
     if (m_email == email) return;

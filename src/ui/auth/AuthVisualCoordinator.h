@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <utility>
 
 class QJSEngine;
 class QQmlEngine;
@@ -57,6 +58,12 @@ public:
     void noteResetEmailSent() { m_resetEmailRequested = true; }
     void noteResetLinkUsed() { m_resetEmailRequested = false; }
 
+    // An address the service will not sign in before it is confirmed: the registration page opens
+    // on its "Verify your email" content for it, with the resend.
+    void showEmailConfirmation(const QString& email);
+    // The address of showEmailConfirmation(), once: for the registration page that opens for it.
+    std::optional<QString> takePendingEmailConfirmation() { return std::exchange(m_pendingConfirmation, std::nullopt); }
+
     // The terms line as styled text (the link colour applies to it, not to Markdown), with the
     // site's two pages as links.
     QString termsText() const;
@@ -83,6 +90,7 @@ private:
     QString m_email;
     std::optional<QString> m_resetPasswordToken;
     bool m_resetEmailRequested = false;
+    std::optional<QString> m_pendingConfirmation;
 };
 
 } // namespace tarrow

@@ -215,14 +215,29 @@ TEST_F(AuthFlow, SignUpConfirmThroughTheMailLinkThenLogIn)
         << model()->property("errorMessage").toString().toStdString();
     EXPECT_FALSE(gate->isSignedIn());
 
-    // Logging in before confirming is refused and leaves nobody signed in.
+    // Logging in before confirming is refused ("Email not confirmed", as the real service answers):
+    // nobody is signed in, and the user is back on "Verify your email", whose resend goes out.
     click(find("bottomLink")); // "log in manually"
     ASSERT_EQ(page(), QStringLiteral("loginPage"));
     type("passwordField", QStringLiteral("sunny-days-42"));
     pressReturn();
-    ASSERT_TRUE(waitFor([&] { return !model()->property("isLoading").toBool(); }));
-    EXPECT_FALSE(model()->property("errorMessage").toString().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return page() == QStringLiteral("registrationPage"); }))
+        << model()->property("errorMessage").toString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return model()->property("showEmailConfirmation").toBool(); }));
+    EXPECT_EQ(model()->property("registeredEmail").toString(), email);
     EXPECT_FALSE(gate->isSignedIn());
+    const auto magicLinks = [&] {
+        int n = 0;
+        for (const auto& m : standin.mail(email)) n += m["kind"] == "magiclink";
+        return n;
+    };
+    click(find("resendButton"));
+    ASSERT_TRUE(waitFor([&] { return magicLinks() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back().title, QStringLiteral("Verification email resent"));
+    click(find("bottomLink")); // "log in manually"
+    ASSERT_EQ(page(), QStringLiteral("loginPage"));
+    type("passwordField", QStringLiteral("sunny-days-42"));
 
     const Json mail = lastMail(email, "signup");
     ASSERT_TRUE(mail.is_object());

@@ -101,7 +101,13 @@ QString serverCode(const QByteArray& body)
     if (!parsed || !parsed->is_object()) return {};
     for (const char* key : {"error_code", "code", "error"}) {
         auto value = json::stringAt(*parsed, key);
-        if (value && safe.match(*value).hasMatch()) return *value;
+        if (!value || !safe.match(*value).hasMatch()) continue;
+        // Older auth servers name an unconfirmed address only in the description of a refused
+        // grant; it is compared, never kept.
+        if (*value == QLatin1String("invalid_grant") &&
+            json::stringAt(*parsed, "error_description") == QStringLiteral("Email not confirmed"))
+            return QStringLiteral("email_not_confirmed");
+        return *value;
     }
     return {};
 }

@@ -1,0 +1,118 @@
+// The offline backend as the program runs it: the real stand-in as a child with keys made for this
+// run, started again on the same ports with the same keys when it dies, and reported when it cannot.
+#include "StandinProcess.h"
+#include "app/shell/EmbeddedStandin.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Logger.h"
+#include "support/TestHelpers.h"
+
+#include <QDirIterator>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tarrow;
+
+namespace {
+
+// The stand-in children of this test process.
+qint64 backendChild()
+{
+    for (QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(::getpid())); tasks.hasNext();)
+        for (const QByteArray& child : fileio::readAll(tasks.next() + QStringLiteral("/children")).value_or("").split(' '))
+            if (const qint64 pid = child.trimmed().toLongLong();
+                pid > 0 && fileio::readAll(QStringLiteral("/proc/%1/comm").arg(pid)).value_or("").startsWith("tarrow_standin"))
+                return pid;
+    return 0;
+}
+
+// Another program listening on the port (without sharing it).
+int listeningSocket(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = test::waitUntil(
+        [&] { return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0; }, 3000);
+    if (!ok || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int statusWithKey(int port, const QString& key)
+{
+    httplib::Client http("127.0.0.1", port);
+    http.set_connection_timeout(2);
+    const std::string k = key.toStdString();
+    const auto reply = http.Get("/rest/v1/app_versions?select=*", {{"apikey", k}, {"Authorization", "Bearer " + k}});
+    return reply ? reply->status : 0;
+}
+
+} // namespace
+
+TEST(EmbeddedStandin, ADeadChildIsStartedAgainOnTheSamePortsWithTheSameKeys)
+{
+    LogCapture log;
+    EmbeddedStandin standin(test::StandinProcess::program());
+    int restarts = 0, unavailable = 0;
+    QObject::connect(&standin, &EmbeddedStandin::restarted, [&] { ++restarts; });
+    QObject::connect(&standin, &EmbeddedStandin::unavailable, [&] { ++unavailable; });
+    ASSERT_TRUE(standin.start()) << standin.error().toStdString();
+    const int port = standin.baseUrl().port();
+    const QUrl stream = standin.speechStreamUrl();
+    // Keys of this run only: the development key opens nothing.
+    EXPECT_EQ(statusWithKey(port, standin.anonKey()), 200);
+    EXPECT_EQ(statusWithKey(port, QStringLiteral("standin-anon-key")), 401);
+    EXPECT_NE(standin.anonKey(), standin.speechKey());
+    EXPECT_GE(standin.anonKey().size(), 40);
+    const qint64 first = backendChild();
+    ASSERT_GT(first, 0);
+    EXPECT_FALSE(fileio::readAll(QStringLiteral("/proc/%1/cmdline").arg(first)).value_or("").contains(
+        standin.anonKey().toUtf8()))
+        << "keys never go on the command line";
+
+    ::kill(pid_t(first), SIGKILL);
+    ASSERT_TRUE(test::waitUntil([&] { return restarts == 1; }, 15000)) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[Offline] The local backend stopped (crashed); starting it again")));
+    EXPECT_TRUE(standin.isRunning());
+    EXPECT_NE(backendChild(), first);
+    EXPECT_EQ(standin.baseUrl().port(), port);
+    EXPECT_EQ(standin.speechStreamUrl(), stream);
+    EXPECT_EQ(statusWithKey(port, standin.anonKey()), 200);
+    EXPECT_EQ(unavailable, 0);
+}
+
+// Dead, and its port taken by someone else meanwhile: after a few tries it is reported, once.
+TEST(EmbeddedStandin, ADeadChildThatCannotBeStartedAgainIsReportedOnce)
+{
+    LogCapture log;
+    EmbeddedStandin standin(test::StandinProcess::program());
+    int restarts = 0, unavailable = 0;
+    QObject::connect(&standin, &EmbeddedStandin::restarted, [&] { ++restarts; });
+    QObject::connect(&standin, &EmbeddedStandin::unavailable, [&] { ++unavailable; });
+    ASSERT_TRUE(standin.start()) << standin.error().toStdString();
+    const qint64 child = backendChild();
+    ASSERT_GT(child, 0);
+    ::kill(pid_t(child), SIGKILL);
+    const int squatter = listeningSocket(standin.baseUrl().port());
+    ASSERT_GE(squatter, 0) << strerror(errno);
+    ASSERT_TRUE(test::waitUntil([&] { return unavailable == 1; }, 30000)) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(restarts, 0);
+    EXPECT_FALSE(standin.isRunning());
+    EXPECT_TRUE(log.contains(QStringLiteral("[Offline] The local backend could not be started again")));
+    test::waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(unavailable, 1);
+    EXPECT_EQ(backendChild(), 0);
+    ::close(squatter);
+}
