@@ -6,6 +6,11 @@
 //   moves to recording).
 // - resultStage500Words: the result stage's text work (caret adaptation, British spelling, 20
 //   dictionary replacements, clean-up, formatting, style) for a 500-word dictation.
+// - pressOnPulseAudio/<load>: the same controller on the real PulseAudio backend against a private
+//   server (a null sink's monitor fed by pacat at its own pace), with 0 or one busy thread per core
+//   beside it: from startRecording until the first captured buffer reaches the recorder (the
+//   iteration time) and until the UI thread runs the notch's show (counter notch_ms).
+//   Run with TARROW_BENCH_PULSE=1; needs pulseaudio and pacat.
 #include "account/ErrorLogger.h"
 #include "account/InteractionLogger.h"
 #include "account/SessionManager.h"
@@ -17,6 +22,7 @@
 #include "pipeline/RecordingManager.h"
 #include "pipeline/ResultManager.h"
 #include "pipeline/TranscriptionPipeline.h"
+#include "platform/audio/linux/PulseAudioHardware.h"
 #include "platform/audio/sim/SimAudioHardware.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/backend/MemorySessionStore.h"
@@ -31,16 +37,21 @@
 #include "preferences/LanguageConversionManager.h"
 #include "preferences/PersonalizationPreferences.h"
 #include "preferences/UserPreferences.h"
+#include "support/PrivatePulseServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace tarrow;
 
@@ -91,8 +102,27 @@ void spinUntil(const std::function<bool()>& done)
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+// Notes when the first captured buffer reaches the recorder (on its encoding queue).
+class FirstBufferProbe final : public LiveTranscriber
+{
+public:
+    explicit FirstBufferProbe(std::function<void()> first) : m_first(std::move(first)) {}
+    void start() override {}
+    void sendAudio(const AudioBuffer& buffer) override
+    {
+        if (buffer.frames() > 0 && !m_seen.exchange(true)) m_first();
+    }
+    void finish(bool, Completion completion) override { completion(std::nullopt); }
+
+private:
+    std::function<void()> m_first;
+    std::atomic<bool> m_seen{false};
+};
+
 struct Road
 {
+    explicit Road(AudioHardware* realHardware = nullptr);
+
     QTemporaryDir dir;
     VirtualClock clock;
     ScopedClock scoped{clock};
@@ -102,6 +132,9 @@ struct Road
     SimAudioHardware sim{SimAudioHardware::Mode::Pump};
     AudioDeviceID mic = sim.addDevice({"mic", "USB Microphone", 1, 0, 48000, false, SimSignal::sine(220, 0.2f)});
     std::optional<IdentifiableAudioDevice> input = IdentifiableAudioDevice::defaultInput();
+    // The sim device in virtual time, or a real backend polled in real time.
+    AudioHardware* hardware = &sim;
+    Clock* captureClock = &clock;
     AppFileManager files{AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), dir.filePath("tmp")}};
     UserPreferences preferences{files};
     BackendConfig config = [this] {
@@ -118,13 +151,13 @@ struct Road
     NoTerms terms;
     ErrorLogger errorLogger{backend, clock};
     LoggingAnalytics analytics;
-    OpusRecorder2 recorder{{sim, [this] { return input; }, [] { return false; }, {}},
-                           std::make_unique<OpusRecorder>(), clock};
+    OpusRecorder2 recorder{{*hardware, [this] { return input; }, [] { return false; }, {}},
+                           std::make_unique<OpusRecorder>(), *captureClock};
     AudioLevelMonitor meter{8, &clock};
     int started = 0;
     std::unique_ptr<TranscriptionPipeline> pipeline;
     AudioCaptureManager capture{
-        {recorder, meter, sim, [this] { return input; }, [this] { return dir.filePath("Recordings"); },
+        {recorder, meter, *hardware, [this] { return input; }, [this] { return dir.filePath("Recordings"); },
          [] { return false; }, [](const QString&, const QString&) {},
          {[this] { return pipeline->status() == TranscriptionStatus::Kind::initializing; },
           [this] {
@@ -132,7 +165,7 @@ struct Road
               pipeline->setStatus(TranscriptionStatus::recording());
           },
           [] { return QString(); }, {}}},
-        clock};
+        *captureClock};
     RecordingManager recording{capture, session, preferences, clock};
     SimPasteboard board;
     SimKeySynthesizer keys;
@@ -149,7 +182,9 @@ struct Road
                           QStringLiteral("https://tarrow.example")}};
     PipelineServices services{{config, preferences, session, terms, errorLogger, analytics, clock, {}}};
 
-    Road()
+    std::function<void()> onNotch;
+
+    void build()
     {
         QDir().mkpath(dir.filePath("Recordings"));
         sim.setDefaultInput(mic);
@@ -159,7 +194,10 @@ struct Road
         pipeline = std::make_unique<TranscriptionPipeline>(
             TranscriptionPipeline::Services{
                 recording, result, services.transcriptionProcessor(), services.commandProcessor(),
-                services.defaultProcessor(), saver, preferences, session, analytics, clock, {}, {}, {},
+                services.defaultProcessor(), saver, preferences, session, analytics, clock, {}, {},
+                [this] {
+                    if (onNotch) onNotch();
+                },
                 []() -> QCoro::Task<std::optional<AppInfo>> { co_return std::nullopt; },
                 []() -> QCoro::Task<std::optional<AppInfo>> { co_return std::nullopt; },
                 []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
@@ -194,7 +232,95 @@ struct Road
     }
 };
 
+Road::Road(AudioHardware* realHardware)
+    : hardware(realHardware ? realHardware : &sim), captureClock(realHardware ? static_cast<Clock*>(&system) : &clock)
+{
+    build();
+}
+
 Road* g_road = nullptr;
+
+// One busy thread per core, as a parallel compile keeps the machine.
+class MachineLoad
+{
+public:
+    explicit MachineLoad(bool on)
+    {
+        for (unsigned i = 0; on && i < std::thread::hardware_concurrency(); ++i)
+            m_threads.emplace_back([this] {
+                volatile double x = 1;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    for (int k = 0; k < 10000; ++k) x = x * 1.0000001 + 1e-9;
+            });
+    }
+    ~MachineLoad()
+    {
+        m_stop = true;
+        for (auto& t : m_threads) t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+void pressOnPulseAudio(benchmark::State& state)
+{
+    if (!qEnvironmentVariableIsSet("TARROW_BENCH_PULSE") || !test::PrivatePulseServer::available()) {
+        state.SkipWithError("set TARROW_BENCH_PULSE=1 (needs pulseaudio and pacat)");
+        return;
+    }
+    test::PrivatePulseServer server(
+        QStringLiteral("load-module module-null-sink sink_name=feed rate=48000 channels=1\n"
+                       "load-module module-remap-source master=feed.monitor source_name=mic channels=1\n"
+                       "set-default-source mic\n"));
+    if (!server.start()) {
+        state.SkipWithError("private PulseAudio did not start");
+        return;
+    }
+    QProcess player;
+    player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                                          QStringLiteral("--latency-msec=20"), QStringLiteral("--device=feed"),
+                                          QStringLiteral("/dev/urandom")});
+    player.waitForStarted(5000);
+    auto hardware = std::make_unique<PulseAudioHardware>();
+    for (int i = 0; i < 100 && !hardware->isConnected(); ++i) QThread::msleep(20);
+    auto road = std::make_unique<Road>(hardware.get());
+    MachineLoad load(state.range(0) != 0);
+    QElapsedTimer t;
+    std::atomic<qint64> firstBufferNs{-1};
+    qint64 notchNs = -1;
+    road->onNotch = [&] { notchNs = t.nsecsElapsed(); };
+    road->capture.setTranscriberFactory([&]() -> std::shared_ptr<LiveTranscriber> {
+        return std::make_shared<FirstBufferProbe>([&] { firstBufferNs = t.nsecsElapsed(); });
+    });
+    std::vector<double> notch, first;
+    for (auto _ : state) {
+        firstBufferNs = -1;
+        notchNs = -1;
+        t.start();
+        road->pipeline->startRecording();
+        spinUntil([&] { return firstBufferNs >= 0 && notchNs >= 0; });
+        state.SetIterationTime(double(firstBufferNs) / 1e9);
+        first.push_back(double(firstBufferNs) / 1e6);
+        notch.push_back(double(notchNs) / 1e6);
+        QThread::msleep(200);
+        road->end();
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["first_buffer_median_ms"] = median(first);
+    state.counters["first_buffer_max_ms"] = first.empty() ? 0.0 : *std::max_element(first.begin(), first.end());
+    state.counters["notch_median_ms"] = median(notch);
+    state.counters["notch_max_ms"] = notch.empty() ? 0.0 : *std::max_element(notch.begin(), notch.end());
+    road.reset();
+    hardware.reset();
+    player.kill();
+    player.waitForFinished(2000);
+}
+BENCHMARK(pressOnPulseAudio)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void releaseToUploadOnWire60s(benchmark::State& state)
 {

@@ -143,6 +143,7 @@ private:
     struct CurrentTask
     {
         CancelToken cancel = CancelToken::create();
+        bool offerUndo = false; // a cancel before the stop's file was ready asked for the undo
     };
 
     bool canRecord() const { return !m_checkCanRecord || m_checkCanRecord(); }
@@ -174,6 +175,7 @@ private:
     std::optional<QString> m_previousTranscript;
     bool m_isFirstTranscription = true;
     bool m_captureFailed = false;
+    bool m_startQueued = false; // startRecording's main-thread part has not run yet
     quint64 m_startGeneration = 0;
 };
 

@@ -56,8 +56,10 @@ void TranscriptionPipeline::startRecording()
     }
     m_captureFailed = false;
     const quint64 generation = ++m_startGeneration;
+    m_startQueued = true;
     runOnMain(
         [this, generation] {
+            m_startQueued = false;
             setStatus(TranscriptionStatus::initializing());
             if (m_services->showNotch) runOnMain(m_services->showNotch, this);
             m_context.reset();
@@ -175,6 +177,16 @@ void TranscriptionPipeline::stopRecording()
         m_captureFailed = false; // reported when it happened
         return;
     }
+    if (m_startQueued) {
+        // The start is still queued behind this call: the stop follows it.
+        runOnMain([this] { stopRecording(); }, this);
+        return;
+    }
+    if (!m_services->recordingManager.isRecording()) {
+        // Nothing runs (cancelled, or never started): there is nothing to process or report.
+        tlog(QStringLiteral("Stop without a running recording; ignored"));
+        return;
+    }
     if (!canRecord()) {
         // Refused, but the microphone never stays open: the capture ends unprocessed.
         if (m_services->recordingManager.isRecording()) m_services->recordingManager.stopRecording();
@@ -188,6 +200,7 @@ void TranscriptionPipeline::stopRecording()
               QStringLiteral("For best results, please switch to another microphone."), 10.0);
     auto task = std::make_shared<CurrentTask>();
     m_currentTask = task;
+    m_recordingResult.reset(); // a cancel before this stop has its file must not take the last one
     stopAndProcess(task);
 }
 
@@ -207,6 +220,9 @@ QCoro::Task<> TranscriptionPipeline::stopAndProcess(std::shared_ptr<CurrentTask>
     if (!self) co_return;
     m_recordingResult = result;
     if (task->cancel.isCancelled()) {
+        // Cancelled while the file was being finished: it is kept for the undo all the same.
+        m_lastCancelledRecording = result;
+        if (result.opusURL && task->offerUndo) showUndoToast(QStringLiteral("Transcription cancelled"));
         finishDictation();
         if (m_currentTask == task) m_currentTask.reset();
         co_return;
@@ -262,7 +278,10 @@ QCoro::Task<> TranscriptionPipeline::cancelRecordingTask(bool showUndo)
         if (!self) co_return;
     }
     if (m_status == TranscriptionStatus::Kind::transcribing) {
-        if (m_currentTask) m_currentTask->cancel.cancel();
+        if (m_currentTask) {
+            m_currentTask->offerUndo = showUndo;
+            m_currentTask->cancel.cancel();
+        }
         m_currentTask.reset();
         if (m_recordingResult) {
             m_lastCancelledRecording = m_recordingResult;

@@ -82,8 +82,8 @@ TEST_F(AudioServerTrouble, RecoversAfterTheServerRestarts)
     EXPECT_TRUE(recordSome(QStringLiteral("after.opus")));
 }
 
-// A server that stops answering (paused with SIGSTOP) makes a start fail within the wait bound rather
-// than hold the calling (UI) thread; once it answers again recording works.
+// A server that stops answering (paused with SIGSTOP) never holds the calling (UI) thread: the
+// start reports its failure later, within the wait bound; once it answers again recording works.
 TEST_F(AudioServerTrouble, StartAgainstAHungServerFailsWithinTheBound)
 {
     ASSERT_EQ(kill(pid_t(server->processId()), SIGSTOP), 0);
@@ -93,6 +93,7 @@ TEST_F(AudioServerTrouble, StartAgainstAHungServerFailsWithinTheBound)
     timer.start();
     recorder->startRecording(dir.filePath(QStringLiteral("hung.opus")), {}, [&](bool ok) { started = ok; });
     const qint64 blocked = timer.elapsed();
+    EXPECT_FALSE(started.has_value()) << "the start asks the hung server off the calling (UI) thread";
     ASSERT_TRUE(
         test::waitUntil([&] { return started.has_value(); }, 4 * PulseAudioHardware::kServerTimeoutMs));
     EXPECT_FALSE(*started);

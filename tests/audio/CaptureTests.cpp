@@ -1,3 +1,4 @@
+#include "audio/capture/AudioServerPool.h"
 #include "audio/capture/AudioDeviceCapturer.h"
 #include "audio/capture/DefaultInputAudioDeviceCapturer.h"
 #include "audio/capture/UIDAudioDeviceCapturer.h"
@@ -236,7 +237,7 @@ TEST_F(CaptureTest, FormatChangeWhileStartingReportsTheRebuiltCapture)
 {
     const AudioDeviceID mic = addMic(QStringLiteral("busy"), 48000);
     sim.setDefaultInput(mic);
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = &audioServerPool();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     QSemaphore hold;
@@ -261,9 +262,11 @@ TEST_F(CaptureTest, FormatChangeWhileStartingReportsTheRebuiltCapture)
 // A capture that cannot start is reported as a failure, never as success.
 TEST_F(CaptureTest, MissingDevicesAreReportedAsFailures)
 {
+    // The lookups run off the calling thread: the failure comes through the completion, once.
     DefaultInputAudioDeviceCapturer noDefault(sim);
     Outcome outcome;
-    EXPECT_FALSE(noDefault.startCapture(outcome.callback()));
+    noDefault.startCapture(outcome.callback());
+    ASSERT_TRUE(waitUntil([&] { return outcome.calls > 0; }));
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.value);
     const AudioDeviceID later = addMic(QStringLiteral("later"));
@@ -273,7 +276,8 @@ TEST_F(CaptureTest, MissingDevicesAreReportedAsFailures)
 
     UIDAudioDeviceCapturer unknown(QStringLiteral("nope"), sim);
     Outcome missing;
-    EXPECT_FALSE(unknown.startCapture(missing.callback()));
+    unknown.startCapture(missing.callback());
+    ASSERT_TRUE(waitUntil([&] { return missing.calls > 0; }));
     EXPECT_EQ(missing.calls, 1);
     EXPECT_FALSE(missing.value);
 

@@ -121,8 +121,11 @@ TEST_F(MeterPulse, RecorderWithoutServerFailsWithAReason)
     qputenv("PULSE_SERVER", "unix:/nonexistent/tarrow-no-server");
     PulseLevelRecorder recorder;
     QString error;
-    EXPECT_FALSE(recorder.start(&error));
-    EXPECT_FALSE(error.isEmpty());
+    // The start does not wait for the server: the reason comes at once or through failure().
+    if (recorder.start(&error)) {
+        ASSERT_TRUE(test::waitUntil([&] { return !recorder.failure().isEmpty(); }));
+    }
+    EXPECT_FALSE(error.isEmpty() && recorder.failure().isEmpty());
     qputenv("PULSE_SERVER", saved);
 }
 
@@ -164,4 +167,27 @@ TEST_F(MeterPulse, DefaultComesBackWhenTheTestEndsMidSwitchOrWithTheMeter)
     clock.advance(500);
     EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
     EXPECT_FALSE(meter->isMonitoring());
+}
+
+// A tested microphone that is unplugged ends the meter: it never goes on "monitoring" whatever
+// the server moved its stream to.
+TEST_F(MeterPulse, MeterStopsWhenItsMicrophoneIsUnplugged)
+{
+    const QString module = test::PrivatePulseServer::pactlOutput({QStringLiteral("load-module"),
+                                                                  QStringLiteral("module-sine-source"),
+                                                                  QStringLiteral("source_name=brief")})
+                               .trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return hardware->deviceForUID(QStringLiteral("brief")).has_value(); }));
+    auto meter = makeMeter();
+    meter->startMonitoring(QStringLiteral("uid:brief"));
+    clock.advance(MicrophoneViewModel::kSwitchSettleMs);
+    ASSERT_TRUE(test::waitUntil([&] { return meter->isMonitoring(); }));
+    ASSERT_EQ(test::PrivatePulseServer::pactl({QStringLiteral("unload-module"), module}), 0);
+    for (int i = 0; i < 100 && meter->isMonitoring(); ++i) {
+        tickRealtime(1);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(meter->isMonitoring());
+    EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
 }

@@ -68,7 +68,8 @@ TEST_F(RecordingTest, ToneThroughARateSwitchBecomesAValidOpusFile)
     ASSERT_TRUE(start(*recorder, file));
     play(1.0, 48000);
     sim.setFormat(mic, 44100, 1);
-    QCoreApplication::processEvents(); // the capture rebuilds for the new format
+    // The capture rebuilds for the new format (its lookups off this thread) before the device plays on.
+    ASSERT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("with 44100 Hz")); }));
     ASSERT_TRUE(test::waitUntil([&] { return sim.runningIOProcCount() == 1; }));
     play(1.0, 44100);
     const auto result = recorder->stopRecording();

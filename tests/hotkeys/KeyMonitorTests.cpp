@@ -193,6 +193,31 @@ TEST_F(KeyMonitorTest, EscapeCancelsOnlyARunningDictation)
     EXPECT_TRUE(keys->press(Esc));
 }
 
+// Escape ends the press it interrupts: neither the later release of a hold nor the pending
+// cancel of a quick tap acts on the dictation the cancel already ended.
+TEST_F(KeyMonitorTest, EscapeEndsThePressItInterrupts)
+{
+    const qint64 cases[] = {900, 100}; // a hold, a quick tap
+    for (const qint64 heldMs : cases) {
+        SCOPED_TRACE(heldMs);
+        log().clear();
+        dictation.kind = Status::idle;
+        EXPECT_TRUE(keys->press(Fn));
+        clock.advance(heldMs);
+        if (heldMs > KeyMonitor::quickTapMs) {
+            EXPECT_TRUE(keys->press(Esc));
+            EXPECT_TRUE(keys->release(Fn));
+        } else {
+            EXPECT_TRUE(keys->release(Fn));
+            EXPECT_TRUE(keys->press(Esc));
+        }
+        keys->release(Esc);
+        dictation.kind = Status::completed; // what the cancel leaves
+        clock.advance(1000);
+        EXPECT_EQ(log(), (QStringList{"press", "onCancel"}));
+    }
+}
+
 TEST_F(KeyMonitorTest, LockedSessionGetsEveryKeyAndNoHotkeyActs)
 {
     // Typing a password into the lock screen while recording must neither start, stop nor

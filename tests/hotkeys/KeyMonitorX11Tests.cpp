@@ -20,16 +20,19 @@ TEST_F(KeyMonitorOnX11, RightCtrlPlaysFnAndIsSwallowedWhileOtherKeysPass)
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     ASSERT_TRUE(waitUntil([&] { return dictation.log.size() == 2; }));
     EXPECT_EQ(dictation.log.last(), "onCancel");
+    dictation.kind = TranscriptionStatus::Kind::completed; // what the cancel leaves
     clock.advance(1000);
     ASSERT_TRUE(xdotool({"keyup", "105"}));
-    ASSERT_TRUE(waitUntil([&] { return dictation.log.size() == 3; }));
-    EXPECT_EQ(dictation.log.last(), "release");
+    // The release of a cancelled hold stops nothing: the cancel ended that dictation.
+    ASSERT_TRUE(xdotool({"key", "b"}));
+    ASSERT_TRUE(waitUntil([&] { return app->pressed().size() >= 2; }));
+    EXPECT_FALSE(waitUntil([&] { return dictation.log.size() > 2; }, 1000)) << dictation.log.join(u',').toStdString();
 
     // Once the dictation is over, Escape reaches the window too.
     ASSERT_TRUE(xdotool({"key", "a"}));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    ASSERT_TRUE(waitUntil([&] { return app->pressed().size() >= 3; }));
-    EXPECT_EQ(app->pressed(), (QStringList{"Ctrl+a", "a", "Escape"}));
+    ASSERT_TRUE(waitUntil([&] { return app->pressed().size() >= 4; }));
+    EXPECT_EQ(app->pressed(), (QStringList{"Ctrl+a", "b", "a", "Escape"}));
 }
 
 } // namespace

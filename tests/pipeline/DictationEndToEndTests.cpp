@@ -105,6 +105,9 @@ TEST_F(DictationTest, EscapeWhileRecordingIsSwallowedAndOffersUndo)
 
     EXPECT_EQ(predictions(), 0);
     EXPECT_TRUE(field.text.isEmpty());
+    // The release of the cancelled hold is no stop: nothing failed, nothing was kept as a failure.
+    EXPECT_FALSE(toastTitled("Error Recording"));
+    EXPECT_TRUE(saved().empty());
     const auto undo = toastTitled("Recording cancelled");
     ASSERT_TRUE(undo);
     EXPECT_EQ(undo->description, "Not on accident? Tap to undo.");
@@ -120,6 +123,27 @@ TEST_F(DictationTest, EscapeWhileRecordingIsSwallowedAndOffersUndo)
     pipeline->undoCancel();
     QCoreApplication::processEvents();
     EXPECT_TRUE(toastTitled("No recording to undo")) << "an undo is used up";
+}
+
+// A stop with nothing recording (the key's release after a cancel, a second stop) processes
+// nothing and reports nothing.
+TEST_F(DictationTest, StopWithoutARecordingDoesNothing)
+{
+    pipeline->stopRecording();
+    pump([] { return false; }, 100, 5);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_TRUE(shown.empty());
+    hold(Fn, 900);
+    ASSERT_TRUE(settle());
+    const size_t toasts = shown.size();
+    const QStringList before = statuses;
+    pipeline->stopRecording();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pump([&] { return pipeline->isProcessing(); }, 10, 20));
+    EXPECT_EQ(statuses, before);
+    EXPECT_EQ(shown.size(), toasts);
+    EXPECT_EQ(saved().size(), 1u);
+    EXPECT_EQ(predictions(), 1);
 }
 
 TEST_F(DictationTest, LongRecordingIsWarnedAt450sAndStoppedAt480s)

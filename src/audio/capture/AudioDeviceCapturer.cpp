@@ -1,5 +1,6 @@
 #include "audio/capture/AudioDeviceCapturer.h"
 
+#include "audio/capture/AudioServerPool.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 
@@ -38,7 +39,7 @@ bool AudioDeviceCapturer::startCapture(Completion completion)
     const quint32 bytesPerSample = m_bytesPerSample;
     auto pending = std::make_shared<Completion>(std::move(completion));
     m_pendingCompletion = pending;
-    QThreadPool::globalInstance()->start([self, hardware, device, bytesPerSample, frames, pending] {
+    audioServerPool().start([self, hardware, device, bytesPerSample, frames, pending] {
         QElapsedTimer timer;
         timer.start();
         std::shared_ptr<IOProc> proc = IOProc::create(*hardware, device, bytesPerSample, frames);

@@ -19,14 +19,23 @@ DefaultInputAudioDeviceCapturer::~DefaultInputAudioDeviceCapturer()
     stopCapture();
 }
 
-std::optional<AudioDeviceID> DefaultInputAudioDeviceCapturer::resolveDevice()
+std::function<std::optional<AudioDeviceID>()> DefaultInputAudioDeviceCapturer::deviceResolver(bool) const
 {
-    return defaultInputDeviceID(m_hardware);
+    return [hardware = &m_hardware] { return defaultInputDeviceID(*hardware); };
 }
 
 void DefaultInputAudioDeviceCapturer::onBuilt(AudioDeviceID device, const StreamFormat& format)
 {
     tlog(QStringLiteral("Default input device changed to %1 with %2").arg(device).arg(format.description()));
+}
+
+void DefaultInputAudioDeviceCapturer::onStartLookupFailed()
+{
+    if (m_currentCapturer) return;
+    // No device: nothing runs, so nothing should follow the default either.
+    tlog(QStringLiteral("❌ Error starting capture"));
+    m_defaultInputDeviceListener.reset();
+    m_isCapturing = false;
 }
 
 bool DefaultInputAudioDeviceCapturer::startCapture(std::function<void(bool)> completion)
@@ -35,7 +44,7 @@ bool DefaultInputAudioDeviceCapturer::startCapture(std::function<void(bool)> com
     QPointer<DefaultInputAudioDeviceCapturer> self(this);
     m_defaultInputDeviceListener = AudioObjectPropertyListener::create(
         m_hardware, kAudioSystemObject, AudioProperty::DefaultInputDevice, [self] {
-            if (self && self->m_isCapturing) self->beginCapture({});
+            if (self && self->m_isCapturing) self->beginCapture({}, true);
         });
     if (m_isCapturing) {
         tlog(QStringLiteral("⚠️ Already capturing"));
@@ -43,14 +52,12 @@ bool DefaultInputAudioDeviceCapturer::startCapture(std::function<void(bool)> com
         return true;
     }
     m_carryOver.clear(); // a new run hands out only its own audio
-    if (!beginCapture(std::move(completion))) {
-        // No device or a refused start: nothing runs, so nothing should follow the default either.
-        tlog(QStringLiteral("❌ Error starting capture"));
-        m_defaultInputDeviceListener.reset();
-        return false;
-    }
     m_isCapturing = true;
-    tlog(QStringLiteral("✅ Started capture on device %1").arg(m_currentCapturer->deviceID()));
+    beginCapture([self, completion](bool started) {
+        if (started && self && self->m_currentCapturer)
+            tlog(QStringLiteral("✅ Started capture on device %1").arg(self->m_currentCapturer->deviceID()));
+        if (completion) completion(started);
+    });
     return true;
 }
 

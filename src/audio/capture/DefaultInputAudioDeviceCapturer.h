@@ -18,8 +18,9 @@ public:
     bool isCapturing() const { return m_isCapturing; }
 
 protected:
-    std::optional<AudioDeviceID> resolveDevice() override;
+    std::function<std::optional<AudioDeviceID>()> deviceResolver(bool rebuilding) const override;
     void onBuilt(AudioDeviceID device, const StreamFormat& format) override;
+    void onStartLookupFailed() override;
 
 private:
     std::unique_ptr<AudioObjectPropertyListener> m_defaultInputDeviceListener;

@@ -32,24 +32,39 @@ public:
     AudioDeviceCapturer* currentCapturer() const { return m_currentCapturer.get(); }
 
 protected:
-    // Finds the device to capture; nullopt stops the (re)build and leaves any capture in place.
-    virtual std::optional<AudioDeviceID> resolveDevice() = 0;
+    // Finds the device to capture. The function it returns runs on the audio server pool (it may
+    // wait on the server), so it holds copies of what it needs; nullopt stops the (re)build and
+    // leaves any capture in place. `rebuilding`: a running capture is being rebuilt.
+    virtual std::function<std::optional<AudioDeviceID>()> deviceResolver(bool rebuilding) const = 0;
     virtual void onBuilt(AudioDeviceID device, const StreamFormat& format) {}
+    // The lookups of a start (not a rebuild) found no device or format.
+    virtual void onStartLookupFailed() {}
 
-    // Builds a fresh capture for the current device and format. Returns whether a start was
-    // accepted; on a failed lookup the completion gets false.
-    bool beginCapture(std::function<void(bool)> completion);
-    // Stops the capture; what it had not handed out yet stays for dequeueAudioBuffer().
+    // Builds a fresh capture for the current device and format: the lookups run on the audio
+    // server pool, the rest on the main thread. The completion, if any, gets the outcome; a failed
+    // lookup gives false and leaves any capture in place.
+    void beginCapture(std::function<void(bool)> completion, bool rebuilding = false);
+    // Stops the capture and ends builds under way (their completions get false); what it had not
+    // handed out yet stays for dequeueAudioBuffer().
     void dropCapture();
     // Stops the current capture's device and keeps what it had not handed out yet.
     void keepRestOfCurrent();
+    bool isBuilding() const { return m_pendingBuilds > 0; }
 
     AudioHardware& m_hardware;
     std::unique_ptr<AudioDeviceCapturer> m_currentCapturer;
     std::unique_ptr<AudioObjectPropertyListener> m_inputStreamVirtualFormatListener;
+    // The server ended the capture's stream (its device went away): the capture is rebuilt.
+    std::unique_ptr<AudioObjectPropertyListener> m_captureInterruptedListener;
     // What the captures replaced by rebuilds (or stopped) had captured but not yet handed out, one
     // segment per capture, oldest first: several rebuilds may come between two reads.
     std::deque<CapturedBuffer> m_carryOver;
+
+private:
+    void build(AudioDeviceID device, const StreamFormat& format, std::function<void(bool)> completion);
+
+    quint64 m_buildGeneration = 0; // a stop makes the builds under way stale
+    int m_pendingBuilds = 0;
 };
 
 } // namespace tarrow

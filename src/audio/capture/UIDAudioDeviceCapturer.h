@@ -17,7 +17,7 @@ public:
     const QString& uid() const { return m_uid; }
 
 protected:
-    std::optional<AudioDeviceID> resolveDevice() override;
+    std::function<std::optional<AudioDeviceID>()> deviceResolver(bool rebuilding) const override;
 
 private:
     QString m_uid;

@@ -1,5 +1,6 @@
 #include "audio/ducking/PrivateDucker.h"
 
+#include "audio/capture/AudioServerPool.h"
 #include "platform/foundation/Logger.h"
 
 #include <QCoreApplication>
@@ -26,12 +27,24 @@ PrivateDucker::~PrivateDucker()
 void PrivateDucker::start()
 {
     const QFileInfo tool(m_toolPath);
-    if (!tool.isFile() || !tool.isExecutable()) return;
-    QStringList ids;
-    for (const AudioDeviceInfo& device : m_hardware.devices())
-        if (device.outputChannels > 0) ids << QString::number(device.id);
-    launch(tool.absoluteFilePath(),
-           {QStringLiteral("-volume"), QStringLiteral("0.05"), QStringLiteral("-devices"), ids.join(u',')});
+    if (!tool.isFile() || !tool.isExecutable() || m_listing) return;
+    // The device list comes from the audio server: asked off this (the UI) thread.
+    m_listing = true;
+    QPointer<PrivateDucker> self(this);
+    onAudioServer(
+        this,
+        [hardware = &m_hardware] {
+            QStringList ids;
+            for (const AudioDeviceInfo& device : hardware->devices())
+                if (device.outputChannels > 0) ids << QString::number(device.id);
+            return ids;
+        },
+        [self, path = tool.absoluteFilePath()](QStringList ids) {
+            if (!self || !self->m_listing) return; // stopped meanwhile
+            self->m_listing = false;
+            self->launch(path, {QStringLiteral("-volume"), QStringLiteral("0.05"), QStringLiteral("-devices"),
+                                ids.join(u',')});
+        });
 }
 
 void PrivateDucker::launch(const QString& tool, const QStringList& arguments)
@@ -60,6 +73,11 @@ void PrivateDucker::launch(const QString& tool, const QStringList& arguments)
 
 void PrivateDucker::stop()
 {
+    if (m_listing) {
+        m_listing = false; // the launch waiting for the device list will not happen
+        tlog(QStringLiteral("Ducking stopped before the tool was launched"));
+        return;
+    }
     if (!m_process) {
         tlog(QStringLiteral("No running process to kill"));
         return;

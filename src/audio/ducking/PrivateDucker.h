@@ -24,18 +24,20 @@ public:
                            QObject* parent = nullptr);
     ~PrivateDucker() override;
 
-    // Without the tool nothing happens and nothing is printed.
+    // Without the tool nothing happens and nothing is printed. The device list is asked off the
+    // calling thread; the tool is launched once it has come (counted as running from now on).
     void start();
     // Starts the tool without waiting for it: "Launched . with pid" or "Failed to launch: " follows
     // from the event loop.
     void launch(const QString& tool, const QStringList& arguments);
     void stop();
-    bool isRunning() const { return m_process != nullptr; }
+    bool isRunning() const { return m_process != nullptr || m_listing; }
 
 private:
     AudioHardware& m_hardware;
     QString m_toolPath;
     QPointer<QProcess> m_process;
+    bool m_listing = false; // start() waits for the device list
 };
 
 } // namespace tarrow

@@ -3,6 +3,8 @@
 #include "platform/foundation/Errors.h"
 #include "platform/foundation/Logger.h"
 
+#include <QPromise>
+
 namespace tarrow {
 
 std::unique_ptr<TarrowAudioProcessor> OpusRecorder::makeDefaultProcessor()
@@ -111,19 +113,34 @@ void OpusRecorder::writeStagedEnd()
 
 OpusRecorder::StopResult OpusRecorder::stopRecording()
 {
+    QFuture<StopResult> finished = stopRecordingAsync();
+    finished.waitForFinished();
+    return finished.result();
+}
+
+QFuture<OpusRecorder::StopResult> OpusRecorder::stopRecordingAsync()
+{
+    auto promise = std::make_shared<QPromise<StopResult>>();
+    QFuture<StopResult> future = promise->future();
+    promise->start();
     {
         std::lock_guard lock(m_appendMutex);
-        if (!m_recording) return {false, QStringLiteral("Not recording")};
+        if (!m_recording) {
+            promise->addResult(StopResult{false, QStringLiteral("Not recording")});
+            promise->finish();
+            return future;
+        }
         m_recording = false;
     }
     // Buffers still waiting are taken over here; the one in flight (if any) is already queued on the
-    // encoding queue ahead of the task below, so capture order holds.
-    std::deque<AudioBuffer> waiting;
-    m_processingQueue.sync([&] { waiting.swap(m_bufferQueue); });
+    // encoding queue ahead of the task below, so capture order holds. The next recording's set-up
+    // queues behind it as well.
+    auto waiting = std::make_shared<std::deque<AudioBuffer>>();
+    m_processingQueue.sync([&] { waiting->swap(m_bufferQueue); });
 
-    StopResult result;
-    m_encodingQueue.sync([&] {
-        for (const AudioBuffer& buffer : waiting)
+    m_encodingQueue.async([this, waiting, promise] {
+        StopResult result;
+        for (const AudioBuffer& buffer : *waiting)
             processBuffer(buffer);
         writeStagedEnd();
         if (!m_streamWriter) {
@@ -140,8 +157,10 @@ OpusRecorder::StopResult OpusRecorder::stopRecording()
         m_streamWriter.reset();
         m_audioLevelMonitor.reset();
         m_rawAudioTap = {};
+        promise->addResult(result);
+        promise->finish();
     });
-    return result;
+    return future;
 }
 
 } // namespace tarrow

@@ -7,6 +7,7 @@
 #include "audio/processing/PCMBufferLevelMonitor.h"
 #include "audio/processing/SerialQueue.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <deque>
@@ -63,6 +64,9 @@ public:
     // A failure is reported (never as success) and the recorder is ready for the next recording
     // either way. Not recording: reports failure.
     StopResult stopRecording();
+    // The same without blocking: the recording ends at once (a new one may start right away) and the
+    // file is finished on the encoding queue; the future gets the result.
+    QFuture<StopResult> stopRecordingAsync();
 
     bool isRecording() const;
     bool hasVoiceProcessor() const { return m_audioProcessor.hasProcessor(); }

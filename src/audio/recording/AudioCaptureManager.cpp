@@ -1,5 +1,6 @@
 #include "audio/recording/AudioCaptureManager.h"
 
+#include "audio/capture/AudioServerPool.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "audio/processing/RecordingFileName.h"
 #include "platform/foundation/Logger.h"
@@ -42,45 +43,63 @@ AudioCaptureManager::AudioCaptureManager(Dependencies dependencies, Clock& clock
     runOnMain(copyLevels, this); // the meter's current bars, one turn later
 }
 
-bool AudioCaptureManager::preflight()
+// Whether the microphone about to record is the built-in one of a closed laptop. Runs on the
+// audio server pool: the names come from the server.
+static bool isClosedBuiltIn(AudioHardware& hardware, const IdentifiableAudioDevice& input)
 {
-    const auto input = m_deps.activeInput ? m_deps.activeInput() : std::nullopt;
-    if (!input) {
-        tlog(QStringLiteral("No available input!"));
-        return false;
-    }
     QString name;
-    if (input->type() == IdentifiableAudioDevice::DeviceReferenceType::defaultInput) {
-        const auto device = m_deps.hardware.defaultInputDevice();
-        const auto deviceName = device ? m_deps.hardware.deviceName(*device) : std::nullopt;
-        if (!deviceName) return true;
+    if (input.type() == IdentifiableAudioDevice::DeviceReferenceType::defaultInput) {
+        const auto device = hardware.defaultInputDevice();
+        const auto deviceName = device ? hardware.deviceName(*device) : std::nullopt;
+        if (!deviceName) return false;
         name = *deviceName;
     } else {
-        name = input->displayName(m_deps.hardware);
+        name = input.displayName(hardware);
     }
-    if (!IdentifiableAudioDevice::isBuiltInName(name)) return true;
-    if (!m_deps.isLidClosed || !m_deps.isLidClosed()) return true;
-    tlog(QStringLiteral("warning - recording from built-in in clamshell mode!"));
-    auto show = m_deps.showErrorToast;
-    runOnMain([show] {
-        if (show)
-            show(QStringLiteral("Laptop Closed"),
-                 QStringLiteral("The built-in microphone is muted when your laptop is closed"));
-    });
-    return false;
+    return IdentifiableAudioDevice::isBuiltInName(name);
 }
 
 void AudioCaptureManager::startRecording()
 {
-    if (m_deps.recorder.isRecording()) {
+    if (m_deps.recorder.isRecording() || m_preflighting) {
         // A second start would replace the file name and the meter of the running recording.
         tlog(QStringLiteral("Recording already running; start ignored"));
         return;
     }
-    if (!preflight()) {
+    const auto input = m_deps.activeInput ? m_deps.activeInput() : std::nullopt;
+    if (!input) {
+        tlog(QStringLiteral("No available input!"));
         tlog(QStringLiteral("Recording preflight failed!"));
         return;
     }
+    // Only a closed laptop needs the device's name; an open one starts at once.
+    if (!m_deps.isLidClosed || !m_deps.isLidClosed()) {
+        beginRecording();
+        return;
+    }
+    m_preflighting = true;
+    const quint64 start = ++m_startGeneration;
+    QPointer<AudioCaptureManager> self(this);
+    onAudioServer(
+        this, [hardware = &m_deps.hardware, input = *input] { return isClosedBuiltIn(*hardware, input); },
+        [self, start](bool closedBuiltIn) {
+            if (!self || self->m_startGeneration != start) return; // stopped meanwhile
+            self->m_preflighting = false;
+            if (!closedBuiltIn) {
+                self->beginRecording();
+                return;
+            }
+            tlog(QStringLiteral("warning - recording from built-in in clamshell mode!"));
+            if (self->m_deps.showErrorToast)
+                self->m_deps.showErrorToast(
+                    QStringLiteral("Laptop Closed"),
+                    QStringLiteral("The built-in microphone is muted when your laptop is closed"));
+            tlog(QStringLiteral("Recording preflight failed!"));
+        });
+}
+
+void AudioCaptureManager::beginRecording()
+{
     auto monitor = std::make_shared<PCMBufferLevelMonitor>();
     m_deps.levelMonitor.startMonitoring(monitor);
     const QString destination = RecordingFileName::path(m_deps.recordingsDirectory(), m_clock.now());
@@ -126,14 +145,22 @@ QCoro::Task<std::optional<AudioCaptureManager::CaptureResult>>
 AudioCaptureManager::stopRecording(bool waitForWhisper)
 {
     m_deps.levelMonitor.stopMonitoring();
+    if (m_preflighting) {
+        // Stopped before the capture began: nothing was recorded.
+        m_preflighting = false;
+        ++m_startGeneration;
+        co_return std::nullopt;
+    }
     std::shared_ptr<LiveTranscriber> transcriber = std::move(m_transcriber);
     if (!m_destinationOpusURL) {
         if (transcriber) transcriber->finish(false, [](std::optional<QString>) {});
         co_return std::nullopt;
     }
     const QString destination = *m_destinationOpusURL;
-    // The recorder drains its queue before it returns: the recogniser has heard every buffer.
-    const OpusRecorder2::StopResult result = m_deps.recorder.stopRecording();
+    // The recorder drains its queue before it is done: the recogniser has heard every buffer.
+    // The file is finished off this (the UI) thread.
+    auto finishing = m_deps.recorder.finishRecording();
+    const OpusRecorder2::StopResult result = co_await std::move(finishing);
     std::optional<QString> transcript;
     if (transcriber) {
         auto promise = std::make_shared<QPromise<std::optional<QString>>>();

@@ -70,7 +70,7 @@ public:
     const std::optional<QString>& destinationOpusURL() const { return m_destinationOpusURL; }
 
 private:
-    bool preflight();
+    void beginRecording();
     void onCaptureStarted(bool started);
 
     Dependencies m_deps;
@@ -78,6 +78,8 @@ private:
     QList<float> m_audioLevels;
     std::optional<QString> m_destinationOpusURL;
     std::shared_ptr<LiveTranscriber> m_transcriber; // of the running recording
+    bool m_preflighting = false; // the closed-laptop check runs on the audio server pool
+    quint64 m_startGeneration = 0;
 };
 
 } // namespace tarrow

@@ -6,6 +6,7 @@
 #include "platform/foundation/Logger.h"
 #include "preferences/UserPreferences.h"
 
+#include <QCoroFuture>
 #include <QFile>
 
 namespace tarrow {
@@ -63,6 +64,7 @@ bool OpusRecorder2::startRecording(const QString& destination,
     const bool accepted = m_capturer->startCapture([self, generation, completion](bool ok) {
         if (self && self->m_generation == generation && ok) {
             self->m_captureStarted = true;
+            self->pollCapturer(); // what came while the start reached this thread, without waiting a tick
             self->m_processTimer = self->m_clock.repeating(50, self, [self] {
                 if (self) self->pollCapturer();
             });
@@ -98,9 +100,8 @@ bool OpusRecorder2::pollCapturer()
     return any;
 }
 
-OpusRecorder2::StopResult OpusRecorder2::stopRecording()
+OpusRecorder2::Ending OpusRecorder2::stopCapturing()
 {
-    if (!m_capturer) return {false, QStringLiteral("Not recording")};
     if (m_processTimer) m_processTimer->deleteLater();
     m_processTimer = nullptr;
     // Device first, then the ring: what arrived up to the stop belongs to the recording too.
@@ -109,14 +110,36 @@ OpusRecorder2::StopResult OpusRecorder2::stopRecording()
     m_capturer.reset();
     m_ducker.reset(); // its destruction ends the tool with SIGTERM
     ++m_generation;
-    StopResult result = m_encoder->stopRecording();
-    if (result.success && (!m_captureStarted || m_capturedFrames == 0)) {
-        result = {false, m_captureStarted ? QStringLiteral("The microphone delivered no audio.")
-                                          : QStringLiteral("The microphone could not be started.")};
-        QFile::remove(m_destination); // a file without audio is no recording
+    tlog(QStringLiteral("Recording captured %1 frames").arg(m_capturedFrames));
+    return {m_captureStarted, m_capturedFrames, m_destination};
+}
+
+OpusRecorder2::StopResult OpusRecorder2::judge(StopResult result, const Ending& ending)
+{
+    if (result.success && (!ending.captureStarted || ending.capturedFrames == 0)) {
+        result = {false, ending.captureStarted ? QStringLiteral("The microphone delivered no audio.")
+                                               : QStringLiteral("The microphone could not be started.")};
+        QFile::remove(ending.destination); // a file without audio is no recording
     }
     if (!result.success) tlog(QStringLiteral("Recording failed: %1").arg(result.error));
     return result;
+}
+
+OpusRecorder2::StopResult OpusRecorder2::stopRecording()
+{
+    if (!m_capturer) return {false, QStringLiteral("Not recording")};
+    const Ending ending = stopCapturing();
+    return judge(m_encoder->stopRecording(), ending);
+}
+
+QCoro::Task<OpusRecorder2::StopResult> OpusRecorder2::finishRecording()
+{
+    if (!m_capturer) co_return StopResult{false, QStringLiteral("Not recording")};
+    const Ending ending = stopCapturing();
+    // The encoder outlives the wait: its destruction runs its queues dry first.
+    QFuture<StopResult> finished = m_encoder->stopRecordingAsync();
+    co_await finished;
+    co_return judge(finished.result(), ending);
 }
 
 } // namespace tarrow

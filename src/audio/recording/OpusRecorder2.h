@@ -6,6 +6,7 @@
 #include "audio/processing/OpusRecorder.h"
 #include "platform/foundation/Clock.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -42,6 +43,9 @@ public:
                         std::function<void(bool)> completion, OpusRecorder::RawAudioTap rawAudioTap = {});
     // Drains and writes the file; blocks until it is written.
     StopResult stopRecording();
+    // The same, with the file finished off the main thread: the capture stops at once and a new
+    // recording may start while the file is still being written.
+    QCoro::Task<StopResult> finishRecording();
 
     bool isRecording() const { return m_capturer != nullptr; }
     bool isDucking() const { return m_ducker && m_ducker->isRunning(); }
@@ -49,6 +53,14 @@ public:
 private:
     static constexpr int kMaxSegmentsPerPoll = 64;
     bool pollCapturer(); // whether a buffer came
+    struct Ending
+    {
+        bool captureStarted = false;
+        size_t capturedFrames = 0;
+        QString destination;
+    };
+    Ending stopCapturing(); // main thread: the device, the last audio, the ducker
+    static StopResult judge(StopResult result, const Ending& ending);
     std::unique_ptr<AudioDeviceCapturerProtocol> makeCapturer(const IdentifiableAudioDevice& input);
 
     Dependencies m_deps;

@@ -113,6 +113,11 @@ bool KeyMonitor::handleEvent(const KeyEvent& event)
         const Status s = status().kind();
         if (key == VirtualKey::Escape &&
             (s == Status::recording || s == Status::initializing || s == Status::transcribing)) {
+            // The cancel ends this press: its release, a pending tap cancel or a double tap must
+            // not act on a dictation that is already over.
+            m_pressStartMs.reset();
+            m_lastReleaseMs.reset();
+            m_tapTimer->stop();
             call(onCancel);
             return true;
         }

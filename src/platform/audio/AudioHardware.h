@@ -34,7 +34,8 @@ public:
     virtual std::optional<QString> deviceName(AudioDeviceID device) = 0;
     virtual std::optional<StreamFormat> inputStreamFormat(AudioDeviceID device) = 0;
 
-    // The I/O callback's life: create, start, stop, destroy. stopDevice returns only once the
+    // The I/O callback's life: create, start, stop, destroy. stopDevice first hands the callback
+    // (on the calling thread) what the device has already delivered, and returns only once the
     // callback no longer runs for that registration.
     virtual AudioStatus createIOProc(AudioDeviceID device, AudioIOProcFunction fn, void* clientData,
                                      AudioIOProcID* outId) = 0;

@@ -23,6 +23,9 @@ enum class AudioProperty {
     DefaultInputDevice, // on kAudioSystemObject
     Devices,            // on kAudioSystemObject: a device appeared or vanished
     InputStreamFormat,  // on a device: its input stream's rate or channel count changed
+    // On a device: the server ended a capture stream on it (the device went away with nowhere to
+    // move the stream); the capture is to be rebuilt where the system's rules now lead.
+    CaptureInterrupted,
 };
 
 // An input stream's format. Samples are 32-bit float unless isFloat is false; channels are

@@ -13,7 +13,8 @@ public:
     static constexpr float kSilenceDb = -160.0f;
 
     virtual ~LevelRecorder() = default;
-    // Starts on whatever is the default input now; false with a readable reason when it cannot.
+    // Starts on whatever is the default input now, without waiting on the audio server; false with
+    // a readable reason when nothing could be set up. What fails later comes through failure().
     virtual bool start(QString* error) = 0;
     // Idempotent; no callback runs once it returns.
     virtual void stop() = 0;

@@ -6,6 +6,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tarrow {
 
@@ -87,6 +88,12 @@ void dropOperation(pa_operation* op)
 void signalLoopStream(pa_stream*, void* loop)
 {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+qint64 monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -202,14 +209,8 @@ void PulseAudioHardware::connectContext()
 
 void PulseAudioHardware::dropContext()
 {
-    for (auto& [id, proc] : m_procs) {
-        if (!proc->stream) continue;
-        pa_stream_set_read_callback(proc->stream, nullptr, nullptr);
-        pa_stream_set_state_callback(proc->stream, nullptr, nullptr);
-        pa_stream_disconnect(proc->stream);
-        pa_stream_unref(proc->stream);
-        proc->stream = nullptr;
-    }
+    for (auto& [id, proc] : m_procs)
+        endStream(*proc);
     if (!m_context) return;
     pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
     pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -429,17 +430,84 @@ AudioStatus PulseAudioHardware::createIOProc(AudioDeviceID device, AudioIOProcFu
 
 void PulseAudioHardware::onRead(pa_stream* stream, size_t, void* userdata)
 {
-    auto* proc = static_cast<Proc*>(userdata);
+    readAvailable(*static_cast<Proc*>(userdata), stream);
+}
+
+// Loop lock held: the callback is never entered twice at once.
+void PulseAudioHardware::readAvailable(Proc& proc, pa_stream* stream)
+{
     const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+    const quint32 channels = spec && spec->channels ? spec->channels : 1;
+    const size_t frameBytes = sizeof(float) * channels;
+    const size_t piece = proc.silence.size() * sizeof(float); // whole frames
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+        ++proc.reads;
         if (data) {
-            const AudioInputBuffer buffer{data, quint32(bytes), spec->channels};
-            proc->fn(&buffer, 1, proc->clientData);
+            if (proc.firstAudioMs < 0) proc.firstAudioMs = monotonicMs() - proc.connectedMs;
+            const AudioInputBuffer buffer{data, quint32(bytes), channels};
+            proc.fn(&buffer, 1, proc.clientData);
+            proc.frames += bytes / frameBytes;
+        } else {
+            // A hole: silence of its length keeps what follows at its true time.
+            proc.holeFrames += bytes / frameBytes;
+            for (size_t left = bytes - bytes % frameBytes; left > 0 && piece > 0;) {
+                const size_t n = std::min(left, piece);
+                const AudioInputBuffer buffer{proc.silence.data(), quint32(n), channels};
+                proc.fn(&buffer, 1, proc.clientData);
+                left -= n;
+            }
         }
         pa_stream_drop(stream);
     }
+}
+
+// Loop lock held. What the server already sent belongs to the capture: it is read before the
+// stream goes, and the stream's account is logged.
+void PulseAudioHardware::endStream(Proc& proc)
+{
+    pa_stream* stream = std::exchange(proc.stream, nullptr);
+    if (!stream) return;
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
+    const bool good = PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
+    if (good) readAvailable(proc, stream);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    if (good) pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    tlog(QStringLiteral("Capture stream on %1 ended: %2 frames in %3 reads, %4 frames of holes as silence, "
+                        "first audio %5 ms after connecting")
+             .arg(proc.source)
+             .arg(proc.frames)
+             .arg(proc.reads)
+             .arg(proc.holeFrames)
+             .arg(proc.firstAudioMs));
+}
+
+// Loop thread. The server ended the stream on its own (its source went away with nowhere to
+// move it, or the connection failed): the capture hears of it instead of waiting in silence.
+void PulseAudioHardware::onStreamState(pa_stream* stream, void* userdata)
+{
+    auto* proc = static_cast<Proc*>(userdata);
+    const auto state = pa_stream_get_state(stream);
+    if ((state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) || proc->stream != stream) return;
+    tlog(QStringLiteral("Capture stream on %1 was ended by the audio server")
+             .arg(proc->source));
+    proc->owner->m_listeners.fire(proc->device, AudioProperty::CaptureInterrupted);
+}
+
+// Loop thread. The server moved the stream (its source was unplugged, or the user moved it): it
+// now reads another source, which the server converts to the stream's own rate and channels, so
+// the capture goes on unbroken and at its pitch.
+void PulseAudioHardware::onStreamMoved(pa_stream* stream, void* userdata)
+{
+    auto* proc = static_cast<Proc*>(userdata);
+    if (proc->stream != stream) return;
+    const char* name = pa_stream_get_device_name(stream);
+    tlog(QStringLiteral("Capture stream moved by the audio server from %1 to %2; converted to the stream's format")
+             .arg(proc->source, QString::fromUtf8(name ? name : "?")));
+    proc->source = QString::fromUtf8(name ? name : "");
 }
 
 AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID id)
@@ -460,9 +528,19 @@ AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID 
     attr.maxlength = quint32(-1);
     attr.fragsize = quint32(pa_usec_to_bytes(10000, &spec)); // 10 ms cycles, like a device's I/O period
     pa_stream_set_state_callback(stream, signalLoopStream, m_loop);
+    // Read from the first fragment on: it can come with the stream's creation, before this thread
+    // holds the lock again, and unread it would wait for the next one (seconds, for some sources).
+    pa_stream_set_read_callback(stream, onRead, proc);
+    proc->owner = this;
+    proc->silence.assign(size_t(source->rate / 10) * source->channels, 0.0f); // 100 ms
+    proc->source = source->name;
+    proc->frames = proc->holeFrames = proc->reads = 0;
+    proc->firstAudioMs = -1;
+    proc->connectedMs = monotonicMs();
     const QByteArray name = source->name.toUtf8();
     if (pa_stream_connect_record(stream, name.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
         pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_unref(stream);
         return pa_context_errno(context);
     }
@@ -470,10 +548,12 @@ AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID 
         waitFor([&] { return pa_stream_get_state(stream) != PA_STREAM_CREATING || context != m_context; });
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     if (settled && context == m_context && pa_stream_get_state(stream) == PA_STREAM_READY) {
-        pa_stream_set_read_callback(stream, onRead, proc);
+        pa_stream_set_state_callback(stream, onStreamState, proc);
+        pa_stream_set_moved_callback(stream, onStreamMoved, proc);
         proc->stream = stream;
         return kAudioOK;
     }
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
     const int error = !settled ? kTimedOut : context == m_context ? pa_context_errno(context) : kNotConnected;
     if (context == m_context) pa_stream_disconnect(stream);
     pa_stream_unref(stream);
@@ -487,11 +567,7 @@ AudioStatus PulseAudioHardware::stopDevice(AudioDeviceID, AudioIOProcID id)
     LoopLock lock(m_loop); // the read callback runs under this lock, so it has finished once we hold it
     auto it = m_procs.find(id);
     if (it == m_procs.end()) return kNoSuchProc;
-    if (pa_stream* stream = std::exchange(it->second->stream, nullptr)) {
-        pa_stream_set_read_callback(stream, nullptr, nullptr);
-        pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
-    }
+    endStream(*it->second);
     return kAudioOK;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -71,12 +72,26 @@ private:
         AudioIOProcFunction fn;
         void* clientData;
         pa_stream* stream = nullptr;
+        PulseAudioHardware* owner = nullptr;
+        // Zeros handed to the callback for holes in the stream, so its timeline stays true.
+        std::vector<float> silence;
+        // What the current stream delivered, for the log at its end (loop lock).
+        QString source;
+        quint64 frames = 0;
+        quint64 holeFrames = 0;
+        quint64 reads = 0;
+        qint64 connectedMs = 0;
+        qint64 firstAudioMs = -1;
     };
     std::vector<SourceInfo> sources();
     std::optional<SourceInfo> inputSource(AudioDeviceID device);
     QString defaultSourceName();
     static void onSubscription(pa_context* c, int type, quint32 index, void* self);
     static void onRead(pa_stream* stream, size_t bytes, void* proc);
+    static void onStreamState(pa_stream* stream, void* proc);
+    static void onStreamMoved(pa_stream* stream, void* proc);
+    static void readAvailable(Proc& proc, pa_stream* stream);
+    static void endStream(Proc& proc);
 
     // All of these run with the loop lock held.
     pa_context* readyContext() const;

@@ -1,5 +1,4 @@
 #include "platform/audio/linux/PulseLevelRecorder.h"
-#include "platform/audio/linux/PulseWait.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -28,20 +27,9 @@ QString PulseLevelRecorder::lastError() const
     return QString::fromUtf8(pa_strerror(error ? error : PA_ERR_TIMEOUT));
 }
 
-// Loop lock held. Ends after kServerTimeoutMs when the server does not answer.
-bool PulseLevelRecorder::waitFor(bool (*done)(PulseLevelRecorder*))
-{
-    return pulseWaitFor(m_loop, kServerTimeoutMs, [this, done] { return done(this); });
-}
-
 bool PulseLevelRecorder::start(QString* error)
 {
     if (m_loop) return true;
-    auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        stop();
-        return false;
-    };
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0) {
         if (m_loop) pa_threaded_mainloop_free(m_loop);
@@ -53,27 +41,46 @@ bool PulseLevelRecorder::start(QString* error)
     m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "TarrowMac level meter");
     if (!m_context) {
         pa_threaded_mainloop_unlock(m_loop);
-        return fail(QStringLiteral("No audio server connection could be made."));
+        if (error) *error = QStringLiteral("No audio server connection could be made.");
+        stop();
+        return false;
     }
+    m_sumSquares = 0;
+    m_samples = 0;
+    m_started = true;
+    m_failure.clear();
+    // Nothing here waits on the server (this is the UI thread): the connection and then the stream
+    // come up on the loop's thread, and what goes wrong on the way is reported by failure().
     pa_context_set_state_callback(
         m_context, [](pa_context*, void* self) { onStateChange(self); }, this);
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        !waitFor([](PulseLevelRecorder* self) {
-            return !PA_CONTEXT_IS_GOOD(pa_context_get_state(self->m_context)) ||
-                   pa_context_get_state(self->m_context) == PA_CONTEXT_READY;
-        }) ||
-        pa_context_get_state(m_context) != PA_CONTEXT_READY) {
-        const QString why = lastError();
-        pa_threaded_mainloop_unlock(m_loop);
-        return fail(why);
-    }
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) m_failure = lastError();
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, pa_usec_t(kServerTimeoutMs) * PA_USEC_PER_MSEC);
+    m_deadline = api->time_new(
+        api, &when,
+        [](pa_mainloop_api* a, pa_time_event* e, const timeval*, void* userdata) {
+            auto* self = static_cast<PulseLevelRecorder*>(userdata);
+            a->time_free(e);
+            self->m_deadline = nullptr;
+            const bool ready = self->m_stream && pa_stream_get_state(self->m_stream) == PA_STREAM_READY;
+            if (!ready && self->m_failure.isEmpty())
+                self->m_failure = QString::fromUtf8(pa_strerror(PA_ERR_TIMEOUT));
+        },
+        this);
+    pa_threaded_mainloop_unlock(m_loop);
+    return true;
+}
 
+// Loop thread, lock held: the record stream once the connection is ready.
+void PulseLevelRecorder::openStream()
+{
     const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 1};
     m_stream = pa_stream_new(m_context, "TarrowMac level meter", &spec, nullptr);
     if (!m_stream) {
-        const QString why = lastError();
-        pa_threaded_mainloop_unlock(m_loop);
-        return fail(why);
+        m_failure = lastError();
+        return;
     }
     pa_buffer_attr attr{};
     attr.maxlength = quint32(-1);
@@ -81,27 +88,22 @@ bool PulseLevelRecorder::start(QString* error)
     pa_stream_set_state_callback(
         m_stream, [](pa_stream*, void* self) { onStateChange(self); }, this);
     pa_stream_set_read_callback(m_stream, onRead, this);
-    if (pa_stream_connect_record(m_stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0 ||
-        !waitFor([](PulseLevelRecorder* self) {
-            return pa_stream_get_state(self->m_stream) != PA_STREAM_CREATING;
-        }) ||
-        pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        const QString why = lastError();
-        pa_threaded_mainloop_unlock(m_loop);
-        return fail(why);
-    }
-    m_sumSquares = 0;
-    m_samples = 0;
-    m_started = true;
-    m_failure.clear();
-    pa_threaded_mainloop_unlock(m_loop);
-    return true;
+    // The meter stays on the device it started on: when that goes away the stream ends and the
+    // meter stops, rather than showing another device's level under the vanished one's name.
+    if (pa_stream_connect_record(m_stream, nullptr, &attr,
+                                 pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0)
+        m_failure = lastError();
 }
 
 void PulseLevelRecorder::stop()
 {
     if (!m_loop) return;
     pa_threaded_mainloop_lock(m_loop);
+    if (m_deadline) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+        api->time_free(m_deadline);
+        m_deadline = nullptr;
+    }
     if (m_stream) {
         pa_stream_set_read_callback(m_stream, nullptr, nullptr);
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -126,6 +128,8 @@ void PulseLevelRecorder::stop()
 void PulseLevelRecorder::onStateChange(void* userdata)
 {
     auto* self = static_cast<PulseLevelRecorder*>(userdata);
+    if (self->m_context && !self->m_stream && pa_context_get_state(self->m_context) == PA_CONTEXT_READY)
+        self->openStream();
     if (self->m_started && self->m_failure.isEmpty()) {
         const bool contextLost = !PA_CONTEXT_IS_GOOD(pa_context_get_state(self->m_context));
         const bool streamLost = self->m_stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(self->m_stream));

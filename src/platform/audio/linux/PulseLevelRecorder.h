@@ -5,11 +5,14 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_time_event;
 
 namespace tarrow {
 
 // A record stream of 44.1 kHz mono 16-bit samples on the server's default source, on a connection
-// of its own so a meter never disturbs capture. Waits on the server are bounded.
+// of its own so a meter never disturbs capture. start() never waits on the server: the connection
+// and the stream come up on the loop's thread, and a failure on the way (or no stream after
+// kServerTimeoutMs) is reported by failure().
 class PulseLevelRecorder final : public LevelRecorder
 {
 public:
@@ -28,12 +31,13 @@ public:
 private:
     static void onRead(pa_stream* stream, size_t bytes, void* self);
     static void onStateChange(void* self);
-    bool waitFor(bool (*done)(PulseLevelRecorder*));
+    void openStream();
     QString lastError() const;
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
+    pa_time_event* m_deadline = nullptr;
     // Guarded by the loop lock.
     double m_sumSquares = 0;
     quint64 m_samples = 0;

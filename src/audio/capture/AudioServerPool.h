@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/foundation/MainThread.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+namespace tarrow {
+
+// Where every call that may wait on the audio server runs: never the UI thread (a hung server
+// holds a call for seconds), and not the application's shared pool either, where other work could
+// hold up the start of a recording.
+QThreadPool& audioServerPool();
+
+// Runs work() on the audio server pool, then done(result) on the main thread while context lives.
+template <typename Work, typename Done>
+void onAudioServer(QObject* context, Work work, Done done)
+{
+    QPointer<QObject> guard(context);
+    audioServerPool().start([guard, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = work();
+        runOnMain([guard, done, result]() mutable {
+            if (guard) done(std::move(result));
+        });
+    });
+}
+
+} // namespace tarrow

@@ -1,0 +1,354 @@
+// Recording through the real backend and recorder from a private PulseAudio of each kind of source,
+// on a machine loaded as by a parallel compile: short holds, and a chosen microphone that goes away
+// mid-recording.
+#include "audio/capture/AudioServerPool.h"
+#include "audio/devices/IdentifiableAudioDevice.h"
+#include "audio/recording/OpusRecorder2.h"
+#include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/foundation/Logger.h"
+#include "support/PrivatePulseServer.h"
+#include "support/TestHelpers.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cmath>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace tarrow;
+
+namespace {
+
+constexpr double kTone = 440.0;
+
+// One busy thread per core for the length of a test.
+class MachineLoad
+{
+public:
+    MachineLoad()
+    {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            m_threads.emplace_back([this] {
+                volatile double x = 1;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    for (int k = 0; k < 10000; ++k) x = x * 1.0000001 + 1e-9;
+            });
+    }
+    ~MachineLoad()
+    {
+        m_stop = true;
+        for (auto& t : m_threads) t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+QByteArray toneBytes(int rate, double seconds)
+{
+    QByteArray bytes(int(rate * seconds) * int(sizeof(float)), Qt::Uninitialized);
+    auto* samples = reinterpret_cast<float*>(bytes.data());
+    for (int i = 0; i < int(rate * seconds); ++i) samples[i] = float(0.5 * std::sin(2 * M_PI * kTone * i / rate));
+    return bytes;
+}
+
+// Plays a 440 Hz tone into a sink at its own pace, as a microphone would deliver it.
+class Player
+{
+public:
+    Player(const QString& dir, const QString& sink, int rate)
+    {
+        const QString file = dir + QStringLiteral("/tone-%1.raw").arg(sink);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly)) return;
+        out.write(toneBytes(rate, 60));
+        out.close();
+        m_process.start(QStringLiteral("pacat"),
+                        {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--latency-msec=20"),
+                         QStringLiteral("--device=") + sink, QStringLiteral("--format=float32le"),
+                         QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"), file});
+        m_process.waitForStarted(5000);
+    }
+    ~Player()
+    {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Writes a 440 Hz tone into a pipe source's fifo at real-time pace, in 10 ms pieces.
+class PipeFeeder
+{
+public:
+    PipeFeeder(const QString& fifo, int rate)
+    {
+        std::signal(SIGPIPE, SIG_IGN); // the server may go first: a write then fails instead
+        m_thread = std::thread([this, path = fifo.toStdString(), rate] {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) return;
+            const QByteArray tone = toneBytes(rate, 1);
+            const qsizetype piece = rate / 100 * qsizetype(sizeof(float));
+            qsizetype at = 0;
+            auto next = std::chrono::steady_clock::now();
+            while (!m_stop) {
+                if (::write(fd, tone.constData() + at, size_t(piece)) > 0) at = (at + piece) % tone.size();
+                next += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(next);
+            }
+            ::close(fd);
+        });
+    }
+    ~PipeFeeder()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// What the recorder handed to its raw tap: duration and pitch of everything captured.
+struct Heard
+{
+    std::mutex mutex;
+    double seconds = 0;
+    double crossings = 0;
+    float last = 0;
+    std::chrono::steady_clock::time_point first; // when the first audio reached the recorder
+
+    // Shares the record with the tap: a recorder torn down late still writes into a live one.
+    static OpusRecorder::RawAudioTap tap(const std::shared_ptr<Heard>& heard)
+    {
+        return [heard](const AudioBuffer& buffer) {
+            auto& self = *heard;
+            std::lock_guard lock(self.mutex);
+            if (self.seconds == 0) self.first = std::chrono::steady_clock::now();
+            const int channels = std::max(1, buffer.format.channels);
+            for (size_t i = 0; i < buffer.frames(); ++i) {
+                const float x = buffer.samples[i * size_t(channels)];
+                self.crossings += self.last < 0 && x >= 0;
+                self.last = x;
+            }
+            self.seconds += double(buffer.frames()) / buffer.format.sampleRate;
+        };
+    }
+    double pitch()
+    {
+        std::lock_guard lock(mutex);
+        return seconds > 0 ? crossings / seconds : 0;
+    }
+};
+
+// One command on the server's command-line socket.
+bool serverCommand(const QString& socketPath, const QString& command)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = socketPath.toLocal8Bit();
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    const QByteArray line = command.toUtf8() + "\n";
+    sent = sent && ::write(fd, line.constData(), size_t(line.size())) == line.size();
+    // The server answers and keeps the line open: read its answer for a moment, then hang up.
+    pollfd readable{fd, POLLIN, 0};
+    char reply[256];
+    while (sent && ::poll(&readable, 1, 500) > 0 && ::read(fd, reply, sizeof(reply)) > 0) {}
+    ::close(fd);
+    return sent;
+}
+
+class PulseCapture : public ::testing::Test
+{
+protected:
+    bool startServer(const QString& modules,
+                     test::PrivatePulseServer::Export exported = test::PrivatePulseServer::Export::ServerOnly)
+    {
+        if (!test::PrivatePulseServer::available()) return false;
+        server = std::make_unique<test::PrivatePulseServer>(modules, exported);
+        if (!server->start()) return false;
+        return test::waitUntil([&] {
+            hardware = std::make_unique<PulseAudioHardware>();
+            return hardware->isConnected();
+        });
+    }
+    void makeRecorder(std::optional<IdentifiableAudioDevice> input)
+    {
+        recorder = std::make_unique<OpusRecorder2>(OpusRecorder2::Dependencies{
+            *hardware, [input] { return input; }, [] { return false; }, {}});
+    }
+    static void spin(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        audioServerPool().waitForDone(5000);
+        hardware.reset();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::PrivatePulseServer> server;
+    std::unique_ptr<PulseAudioHardware> hardware;
+    std::unique_ptr<OpusRecorder2> recorder;
+};
+
+} // namespace
+
+// A one-second hold records audio on every kind of source, also on a loaded machine: the first
+// fragment can arrive with the stream's creation, and what the server sent before the stop is
+// read before the stream goes.
+TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
+{
+    const QString fifo = dir.filePath(QStringLiteral("mic.fifo"));
+    struct Kind
+    {
+        const char* name;
+        QString modules;
+    };
+    const Kind kinds[] = {
+        {"sine", QStringLiteral("load-module module-sine-source source_name=mic rate=48000 frequency=440\n")},
+        {"pipe", QStringLiteral("load-module module-pipe-source source_name=mic file=%1 format=float32le rate=48000 "
+                                "channels=1\n")
+                     .arg(fifo)},
+        {"monitor", QStringLiteral("load-module module-null-sink sink_name=feed rate=48000 channels=1\n"
+                                   "load-module module-remap-source master=feed.monitor source_name=mic channels=1\n")},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        if (!startServer(kind.modules + QStringLiteral("set-default-source mic\n"))) GTEST_SKIP() << "no pulseaudio";
+        std::unique_ptr<PipeFeeder> feeder;
+        std::unique_ptr<Player> player;
+        if (QByteArray(kind.name) == "pipe") feeder = std::make_unique<PipeFeeder>(fifo, 48000);
+        if (QByteArray(kind.name) == "monitor") player = std::make_unique<Player>(dir.path(), QStringLiteral("feed"), 48000);
+        makeRecorder(IdentifiableAudioDevice::defaultInput());
+        spin(300);
+
+        MachineLoad load;
+        int failed = 0;
+        for (int i = 0; i < 10; ++i) {
+            auto heard = std::make_shared<Heard>();
+            std::optional<bool> started;
+            QElapsedTimer held;
+            held.start();
+            recorder->startRecording(dir.filePath(QStringLiteral("%1-%2.opus").arg(kind.name).arg(i)), {},
+                                     [&](bool ok) { started = ok; }, Heard::tap(heard));
+            spin(1000);
+            const auto result = recorder->stopRecording();
+            const double heldSeconds = held.elapsed() / 1000.0;
+            if (!result.success) {
+                ++failed;
+                ADD_FAILURE() << "hold " << i << ": " << result.error.toStdString() << " (started "
+                              << (started ? int(*started) : -1) << ")";
+            } else if (QByteArray(kind.name) != "sine") {
+                // Paced sources keep the timeline: what was held, less the start (a pipe may hand
+                // over what its buffer held before the stream began).
+                EXPECT_GT(heard->seconds, 0.0) << "hold " << i;
+                EXPECT_LT(heard->seconds, heldSeconds + 0.4) << "hold " << i;
+            }
+        }
+        EXPECT_EQ(failed, 0);
+        feeder.reset();
+        player.reset();
+        recorder.reset();
+        audioServerPool().waitForDone(5000);
+        hardware.reset();
+        server.reset();
+    }
+}
+
+// The chosen microphone goes away mid-recording: the recording goes on from the system default,
+// its timeline true and its tone at its pitch, whether the server moves the stream or ends it.
+TEST_F(PulseCapture, ChosenMicrophoneThatGoesAwayGivesWayToTheDefault)
+{
+    const char* const ways[] = {"unplugged", "stream ended"};
+    const QString cliSocket = dir.filePath(QStringLiteral("cli"));
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        if (!startServer(QStringLiteral("load-module module-null-sink sink_name=micfeed rate=44100 channels=1\n"
+                                        "load-module module-null-sink sink_name=roomfeed rate=48000 channels=1\n"
+                                        "load-module module-remap-source master=roomfeed.monitor source_name=room "
+                                        "channels=1\n"
+                                        "set-default-source room\n"
+                                        // the command line ends a stream as the server does when
+                                        // its device goes
+                                        "load-module module-cli-protocol-unix socket=") +
+                             cliSocket + QStringLiteral("\n")))
+            GTEST_SKIP() << "no pulseaudio";
+        const QString module = test::PrivatePulseServer::pactlOutput(
+                                   {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                    QStringLiteral("master=micfeed.monitor"), QStringLiteral("source_name=usbmic"),
+                                    QStringLiteral("channels=1")})
+                                   .trimmed();
+        ASSERT_FALSE(module.isEmpty());
+        Player mic(dir.path(), QStringLiteral("micfeed"), 44100);
+        Player room(dir.path(), QStringLiteral("roomfeed"), 48000);
+        ASSERT_TRUE(test::waitUntil([&] { return hardware->deviceForUID(QStringLiteral("usbmic")).has_value(); }));
+        makeRecorder(IdentifiableAudioDevice::fromUID(QStringLiteral("usbmic")));
+        spin(300);
+
+        LogCapture log;
+        auto heard = std::make_shared<Heard>();
+        std::optional<bool> started;
+        recorder->startRecording(dir.filePath(QStringLiteral("moved.opus")), {}, [&](bool ok) { started = ok; },
+                                 Heard::tap(heard));
+        ASSERT_TRUE(test::waitUntil([&] { return started.has_value(); }));
+        ASSERT_TRUE(*started);
+        QElapsedTimer held;
+        held.start();
+        spin(1500);
+        if (QByteArray(way) == "unplugged") {
+            ASSERT_EQ(test::PrivatePulseServer::pactl({QStringLiteral("unload-module"), module}), 0);
+        } else {
+            const QString usbmic = QString::number(*hardware->deviceForUID(QStringLiteral("usbmic")));
+            QString output;
+            for (const QString& line :
+                 test::PrivatePulseServer::pactlOutput({"list", "short", "source-outputs"}).split('\n'))
+                if (line.section('\t', 1, 1) == usbmic) output = line.section('\t', 0, 0);
+            ASSERT_FALSE(output.isEmpty());
+            ASSERT_TRUE(serverCommand(cliSocket, QStringLiteral("kill-source-output ") + output));
+        }
+        spin(1500);
+        const auto result = recorder->stopRecording();
+        // From the first audio on (these sources start late): the first poll brings up to a tick
+        // of audio captured before it.
+        const double heldSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - heard->first).count();
+        ASSERT_TRUE(result.success) << result.error.toStdString();
+        if (QByteArray(way) == "unplugged") {
+            // The server moved the stream and converts the default's audio: nothing lost, no shift.
+            EXPECT_NEAR(heard->seconds, heldSeconds, 0.35) << "held " << heldSeconds;
+            EXPECT_NEAR(heard->pitch(), kTone, 8.0);
+        } else {
+            // The capture is rebuilt: only the new stream's start is missing (these test sources
+            // take a while to deliver), the recording goes on well past the end of the old stream.
+            EXPECT_GT(heard->seconds, heldSeconds - 1.0) << "held " << heldSeconds;
+            EXPECT_TRUE(log.contains(QStringLiteral("rebuilding it")));
+        }
+        EXPECT_FALSE(log.lines().filter(QStringLiteral("audio server")).isEmpty()) << "the change is logged";
+        recorder.reset();
+        audioServerPool().waitForDone(5000);
+        hardware.reset();
+        server.reset();
+    }
+}
