@@ -95,6 +95,11 @@ void connectDictation()
     static ContextExplorers explorers(
         AccessibilityHelpers::shared(), AXUIHelpers::shared(), InputPlatform::shared().keySynthesizer(),
         ContextExplorers::Sources{[](const QString& text) { return OCR::extractProperNouns(text); }, {}, {}}, clock);
+    // The code editor's file selection acts on the explorer that explored the dictation's window.
+    static CursorFileSelection fileSelection(AXUIHelpers::shared().guard(), InputPlatform::shared().keySynthesizer(),
+                                             InputPlatform::shared().keyboardLayout(),
+                                             [] { return UserPreferences::shared().preferences(); }, clock);
+    services.defaultProcessor().setCursorAction(explorers.cursorAction(fileSelection));
 
     TranscriptionPipeline::Services deps{
         recording,
