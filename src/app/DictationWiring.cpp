@@ -140,12 +140,17 @@ DictationWiring::DictationWiring()
                       .sleep = {},
                   },
                   Clock::shared()),
+      m_fileSelection(AXUIHelpers::shared().guard(), InputPlatform::shared().keySynthesizer(),
+                      InputPlatform::shared().keyboardLayout(), [] { return UserPreferences::shared().preferences(); },
+                      Clock::shared()),
       m_pipeline(pipelineServices(m_recording, m_result, m_ocr, m_explorers),
                  TranscriptionPipeline::Hooks{
                      .hideNotch = hideRecordingNotch,
                      .recordDictation = [] { OneTimeEventsPreferences::shared().recordDictation(); },
                  })
 {
+    // The code editor's file selection acts on the explorer that explored the dictation's window.
+    PipelineServices::shared().defaultProcessor().setCursorAction(m_explorers.cursorAction(m_fileSelection));
 }
 
 DictationWiring::~DictationWiring() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/explorers/ContextExplorers.h"
+#include "desktop/explorers/CursorFileSelection.h"
 #include "pipeline/RecordingManager.h"
 #include "pipeline/ResultManager.h"
 #include "pipeline/TranscriptionPipeline.h"
@@ -39,6 +40,7 @@ private:
     ResultManager m_result;
     OCRManager m_ocr;
     ContextExplorers m_explorers;
+    CursorFileSelection m_fileSelection;
     TranscriptionPipeline m_pipeline;
     bool m_connected = false;
 };

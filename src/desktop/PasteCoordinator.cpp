@@ -15,7 +15,21 @@ namespace tarrow {
 
 namespace {
 const QByteArray kSecret = QByteArrayLiteral("secret");
-}
+
+// Window classes and instances of terminal emulators, lower case; any name with "terminal" in it
+// counts too (gnome-terminal-server, xfce4-terminal, lxterminal, mate-terminal, qterminal...).
+const QStringList kTerminalNames{
+    QStringLiteral("xterm"),      QStringLiteral("uxterm"),     QStringLiteral("urxvt"),
+    QStringLiteral("rxvt"),       QStringLiteral("konsole"),    QStringLiteral("kitty"),
+    QStringLiteral("alacritty"),  QStringLiteral("sakura"),     QStringLiteral("tilix"),
+    QStringLiteral("terminator"), QStringLiteral("terminology"), QStringLiteral("guake"),
+    QStringLiteral("tilda"),      QStringLiteral("yakuake"),    QStringLiteral("st"),
+    QStringLiteral("st-256color"), QStringLiteral("stterm"),    QStringLiteral("foot"),
+    QStringLiteral("footclient"), QStringLiteral("wezterm"),    QStringLiteral("org.wezfurlong.wezterm"),
+    QStringLiteral("eterm"),      QStringLiteral("aterm"),      QStringLiteral("mlterm"),
+    QStringLiteral("kterm"),      QStringLiteral("termite"),    QStringLiteral("roxterm"),
+    QStringLiteral("cool-retro-term"), QStringLiteral("kgx"),   QStringLiteral("org.gnome.console")};
+} // namespace
 
 PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys,
                                    KeyboardLayoutDetector& layout, Clock& clock, QObject* parent)
@@ -28,9 +42,13 @@ PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys,
 
 PasteCoordinator& PasteCoordinator::shared()
 {
-    static auto* coordinator =
-        new PasteCoordinator(Pasteboard::general(), InputPlatform::shared().keySynthesizer(),
-                             KeyboardLayoutDetector::shared(), Clock::shared(), QCoreApplication::instance());
+    static auto* coordinator = [] {
+        auto* made =
+            new PasteCoordinator(Pasteboard::general(), InputPlatform::shared().keySynthesizer(),
+                                 KeyboardLayoutDetector::shared(), Clock::shared(), QCoreApplication::instance());
+        made->setWorkspace(&Workspace::shared());
+        return made;
+    }();
     return *coordinator;
 }
 
@@ -140,17 +158,40 @@ bool PasteCoordinator::writeRichText(const QString& plain, const AttributedText&
     return m_board.setContent({{PasteboardType::plainText, plainBytes}});
 }
 
+bool PasteCoordinator::isTerminal(const RunningApplication& app)
+{
+    for (const auto& name : {app.localizedName, app.bundleIdentifier}) {
+        if (!name) continue;
+        const QString lower = name->toLower();
+        if (kTerminalNames.contains(lower) || lower.contains(QStringLiteral("terminal"))) return true;
+    }
+    return false;
+}
+
 QCoro::Task<bool> PasteCoordinator::simulateCommandV()
 {
     // Control alone is the paste modifier here; the key follows the layout (Dvorak types V elsewhere).
-    const quint16 key = m_layout.keyCode(QStringLiteral("V"));
-    if (!m_keys.postKey(key, true, ModifierFlag::Control)) {
+    quint16 key = m_layout.keyCode(QStringLiteral("V"));
+    quint64 flags = ModifierFlag::Control;
+    const auto front = m_workspace ? m_workspace->frontmostApplication() : std::nullopt;
+    if (front && isTerminal(*front)) {
+        // Shift+Insert pastes the primary selection in xterm, urxvt, VTE, konsole, kitty and
+        // alacritty alike (Ctrl+Shift+V only in some), so the text goes there as well.
+        const auto text = m_board.string(PasteboardType::plainText);
+        if (!text || !m_board.setSelectionText(*text))
+            tlog(QStringLiteral("[UTILITY] Could not offer the text as the primary selection"));
+        tlog(QStringLiteral("[UTILITY] Terminal in front (%1): pasting with Shift+Insert")
+                 .arg(front->localizedName.value_or(front->bundleIdentifier.value_or(QString()))));
+        key = VirtualKey::Insert;
+        flags = ModifierFlag::Shift;
+    }
+    if (!m_keys.postKey(key, true, flags)) {
         tlog(QStringLiteral("[UTILITY] Failed to create Command+V events"));
         co_return false;
     }
     auto pause = m_clock.sleep(kKeyHoldMs);
     co_await std::move(pause);
-    co_return m_keys.postKey(key, false, ModifierFlag::Control);
+    co_return m_keys.postKey(key, false, flags);
 }
 
 QCoro::Task<bool> PasteCoordinator::writeWithRetry(std::function<bool()> write)

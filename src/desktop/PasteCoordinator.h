@@ -5,6 +5,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/input/KeySynthesizer.h"
 #include "platform/pasteboard/Pasteboard.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -47,6 +48,12 @@ public:
     void setToastPresenter(ToastPresenter presenter) { m_toast = std::move(presenter); }
     void setReferralCode(ReferralCode provider) { m_referralCode = std::move(provider); }
     void setSnapshotBound(qint64 ms) { m_snapshotBoundMs = ms; }
+    // The application in front decides the paste chord; without a workspace it is always Ctrl+V.
+    void setWorkspace(Workspace* workspace) { m_workspace = workspace; }
+
+    // A terminal emulator, known by its window class or instance: it reads Ctrl+V as the control
+    // character ^V and pastes with Shift+Insert instead.
+    static bool isTerminal(const RunningApplication& app);
 
     // Each gives whether the paste keystroke was sent; callers may ignore the task.
     QCoro::Task<bool> pasteText(QString text);
@@ -90,6 +97,7 @@ private:
     Clock& m_clock;
     ToastPresenter m_toast;
     ReferralCode m_referralCode;
+    Workspace* m_workspace = nullptr;
     ClockTimer* m_restoreTimer = nullptr;
     std::optional<PasteboardContent> m_saved;
     qint64 m_snapshotBoundMs = kSnapshotBoundMs;

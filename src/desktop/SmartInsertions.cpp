@@ -170,14 +170,15 @@ QCoro::Task<SmartInsertions::Around> SmartInsertions::textBeforeCaret(AXUIHelper
         tlog(QStringLiteral("Could not get cursor position!"));
         co_return Around{value, QString()};
     }
-    const QStringList chars = graphemeClusters(value);
+    // The range counts the characters of the element's own text: split that, then clean each side.
+    const QStringList chars = graphemeClusters(*raw);
     const qint64 n = chars.size();
     const qint64 start = std::max<qint64>(range->location, 0);
     const qint64 end = std::max(range->location + range->length, start);
-    QString before = chars.mid(0, std::min(start, n)).join(QString());
-    QStringList afterChars = chars.mid(std::min(end, n));
+    QString before = cleanText(chars.mid(0, std::min(start, n)).join(QString()));
+    QStringList afterChars = graphemeClusters(cleanText(chars.mid(std::min(end, n)).join(QString())));
 
-    auto mismatch = caretCharacterMismatch(ax, *element, value, start);
+    auto mismatch = caretCharacterMismatch(ax, *element, *raw, start);
     if (co_await std::move(mismatch)) {
         const int k = lineBreakCount(before);
         if (k > 0 && !afterChars.isEmpty()) {

@@ -145,14 +145,24 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
     if (oversize) throw parseFailure();
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    if (status == 0) throw Error(raw->errorString());
+    // Which request failed and why; host and path only (the key travels in a header, the audio in
+    // the body, neither is logged).
+    const QString where = QStringLiteral("host \"%1\" path \"%2\"").arg(m_endpoint.host(), m_endpoint.path());
+    if (status == 0) {
+        tlog(QStringLiteral("❌ Speech request to %1 failed before any reply: %2").arg(where, raw->errorString()));
+        throw Error(raw->errorString());
+    }
+    if (status >= 400) tlog(QStringLiteral("❌ Speech request to %1 answered HTTP %2").arg(where).arg(status));
     if (status == 401 || status == 403)
         throw PipelineError(QStringLiteral("Transcription Error"),
                             QStringLiteral("Invalid API key or unauthorized access."));
     if (status >= 400)
         throw PipelineError(QStringLiteral("Transcription Error (Your Recording is Saved)"),
                             QStringLiteral("Try again or switch microphone inputs if possible."));
-    if (raw->error() != QNetworkReply::NoError) throw Error(raw->errorString());
+    if (raw->error() != QNetworkReply::NoError) {
+        tlog(QStringLiteral("❌ Speech request to %1 failed: %2").arg(where, raw->errorString()));
+        throw Error(raw->errorString());
+    }
 
     const QByteArray replyBytes = raw->readAll();
     Json decoded;

@@ -38,6 +38,8 @@ public:
     DefaultProcessor(UserPreferences& preferences, DictionaryTerms& terms, SessionManager& session,
                      ErrorLogger& errorLogger, Clock& clock, Styler styler, CursorAction cursorAction = {});
 
+    void setCursorAction(CursorAction action) { m_cursorAction = std::move(action); }
+
     QCoro::Task<ActionPipelineResult> process(QString transcript, std::optional<AppInfo> context,
                                               std::optional<QStringList> screenNames);
 

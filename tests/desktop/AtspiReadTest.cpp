@@ -97,4 +97,28 @@ TEST(AtspiReadTest, CaretOffsetsCountUserVisibleCharacters)
     EXPECT_EQ(finish(ui.stringForRange(*element, 0, 2)), QStringLiteral("e\u0301t"));
 }
 
+TEST(AtspiReadTest, EmojiBeforeTheCaretIsCleanedWithoutMovingIt)
+{
+    // The caret sits between "A" and "B"; the symbol is left out of the text around it, but it
+    // still counts when the caret's place is found. (A symbol of the first plane: Qt's bridge
+    // counts UTF-16 units where AT-SPI means code points.)
+    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
+        GTEST_SKIP() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
+
+    const QString text = QStringLiteral("emoji \u2714 zAB");
+    const QString caret = QString::number(text.indexOf(QLatin1Char('B')));
+    PasteTargetProcess target;
+    ASSERT_TRUE(target.start({QStringLiteral("--text"), text, QStringLiteral("--select"), caret, caret}, true));
+    markActive(X11TestEnvironment::xserver->display(), target.window());
+    VirtualClock clock;
+    AXGuard guard(clock);
+    AtspiAccessibility ax;
+    AXUIHelpers ui(ax, guard);
+    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, 15000));
+
+    EXPECT_EQ(finish(SmartInsertions::textBeforeCaret(ui)),
+              SmartInsertions::Around(QStringLiteral("emoji  zA"), QStringLiteral("B")));
+}
+
 } // namespace

@@ -94,6 +94,9 @@ TEST_F(TextAroundCaretTest, SplitsAtCaretAndLeavesSelectionOut)
     EXPECT_EQ(around(field("abc", {9, 0})), Around("abc", ""));
     EXPECT_EQ(around(field("abc\xF0\x9F\x98\x80", {4, 0})), Around("abc", ""))
         << "the emoji is in neither side";
+    // The range counts the field's own characters, the emoji (with its skin tone) among them.
+    EXPECT_EQ(around(field("emoji \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD zAB", {10, 0})), Around("emoji  zA", "B"));
+    EXPECT_EQ(around(field("\xF0\x9F\x91\x8D a\xF0\x9F\x91\x8D b", {3, 1})), Around(" a", " b"));
 }
 
 TEST_F(TextAroundCaretTest, UnreadableFieldsGiveEmptyOrWholeValue)

@@ -1,6 +1,6 @@
 // A small window shaped like the code editor for the X11 explorer tests: titled
 // "main.py — demo — Cursor", an editor area published as a document (the web area) holding a file tree on the
-// left, and a text field. Prints "ready <window id> <pid>" once shown and answers on stdin/stdout:
+// left, a text field, two name labels and a closed "File" menu. Prints "ready <window id> <pid>" once shown and answers on stdin/stdout:
 //   "selected" -> "selected:<text of the selected tree row>"
 //   "keys"     -> "keys:<comma-separated key presses it got, e.g. ctrl+A>"
 //   "text"     -> "text:<the text field's text>"
@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTreeWidget>
@@ -59,6 +61,8 @@ protected:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The window class names the application to the workspace ("Cursor" picks the editor's explorer).
+    if (argc > 1) QApplication::setApplicationName(QString::fromLocal8Bit(argv[1]));
     QAccessible::installFactory(editorFactory);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("main.py — demo — Cursor"));
@@ -82,6 +86,12 @@ int main(int argc, char** argv)
     field->setObjectName(QStringLiteral("field"));
     layout->addWidget(tree);
     layout->addWidget(field);
+    // Two names side by side, and a menu that stays closed: its items are in the tree, not on screen.
+    layout->addWidget(new QLabel(QStringLiteral("Ada Lovelace")));
+    layout->addWidget(new QLabel(QStringLiteral("Grace Hopper")));
+    QMenu* fileMenu = window.menuBar()->addMenu(QStringLiteral("File"));
+    for (const char* item : {"Export Report", "Print Preview", "Page Setup"})
+        fileMenu->addAction(QString::fromLatin1(item));
     window.setCentralWidget(editor);
 
     KeyLog log;

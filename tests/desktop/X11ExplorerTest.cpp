@@ -3,9 +3,13 @@
 // and the window gets Ctrl+a and Ctrl+l, also under a French layout.
 #include "ExplorerTestSupport.h"
 #include "X11TestEnvironment.h"
+#include "desktop/explorers/ContextExplorers.h"
 #include "desktop/explorers/CursorFileSelection.h"
+#include "desktop/explorers/GeneralWebExplorer.h"
+#include "platform/ocr/OCR.h"
 #include "platform/accessibility/linux/AtspiAccessibility.h"
 #include "platform/input/linux/X11InputPlatform.h"
+#include "platform/workspace/linux/X11Workspace.h"
 
 #include <QFile>
 #include <QProcess>
@@ -22,7 +26,10 @@ namespace {
 class TreeTargetProcess : public TargetProcess
 {
 public:
-    bool start() { return launch(QStringLiteral(TREE_TARGET_PATH), {}, true, 15000).size() == 3; }
+    bool start(const QStringList& args = {})
+    {
+        return launch(QStringLiteral(TREE_TARGET_PATH), args, true, 15000).size() == 3;
+    }
     QString ask(const QByteArray& command)
     {
         const QByteArray line = askLine(command);
@@ -96,6 +103,102 @@ TEST_P(X11ExplorerTest, FindsFilesSelectsMainPyAndSendsTheShortcuts)
     ASSERT_GE(presses.size(), 2) << keys.toStdString();
     EXPECT_TRUE(presses[presses.size() - 2].startsWith(QStringLiteral("ctrl+A@"))) << keys.toStdString();
     EXPECT_TRUE(presses.last().startsWith(QStringLiteral("ctrl+L@"))) << keys.toStdString();
+}
+
+// The path a dictation takes: the exploration at recording start picks the editor's explorer by
+// the application's name, and the action the default processor gets after the insertion selects
+// the mentioned file on that same explorer.
+TEST_P(X11ExplorerTest, DictationIntoTheEditorSelectsTheFileItMentionsThroughTheExploration)
+{
+    TreeTargetProcess target;
+    ASSERT_TRUE(target.start({QStringLiteral("Cursor")}));
+    markActive(X11TestEnvironment::xserver->display(), target.window(), true);
+
+    VirtualClock clock;
+    AtspiAccessibility ax;
+    AXGuard guard(clock);
+    AXUIHelpers axHelpers(ax, guard);
+    X11Workspace workspace(clock, X11TestEnvironment::xserver->display());
+    AccessibilityHelpers helpers(workspace, axHelpers);
+    X11InputPlatform input(X11TestEnvironment::xserver->display());
+    ContextExplorers explorers(helpers, axHelpers, input.keySynthesizer(),
+                               ContextExplorers::Sources{{}, [] { return std::optional<double>(768); }, {}}, clock);
+    Preferences prefs;
+    CursorFileSelection selection(
+        guard, input.keySynthesizer(), input.keyboardLayout(), [&] { return prefs; }, clock);
+    const auto action = explorers.cursorAction(selection);
+
+    // The window registers with the accessibility bus on its own time.
+    QVariantMap files;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::optional<std::optional<ExploredApp>> explored;
+            [](QCoro::Task<std::optional<ExploredApp>> t, auto& out) -> QCoro::Task<> {
+                out = co_await std::move(t);
+            }(explorers.exploreFrontmostApp(), explored);
+            if (!waitUntil([&] { return explored.has_value(); }, 10000) || !*explored) return false;
+            EXPECT_EQ((*explored)->appInfo.appName, QStringLiteral("Cursor"));
+            files = (*explored)->appInfo.additionalInfo.value(QStringLiteral("files")).toMap();
+            return files.contains(QStringLiteral("util.py"));
+        },
+        20000))
+        << "files: " << files.keys().join(',').toStdString();
+
+    const std::function<void()> afterInsertion = action(QStringLiteral("open util.py please"), files);
+    ASSERT_TRUE(afterInsertion) << "the exploration's editor explorer reaches the action";
+    afterInsertion();
+    // util.py is selected with the keys, then the window's own file main.py last.
+    QString keys;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            clock.advance(10);
+            keys = target.ask("keys");
+            return keys.contains(QStringLiteral("ctrl+L"));
+        },
+        10000))
+        << keys.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            clock.advance(10);
+            return target.ask("selected") == QStringLiteral("main.py");
+        },
+        10000));
+
+    // A later exploration of another application leaves nothing to act on.
+    markActive(X11TestEnvironment::xserver->display(), 0);
+    std::optional<std::optional<ExploredApp>> other;
+    [](QCoro::Task<std::optional<ExploredApp>> t, auto& out) -> QCoro::Task<> {
+        out = co_await std::move(t);
+    }(explorers.exploreFrontmostApp(), other);
+    ASSERT_TRUE(waitUntil([&] { return other.has_value(); }, 10000));
+    EXPECT_FALSE(action(QStringLiteral("open util.py please"), files));
+}
+
+// Any other application: the names on screen become the glossary, the items of a closed menu do
+// not, and two labels laid out apart stay two names.
+TEST(X11GeneralExplorerTest, GlossaryHoldsTheNamesShowingAndOnlyThose)
+{
+    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session) GTEST_SKIP() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
+    TreeTargetProcess target;
+    ASSERT_TRUE(target.start({QStringLiteral("Editor")}));
+    markActive(X11TestEnvironment::xserver->display(), target.window(), true);
+
+    AtspiAccessibility ax;
+    QStringList glossary;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            GeneralWebExplorer explorer(ax, AXReader(), [](const QString& text) { return OCR::extractProperNouns(text); });
+            glossary = explorer.explore(target.pid()).value(QStringLiteral("glossary")).toStringList();
+            return glossary.contains(QStringLiteral("Ada Lovelace")) ||
+                   glossary.contains(QStringLiteral("Ada Lovelace  Grace Hopper"));
+        },
+        20000))
+        << glossary.join('|').toStdString();
+    EXPECT_TRUE(glossary.contains(QStringLiteral("Ada Lovelace"))) << glossary.join('|').toStdString();
+    EXPECT_TRUE(glossary.contains(QStringLiteral("Grace Hopper"))) << glossary.join('|').toStdString();
+    for (const char* hidden : {"Export Report", "Print Preview", "Page Setup"})
+        EXPECT_FALSE(glossary.join('|').contains(QString::fromLatin1(hidden))) << hidden;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, X11ExplorerTest, ::testing::Values("us", "fr"));

@@ -7,6 +7,7 @@
 #include "pipeline/BoundedCall.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/TranscriptionProcessor.h"
+#include "platform/foundation/Logger.h"
 #include "support/TestHelpers.h"
 
 #include <QCoreApplication>
@@ -208,6 +209,32 @@ TEST_F(SpeechUploadTest, WrongKeyAndDroppedConnectionFail)
     const auto [title, description] = failureOf(*asr, recordingPath);
     EXPECT_TRUE(title.isEmpty()) << "a transport failure is passed on as it is";
     EXPECT_FALSE(description.isEmpty());
+}
+
+TEST_F(SpeechUploadTest, ARequestThatFailsBeforeAnyReplyIsLoggedWithItsHostPathAndError)
+{
+    // A speech address without its scheme, one with nothing listening, and a dropped connection.
+    QUrl closed = speech.predictUrl();
+    closed.setPort(1);
+    const QUrl noScheme(speech.predictUrl().authority() + speech.predictUrl().path());
+    StandinProcess::Fault f;
+    f.path = QStringLiteral("/environments/production/predict");
+    f.drop = true;
+    standin.setFault(f);
+    for (const QUrl& url : {noScheme, closed, speech.predictUrl()}) {
+        LogCapture log;
+        ASR recognizer(url, SpeechStandin::apiKey(), [] { return Json{{"audio_language", "auto"}}; });
+        const auto [title, description] = failureOf(recognizer, recordingPath);
+        ASSERT_FALSE(description.isEmpty()) << url.toString().toStdString();
+        const QStringList failed = log.lines().filter(QStringLiteral("Speech request to"));
+        ASSERT_EQ(failed.size(), 1) << url.toString().toStdString() << ": " << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(failed.first().contains(QStringLiteral("host \"%1\"").arg(url.host())))
+            << failed.first().toStdString();
+        EXPECT_TRUE(failed.first().contains(QStringLiteral("path \"%1\"").arg(url.path())))
+            << failed.first().toStdString();
+        EXPECT_TRUE(failed.first().contains(description)) << failed.first().toStdString();
+        EXPECT_FALSE(log.contains(SpeechStandin::apiKey())) << "the key is never logged";
+    }
 }
 
 TEST_F(SpeechUploadTest, MissingAudioFailsBeforeAnyTraffic)

@@ -25,6 +25,7 @@ QCoro::Task<std::optional<ExploredApp>> ContextExplorers::exploreFrontmostApp()
     if (m_currentStop) m_currentStop->store(true);
     auto stop = std::make_shared<std::atomic_bool>(false);
     m_currentStop = stop;
+    m_lastCursorExplorer.reset();
 
     auto reading = m_helpers.getFrontmostAppInfo();
     std::optional<AppInfo> info = co_await std::move(reading);
@@ -65,7 +66,19 @@ QCoro::Task<std::optional<ExploredApp>> ContextExplorers::exploreFrontmostApp()
     const ExplorerResult result = co_await std::move(exploring);
     if (!self) co_return std::nullopt;
     explored.appInfo.additionalInfo = result;
+    if (m_currentStop == stop) m_lastCursorExplorer = explored.cursorExplorer;
     co_return explored;
+}
+
+ContextExplorers::CursorAction ContextExplorers::cursorAction(CursorFileSelection& selection)
+{
+    return [self = QPointer<ContextExplorers>(this), &selection](QString text,
+                                                                 QVariantMap files) -> std::function<void()> {
+        if (!self || !self->m_lastCursorExplorer) return {};
+        return [explorer = self->m_lastCursorExplorer, &selection, text, files] {
+            [[maybe_unused]] auto selecting = selection.selectMentionedFiles(explorer, text, files);
+        };
+    };
 }
 
 } // namespace tarrow

@@ -2,6 +2,7 @@
 
 #include "desktop/AccessibilityHelpers.h"
 #include "desktop/explorers/CursorExplorer.h"
+#include "desktop/explorers/CursorFileSelection.h"
 #include "desktop/explorers/ExplorerWalks.h"
 #include "platform/input/KeySynthesizer.h"
 
@@ -42,6 +43,12 @@ public:
     // application. Call on the main thread.
     QCoro::Task<std::optional<ExploredApp>> exploreFrontmostApp();
 
+    // What the default processor runs after a dictation into the code editor has been inserted:
+    // selects the files the text mentions, acting on the explorer of the latest exploration (the
+    // dictation's own). Empty when that exploration was not of the code editor.
+    using CursorAction = std::function<std::function<void()>(QString text, QVariantMap files)>;
+    CursorAction cursorAction(CursorFileSelection& selection);
+
 private:
     AccessibilityHelpers& m_helpers;
     AXUIHelpers& m_ax;
@@ -49,6 +56,7 @@ private:
     Sources m_sources;
     Clock& m_clock;
     std::shared_ptr<std::atomic_bool> m_currentStop;
+    std::shared_ptr<CursorExplorer> m_lastCursorExplorer;
 };
 
 } // namespace tarrow

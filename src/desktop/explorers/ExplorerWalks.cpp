@@ -9,16 +9,17 @@ const QString kDescription = QStringLiteral("AXDescription");
 using Path = QSet<AXElement>;
 
 void allTextInto(const AXReader& ax, const AXElement& element, int maxDepth, int depth, Path& path,
-                 QString& out)
+                 bool showingOnly, QString& out)
 {
     if (depth >= maxDepth || path.contains(element) || ax.stopped()) return;
+    if (showingOnly && ax.flag(element, QStringLiteral("AXShowing")) == false) return;
     path.insert(element);
     for (const char* name : {"AXValue", "AXDescription", "AXTitle"}) {
         const auto text = ax.string(element, QString::fromLatin1(name));
         if (text && !text->isEmpty()) out += *text + QLatin1Char(' ');
     }
     for (const AXElement& child : ax.children(element)) {
-        allTextInto(ax, child, maxDepth, depth + 1, path, out);
+        allTextInto(ax, child, maxDepth, depth + 1, path, showingOnly, out);
         out += QLatin1Char(' ');
     }
     path.remove(element);
@@ -50,11 +51,11 @@ std::optional<AXElement> first(const AXReader& ax, const AXElement& element, con
 }
 } // namespace
 
-QString allText(const AXReader& ax, const AXElement& root, int maxDepth)
+QString allText(const AXReader& ax, const AXElement& root, int maxDepth, bool showingOnly)
 {
     QString out;
     Path path;
-    allTextInto(ax, root, maxDepth, 0, path, out);
+    allTextInto(ax, root, maxDepth, 0, path, showingOnly, out);
     return out;
 }
 

@@ -44,6 +44,7 @@ bool HotkeyRecorderHub::startTap()
                 tlog(QStringLiteral("⚠️ Event tap disabled, re-enabling..."));
                 if (m_tap && anyRecording()) m_tap->setEnabled(true);
             });
+            connect(m_tap.get(), &EventTap::swallowFailed, this, &HotkeyRecorderHub::onSwallowFailed);
         }
     }
     if (!m_tap || !m_tap->install([this](const KeyEvent& event) { return deliver(event); })) {
@@ -54,6 +55,19 @@ bool HotkeyRecorderHub::startTap()
     m_tap->setEnabled(true);
     tlog(QStringLiteral("✅ Event tap enabled"));
     return true;
+}
+
+void HotkeyRecorderHub::onSwallowFailed()
+{
+    // Keys would reach the applications and start dictations while being recorded: stop instead.
+    tlog(QStringLiteral("❌ Keys still reach other applications; hotkey recording stopped"));
+    showError(QStringLiteral("Keyboard Unavailable"),
+              QStringLiteral("Another application is holding the keyboard, so the shortcut cannot be recorded. "
+                             "Close its menu or dialog and try again."));
+    const auto models = m_models;
+    for (const auto& model : models) {
+        if (model && model->isRecording()) model->stopRecording();
+    }
 }
 
 void HotkeyRecorderHub::recordingStopped()

@@ -16,7 +16,8 @@ class HotkeyRecorderModel;
 // The one keyboard tap every hotkey recorder shares. While any recorder records, the tap swallows
 // every key (nothing reaches the focused application) and the key monitor's tap is disabled, so no
 // dictation hotkey fires; when the last recorder stops, the tap is removed (releasing its grab) and
-// the monitor's tap is enabled again. Main thread only.
+// the monitor's tap is enabled again. When the tap cannot keep the keys from the applications,
+// every recording stops and an error toast says why. Main thread only.
 class HotkeyRecorderHub : public QObject
 {
     Q_OBJECT
@@ -50,6 +51,7 @@ public:
 
 private:
     bool deliver(const KeyEvent& event);
+    void onSwallowFailed();
     bool anyRecording() const;
 
     TapFactory m_makeTap;

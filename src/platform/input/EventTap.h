@@ -40,6 +40,9 @@ public:
 Q_SIGNALS:
     // The system switched the tap off (too slow, or user input); the owner decides what to do.
     void disabledBySystem();
+    // A tap that keeps keys from the applications could not do so after retrying (another client
+    // holds the keyboard): keys still reach them.
+    void swallowFailed();
 };
 
 } // namespace tarrow

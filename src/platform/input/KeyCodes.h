@@ -27,6 +27,8 @@ inline constexpr quint16 RightShift = 60;
 inline constexpr quint16 RightOption = 61;
 inline constexpr quint16 RightControl = 62;
 inline constexpr quint16 Function = 63;
+// Help on Apple keyboards: the same position as Insert.
+inline constexpr quint16 Insert = 114;
 inline constexpr quint16 SpecialF5 = 176;
 inline constexpr quint16 SpecialF4 = 177;
 inline constexpr quint16 SpecialF6 = 178;

@@ -61,6 +61,13 @@ public:
     // False when the pasteboard refused the write.
     virtual bool setContent(const PasteboardContent& content) = 0;
     virtual void clear() = 0;
+    // Offers the text as the primary selection too (what Shift+Insert and the middle button paste
+    // on X11). False where there is none.
+    virtual bool setSelectionText(const QString& text)
+    {
+        Q_UNUSED(text);
+        return false;
+    }
 
     std::optional<QString> string(const QString& type = PasteboardType::plainText) const;
     // Every declared type whose data could be read, in order.

@@ -1,9 +1,13 @@
-// X errors on a private Xvfb: a trap counts the failures of its own requests, and never puts back
-// an error handler that the rest of the process has replaced meanwhile.
+// X errors on a private Xvfb: a trap counts the failures of its own requests, never puts back an
+// error handler that the rest of the process has replaced meanwhile, and a clipboard snapshot on a
+// worker takes neither a trap's errors nor the process's own handler's.
 #include "XvfbServer.h"
 #include "platform/input/linux/X11Display.h"
+#include "platform/pasteboard/linux/X11SelectionReader.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <X11/Xlib.h>
 #include "support/MissingTool.h"
@@ -44,6 +48,27 @@ TEST(X11ErrorTrap, CountsItsOwnErrorsAndLeavesALaterHandlerInPlace)
     // Xlib's default handler would end this process here.
     mapMissingWindow(display.get());
     EXPECT_EQ(g_otherErrors, 1);
+}
+
+TEST(X11ErrorTrap, AClipboardSnapshotOnAWorkerLeavesOtherConnectionsErrorsWhereTheyBelong)
+{
+    if (!test::XvfbServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+    test::XvfbServer server;
+    ASSERT_TRUE(server.start());
+    X11Display trapped(server.display());
+    X11Display untrapped(server.display());
+    ASSERT_TRUE(trapped && untrapped);
+    XSetErrorHandler(otherHandler); // the process's own handler
+    g_otherErrors = 0;
+
+    X11ErrorTrap trap(trapped.get());
+    std::thread([&] {
+        X11SelectionReader::readClipboard(server.display(), std::chrono::milliseconds(500));
+    }).join();
+    mapMissingWindow(trapped.get());
+    EXPECT_TRUE(trap.failed()) << "the trap of another connection lost its error";
+    mapMissingWindow(untrapped.get());
+    EXPECT_EQ(g_otherErrors, 1) << "an error outside any trap was swallowed";
 }
 
 } // namespace

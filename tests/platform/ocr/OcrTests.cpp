@@ -69,8 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"I told Dr Jean-Luc O'Brien", {"Dr Jean-Luc O'Brien"}, {"Dr Jean-Luc O'Brien"}},
         // A name never spans a line break; a line holding a longer run keeps it.
         NameCase{"Contact\nMaria Lopez\nSend", {"Maria Lopez"}, {"Maria Lopez"}},
-        // Inner spacing is kept by the list and tidied by the set.
-        NameCase{"see Anna   Berg\tHolm today", {"Anna   Berg\tHolm"}, {"Anna Berg Holm"}},
+        // One space or tab joins a name (kept by the list, tidied by the set); a run of blanks
+        // separates labels laid out apart.
+        NameCase{"see Anna Berg\tHolm today", {"Anna Berg\tHolm"}, {"Anna Berg Holm"}},
+        NameCase{"see Anna   Berg\tHolm today", {"Anna", "Berg\tHolm"}, {"Anna", "Berg Holm"}},
+        NameCase{"menu Save        Save  Export", {"Save", "Export"}, {"Export", "Save"}},
         NameCase{"lunch with \xC3\x85sa \xC3\x96" "berg in M\xC3\xBCnchen",
                  {QString::fromUtf8("\xC3\x85sa \xC3\x96" "berg"), QString::fromUtf8("M\xC3\xBCnchen")},
                  {QString::fromUtf8("M\xC3\xBCnchen"), QString::fromUtf8("\xC3\x85sa \xC3\x96" "berg")}},

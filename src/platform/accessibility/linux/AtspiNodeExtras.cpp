@@ -123,6 +123,12 @@ AXResult AtspiObjectNode::extraAttribute(const QString& name)
         const int state = name == QLatin1String("AXFocused") ? ATSPI_STATE_FOCUSED : ATSPI_STATE_EXPANDED;
         return {AXError::success, hasState(*set, state)};
     }
+    if (name == QLatin1String("AXShowing")) {
+        // Mapped and not hidden, it and all its ancestors: a closed menu's items are neither.
+        const auto set = states(*bus, m_ref);
+        if (!set) return {AXError::invalidUIElement, {}};
+        return {AXError::success, hasState(*set, ATSPI_STATE_SHOWING) && hasState(*set, ATSPI_STATE_VISIBLE)};
+    }
     if (name == QLatin1String("AXIdentifier")) {
         const auto id = property(*bus, m_ref, kAccessible, QStringLiteral("AccessibleId"));
         if (!id || id->toString().isEmpty()) return {AXError::noValue, {}};

@@ -26,9 +26,12 @@ private:
     Display* m_display = nullptr;
 };
 
-// Reports whether X requests made on this thread while it lives failed (a grab that another
-// client holds answers BadAccess, which must not end the process). X errors outside a trap are
-// ignored, never fatal.
+// Catches the X errors of one connection while it lives and reports whether there were any (a grab
+// that another client holds answers BadAccess, which must not end the process). Errors are told
+// apart by connection, so traps on other threads never see each other's errors. Errors of
+// connections without a trap go to the handler the process had before the first trap, unless that
+// is Xlib's default, which would end the process. Traps on one connection nest. Keep one for the
+// whole life of a connection whose every error its calls answer through their results.
 class X11ErrorTrap
 {
 public:

@@ -3,15 +3,19 @@
 #include "platform/foundation/Logger.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <X11/Xlib.h>
 
 namespace tarrow {
 
 X11SwallowAllTap::X11SwallowAllTap(QByteArray displayName, std::unique_ptr<EventTap> observer,
                                    QObject* parent)
-    : EventTap(parent), m_displayName(std::move(displayName)), m_observer(std::move(observer))
+    : EventTap(parent), m_displayName(std::move(displayName)), m_observer(std::move(observer)),
+      m_retry(new QTimer(this))
 {
     connect(m_observer.get(), &EventTap::disabledBySystem, this, &EventTap::disabledBySystem);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &X11SwallowAllTap::attemptGrab);
 }
 
 X11SwallowAllTap::~X11SwallowAllTap()
@@ -45,27 +49,46 @@ void X11SwallowAllTap::setEnabled(bool enabled)
 void X11SwallowAllTap::updateGrab()
 {
     const bool want = m_observer->isInstalled() && m_observer->isEnabled();
-    if (want == m_grabbing) return;
     if (!want) {
-        if (m_display) {
+        m_retry->stop();
+        if (m_grabbing && m_display) {
             XUngrabKeyboard(m_display.get(), CurrentTime);
             XFlush(m_display.get());
         }
         m_grabbing = false;
         return;
     }
+    if (m_grabbing || m_retry->isActive()) return;
     if (!m_display) {
         m_display = X11Display(m_displayName);
         if (!m_display) return;
         m_notifier = new QSocketNotifier(m_display.fd(), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &X11SwallowAllTap::drain);
     }
+    m_attempts = 0;
+    attemptGrab();
+}
+
+void X11SwallowAllTap::attemptGrab()
+{
+    if (m_grabbing || !m_display || !m_observer->isInstalled() || !m_observer->isEnabled()) return;
     Display* dpy = m_display.get();
     const int status =
         XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XFlush(dpy);
+    ++m_attempts;
     m_grabbing = status == GrabSuccess;
-    if (!m_grabbing) tlog(QStringLiteral("❌ Failed to grab the keyboard: %1").arg(status));
+    if (m_grabbing) {
+        if (m_attempts > 1) tlog(QStringLiteral("✅ Grabbed the keyboard at attempt %1").arg(m_attempts));
+        return;
+    }
+    // Another client's grab (an open menu) usually ends soon.
+    if (m_attempts < kGrabAttempts) {
+        m_retry->start(kGrabRetryMs);
+        return;
+    }
+    tlog(QStringLiteral("❌ Failed to grab the keyboard after %1 attempts: %2").arg(m_attempts).arg(status));
+    Q_EMIT swallowFailed();
 }
 
 void X11SwallowAllTap::drain()

@@ -1,9 +1,10 @@
 #include "platform/ocr/linux/X11ScreenCapture.h"
 
+#include "platform/input/linux/X11Display.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <memory>
-#include <mutex>
 
 namespace tarrow {
 
@@ -21,17 +22,19 @@ struct ImageDestroyer
 };
 
 // The focused window can close between two requests; Xlib's default handler would end the process
-// on the BadWindow that follows. Every call here reports failure through its result instead.
-int ignoreXErrors(Display*, XErrorEvent*)
+// on the BadWindow that follows. Every call here reports failure through its result instead, so the
+// connection's errors are trapped for its whole life.
+struct TrappedDisplay
 {
-    return 0;
-}
+    DisplayPtr display;
+    std::unique_ptr<X11ErrorTrap> trap; // goes before the connection closes
+};
 
-DisplayPtr openDisplay(const QByteArray& name)
+TrappedDisplay openDisplay(const QByteArray& name)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { XSetErrorHandler(ignoreXErrors); });
-    return DisplayPtr(XOpenDisplay(name.isEmpty() ? nullptr : name.constData()));
+    TrappedDisplay out{DisplayPtr(XOpenDisplay(name.isEmpty() ? nullptr : name.constData())), nullptr};
+    if (out.display) out.trap = std::make_unique<X11ErrorTrap>(out.display.get());
+    return out;
 }
 
 // The child of the root that contains w (the application's top-level or its manager's frame).
@@ -93,14 +96,14 @@ X11ScreenCapture::X11ScreenCapture(QByteArray displayName) : m_displayName(std::
 
 bool X11ScreenCapture::preflightAccess() const
 {
-    return openDisplay(m_displayName) != nullptr;
+    return openDisplay(m_displayName).display != nullptr;
 }
 
 std::optional<QImage> X11ScreenCapture::captureFocusedWindow()
 {
-    DisplayPtr display = openDisplay(m_displayName);
-    if (!display) return std::nullopt;
-    Display* d = display.get();
+    const TrappedDisplay display = openDisplay(m_displayName);
+    if (!display.display) return std::nullopt;
+    Display* d = display.display.get();
     const Window root = DefaultRootWindow(d);
 
     Window focus = 0;

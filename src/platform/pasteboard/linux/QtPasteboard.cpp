@@ -92,6 +92,13 @@ QFuture<PasteboardRead> QtPasteboard::readContent(qint64 boundMs) const
     return future;
 }
 
+bool QtPasteboard::setSelectionText(const QString& text)
+{
+    if (!clipboard()->supportsSelection()) return false;
+    clipboard()->setText(text, QClipboard::Selection);
+    return clipboard()->ownsSelection();
+}
+
 void QtPasteboard::clear()
 {
     clipboard()->clear(QClipboard::Clipboard);

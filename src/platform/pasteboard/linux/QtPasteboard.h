@@ -20,6 +20,7 @@ public:
     std::optional<QByteArray> data(const QString& type) const override;
     bool setContent(const PasteboardContent& content) override;
     void clear() override;
+    bool setSelectionText(const QString& text) override;
     // Our own content is read at once; another owner's on a worker with its own X connection.
     QFuture<PasteboardRead> readContent(qint64 boundMs) const override;
 

@@ -1,11 +1,12 @@
 #include "platform/pasteboard/linux/X11SelectionReader.h"
 
+#include "platform/input/linux/X11Display.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <climits>
 #include <memory>
-#include <mutex>
 #include <poll.h>
 
 namespace tarrow {
@@ -13,11 +14,6 @@ namespace tarrow {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int ignoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
 
 struct DisplayCloser
 {
@@ -130,14 +126,13 @@ X11SelectionReader::Result X11SelectionReader::readClipboard(const QByteArray& d
                                                              std::chrono::milliseconds bound)
 {
     const auto deadline = Clock::now() + bound;
-    // A bogus atom in an owner's target list answers BadAtom; Xlib's default handler would end
-    // the process. Installed once: other parts install their own (never fatal) handlers too.
-    static std::once_flag once;
-    std::call_once(once, [] { XSetErrorHandler(ignoreErrors); });
     std::unique_ptr<Display, DisplayCloser> display(
         XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
     if (!display) return {};
     Display* dpy = display.get();
+    // A bogus atom in an owner's target list answers BadAtom; the calls below answer it through
+    // their results. Trapped on this connection alone: other threads' traps keep their errors.
+    X11ErrorTrap trap(dpy);
     Session session(dpy, deadline);
     if (XGetSelectionOwner(dpy, session.atom("CLIPBOARD")) == None) return {Outcome::read, {}};
 

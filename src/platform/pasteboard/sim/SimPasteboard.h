@@ -17,6 +17,12 @@ public:
     std::optional<QByteArray> data(const QString& type) const override;
     bool setContent(const PasteboardContent& content) override;
     void clear() override;
+    bool setSelectionText(const QString& text) override
+    {
+        m_selection = text;
+        return true;
+    }
+    std::optional<QString> selectionText() const { return m_selection; }
 
     // Another application takes the pasteboard (bumps the counter like any change).
     void copyFromOtherApp(const PasteboardContent& content);
@@ -33,6 +39,7 @@ private:
     void replace(const PasteboardContent& content);
 
     PasteboardContent m_content;
+    std::optional<QString> m_selection;
     QStringList m_unreadable;
     qint64 m_changeCount = 0;
     int m_failingWrites = 0;

@@ -1,6 +1,7 @@
 #include "platform/workspace/linux/X11Windows.h"
 #include "platform/workspace/linux/X11AppNames.h"
 
+#include "platform/input/linux/X11Display.h"
 #include "platform/workspace/linux/X11ClientPid.h"
 #include "platform/workspace/linux/X11TextProperty.h"
 
@@ -8,24 +9,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <climits>
-#include <mutex>
 
 namespace tarrow {
-
-namespace {
-// A window can vanish between two reads; Xlib's default handler would end the process on the
-// BadWindow that follows. Errors of property reads are answered by the call's result instead.
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-void installErrorHandler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { XSetErrorHandler(ignoreXErrors); });
-}
-} // namespace
 
 struct X11Windows::Property
 {
@@ -42,9 +27,11 @@ void X11Windows::Closer::operator()(_XDisplay* display) const
 
 X11Windows::X11Windows(const QByteArray& displayName)
 {
-    installErrorHandler();
     m_display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
     m_holder.reset(m_display);
+    // A window can vanish between two reads; Xlib's default handler would end the process on the
+    // BadWindow that follows. Every read answers failure through its result instead.
+    if (m_display) m_trap = std::make_unique<X11ErrorTrap>(m_display);
 }
 
 X11Windows::~X11Windows() = default;

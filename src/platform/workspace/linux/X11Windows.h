@@ -10,6 +10,8 @@ struct _XDisplay;
 
 namespace tarrow {
 
+class X11ErrorTrap;
+
 // Reads the window manager's EWMH properties of the X server named by DISPLAY: the active window,
 // the client list and, per window, its process, class, title and icon. Thread-safe (one lock
 // around its own connection). Without a display every answer is empty.
@@ -51,6 +53,7 @@ private:
     };
     QMutex m_mutex;
     std::unique_ptr<_XDisplay, Closer> m_holder;
+    std::unique_ptr<X11ErrorTrap> m_trap; // goes before the connection closes
     _XDisplay* m_display = nullptr;
 };
 
