@@ -1,7 +1,10 @@
 // The dictation controller's own latencies, on the sim platform:
 // - releaseToUploadOnWire60s: from the key release (stopRecording) of a 60 s dictation until the
-//   whole upload request has arrived at a local listener. The encoding already ran while recording,
-//   so this is the file's finish, the read and the packing.
+//   stand-in (its own process, as the application runs it offline) has received the whole upload
+//   request, by its own clock. The encoding already ran while recording, so this is the last
+//   poll's audio, the file's finish, the read, the packing and the transfer. The stand-in keeps
+//   an idle connection open for 5 s: "kept" runs the next dictation within that time, "fresh"
+//   after it, as after a real 60 s dictation.
 // - pressToCaptureRunning: from startRecording until the capture reports it runs (the status
 //   moves to recording).
 // - resultStage500Words: the result stage's text work (caret adaptation, British spelling, 20
@@ -11,6 +14,7 @@
 //   beside it: from startRecording until the first captured buffer reaches the recorder (the
 //   iteration time) and until the UI thread runs the notch's show (counter notch_ms).
 //   Run with TARROW_BENCH_PULSE=1; needs pulseaudio and pacat.
+#include "StandinProcess.h"
 #include "account/ErrorLogger.h"
 #include "account/InteractionLogger.h"
 #include "account/SessionManager.h"
@@ -50,6 +54,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -64,38 +69,22 @@ public:
     QStringList enabledTeamTerms() const override { return {}; }
 };
 
-// Notes when a whole request (headers and Content-Length bytes) has arrived, then hangs up.
-class ArrivalListener
+test::StandinProcess* g_standin = nullptr;
+
+qint64 wallMicroseconds()
 {
-public:
-    ArrivalListener()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-            while (QTcpSocket* s = server.nextPendingConnection()) {
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    QByteArray seen = s->property("seen").toByteArray() + s->readAll();
-                    s->setProperty("seen", seen);
-                    const qsizetype end = seen.indexOf("\r\n\r\n");
-                    if (end < 0) return;
-                    const QByteArray headers = seen.left(end).toLower();
-                    const qsizetype at = headers.indexOf("content-length:");
-                    const qint64 length = at < 0 ? 0 : headers.mid(at + 15).split('\r').first().trimmed().toLongLong();
-                    if (seen.size() - end - 4 < length) return;
-                    arrived = true;
-                    s->abort();
-                    s->deleteLater();
-                });
-            }
-        });
-    }
-    QUrl url() const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/environments/production/predict").arg(server.serverPort()));
-    }
-    QTcpServer server;
-    bool arrived = false;
-};
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// When the stand-in had the last upload's whole request, by the wall clock.
+qint64 lastArrivalUs()
+{
+    const auto status = g_standin->control(QStringLiteral("GET"), QStringLiteral("/__control/speech"));
+    const auto& predictions = status["predictions"];
+    return predictions.empty() ? 0 : predictions.back()["received_at_us"].get<qint64>();
+}
 
 void spinUntil(const std::function<bool()>& done)
 {
@@ -128,7 +117,6 @@ struct Road
     ScopedClock scoped{clock};
     SystemClock system;
     LogCapture quiet;
-    ArrivalListener listener;
     SimAudioHardware sim{SimAudioHardware::Mode::Pump};
     AudioDeviceID mic = sim.addDevice({"mic", "USB Microphone", 1, 0, 48000, false, SimSignal::sine(220, 0.2f)});
     std::optional<IdentifiableAudioDevice> input = IdentifiableAudioDevice::defaultInput();
@@ -140,7 +128,9 @@ struct Road
     BackendConfig config = [this] {
         BackendConfig c;
         c.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        c.speechPredictUrl = listener.url();
+        c.speechPredictUrl = g_standin->baseUrl();
+        c.speechPredictUrl.setPath(QStringLiteral("/environments/production/predict"));
+        c.speechApiKey = QStringLiteral("standin-speech-key");
         c.middlewareBaseUrl = c.baseUrl;
         c.webApiBaseUrl = c.baseUrl;
         return c;
@@ -322,26 +312,41 @@ void pressOnPulseAudio(benchmark::State& state)
 }
 BENCHMARK(pressOnPulseAudio)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void releaseToUploadOnWire60s(benchmark::State& state)
+void releaseToUploadOnWire60s(benchmark::State& state, int idleMs)
 {
     Road& road = *g_road;
     for (auto _ : state) {
         road.start();
         road.speak(60);
-        // Pumped faster than real time: let the encoder catch up, as it does while a user speaks.
-        QThread::msleep(1500);
-        QCoreApplication::processEvents();
-        road.listener.arrived = false;
-        QElapsedTimer t;
-        t.start();
+        // Pumped faster than real time: let the encoder catch up, as it does while a user speaks,
+        // and leave the kept connection idle as long as asked.
+        QElapsedTimer idle;
+        idle.start();
+        spinUntil([&] { return idle.elapsed() >= std::max(1500, idleMs); });
+        // The last poll's worth of audio is still waiting at the release.
+        road.sim.pump(road.mic, 2400);
+        road.clock.advance(50);
+        const qint64 before = lastArrivalUs();
+        const qint64 startUs = wallMicroseconds();
         road.pipeline->stopRecording();
-        spinUntil([&] { return road.listener.arrived; });
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        qint64 arrivedUs = 0;
+        spinUntil([&] {
+            arrivedUs = lastArrivalUs();
+            return arrivedUs != before;
+        });
+        state.SetIterationTime(double(arrivedUs - startUs) / 1e6);
         spinUntil([&] { return !road.pipeline->isProcessing(); });
         spinUntil([&] { return road.pipeline->status() == TranscriptionStatus::Kind::completed; });
     }
 }
-BENCHMARK(releaseToUploadOnWire60s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(releaseToUploadOnWire60s, kept, 1500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(releaseToUploadOnWire60s, fresh, 6000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void pressToCaptureRunning(benchmark::State& state)
 {
@@ -398,8 +403,22 @@ BENCHMARK(resultStage500WordsNoSpelling)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    test::StandinProcess standin;
+    QString error;
+    if (!standin.start(&error)) {
+        fprintf(stderr, "cannot start the stand-in: %s\n", qPrintable(error));
+        return 1;
+    }
+    g_standin = &standin;
     Road road;
     g_road = &road;
+    // TARROW_BENCH_LOG=1: every log line with the wall clock in microseconds, to see where the
+    // release's time goes.
+    if (qEnvironmentVariableIsSet("TARROW_BENCH_LOG"))
+        Logger::shared().setSink([](const QString& line) {
+            fprintf(stderr, "%lld %s\n", static_cast<long long>(wallMicroseconds()), qPrintable(line));
+        });
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
-// American-to-British conversion of a 500-word text: the shipped map with its patterns compiled
-// once at load, beside building every pattern again on each call.
+// American-to-British conversion of a 500-word text with the shipped map: the one pass over the
+// words with a table lookup, beside running every pair's pattern (compiled once) over the whole
+// text in turn, as the conversion once did.
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
 #include "preferences/LanguageConversionManager.h"
@@ -29,7 +30,7 @@ QString sampleText()
     return words.join(u' ');
 }
 
-void BM_ConvertCompiledOnce(benchmark::State& state)
+void BM_ConvertOnePass(benchmark::State& state)
 {
     const auto& manager = LanguageConversionManager::shared();
     const QString text = sampleText();
@@ -37,26 +38,28 @@ void BM_ConvertCompiledOnce(benchmark::State& state)
         benchmark::DoNotOptimize(manager.convertToBritish(text));
 }
 
-void BM_ConvertCompilingEachCall(benchmark::State& state)
+void BM_ConvertPatternByPattern(benchmark::State& state)
 {
     const Json map = json::decode(fileio::readAll(kResource).value());
-    QList<std::pair<QString, QString>> pairs;
-    for (const auto& [key, value] : map.items())
-        pairs.append({QString::fromStdString(key), QString::fromStdString(value.get<std::string>())});
+    QList<std::pair<QRegularExpression, QString>> pairs;
+    for (const auto& [key, value] : map.items()) {
+        QRegularExpression pattern = LanguageConversionManager::patternFor(QString::fromStdString(key));
+        pattern.optimize();
+        pairs.append({pattern, QString::fromStdString(value.get<std::string>())});
+    }
     const QString text = sampleText();
     for (auto _ : state) {
         QString out = text;
-        for (const auto& [american, british] : pairs)
-            out = LanguageConversionManager::replaceAll(out, LanguageConversionManager::patternFor(american),
-                                                        british);
+        for (const auto& [pattern, british] : pairs)
+            out = LanguageConversionManager::replaceAll(out, pattern, british);
         benchmark::DoNotOptimize(out);
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_ConvertCompiledOnce)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertCompilingEachCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertOnePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertPatternByPattern)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,24 +1,15 @@
 #include "pipeline/ASR.h"
 
 #include "pipeline/PipelineError.h"
+#include "pipeline/UploadClient.h"
 #include "platform/foundation/Logger.h"
 
-#include <QCoroNetworkReply>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 
 namespace tarrow {
 
 namespace {
-struct LaterDeleter
-{
-    void operator()(QObject* o) const { o->deleteLater(); }
-};
-
 PipelineError parseFailure()
 {
     return PipelineError(QStringLiteral("Transcription Error"),
@@ -43,13 +34,14 @@ ASR::ASR(QUrl endpoint, QString apiKey, std::function<Json()> languageParameters
 
 ASR::~ASR() = default;
 
-QNetworkAccessManager& ASR::network()
+UploadClient& ASR::client()
 {
-    if (!m_network) {
-        m_network = std::make_unique<QNetworkAccessManager>();
-        m_network->setTransferTimeout(60000);
+    if (!m_client) {
+        m_client = std::make_unique<UploadClient>();
+        m_client->setTransferTimeout(60000);
+        m_client->setMaxReplyBytes(kMaxReplyBytes);
     }
-    return *m_network;
+    return *m_client;
 }
 
 Json ASR::makeBody(const QByteArray& audio) const
@@ -114,43 +106,29 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
     }
     if (cancel.isCancelled()) throw CancellationError();
 
-    QNetworkRequest request(m_endpoint);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
-    request.setTransferTimeout(60000);
-    request.setRawHeader("Authorization", "Api-Key " + m_apiKey.toUtf8());
-    request.setRawHeader("Content-Type", "application/octet-stream");
-
+    // Not through QNetworkAccessManager: it sends the headers and the body in pieces with Nagle's
+    // algorithm on, and each piece can wait for the service's delayed acknowledgement.
+    QList<std::pair<QByteArray, QByteArray>> headers = {
+        {"Authorization", "Api-Key " + m_apiKey.toUtf8()},
+        {"Content-Type", "application/octet-stream"},
+    };
     QElapsedTimer started;
     started.start();
-    // Deleted later: the coroutine may end inside the reply's own finished signal (an abort).
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(network().post(
-        request, QByteArray(reinterpret_cast<const char*>(packed.data()), qsizetype(packed.size()))));
-    bool oversize = false;
-    QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                     [raw, &oversize](qint64 received, qint64 total) {
-                         if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
-                             oversize = true;
-                             QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-                         }
-                     });
-    if (cancel.state())
-        QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [raw] {
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
-    if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
+    auto posting = client().post(
+        m_endpoint, std::move(headers),
+        QByteArray(reinterpret_cast<const char*>(packed.data()), qsizetype(packed.size())), cancel);
+    packed = {};
+    const UploadClient::Reply reply = co_await std::move(posting);
 
     if (cancel.isCancelled()) throw CancellationError();
-    if (oversize) throw parseFailure();
-    const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    if (reply.tooLarge) throw parseFailure();
+    const int status = reply.status;
     // Which request failed and why; host and path only (the key travels in a header, the audio in
     // the body, neither is logged).
     const QString where = QStringLiteral("host \"%1\" path \"%2\"").arg(m_endpoint.host(), m_endpoint.path());
     if (status == 0) {
-        tlog(QStringLiteral("❌ Speech request to %1 failed before any reply: %2").arg(where, raw->errorString()));
-        throw Error(raw->errorString());
+        tlog(QStringLiteral("❌ Speech request to %1 failed before any reply: %2").arg(where, reply.error));
+        throw Error(reply.error);
     }
     if (status >= 400) tlog(QStringLiteral("❌ Speech request to %1 answered HTTP %2").arg(where).arg(status));
     if (status == 401 || status == 403)
@@ -159,12 +137,8 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
     if (status >= 400)
         throw PipelineError(QStringLiteral("Transcription Error (Your Recording is Saved)"),
                             QStringLiteral("Try again or switch microphone inputs if possible."));
-    if (raw->error() != QNetworkReply::NoError) {
-        tlog(QStringLiteral("❌ Speech request to %1 failed: %2").arg(where, raw->errorString()));
-        throw Error(raw->errorString());
-    }
 
-    const QByteArray replyBytes = raw->readAll();
+    const QByteArray& replyBytes = reply.body;
     Json decoded;
     try {
         decoded = Json::from_msgpack(replyBytes.begin(), replyBytes.end());

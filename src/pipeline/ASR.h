@@ -11,13 +11,13 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace tarrow {
+
+class UploadClient;
 
 // The upload path of speech recognition: the whole recording goes to the model's predict call as a
 // MessagePack body, and the reply's segment texts come back joined. One instance per process; its
-// network manager is made by the first upload and reused so connections stay open.
+// upload client is made by the first upload and reused so its connection stays open.
 class ASR
 {
 public:
@@ -41,12 +41,12 @@ public:
     static QString joinSegments(const Json& reply);
 
 private:
-    QNetworkAccessManager& network();
+    UploadClient& client();
 
     QUrl m_endpoint;
     QString m_apiKey;
     std::function<Json()> m_languageParameters;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<UploadClient> m_client;
 };
 
 } // namespace tarrow

@@ -64,15 +64,41 @@ QCoro::Task<> LocalTranscriptSaver::loadTranscripts()
     TurnEnd end(self, m_turns);
     const Folders folders = m_folders;
     const QDateTime now = m_clock.now();
+    using Items = std::vector<TranscriptItem>;
     // Handed over by pointer: the future gives out copies, and copying thousands of items would
     // stall the main thread again.
-    QFuture<std::shared_ptr<transcriptfiles::Loaded>> reading = QtConcurrent::run([folders, now] {
-        return std::make_shared<transcriptfiles::Loaded>(transcriptfiles::load(folders, now));
-    });
-    const std::shared_ptr<transcriptfiles::Loaded> loaded = co_await reading;
+    QFuture<std::optional<QStringList>> listing =
+        QtConcurrent::run([folders] { return transcriptfiles::listNewestFirst(folders); });
+    const std::optional<QStringList> names = co_await listing;
     if (!self) co_return;
+    std::shared_ptr<Items> items;
+    if (names) {
+        // An empty history shows the most recent transcripts first, while the rest is read.
+        QStringList rest = *names;
+        if (m_transcripts.empty() && rest.size() > kFirstBatch) {
+            const QStringList first = rest.mid(0, kFirstBatch);
+            rest = rest.mid(kFirstBatch);
+            QFuture<std::shared_ptr<Items>> readingFirst = QtConcurrent::run([folders, first, now] {
+                return std::make_shared<Items>(transcriptfiles::read(folders, first, now));
+            });
+            items = co_await readingFirst;
+            if (!self) co_return;
+            if (!items->empty()) setTranscripts(*items);
+        }
+        QFuture<std::shared_ptr<Items>> reading = QtConcurrent::run([folders, rest, now, items] {
+            auto all = std::make_shared<Items>(transcriptfiles::read(folders, rest, now));
+            if (items) {
+                all->insert(all->begin(), items->begin(), items->end());
+                std::stable_sort(all->begin(), all->end(),
+                                 [](const TranscriptItem& a, const TranscriptItem& b) { return a.date > b.date; });
+            }
+            return all;
+        });
+        items = co_await reading;
+        if (!self) co_return;
+        setTranscripts(std::move(*items));
+    }
     // A folder that cannot be read publishes nothing: the list keeps what it had.
-    if (loaded->listed) setTranscripts(std::move(loaded->items));
     if (!m_loaded) {
         m_loaded = true;
         Q_EMIT loadedChanged();
@@ -170,8 +196,8 @@ QCoro::Task<> LocalTranscriptSaver::deleteTranscript(QString id)
         if (fileio::isInside(audio, m_folders.recordings)) recording = audio;
     }
     const QString path = transcriptfiles::fileFor(m_folders, id);
-    QFuture<QString> removing =
-        QtConcurrent::run([path, recording] { return transcriptfiles::remove(path, recording); });
+    QFuture<QString> removing = QtConcurrent::run(
+        [folders = m_folders, path, recording] { return transcriptfiles::remove(folders, path, recording); });
     const QString error = co_await removing;
     if (!self) co_return;
     if (!error.isEmpty()) {

@@ -19,7 +19,8 @@ class Clock;
 // list kept newest first and changed on the main thread only. Files are trusted only so far: an id
 // must be a UUID (it names the file that a delete removes) and an audio file must lie inside the
 // recordings folder (a delete removes it, re-transcription uploads it); any other audio path counts
-// as no recording. One unreadable file is skipped and logged; it never blanks the history.
+// as no recording. One unreadable, unusual or oversized file is skipped and logged; it never blanks
+// the history.
 //
 // File work runs on a pool thread. The operations take turns in the order they were called, each
 // finishing its file work and its list change before the next one starts, so the list always
@@ -48,8 +49,11 @@ public:
     bool isLoaded() const { return m_loaded; }
     const Folders& folders() const { return m_folders; }
 
-    // Reads the folder again and publishes what it holds.
+    // Reads the folder again and publishes what it holds. An empty list first gets the
+    // kFirstBatch most recently modified files, so a large history never shows blank while the rest
+    // is read; a list that is not empty keeps its value until the whole folder is read.
     QCoro::Task<> loadTranscripts();
+    static constexpr qsizetype kFirstBatch = 100;
     // Moves "*.json" files from the legacy folder when no file of that name exists here; never
     // overwrites, never deletes a file. Removes the legacy folder once it is empty. The list is
     // not reloaded.

@@ -19,12 +19,15 @@
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QtConcurrent>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
+
+#include <algorithm>
 
 namespace tarrow {
 
@@ -141,24 +144,82 @@ QString ResultManager::applyReplacements(const QString& text, const std::vector<
         if (!map.contains(it.key())) map.insert(it.key(), it.value());
     if (map.isEmpty()) return text;
 
-    QString out = text;
+    // One pass over the text: a replacement is never searched again, so one term's replacement
+    // cannot be turned into another's (cat to dog, dog to bird leaves "dog"). At each place the
+    // longest term that matches wins.
+    struct Term
+    {
+        std::vector<char32_t> folded;
+        QString replacement;
+    };
+    std::vector<Term> terms;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (it.key().isEmpty()) continue;
-        // The same whole-word rule as the spelling conversion.
-        const QRegularExpression re = LanguageConversionManager::patternFor(it.key());
-        if (!re.isValid()) continue;
-        // The replacement is the user's text as written: no "$1" or "\1" meaning.
-        QString next;
-        qsizetype last = 0;
-        for (auto m = re.globalMatch(out); m.hasNext();) {
-            const QRegularExpressionMatch match = m.next();
-            next += QStringView(out).mid(last, match.capturedStart() - last);
-            next += it.value();
-            last = match.capturedEnd();
-        }
-        next += QStringView(out).mid(last);
-        out = next;
+        Term term;
+        for (char32_t c : it.key().toUcs4())
+            term.folded.push_back(QChar::toCaseFolded(c));
+        term.replacement = it.value();
+        terms.push_back(std::move(term));
     }
+    std::stable_sort(terms.begin(), terms.end(),
+                     [](const Term& a, const Term& b) { return a.folded.size() > b.folded.size(); });
+    QHash<char32_t, std::vector<const Term*>> byFirst;
+    for (const Term& term : terms)
+        byFirst[term.folded.front()].push_back(&term);
+
+    // The text as scalars, with where each begins in the text.
+    std::vector<char32_t> scalars;
+    std::vector<qsizetype> offsets;
+    scalars.reserve(std::size_t(text.size()));
+    offsets.reserve(std::size_t(text.size()) + 1);
+    for (qsizetype at = 0; at < text.size();) {
+        const QChar c = text.at(at);
+        offsets.push_back(at);
+        if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+            scalars.push_back(QChar::surrogateToUcs4(c, text.at(at + 1)));
+            at += 2;
+        } else {
+            scalars.push_back(c.unicode());
+            at += 1;
+        }
+    }
+    offsets.push_back(text.size());
+    const std::size_t n = scalars.size();
+
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const Term* match = nullptr;
+        if (i == 0 || !isWordCharacter(scalars[i - 1])) {
+            const auto candidates = byFirst.constFind(QChar::toCaseFolded(scalars[i]));
+            if (candidates != byFirst.constEnd()) {
+                for (const Term* term : *candidates) {
+                    const std::size_t end = i + term->folded.size();
+                    if (end > n) continue;
+                    if (end < n && isWordCharacter(scalars[end])) continue;
+                    bool same = true;
+                    for (std::size_t k = 1; same && k < term->folded.size(); ++k)
+                        same = QChar::toCaseFolded(scalars[i + k]) == term->folded[k];
+                    if (same) {
+                        match = term;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!match) {
+            ++i;
+            continue;
+        }
+        // The replacement is the user's text as written: no "$1" or "\1" meaning.
+        out += QStringView(text).mid(copied, offsets[i] - copied);
+        out += match->replacement;
+        i += match->folded.size();
+        copied = offsets[i];
+    }
+    out += QStringView(text).mid(copied);
     return out;
 }
 

@@ -106,7 +106,8 @@ public:
                                      const TextSettings& settings);
     // Personal entries that replace (and are enabled) win over team entries of the same term; every
     // match of a term in any case, not touching a word character on either side, becomes the
-    // replacement as written.
+    // replacement as written. One pass over the text, the longest term first at each place; a
+    // replacement is never searched again.
     static QString applyReplacements(const QString& text, const std::vector<GlossaryItem>& personal,
                                      const QMap<QString, QString>& team);
     // Asterisk annotations, doubled spaces, spaces before punctuation, horizontal trim.

@@ -3,12 +3,24 @@
 #include "pipeline/BoundedCall.h"
 #include "pipeline/DefaultProcessor.h"
 #include "pipeline/LocalTranscriptSaver.h"
+#include "pipeline/PipelineError.h"
+#include "pipeline/ResultManager.h"
+#include "pipeline/TranscriptTests.h"
 #include "pipeline/TranscriptionProcessor.h"
 #include "platform/foundation/Logger.h"
 
 #include <QPointer>
 
 namespace tarrow {
+
+namespace {
+// What a dictation shows for a recording without speech.
+PipelineError noSpeech()
+{
+    return PipelineError(QStringLiteral("No Audio Detected"),
+                         QStringLiteral("Please check your microphone input settings."), false);
+}
+} // namespace
 
 QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std::optional<AppInfo> context,
                                           TranscriptItem transcript)
@@ -27,16 +39,21 @@ QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std:
     // destroyed twice by this compiler.
     auto bounded = withTimeout(15.0, operation, upload, services.clock);
     const PipelineResult recognised = co_await std::move(bounded);
+    // The same tests as a dictation: an empty or junk answer ("you") never replaces the saved text.
+    if (recognised.text.isEmpty() || isJunkTranscript(recognised.text)) throw noSpeech();
 
     const std::optional<QStringList> noScreenTerms = QStringList();
     auto styling = services.defaultProcessor.process(recognised.text, context, noScreenTerms);
     const ActionPipelineResult styled = co_await std::move(styling);
+    // The dictation's clean-up of model artefacts; what is left must still say something.
+    const QString text = ResultManager::normalizeFormatting(ResultManager::cleanUp(styled.text));
+    if (text.trimmed().isEmpty()) throw noSpeech();
 
     // The new text itself stays out of the log: only its length.
-    tlog(QStringLiteral("Result of retranscribe is: (%1 characters)").arg(styled.text.size()));
+    tlog(QStringLiteral("Result of retranscribe is: (%1 characters)").arg(text.size()));
     if (!store) co_return;
     // Awaited so the row's loading state ends once the new text is in the list.
-    auto updating = store->updateTranscript(transcript.id, styled.text);
+    auto updating = store->updateTranscript(transcript.id, text);
     co_await std::move(updating);
 }
 

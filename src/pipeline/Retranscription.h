@@ -23,10 +23,11 @@ struct RetranscriptionServices
 };
 
 // Uploads a saved transcript's recording again (within 15 s, "transcribeAudio"), styles the new
-// text as an ordinary dictation with `context` (no junk, wake-phrase or assistant step) and
-// replaces the saved text in the store. Nothing is pasted. Without a recording it returns at
-// once. Throws the upload's error or the time-out; then nothing has changed. The store reports
-// its own saving failures. Start it on the main thread.
+// text as an ordinary dictation with `context` (no wake-phrase or assistant step), cleans it up as
+// the result stage does and replaces the saved text in the store. Nothing is pasted. Without a
+// recording it returns at once. Throws the upload's error, the time-out, or the dictation's "No
+// Audio Detected" error for an empty or junk answer or a text that cleans up to nothing; then
+// nothing has changed. The store reports its own saving failures. Start it on the main thread.
 QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std::optional<AppInfo> context,
                                           TranscriptItem transcript);
 

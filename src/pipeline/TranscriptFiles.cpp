@@ -30,13 +30,31 @@ QStringList listEntries(const QString& folder, bool jsonOnly, bool* ok)
     return names;
 }
 
+// At most kMaxTranscriptFileBytes of a regular file; a pipe, a device or a larger file is refused
+// before anything is read.
+QByteArray readBounded(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!QFileInfo(path).isFile())
+        throw RuntimeError(QStringLiteral("“%1” is not a regular file.").arg(name));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RuntimeError(QStringLiteral("The file “%1” couldn’t be opened.").arg(name));
+    // The size of what was opened, and a read bounded again in case it grows meanwhile.
+    if (file.size() > kMaxTranscriptFileBytes)
+        throw RuntimeError(QStringLiteral("The file “%1” is too large (%2 bytes).").arg(name).arg(file.size()));
+    QByteArray bytes = file.read(kMaxTranscriptFileBytes + 1);
+    if (bytes.size() > kMaxTranscriptFileBytes)
+        throw RuntimeError(QStringLiteral("The file “%1” is too large.").arg(name));
+    if (file.error() != QFileDevice::NoError)
+        throw RuntimeError(QStringLiteral("The file “%1” couldn’t be read.").arg(name));
+    return bytes;
+}
+
 TranscriptItem loadFile(const Folders& folders, const QString& path, const QDateTime& now)
 {
-    const auto bytes = fileio::readAll(path);
-    if (!bytes)
-        throw RuntimeError(
-            QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()));
-    const auto parsed = json::tryDecode(*bytes);
+    const QByteArray bytes = readBounded(path);
+    const auto parsed = json::tryDecode(bytes);
     if (!parsed)
         throw RuntimeError(
             QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
@@ -103,25 +121,51 @@ std::optional<QUrl> checkedAudio(const Folders& folders, const std::optional<QUr
     return url;
 }
 
-Loaded load(const Folders& folders, const QDateTime& now)
+std::optional<QStringList> listNewestFirst(const Folders& folders)
 {
-    Loaded out;
-    const QStringList names = listEntries(folders.transcripts, true, &out.listed);
-    if (!out.listed) {
+    bool listed = false;
+    const QStringList names = listEntries(folders.transcripts, true, &listed);
+    if (!listed) {
         tlog(QStringLiteral("Error loading transcripts: The folder “Transcripts” doesn’t exist."));
-        return out;
+        return std::nullopt;
     }
-    out.items.reserve(std::size_t(names.size()));
+    std::vector<std::pair<qint64, QString>> dated;
+    dated.reserve(std::size_t(names.size()));
+    for (const QString& name : names)
+        dated.emplace_back(QFileInfo(QDir(folders.transcripts).filePath(name)).lastModified().toMSecsSinceEpoch(),
+                           name);
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList out;
+    out.reserve(names.size());
+    for (auto& entry : dated)
+        out << std::move(entry.second);
+    return out;
+}
+
+std::vector<TranscriptItem> read(const Folders& folders, const QStringList& names, const QDateTime& now)
+{
+    std::vector<TranscriptItem> items;
+    items.reserve(std::size_t(names.size()));
     for (const QString& name : names) {
         try {
-            out.items.push_back(loadFile(folders, QDir(folders.transcripts).filePath(name), now));
+            items.push_back(loadFile(folders, QDir(folders.transcripts).filePath(name), now));
         } catch (const std::exception& e) {
             // One bad file must not hide the rest of the history.
             tlog(QStringLiteral("Error loading transcripts: %1 (%2 skipped)").arg(describeError(e), name));
         }
     }
-    std::stable_sort(out.items.begin(), out.items.end(),
+    std::stable_sort(items.begin(), items.end(),
                      [](const TranscriptItem& a, const TranscriptItem& b) { return a.date > b.date; });
+    return items;
+}
+
+Loaded load(const Folders& folders, const QDateTime& now)
+{
+    Loaded out;
+    const auto names = listNewestFirst(folders);
+    if (!names) return out;
+    out.listed = true;
+    out.items = read(folders, *names, now);
     return out;
 }
 
@@ -130,11 +174,21 @@ QString write(const QString& path, const QByteArray& bytes)
     return fileio::writeAtomically(path, bytes);
 }
 
-QString remove(const QString& path, const std::optional<QString>& recording)
+QString remove(const Folders& folders, const QString& path, const std::optional<QString>& recording)
 {
     QFile file(path);
     if (!file.remove()) return file.errorString();
-    if (recording) QFile::remove(*recording);
+    if (!recording) return {};
+    // The path may pass through a link inside the recordings folder that leads anywhere: only the
+    // folder as it really is on disk counts. The file itself, when a link, is removed, not followed.
+    const QString audio = QDir::cleanPath(QFileInfo(*recording).absoluteFilePath());
+    const QString base = QFileInfo(folders.recordings).canonicalFilePath();
+    const QString parent = QFileInfo(QFileInfo(audio).absolutePath()).canonicalFilePath();
+    if (base.isEmpty() || parent.isEmpty() || !(parent == base || parent.startsWith(base + QLatin1Char('/')))) {
+        tlog(QStringLiteral("Recording outside the recordings folder kept"));
+        return {};
+    }
+    QFile::remove(audio);
     return {};
 }
 

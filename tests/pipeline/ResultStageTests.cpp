@@ -104,13 +104,22 @@ TEST(ResultReplacementTest, WholeTermBoundariesForPunctuationCaseAndNonAsciiLett
     }
 }
 
-// Overlapping terms: each pair works on the text the pairs before it produced; a replacement is
-// never searched again for its own term.
-TEST(ResultReplacementTest, OverlappingTermsAndReplacementsThatHoldTheirTerm)
+// One pass over the text: a replacement is never searched again, neither for its own term nor for
+// another's, and where terms overlap the longest that matches wins.
+TEST(ResultReplacementTest, ReplacementsNeverChainAndTheLongestTermWins)
 {
-    const QMap<QString, QString> team = {{"new york", "NYC"}, {"york", "York"}, {"js", "js js"}};
-    EXPECT_EQ(ResultManager::applyReplacements("new york and york", {}, team), "NYC and York");
-    EXPECT_EQ(ResultManager::applyReplacements("js", {}, team), "js js");
+    const QMap<QString, QString> team = {{"new york", "NYC"}, {"york", "York"}, {"js", "js js"},
+                                         {"cat", "dog"},      {"dog", "bird"},  {"new", "brand-new"}};
+    const std::pair<QString, QString> cases[] = {
+        {"My cat sleeps.", "My dog sleeps."},
+        {"dog and cat", "bird and dog"},
+        {"new york and york", "NYC and York"},
+        {"new yorker, new", "brand-new yorker, brand-new"},
+        {"js", "js js"},
+        {"CAT-dog", "dog-bird"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ResultManager::applyReplacements(in, {}, team), out) << in.toStdString();
 }
 
 TEST(ResultScriptTest, TraditionalChineseBecomesSimplifiedOnlyWhereThereIsHan)

@@ -45,7 +45,7 @@ protected:
         processor = std::make_unique<TranscriptionProcessor>(*aiPipeline);
         DefaultProcessor::Styler styler = [this](QString prepared, bool, CancelToken) -> QCoro::Task<QString> {
             styledInputs << prepared;
-            co_return QStringLiteral("Hello from the stand-in, styled.");
+            co_return styledReply;
         };
         defaultProcessor =
             std::make_unique<DefaultProcessor>(*preferences, terms, *session, *errorLogger, clock, styler);
@@ -106,6 +106,7 @@ protected:
     std::unique_ptr<DefaultProcessor> defaultProcessor;
     std::vector<ToastRequest> storeToasts;
     QStringList styledInputs;
+    QString styledReply = QStringLiteral("Hello from the stand-in, styled.");
     QString audio;
 };
 
@@ -205,4 +206,36 @@ TEST_F(RetranscriptionTest, ATranscriptDeletedMeanwhileIsNotRecreated)
     EXPECT_TRUE(fileOnDisk().is_null());
     ASSERT_EQ(storeToasts.size(), 1u);
     EXPECT_EQ(storeToasts[0].title, "Transcript Saving Error");
+}
+
+// What a dictation would never save is not saved here either: an empty or junk answer and a styled
+// text that cleans up to nothing leave the failure mark in place; the rest is cleaned up as the
+// result stage does.
+TEST_F(RetranscriptionTest, EmptyOrJunkAnswersKeepTheSavedTextAndTheRestIsCleanedUp)
+{
+    const TranscriptItem saved = saveFailed();
+    const Json before = fileOnDisk();
+    for (const char* answer : {"you", "You", "", "*music*"}) {
+        SCOPED_TRACE(answer);
+        speech.script(Json{{"segments", *answer ? Json::array({Json{{"text", answer}}}) : Json::array()}});
+        try {
+            runRetranscribe(saved);
+            ADD_FAILURE() << "expected No Audio Detected";
+        } catch (const PipelineError& e) {
+            EXPECT_EQ(e.title(), "No Audio Detected");
+        }
+        EXPECT_EQ(store->transcripts().front().text, kPlaceholder);
+        EXPECT_EQ(fileOnDisk(), before);
+    }
+    EXPECT_TRUE(styledInputs.isEmpty());
+
+    speech.script(Json{{"segments", Json::array({Json{{"text", "Hello there"}}})}});
+    styledReply = QStringLiteral(" *laughs* ");
+    EXPECT_THROW(runRetranscribe(saved), PipelineError);
+    EXPECT_EQ(store->transcripts().front().text, kPlaceholder);
+
+    styledReply = QStringLiteral("<output>Hello *coughs* there ,, friend .");
+    runRetranscribe(saved);
+    EXPECT_EQ(store->transcripts().front().text, "Hello there, friend.");
+    EXPECT_EQ(fileOnDisk()["text"], "Hello there, friend.");
 }

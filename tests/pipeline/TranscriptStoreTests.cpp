@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarrow;
@@ -337,4 +338,84 @@ TEST_F(TranscriptStoreTest, DeleteAllGoesOnPastAFileThatWillNotGoAndListsWhatIsL
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(ids(*store), QStringList{idB});
     EXPECT_TRUE(log.contains("Error clearing all transcripts: "));
+}
+
+// A recording path that runs through a link inside the recordings folder leads outside it: deleting
+// the transcript must not take the file it really names. A link file itself may go.
+TEST_F(TranscriptStoreTest, DeleteNeverFollowsALinkedFolderOutOfTheRecordings)
+{
+    const QString outside = root.filePath(QStringLiteral("precious"));
+    write(QDir(outside).filePath("victim.opus"), "keep");
+    ASSERT_TRUE(QFile::link(outside, QDir(folders.recordings).filePath("linked")));
+    const QString throughLink = QDir(folders.recordings).filePath("linked/victim.opus");
+    const QString linkFile = QDir(folders.recordings).filePath("alias.opus");
+    write(root.filePath("target.opus"), "keep too");
+    ASSERT_TRUE(QFile::link(root.filePath("target.opus"), linkFile));
+
+    auto store = makeStore();
+    save(*store, idA, "through a linked folder", throughLink, 1);
+    save(*store, idB, "a linked file", linkFile, 2);
+    ASSERT_TRUE(store->transcripts()[1].audioURL);
+
+    test::runTask(store->deleteTranscript(idA));
+    EXPECT_TRUE(QFile::exists(QDir(outside).filePath("victim.opus")));
+    EXPECT_EQ(ids(*store), QStringList{idB});
+
+    test::runTask(store->deleteTranscript(idB));
+    EXPECT_FALSE(QFileInfo(linkFile).isSymLink()) << "the link inside the folder goes";
+    EXPECT_TRUE(QFile::exists(root.filePath("target.opus"))) << "what it points at stays";
+}
+
+// A huge file is not read at all (it once held the history blank for seconds) and never hides the
+// others; neither does a pipe, whose read would never end.
+TEST_F(TranscriptStoreTest, OversizedOrUnusualFilesAreSkippedWithoutReadingThem)
+{
+    write(jsonFile(folders, idA), fileJson(idA, "small", 10));
+    QByteArray huge = "{\"id\":\"" + idB.toUtf8() + "\",\"text\":\"";
+    huge += QByteArray(2 * 1024 * 1024, 'x');
+    huge += "\",\"date\":20}";
+    write(jsonFile(folders, idB), huge);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(jsonFile(folders, idC)).constData(), 0600), 0);
+
+    auto store = makeStore();
+    EXPECT_EQ(ids(*store), QStringList{idA});
+    EXPECT_TRUE(log.contains("too large"));
+}
+
+// An empty history gets the most recent transcripts before the whole folder is read; the full list
+// follows, newest first, and a list already shown is never blanked by a reload.
+TEST_F(TranscriptStoreTest, ALargeHistoryShowsItsNewestBeforeTheRestIsRead)
+{
+    const int total = int(LocalTranscriptSaver::kFirstBatch) + 50;
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (int i = 0; i < total; ++i) {
+        const QString id = QStringLiteral("AAAAAAAA-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        write(jsonFile(folders, id), fileJson(id, QString::number(i), 1000 + i));
+        QFile f(jsonFile(folders, id));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(base.addSecs(i), QFileDevice::FileModificationTime);
+    }
+    struct Seen
+    {
+        std::size_t size;
+        bool loaded;
+        QString newest;
+    };
+    std::vector<Seen> seen;
+    auto store = makeLoadingStore();
+    QObject::connect(store.get(), &LocalTranscriptSaver::transcriptsChanged, store.get(), [&] {
+        seen.push_back({store->transcripts().size(), store->isLoaded(), store->transcripts().front().text});
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return store->isLoaded(); }));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].size, std::size_t(LocalTranscriptSaver::kFirstBatch));
+    EXPECT_FALSE(seen[0].loaded);
+    EXPECT_EQ(seen[0].newest, QString::number(total - 1));
+    EXPECT_EQ(seen[1].size, std::size_t(total));
+    EXPECT_EQ(store->transcripts().back().text, "0");
+
+    seen.clear();
+    test::runTask(store->loadTranscripts());
+    ASSERT_EQ(seen.size(), 1u) << "a reload publishes once, the whole list";
+    EXPECT_EQ(seen[0].size, std::size_t(total));
 }

@@ -1,3 +1,5 @@
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
 #include "preferences/LanguageConversionManager.h"
 
@@ -124,4 +126,87 @@ TEST(ShippedSpellings, LoadAndConvertTypicalWords)
     EXPECT_EQ(
         m.convertToBritish("The Color of the center: we organized a catalog, traveled and analyzed it."),
         "The Colour of the centre: we organised a catalogue, travelled and analysed it.");
+}
+
+namespace {
+// The conversion as it once was: every pair's pattern in the map's order, each over the whole text
+// the pairs before it produced.
+QString convertPatternByPattern(const Json& map, const QString& text)
+{
+    QString out = text;
+    for (const auto& [american, british] : map.items()) {
+        const QString key = QString::fromStdString(american);
+        if (key.isEmpty()) continue;
+        out = LanguageConversionManager::replaceAll(out, LanguageConversionManager::patternFor(key),
+                                                    QString::fromStdString(british.get<std::string>()));
+    }
+    return out;
+}
+
+// Every spelling of the shipped map in many surroundings: cases, punctuation, the text's edges,
+// longer words, word characters beyond ASCII and characters that fold to ASCII letters.
+QStringList variedTexts(const Json& map)
+{
+    QStringList texts;
+    QString text;
+    int n = 0;
+    for (const auto& [american, british] : map.items()) {
+        const QString w = QString::fromStdString(american);
+        QString mixed = w;
+        for (qsizetype i = 0; i < mixed.size(); i += 2)
+            mixed[i] = mixed[i].toUpper();
+        QString kelvin = w;
+        kelvin.replace(QLatin1Char('k'), QChar(0x212A));
+        QString longS = w;
+        longS.replace(QLatin1Char('s'), QChar(0x017F));
+        const QStringList variants = {
+            w,
+            w.toUpper(),
+            w.left(1).toUpper() + w.mid(1),
+            mixed,
+            w + QStringLiteral(","),
+            QStringLiteral("(") + w + QStringLiteral(")"),
+            w + QStringLiteral("'s"),
+            w + QStringLiteral("-") + w,
+            QStringLiteral("un") + w,
+            w + QStringLiteral("s"),
+            w + QStringLiteral("_x"),
+            w + QStringLiteral("2"),
+            w + QStringLiteral("\u00B2"),
+            w + QStringLiteral("\u0301"),
+            QStringLiteral("\u00E9") + w,
+            QStringLiteral("\U0001F600") + w,
+            kelvin,
+            longS,
+            w + QStringLiteral("\n") + w.toUpper() + QStringLiteral("."),
+        };
+        text += variants.join(n % 3 == 0 ? QStringLiteral(" ") : QStringLiteral("\t"));
+        text += QStringLiteral(" ");
+        if (++n % 40 == 0) {
+            texts << text;
+            text = w; // the next text begins with a spelling at its very edge
+        }
+    }
+    texts << text + QStringLiteral(" end");
+    return texts;
+}
+} // namespace
+
+// The one-pass conversion gives exactly what applying every pattern in turn gave.
+TEST(ShippedSpellings, OnePassGivesWhatEveryPatternInTurnGave)
+{
+    auto& m = LanguageConversionManager::shared();
+    ASSERT_TRUE(m.isLoaded());
+    const Json map = json::decode(fileio::readAll(QStringLiteral(":/tarrow/american_spellings.json")).value());
+    // The shipped map has no chains (a British spelling that is itself an American one); with one,
+    // the order of the patterns would matter.
+    for (const auto& [american, british] : map.items())
+        EXPECT_FALSE(map.contains(british.get<std::string>())) << american;
+    std::size_t changed = 0;
+    for (const QString& text : variedTexts(map)) {
+        const QString expected = convertPatternByPattern(map, text);
+        changed += expected != text;
+        ASSERT_EQ(m.convertToBritish(text), expected) << text.left(200).toStdString();
+    }
+    EXPECT_GT(changed, 0u);
 }

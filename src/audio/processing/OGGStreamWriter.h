@@ -12,7 +12,8 @@
 namespace tarrow {
 
 // Encodes mono 16-bit PCM into an Ogg Opus stream (RFC 7845) held in memory, and writes the whole
-// file atomically on finish. 20 ms frames, the encoder's defaults otherwise; the pre-skip is the
+// file on finish under a temporary name renamed into place (flushed to disk afterwards, off the
+// caller's path). 20 ms frames, the encoder's defaults otherwise; the pre-skip is the
 // encoder's look-ahead; the last page carries the end-of-stream flag and the granule position of the
 // last sample written (pre-skip plus every sample), so decoders give back exactly what was written.
 // Not thread-safe: one writer belongs to one serial queue.
