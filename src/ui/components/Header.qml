@@ -26,6 +26,7 @@ RowLayout {
             color: Theme.black
         }
         Text {
+            objectName: "headerDescription"
             text: root.description
             textFormat: Text.PlainText
             font.family: Theme.fontFamily

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Tarrow.Onboarding
+import Tarrow.Components
 import OnboardingTest
 
 // The flow's pages over a sim harness: what each shows and enables, and where Next and Back go.
@@ -106,6 +107,18 @@ Item {
             mouseClick(next)
             tryCompare(view.coordinator, "currentStep", 3, 3000)
             compare(harness.storedUseCase(), "Prompting AI (e.g. Cursor, ChatGPT)")
+        }
+
+        function test_nextLooksDisabledWhileTheAnswerUploads() {
+            open(2)
+            harness.signInUnreachableUser()
+            const next = visibleItem("nextButton")
+            mouseClick(visibleItem("answer_Prompting AI (e.g. Cursor, ChatGPT)"))
+            verify(next.lit)
+            mouseClick(next)
+            tryVerify(() => !next.enabled, 2000)
+            verify(!next.lit, "a disabled Next keeps its enabled colours")
+            compare(next.backgroundColor, Theme.lightPurple)
         }
 
         function test_sourceAnswerIsOneAcrossBothColumns() {
