@@ -51,7 +51,7 @@ TestCase {
         const page = createTemporaryObject(finalComp, testCase)
         const subtitle = findChild(page, "subtitle")
         compare(subtitle.text, "Just press and hold " + Harness.hotkeyText() + ", speak, and release when done.")
-        verify(Harness.hotkeyText() !== "Fn")
+        verify(Harness.hotkeyText() !== "Right Ctrl")
         const title = findChild(page, "title")
         verify(title.text.indexOf("<i>anywhere</i>") >= 0)
         verify(title.text.indexOf("_") < 0)

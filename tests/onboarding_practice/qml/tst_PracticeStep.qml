@@ -22,9 +22,9 @@ TestCase {
     function test_instruction_follows_the_shortcut() {
         const page = createTemporaryObject(noteStep, testCase)
         const instruction = findChild(page, "instruction")
-        compare(instruction.text, "Press and hold (Fn) to start dictating. Release when done speaking.")
+        compare(instruction.text, "Press and hold (Right Ctrl) to start dictating. Release when done speaking.")
         Harness.saveRightControlHotkey()
-        compare(instruction.text, "Press and hold (Fn) to start dictating. Release when done speaking.")
+        compare(instruction.text, "Press and hold (Right Ctrl) to start dictating. Release when done speaking.")
         wait(0)
         tryCompare(instruction, "text", "Press and hold (" + Harness.hotkeyText() + ") to start dictating. Release when done speaking.")
     }

@@ -182,6 +182,9 @@ Item {
             tryCompare(box, "pressed", true)
             verify(harness.releaseKey(63))
             tryCompare(box, "pressed", false)
+            // X11 has no Fn key: the screens name the key that plays it.
+            verify(visibleItem("stepSubtitle").text.indexOf("We recommend using the Right Ctrl key.") >= 0)
+            compare(item("keyCap").text, "Right Ctrl")
         }
 
         function test_languagePills() {
