@@ -20,8 +20,7 @@ ExplorerResult GeneralWebExplorer::explore(qint32 pid)
     const QString title =
         m_reader.string(*window, QStringLiteral("AXTitle")).value_or(QStringLiteral("Untitled"));
     const AXElement root = findWebArea(*window, kWebAreaSearchDepth).value_or(*window);
-    // Only what the user can see: a toolkit keeps every closed menu in the tree.
-    extractProperNouns(walks::allText(m_reader, root, kTextDepth, true));
+    extractProperNouns(walks::allText(m_reader, root, kTextDepth));
     return {{QStringLiteral("windowTitle"), title}, {QStringLiteral("glossary"), m_properNouns}};
 }
 

@@ -50,7 +50,7 @@ struct Word
     qsizetype start;
     qsizetype end;
     bool sentenceStart; // first word of the text, of a line, or after . ! ?
-    bool joinedToPrevious; // exactly one space or tab between it and the word before
+    bool joinedToPrevious; // only horizontal space between it and the word before
     bool lastOnLine = false; // no further word before the next line break
 };
 
@@ -59,7 +59,6 @@ QList<Word> words(const QString& text)
     QList<Word> out;
     bool sentenceStart = true;
     bool onlySpaceSince = false;
-    int spacesSince = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];
@@ -69,11 +68,9 @@ QList<Word> words(const QString& text)
                    (isWordChar(text[end]) ||
                     (isJoiner(text[end]) && end + 1 < text.size() && isWordChar(text[end + 1]))))
                 ++end;
-            // A run of blanks separates labels laid out apart ("Save        Save"), not the parts of one name.
-            out.append({i, end, sentenceStart, onlySpaceSince && spacesSince == 1});
+            out.append({i, end, sentenceStart, onlySpaceSince});
             sentenceStart = false;
             onlySpaceSince = true;
-            spacesSince = 0;
             i = end;
             continue;
         }
@@ -81,7 +78,6 @@ QList<Word> words(const QString& text)
         if (lineBreak && !out.isEmpty()) out.back().lastOnLine = true;
         if (lineBreak || c == u'.' || c == u'!' || c == u'?') sentenceStart = true;
         if (!isHorizontalSpace(c)) onlySpaceSince = false;
-        ++spacesSince;
         ++i;
     }
     if (!out.isEmpty()) out.back().lastOnLine = true;
