@@ -161,7 +161,8 @@ bool AppShell::show(const QVariantMap& extraProperties)
     // Closing the window hides it (the program does not quit on its last window): that is the
     // moment to become a tray-only program.
     connect(m_window, &QWindow::visibleChanged, m_delegate, [this](bool visible) {
-        if (!visible && m_policy->policy() == ActivationPolicy::Policy::regular && !m_delegate->isQuitting()) {
+        if (!visible && m_policy->policy() == ActivationPolicy::Policy::regular && !m_delegate->isQuitting() &&
+            !m_policy->recreating()) {
             m_delegate->applicationShouldTerminateAfterLastWindowClosed();
             logHowToReopen();
         }

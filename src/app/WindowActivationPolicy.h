@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/ActivationPolicy.h"
+#include "platform/screen/linux/X11WindowProbe.h"
 
 #include <QPointer>
 #include <QWindow>
@@ -8,7 +9,8 @@
 namespace tarrow {
 
 // The activation policy on a desktop without a Dock: regular shows and raises the dashboard
-// window; accessory leaves the program running with its tray icon only.
+// window; accessory leaves the program running with its tray icon only. A window whose native
+// window was destroyed from outside is made anew when it is to be shown.
 class WindowActivationPolicy final : public ActivationPolicy
 {
 public:
@@ -18,7 +20,7 @@ public:
         m_policy = policy;
         if (!m_window) return;
         if (policy == Policy::regular)
-            m_window->show();
+            showAlive();
         else
             m_window->hide();
     }
@@ -26,13 +28,28 @@ public:
     void activate() override
     {
         if (!m_window || m_policy != Policy::regular) return;
-        m_window->show();
+        showAlive();
         m_window->raise();
         m_window->requestActivate();
     }
 
+    // True while a window destroyed from outside is being made anew: its hiding is no close.
+    bool recreating() const { return m_recreating; }
+
 private:
+    void showAlive()
+    {
+        if (m_window->handle() && !nativeWindowAlive(*m_window)) {
+            // Qt still holds the dead window's id: give it up, so show() creates a new one.
+            m_recreating = true;
+            m_window->destroy();
+            m_recreating = false;
+        }
+        m_window->show();
+    }
+
     QPointer<QWindow> m_window;
+    bool m_recreating = false;
     Policy m_policy = Policy::regular;
 };
 

@@ -22,7 +22,8 @@ constexpr std::array<ModifierKeyInfo, 12> kModifierKeys{{
     {60, "Right Shift", u8"⇧ Shift →", true},
     {55, "Left Command", u8"⌘ Cmd", false},
     {54, "Right Command", u8"⌘ Cmd →", true},
-    {63, "Fn", u8"Fn", false},
+    // X11 never sees Fn; Right Ctrl plays it, so that is the key the user is told to press.
+    {63, "Fn", u8"Right Ctrl", false},
 }};
 
 // Names of the ordinary keys 0..53; empty where a code has no name.
@@ -46,6 +47,11 @@ const ModifierKeyInfo* modifierKeyInfo(std::uint16_t keyCode)
     for (const auto& info : kModifierKeys)
         if (info.keyCode == keyCode) return &info;
     return nullptr;
+}
+
+QString fnKeyLabel()
+{
+    return fromU8(modifierKeyInfo(HotkeyData::fnKeyCode)->shortLabel);
 }
 
 std::optional<QString> keyCodeCharacterName(std::uint16_t keyCode)

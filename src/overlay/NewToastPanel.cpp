@@ -6,6 +6,7 @@
 #include "platform/screen/ScreenService.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QQuickItem>
 
 namespace tarrow {
@@ -32,10 +33,12 @@ void NewToastPanel::setupContent()
     const QSize size = m_content ? QSizeF(m_content->implicitWidth(), m_content->implicitHeight()).toSize()
                                  : QSize(344 + 2 * margin, 68 + 2 * margin);
     if (const auto screen = m_screens.mainScreen()) {
-        const QRect frame = screen->geometry;
-        placeOn(*screen, QRect(QPoint(frame.x() + (frame.width() - size.width()) / 2,
-                                      frame.bottom() + 1 - size.height()),
-                               size));
+        const QRect frame = screen->availableGeometry.isEmpty() ? screen->geometry : screen->availableGeometry;
+        m_area = frame;
+        placeOn(*screen, keptInside(QRect(QPoint(frame.x() + (frame.width() - size.width()) / 2,
+                                                 frame.bottom() + 1 - size.height()),
+                                          size),
+                                    frame));
     } else {
         resize(size);
     }
@@ -46,8 +49,9 @@ void NewToastPanel::setupContent()
         const QSize wanted = QSizeF(m_content->implicitWidth(), m_content->implicitHeight()).toSize();
         if (wanted == this->size() || wanted.isEmpty()) return;
         const QPoint topRight = geometry().topRight();
-        setGeometry(QRect(QPoint(topRight.x() + 1 - wanted.width(), topRight.y()), wanted));
-        m_content->setSize(wanted);
+        const QRect placed = QRect(QPoint(topRight.x() + 1 - wanted.width(), topRight.y()), wanted);
+        setGeometry(m_area.isEmpty() ? placed : keptInside(placed, m_area));
+        m_content->setSize(this->size());
     };
     connect(m_content, &QQuickItem::implicitWidthChanged, this, fit);
     connect(m_content, &QQuickItem::implicitHeightChanged, this, fit);
@@ -66,9 +70,19 @@ void NewToastPanel::placeUnderPointer()
     auto screen = m_screens.screenWithPointer();
     if (!screen) screen = m_screens.mainScreen();
     if (!screen) return;
-    const QRect frame = screen->geometry;
-    placeOn(*screen, QRect(QPoint(frame.right() + 1 - width(), frame.top()), size()));
+    const QRect frame = screen->availableGeometry.isEmpty() ? screen->geometry : screen->availableGeometry;
+    m_area = frame;
+    placeOn(*screen, keptInside(QRect(QPoint(frame.right() + 1 - width(), frame.top()), size()), frame));
     raise();
+}
+
+QRect NewToastPanel::keptInside(const QRect& wanted, const QRect& area)
+{
+    if (area.isEmpty()) return wanted;
+    const QSize size = wanted.size().boundedTo(area.size());
+    const int x = std::clamp(wanted.x(), area.left(), area.right() + 1 - size.width());
+    const int y = std::clamp(wanted.y(), area.top(), area.bottom() + 1 - size.height());
+    return QRect(QPoint(x, y), size);
 }
 
 void NewToastPanel::close()

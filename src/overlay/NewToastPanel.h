@@ -33,9 +33,12 @@ public:
     void setupContent();
     // Fades the panel in and starts the toast's time.
     void showToast();
-    // Moves the panel's top-right corner onto the top-right corner of the screen under the pointer
-    // (the main screen when the pointer is on none); without screens it stays put.
+    // Moves the panel's top-right corner onto the top-right corner of the available area (without
+    // panels) of the screen under the pointer (the main screen when the pointer is on none);
+    // without screens it stays put.
     void placeUnderPointer();
+    // `wanted` moved, then cut if it must be, so that it lies inside `area`.
+    static QRect keptInside(const QRect& wanted, const QRect& area);
     // The exit: the card slides out, 0.4 s later the panel fades for 0.3 s and is ordered out.
     // A toast closes once; later calls do nothing.
     void close();
@@ -47,6 +50,8 @@ private:
     Clock& m_clock;
     ScreenService& m_screens;
     QPointer<QQuickItem> m_content;
+    // The available area of the screen the panel was put on.
+    QRect m_area;
     bool m_closing = false;
 };
 

@@ -8,7 +8,7 @@
 
 namespace tarrow {
 
-QString toastDescriptionHtml(const QString& markdown, const QColor& linkColor)
+QString toastDescriptionHtml(const QString& markdown, const QColor& linkColor, const QColor& linkBackground)
 {
     QTextDocument document;
     document.setMarkdown(withoutMarkdownImages(markdown),
@@ -26,6 +26,7 @@ QString toastDescriptionHtml(const QString& markdown, const QColor& linkColor)
             if (!fragment.charFormat().isAnchor()) continue;
             QTextCharFormat link;
             link.setForeground(linkColor);
+            if (linkBackground.isValid()) link.setBackground(linkBackground);
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(link);

@@ -17,7 +17,25 @@ LaunchAtLoginManager::LaunchAtLoginManager(UserPreferences& preferences, LoginIt
                                            QObject* parent)
     : QObject(parent), m_preferences(preferences), m_loginItem(loginItem)
 {
-    if (m_preferences.preferences().launchAtLogin) setLaunchAtLogin(true);
+    if (!m_preferences.preferences().launchAtLogin) return;
+    // The user switched the entry off in the desktop's start-up settings: that answer stands and
+    // the setting follows it. An entry that is missing (first start, failed registration) is written.
+    if (m_loginItem.isSwitchedOff()) {
+        tlog(QStringLiteral("Launch at login was switched off in the desktop's settings; keeping it off"));
+        storeLater(false);
+        return;
+    }
+    setLaunchAtLogin(true);
+}
+
+void LaunchAtLoginManager::storeLater(bool enabled)
+{
+    runOnMain(
+        [this, enabled] {
+            m_preferences.update([enabled](Preferences& p) { p.launchAtLogin = enabled; });
+            m_preferences.savePreferences();
+        },
+        this);
 }
 
 void LaunchAtLoginManager::setLaunchAtLogin(bool enabled)
@@ -29,12 +47,7 @@ void LaunchAtLoginManager::setLaunchAtLogin(bool enabled)
              error);
         return;
     }
-    runOnMain(
-        [this, enabled] {
-            m_preferences.update([enabled](Preferences& p) { p.launchAtLogin = enabled; });
-            m_preferences.savePreferences();
-        },
-        this);
+    storeLater(enabled);
 }
 
 } // namespace tarrow

@@ -15,7 +15,8 @@ class LaunchAtLoginManager : public QObject
     Q_OBJECT
 public:
     static LaunchAtLoginManager& shared();
-    // Registers at once when the settings ask for it.
+    // Registers at once when the settings ask for it, unless the desktop's settings switched the
+    // entry off: then the stored setting follows the desktop.
     LaunchAtLoginManager(UserPreferences& preferences, LoginItem& loginItem, QObject* parent = nullptr);
 
     // Registers (true) or removes (false) the login item; on success the setting is stored in a
@@ -23,6 +24,8 @@ public:
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
 
 private:
+    void storeLater(bool enabled);
+
     UserPreferences& m_preferences;
     LoginItem& m_loginItem;
 };

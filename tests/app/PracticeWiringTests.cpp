@@ -171,7 +171,7 @@ TEST_F(PracticeWiringTest, StartNowGivesTheHotkeyBackToTheNotchAndShowsTheTutori
     EXPECT_TRUE(panel->isVisible());
     ASSERT_TRUE(appScreens().mainScreen());
     EXPECT_EQ(panel->geometry(), appScreens().mainScreen()->geometry);
-    EXPECT_EQ(panel->hotkeyText(), QStringLiteral("Fn"));
+    EXPECT_EQ(panel->hotkeyText(), QStringLiteral("Right Ctrl"));
 }
 
 TEST_F(PracticeWiringTest, DoneOnTheLastPageClosesTheTutorial)

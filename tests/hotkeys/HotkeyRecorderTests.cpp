@@ -55,7 +55,7 @@ TEST_F(HotkeyRecorderTest, FnAloneIsRecordedAndEndsOnRelease)
     EXPECT_EQ(model.currentDisplay(), "Press key(s)");
     ASSERT_TRUE(tap);
     tap->press(Fn);
-    EXPECT_EQ(model.currentDisplay(), "Fn");
+    EXPECT_EQ(model.currentDisplay(), "Right Ctrl");
     ASSERT_TRUE(bound);
     EXPECT_EQ(*bound, defaultFnHotkey());
     tap->release(Fn);
@@ -163,7 +163,7 @@ TEST_F(HotkeyRecorderTest, FnArrowKeysChangeNothing)
     tap->press(179);
     tap->release(179);
     tap->press(180);
-    EXPECT_EQ(model.currentDisplay(), "Fn");
+    EXPECT_EQ(model.currentDisplay(), "Right Ctrl");
     EXPECT_TRUE(bound->nonModifierKeys.empty());
 }
 

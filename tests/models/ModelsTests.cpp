@@ -65,7 +65,7 @@ TEST(HotkeyData, DisplayString)
         HotkeyData hotkey;
         QString expected;
     } cases[] = {
-        {defaultFnHotkey(), "Fn"},
+        {defaultFnHotkey(), "Right Ctrl"}, // the key that plays Fn on X11
         {mod(54), QString::fromUtf8("⌘ Cmd →")},
         {notModifierOnly, "Right Command"},
         {unknownModifier, "Caps"},

@@ -123,7 +123,7 @@ TEST_F(PracticeModelTest, EmailStepTitlesTheWindowAndGivesTheTitleBackWhenItLeav
 TEST_F(PracticeModelTest, ShortcutTextReloadsOnTheTurnAfterHotkeyDidChange)
 {
     auto model = makeModel();
-    EXPECT_EQ(model->currentHotkeyText(), "Fn");
+    EXPECT_EQ(model->currentHotkeyText(), "Right Ctrl");
     HotkeyData ctrl;
     ctrl.keyCode = VirtualKey::RightControl;
     ctrl.keyName = "Right Control";
@@ -133,11 +133,11 @@ TEST_F(PracticeModelTest, ShortcutTextReloadsOnTheTurnAfterHotkeyDidChange)
     int changes = 0;
     QObject::connect(model.get(), &FirstDictationViewModel::currentHotkeyChanged, [&] { ++changes; });
     notifications.post(Notifications::HotkeyDidChange);
-    EXPECT_EQ(model->currentHotkeyText(), "Fn");
+    EXPECT_EQ(model->currentHotkeyText(), "Right Ctrl");
     QCoreApplication::processEvents();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(model->currentHotkeyText(), ctrl.displayString());
-    EXPECT_NE(model->currentHotkeyText(), "Fn");
+    EXPECT_NE(model->currentHotkeyText(), "Right Ctrl");
 }
 
 TEST(PersonalizationIntroTest, OfferedUntilTheIntroFinishesAndNeverAgainAfterARestart)

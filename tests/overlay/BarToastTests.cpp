@@ -61,19 +61,20 @@ TEST_F(BarToast, ShowToastFromAnyThreadReturnsAtOnceAndBuildsOnTheMainThread)
     EXPECT_EQ(panel->viewModel()->iconColor(), QColor(0x00, 0x66, 0xCC));
 }
 
-TEST_F(BarToast, SitsAtTheTopRightOfTheScreenUnderThePointer)
+TEST_F(BarToast, SitsAtTheTopRightOfTheAvailableAreaOfTheScreenUnderThePointer)
 {
-    screens.setScreens(
-        {SimScreenService::plainScreen(QStringLiteral("left"), QRect(0, 0, 1920, 1080)),
-         SimScreenService::plainScreen(QStringLiteral("right"), QRect(1920, -200, 2560, 1440))});
+    // The right screen has a panel along its right edge as well as the top one.
+    ScreenInfo right = SimScreenService::plainScreen(QStringLiteral("right"), QRect(1920, -200, 2560, 1440));
+    right.availableGeometry.setRight(right.availableGeometry.right() - 48);
+    screens.setScreens({SimScreenService::plainScreen(QStringLiteral("left"), QRect(0, 0, 1920, 1080)), right});
     const struct
     {
         QPointF pointer;
         QPoint topRight;
     } cases[] = {
-        {{2500, 300}, {1920 + 2560, -200}}, // on the second screen
-        {{100, 100}, {1920, 0}},            // on the main screen
-        {{-500, 5000}, {1920, 0}},          // on none: the main screen
+        {{2500, 300}, {1920 + 2560 - 48, -200 + 24}}, // on the second screen, beside and under its panels
+        {{100, 100}, {1920, 24}},                     // on the main screen, under its top panel
+        {{-500, 5000}, {1920, 24}},                   // on none: the main screen
     };
     for (const auto& c : cases) {
         screens.setPointerPosition(c.pointer);
@@ -82,6 +83,22 @@ TEST_F(BarToast, SitsAtTheTopRightOfTheScreenUnderThePointer)
         EXPECT_EQ(panel->width(), 344 + 24);
         EXPECT_GE(panel->height(), 68 + 24);
     }
+}
+
+TEST(BarToastPlacement, AToastIsKeptInsideTheArea)
+{
+    const QRect area(0, 24, 1280, 776);
+    const struct
+    {
+        QRect wanted;
+        QRect kept;
+    } cases[] = {
+        {QRect(912, 24, 368, 92), QRect(912, 24, 368, 92)},    // already inside
+        {QRect(1100, 0, 368, 92), QRect(912, 24, 368, 92)},    // past the right edge and over the panel
+        {QRect(-40, 760, 368, 92), QRect(0, 708, 368, 92)},    // past the left and bottom edges
+        {QRect(0, 24, 1400, 900), QRect(0, 24, 1280, 776)},    // larger than the area: cut to it
+    };
+    for (const auto& c : cases) EXPECT_EQ(NewToastPanel::keptInside(c.wanted, area), c.kept) << c.wanted.x();
 }
 
 // The card is 344 wide and 24 taller than its row; the row is as tall as its tallest part and at

@@ -70,15 +70,8 @@ Item {
             onClicked: AlertController.dismiss()
         }
     }
-    Loader {
-        objectName: "alertContent"
+    AlertContentHost {
         anchors.centerIn: parent
-        active: AlertController.isPresented && AlertController.content !== null
-        sourceComponent: AlertController.content
-        opacity: active ? 1 : 0
-        Behavior on opacity {
-            NumberAnimation { duration: 200 }
-        }
     }
 
     Component {

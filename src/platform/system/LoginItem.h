@@ -19,6 +19,8 @@ public:
     virtual QString unregisterItem() = 0;
     // Registered and not switched off by the desktop's own settings.
     virtual bool isEnabled() const = 0;
+    // Registered, then switched off in the desktop's own start-up settings: the user's answer.
+    virtual bool isSwitchedOff() const = 0;
 };
 
 } // namespace tarrow

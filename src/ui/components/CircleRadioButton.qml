@@ -9,6 +9,7 @@ SimpleScaleButton {
     readonly property bool isSelected: selectedID === buttonID
     signal selected(var buttonID)
 
+    focusRadius: 12
     implicitWidth: 24
     implicitHeight: 24
 

@@ -1,11 +1,28 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 
-// The on/off switch. A tap flips `isOn` and emits `toggled`; the screen may also set `isOn` itself.
+// The on/off switch. A tap, or Space while it has focus, flips `isOn` and emits `toggled`; the
+// screen may also set `isOn` itself.
 Item {
     id: root
     property bool isOn: false
     signal toggled(bool isOn)
+
+    function toggle() {
+        root.isOn = !root.isOn
+        root.toggled(root.isOn)
+    }
+
+    activeFocusOnTab: enabled
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: root.isOn
+    Accessible.onToggleAction: root.toggle()
+    Accessible.onPressAction: root.toggle()
+    Keys.onSpacePressed: event => {
+        if (event.isAutoRepeat) return
+        root.toggle()
+    }
 
     implicitWidth: 36
     implicitHeight: 24
@@ -37,10 +54,8 @@ Item {
     }
 
     TapHandler {
-        onTapped: {
-            root.isOn = !root.isOn
-            root.toggled(root.isOn)
-        }
+        onTapped: root.toggle()
     }
+    FocusRing { cornerRadius: 12 }
     PointingHandCursor {}
 }

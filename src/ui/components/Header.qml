@@ -14,8 +14,12 @@ RowLayout {
 
     spacing: 8
 
+    // Sized by the row, never by a binding to its width: bound to root.width the description was
+    // laid out at width 0 on a page's first show, wrapped into a narrow column and overlapped
+    // what follows.
     ColumnLayout {
         Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+        Layout.fillWidth: true
         spacing: 6
         Text {
             text: root.title
@@ -26,17 +30,17 @@ RowLayout {
             color: Theme.black
         }
         Text {
+            objectName: "headerDescription"
             text: root.description
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 12
             color: Theme.black
             opacity: 0.9
-            Layout.maximumWidth: root.width * 0.75
+            Layout.fillWidth: true
             wrapMode: Text.Wrap
         }
     }
-    Item { Layout.fillWidth: true }
     ColumnLayout {
         visible: root.activeStat
         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter

@@ -113,5 +113,6 @@ T.AbstractButton {
         }
     }
 
+    FocusRing { cornerRadius: root.cornerRadius }
     PointingHandCursor {}
 }

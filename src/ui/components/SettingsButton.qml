@@ -47,5 +47,6 @@ T.AbstractButton {
         }
     }
 
+    FocusRing { cornerRadius: 8 }
     PointingHandCursor {}
 }

@@ -35,4 +35,5 @@ T.AbstractButton {
             transparentBorder: true
         }
     }
+    FocusRing { cornerRadius: 6 }
 }

@@ -5,6 +5,8 @@ import QtQuick.Templates as T
 T.AbstractButton {
     id: root
     property real pressedScale: 0.97
+    // The corner radius of the keyboard-focus ring.
+    property real focusRadius: 4
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
@@ -22,5 +24,6 @@ T.AbstractButton {
         color: Theme.primary
     }
 
+    FocusRing { cornerRadius: root.focusRadius }
     PointingHandCursor {}
 }

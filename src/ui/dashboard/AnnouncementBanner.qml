@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Dashboard
 
-// The announcement above the page: Markdown text in white on the severity's colour.
+// The announcement above the page: the message (rich text made from its Markdown, links in Primary
+// on white so they read on every severity) in white on the severity's colour.
 Rectangle {
     id: root
     property bool shown: false
@@ -31,12 +32,11 @@ Rectangle {
         Text {
             objectName: "bannerText"
             Layout.maximumWidth: root.width - 80
-            text: root.message.replace(/!\[/g, "[")
-            textFormat: Text.MarkdownText
+            text: root.message
+            textFormat: Text.RichText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: "white"
-            linkColor: Theme.primary
             font.family: Theme.fontFamily
             font.pixelSize: 13
             onLinkActivated: link => root.linkActivated(link)

@@ -1,6 +1,7 @@
 #include "ui/dashboard/DashboardViewModel.h"
 
 #include "account/SessionManager.h"
+#include "overlay/ToastText.h"
 
 #include <array>
 
@@ -24,14 +25,14 @@ QString DashboardViewModel::pageFor(const QString& selectedNavigation)
 
 QColor DashboardViewModel::severityColor(int severity)
 {
-    // The platform's standard blue, orange, red and green.
+    // Blue, orange, red and green dark enough for the banner's white 13-pixel text (4.5:1 at least).
     switch (static_cast<AnnouncementSeverity>(severity)) {
-    case AnnouncementSeverity::warning: return QColor(0xFF, 0x95, 0x00);
-    case AnnouncementSeverity::error: return QColor(0xFF, 0x3B, 0x30);
-    case AnnouncementSeverity::success: return QColor(0x28, 0xCD, 0x41);
+    case AnnouncementSeverity::warning: return QColor(0xC2, 0x41, 0x0C);
+    case AnnouncementSeverity::error: return QColor(0xD7, 0x00, 0x15);
+    case AnnouncementSeverity::success: return QColor(0x1A, 0x7F, 0x37);
     case AnnouncementSeverity::info: break;
     }
-    return QColor(0x00, 0x7A, 0xFF);
+    return QColor(0x00, 0x62, 0xCC);
 }
 
 void DashboardViewModel::setShowHelpOptions(bool show)
@@ -64,6 +65,11 @@ bool DashboardViewModel::bannerVisible() const
 QString DashboardViewModel::announcementMessage() const
 {
     return m_session.announcement() ? m_session.announcement()->message : QString();
+}
+
+QString DashboardViewModel::announcementHtml(const QColor& linkColor, const QColor& linkBackground) const
+{
+    return toastDescriptionHtml(announcementMessage(), linkColor, linkBackground);
 }
 
 QColor DashboardViewModel::bannerColor() const

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Dashboard
 
@@ -18,64 +17,18 @@ QtObject {
     }
 
     readonly property Component card: Component {
-        Item {
-            anchors.fill: parent
-            Rectangle {
-                objectName: "deleteConfirmation"
-                anchors.centerIn: parent
-                width: 320
-                height: content.implicitHeight + 40
-                radius: 12
-                color: "white"
-                ColumnLayout {
-                    id: content
-                    anchors.fill: parent
-                    anchors.margins: 20
-                    spacing: 8
-                    Text {
-                        objectName: "title"
-                        text: "Delete Transcript"
-                        font.family: Theme.fontFamily; font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.black
-                    }
-                    Text {
-                        objectName: "message"
-                        Layout.fillWidth: true
-                        text: "Are you sure you want to delete this transcript? This action cannot be undone."
-                        wrapMode: Text.Wrap
-                        font.family: Theme.fontFamily; font.pixelSize: 13; color: Theme.black; opacity: 0.7
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.topMargin: 12
-                        spacing: 8
-                        SettingsButton {
-                            objectName: "cancelDelete"
-                            text: "Cancel"
-                            onClicked: {
-                                root.transcriptId = ""
-                                root.models.alerts.dismiss()
-                            }
-                        }
-                        SettingsButton {
-                            id: deleteButton
-                            objectName: "confirmDelete"
-                            text: "Delete"
-                            contentItem: Text {
-                                text: deleteButton.text
-                                font: deleteButton.font
-                                color: "#E5484D"
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                            }
-                            onClicked: {
-                                const id = root.transcriptId
-                                root.transcriptId = ""
-                                root.models.alerts.dismiss()
-                                if (id !== "") root.viewModel.deleteTranscript(id)
-                            }
-                        }
-                    }
-                }
+        DeleteConfirmationCard {
+            title: "Delete Transcript"
+            message: "Are you sure you want to delete this transcript? This action cannot be undone."
+            onCancelled: {
+                root.transcriptId = ""
+                root.models.alerts.dismiss()
+            }
+            onConfirmed: {
+                const id = root.transcriptId
+                root.transcriptId = ""
+                root.models.alerts.dismiss()
+                if (id !== "") root.viewModel.deleteTranscript(id)
             }
         }
     }

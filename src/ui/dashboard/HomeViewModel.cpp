@@ -1,6 +1,7 @@
 #include "ui/dashboard/HomeViewModel.h"
 
 #include "account/SessionManager.h"
+#include "models/HotkeyData.h"
 #include "models/Tarrow101Item.h"
 #include "overlay/SafeLinks.h"
 #include "platform/foundation/Clock.h"
@@ -28,7 +29,7 @@ const QStringList& HomeViewModel::tips()
     static const QStringList list{
         QStringLiteral("Press the assigned shortcut, then say 'Hey Tarrow' to start using voice commands and AI "
                        "features."),
-        QStringLiteral("Double tap your hotkey (Fn or other) to activate hands-free mode!")};
+        QStringLiteral("Double tap your hotkey (%1 or other) to activate hands-free mode!").arg(fnKeyLabel())};
     return list;
 }
 

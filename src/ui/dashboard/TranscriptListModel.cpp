@@ -20,11 +20,7 @@ QVariant TranscriptListModel::data(const QModelIndex& index, int role) const
     case TextRole: return item.text;
     case DateTextRole:
     {
-        // A medium date with a short time, in the user's locale.
-        const QDateTime local = item.date.toLocalTime();
-        const QLocale locale;
-        return QString(locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
-                       locale.toString(local.time(), QLocale::ShortFormat));
+        return transcriptDateText(item.date.toLocalTime(), QLocale());
     }
     case KindRole: return int(transcriptRowKind(item.text));
     case ShowMoreRole: return needsShowMore(item.text);

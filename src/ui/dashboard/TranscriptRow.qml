@@ -28,7 +28,7 @@ Item {
     opacity: entrance ? 1 : 0
     Behavior on opacity {
         SequentialAnimation {
-            PauseAnimation { duration: root.index * 100 }
+            PauseAnimation { duration: Math.max(0, root.index) * 100 }
             NumberAnimation { duration: 400; easing.type: Easing.OutBack }
         }
     }
@@ -36,7 +36,7 @@ Item {
         y: root.entrance ? 0 : 10
         Behavior on y {
             SequentialAnimation {
-                PauseAnimation { duration: root.index * 100 }
+                PauseAnimation { duration: Math.max(0, root.index) * 100 }
                 SpringAnimation { spring: 4; damping: 0.7 }
             }
         }

@@ -1,5 +1,8 @@
 #include "ui/dashboard/TranscriptText.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace tarrow {
@@ -26,6 +29,15 @@ bool needsShowMore(const QString& text)
     // Cheap bounds first: the UTF-16 length is at least the cluster count.
     if (text.size() <= 150) return false;
     return graphemeCount(text) > 150;
+}
+
+QString transcriptDateText(const QDateTime& local, const QLocale& locale)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}"));
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(seconds);
+    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
+           locale.toString(local.time(), timeFormat.trimmed());
 }
 
 } // namespace tarrow

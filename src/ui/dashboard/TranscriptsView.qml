@@ -65,10 +65,11 @@ ColumnLayout {
             visible: root.model.paginatedCount === 0 && root.model.transcriptCount === 0 && !root.model.isLoadingMore
             spacing: 16
             Item { Layout.fillHeight: true }
-            Icon { Layout.alignment: Qt.AlignHCenter; name: "magnifyingglass"; size: 40; color: Qt.rgba(0.56, 0.56, 0.58, 0.3) }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "No matching transcripts"
+            // The page has no search or filter, so an empty list means nothing was dictated yet.
+            Icon { Layout.alignment: Qt.AlignHCenter; name: "waveform"; size: 40; color: Qt.rgba(0.56, 0.56, 0.58, 0.3) }
+            Text { objectName: "emptyTitle"; Layout.alignment: Qt.AlignHCenter; text: "No transcripts yet"
                    font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.Medium; color: Theme.black }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "Try adjusting your search or filters"
+            Text { Layout.alignment: Qt.AlignHCenter; text: "Your dictations will appear here"
                    font.family: Theme.fontFamily; font.pixelSize: 14; color: Theme.grey }
             Item { Layout.fillHeight: true }
         }

@@ -46,7 +46,7 @@ Item {
             spacing: 16
             ColumnLayout {
                 spacing: 8
-                Text { text: "Add New Terms"; font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.Medium; color: Theme.black }
+                Text { objectName: "addTermsTitle"; text: "Add New Terms"; font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.Medium; color: Theme.black }
                 RowLayout {
                     spacing: 8
                     Text { text: "Add Replacement"; font.family: Theme.fontFamily; font.pixelSize: 12; color: Theme.black }
@@ -65,6 +65,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
                     CapsuleField {
+                        id: termField
                         objectName: "termField"
                         Layout.fillWidth: true
                         placeholderText: root.model.isReplacementEnabled ? "Original..." : "Term..."
@@ -87,8 +88,9 @@ Item {
                         Layout.fillWidth: false
                         Layout.maximumWidth: 80
                         text: "+ Add"
-                        fixedHeight: 36
-                        cornerRadius: 18
+                        // As tall as the term field beside it.
+                        fixedHeight: termField.implicitHeight
+                        cornerRadius: fixedHeight / 2
                         onClicked: root.model.addTerm()
                     }
                 }

@@ -43,8 +43,12 @@ Item {
             objectName: "recorderField"
             Layout.preferredWidth: root.width
             Layout.alignment: Qt.AlignVCenter
-            topPadding: root.verticalPadding
-            bottomPadding: root.verticalPadding
+            // The label's own padding comes on top of the button style's 6.
+            topPadding: 6 + root.verticalPadding
+            bottomPadding: 6 + root.verticalPadding
+            // Room for the pencil, so a long binding ends before it; the label stays centred.
+            leftPadding: 22
+            rightPadding: 22
             text: model.isRecording ? model.currentDisplay : model.displayText(root.hotkeyData)
             onClicked: model.isRecording ? model.stopRecording() : model.startRecording()
 

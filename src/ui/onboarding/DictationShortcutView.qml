@@ -20,7 +20,7 @@ ColumnLayout {
 
     StepHeader {
         title: "Choose your dictation shortcut"
-        subtitle: "We recommend using the Fn key. It's easy to reach and doesn't interfere with other shortcuts.\n\nBut if you prefer something else, you can choose another key or key combination. You can choose multiple key bindings later (on the Dashboard)."
+        subtitle: "We recommend using the " + OnboardingText.fnKey + " key. It's easy to reach and doesn't interfere with other shortcuts.\n\nBut if you prefer something else, you can choose another key or key combination. You can choose multiple key bindings later (on the Dashboard)."
     }
     RowLayout {
         Layout.fillWidth: true

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
 
-// The step bar's "Next": white on Primary once the step's answer is chosen, pale before.
+// The step bar's "Next": white on Primary once the step's answer is chosen and the button is
+// enabled, pale before and while it is disabled (an answer uploading).
 ScaleButton {
     id: root
     objectName: "nextButton"
@@ -11,8 +12,10 @@ ScaleButton {
     property bool fadeWhenDisabled: false
 
     text: "Next"
-    textColor: answered || fadeWhenDisabled ? "white" : Theme.withOpacity(Theme.primary, 0.6)
-    backgroundColor: answered || fadeWhenDisabled ? Theme.primary : Theme.lightPurple
+    readonly property bool lit: (answered && enabled) || fadeWhenDisabled
+
+    textColor: lit ? "white" : Theme.withOpacity(Theme.primary, 0.6)
+    backgroundColor: lit ? Theme.primary : Theme.lightPurple
     font.pixelSize: 13
     Layout.fillWidth: false
     Layout.maximumWidth: 144

@@ -13,9 +13,7 @@ Item {
         color: Qt.rgba(0, 0, 0, 0.3)
         MouseArea { anchors.fill: parent }
     }
-    Loader {
-        objectName: "alertContent"
+    AlertContentHost {
         anchors.centerIn: parent
-        sourceComponent: AlertController.content
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/onboarding/OnboardingTextFormatter.h"
 
+#include "models/HotkeyData.h"
 #include "ui/onboarding/OnboardingText.h"
 
 namespace tarrow {
@@ -7,6 +8,11 @@ namespace tarrow {
 QString OnboardingTextFormatter::styled(const QString& text) const
 {
     return onboardingStyledText(text);
+}
+
+QString OnboardingTextFormatter::fnKey() const
+{
+    return fnKeyLabel();
 }
 
 } // namespace tarrow

@@ -11,9 +11,12 @@ class OnboardingTextFormatter : public QObject
     Q_OBJECT
     QML_NAMED_ELEMENT(OnboardingText)
     QML_SINGLETON
+    // The name of the key that plays Fn, from the key-name table.
+    Q_PROPERTY(QString fnKey READ fnKey CONSTANT)
 public:
     using QObject::QObject;
     Q_INVOKABLE QString styled(const QString& text) const;
+    QString fnKey() const;
 };
 
 } // namespace tarrow

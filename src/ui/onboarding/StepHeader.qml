@@ -21,6 +21,7 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
     Text {
+        objectName: "stepSubtitle"
         Layout.fillWidth: true
         visible: root.subtitle.length > 0
         text: OnboardingText.styled(root.subtitle)

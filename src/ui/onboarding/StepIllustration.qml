@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarrow.Components
+import Tarrow.Onboarding
 
 // The artwork of the right column: a soft panel with a sketched window whose contents hint at
 // the step (`kind`: "UseCaseSurveyView", "ProductHunt", "DataControlView", "PermissionsView",
@@ -93,7 +94,7 @@ Item {
         // The accent badge below the window.
         Rectangle {
             id: badge
-            width: root.kind === "DictationShortcutView" ? 88 : 64
+            width: root.kind === "DictationShortcutView" ? Math.max(88, keyCap.implicitWidth + 36) : 64
             height: 64
             radius: root.kind === "DictationShortcutView" ? 14 : 32
             anchors.horizontalCenter: card.horizontalCenter
@@ -103,9 +104,11 @@ Item {
             border.color: "white"
 
             Text {
+                id: keyCap
+                objectName: "keyCap"
                 anchors.centerIn: parent
                 visible: root.kind === "DictationShortcutView"
-                text: "Fn"
+                text: OnboardingText.fnKey
                 font.family: Theme.fontFamily
                 font.pixelSize: 24
                 font.weight: Font.Medium

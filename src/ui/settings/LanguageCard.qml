@@ -24,12 +24,30 @@ SimpleScaleButton {
         border.width: root.isSelected ? 1.5 : 0
         border.color: Qt.rgba(0x9C / 255, 0xA2 / 255, 1, 0.5)
     }
-    contentItem: Text {
-        text: root.displayName
-        font.family: Theme.fontFamily
-        font.pixelSize: 13
-        font.weight: Font.Medium
-        color: Theme.black
-        elide: Text.ElideRight
+    // A trailing flag is kept whole: only the name gives way to a narrow card.
+    readonly property var nameAndFlag: {
+        const m = displayName.match(/^(.*?)\s*((?:\uD83C[\uDDE6-\uDDFF]){2})$/)
+        return m ? [m[1], m[2]] : [displayName, ""]
+    }
+
+    contentItem: RowLayout {
+        spacing: 4
+        Text {
+            objectName: "languageName"
+            Layout.fillWidth: true
+            text: root.nameAndFlag[0]
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: Theme.black
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "languageFlag"
+            visible: text.length > 0
+            text: root.nameAndFlag[1]
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+        }
     }
 }

@@ -124,6 +124,20 @@ Item {
                         font.pixelSize: 12
                         color: Theme.withOpacity(Theme.black, 0.6)
                     }
+                    Text {
+                        objectName: "noLanguageFound"
+                        visible: !working.tempIsAutoDetect && working.candidates.length === 0
+                        width: parent.width
+                        topPadding: 40
+                        bottomPadding: 40
+                        text: "No languages match \u201C" + working.searchText + "\u201D"
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                        color: Theme.withOpacity(Theme.black, 0.6)
+                    }
                     GridLayout {
                         objectName: "languageGrid"
                         visible: !working.tempIsAutoDetect

@@ -18,6 +18,10 @@ Item {
     width: 600
     height: implicitHeight
 
+    // The alert host's Escape and Return: Cancel and Save.
+    function cancel() { root.viewModel.cancel() }
+    function accept() { root.viewModel.save() }
+
     Component.onCompleted: viewModel.appear()
     Component.onDestruction: viewModel.disappear()
     Connections {

@@ -21,9 +21,9 @@ const QString ReferralsViewModel::emailPattern = QStringLiteral("[A-Z0-9a-z._%+-
 ReferralsViewModel::ReferralsViewModel(ReferralServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
 {
-    QString code;
-    if (const auto& user = m_services.session.currentUser()) code = user->referralCode.value_or(QString());
-    m_url = RichText::referralAddress(m_services.websiteRoot, code);
+    updateUrl();
+    // Made at start-up, usually before the user's record (and its code) has arrived.
+    connect(&m_services.session, &SessionManager::currentUserChanged, this, &ReferralsViewModel::updateUrl);
     m_footer = m_services.preferences.preferences().referralEmailSignatureEnabled;
     if (!m_services.sendEmailInvite) {
         SessionManager* session = &m_services.session;
@@ -31,6 +31,16 @@ ReferralsViewModel::ReferralsViewModel(ReferralServices services, QObject* paren
             return VercelRequests::sendEmailInvite(std::move(email), *session);
         };
     }
+}
+
+void ReferralsViewModel::updateUrl()
+{
+    QString code;
+    if (const auto& user = m_services.session.currentUser()) code = user->referralCode.value_or(QString());
+    const QString url = RichText::referralAddress(m_services.websiteRoot, code);
+    if (url == m_url) return;
+    m_url = url;
+    Q_EMIT urlReferralCodeChanged();
 }
 
 void ReferralsViewModel::setIsEmailFooterEnabled(bool on)

@@ -38,7 +38,7 @@ class ReferralsViewModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the page's host")
-    Q_PROPERTY(QString urlReferralCode READ urlReferralCode CONSTANT)
+    Q_PROPERTY(QString urlReferralCode READ urlReferralCode NOTIFY urlReferralCodeChanged)
     Q_PROPERTY(bool isEmailFooterEnabled READ isEmailFooterEnabled WRITE setIsEmailFooterEnabled NOTIFY
                    isEmailFooterEnabledChanged)
     Q_PROPERTY(QString inviteEmail READ inviteEmail WRITE setInviteEmail NOTIFY inviteEmailChanged)
@@ -73,6 +73,7 @@ public:
     static bool isValidEmail(const QString& text);
 
 Q_SIGNALS:
+    void urlReferralCodeChanged();
     void isEmailFooterEnabledChanged();
     void inviteEmailChanged();
     void isSendingInviteChanged();
@@ -81,6 +82,7 @@ Q_SIGNALS:
     void fetchFinished();
 
 private:
+    void updateUrl();
     void toast(const QString& title, const QString& text, ToastKind kind);
     void setSending(bool on);
     QCoro::Task<> runInvite(QString email);

@@ -312,40 +312,27 @@ Item {
     Component { id: languagePanel; LanguageSelectionView { viewModel: root.viewModel } }
     Component { id: microphonePanel; MicrophoneSelectionView { viewModel: root.microphoneCards.makeCard() } }
 
-    Dialog {
-        id: confirmDelete
-        objectName: "deleteConfirmation"
-        anchors.centerIn: parent
-        modal: true
-        width: 380
-        visible: root.showDeleteConfirmation
-        title: "Delete All Transcripts"
-        closePolicy: Popup.NoAutoClose
-        onVisibleChanged: if (!visible) root.showDeleteConfirmation = false
-        contentItem: Text {
-            text: "Are you sure you want to permanently delete all transcripts? This action cannot be undone."
-            wrapMode: Text.Wrap
-            font.family: Theme.fontFamily
-            font.pixelSize: 13
-            color: Theme.black
+    // Asks before "Delete All" as a card of the app's alert host.
+    onShowDeleteConfirmationChanged: {
+        if (showDeleteConfirmation) AlertController.present(deleteAllCard)
+        else if (AlertController.isPresented && AlertController.content === deleteAllCard) AlertController.dismiss()
+    }
+    Connections {
+        target: AlertController
+        // Closed by Escape or by a click on the dimmed window.
+        function onIsPresentedChanged() {
+            if (!AlertController.isPresented) root.showDeleteConfirmation = false
         }
-        footer: RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            SettingsButton {
-                objectName: "cancelDelete"
-                text: "Cancel"
-                onClicked: root.showDeleteConfirmation = false
-            }
-            SettingsButton {
-                objectName: "confirmDelete"
-                text: "Delete"
-                Layout.rightMargin: 12
-                Layout.bottomMargin: 12
-                onClicked: {
-                    root.showDeleteConfirmation = false
-                    root.viewModel.startDeleteAllTranscripts()
-                }
+    }
+    Component {
+        id: deleteAllCard
+        DeleteConfirmationCard {
+            title: "Delete All Transcripts"
+            message: "Are you sure you want to permanently delete all transcripts? This action cannot be undone."
+            onCancelled: root.showDeleteConfirmation = false
+            onConfirmed: {
+                root.showDeleteConfirmation = false
+                root.viewModel.startDeleteAllTranscripts()
             }
         }
     }

@@ -42,12 +42,34 @@ SettingsViewModel::SettingsViewModel(SettingsServices services, QObject* parent)
         m_lastName = user->lastName;
         m_email = user->email.value_or(QString());
     }
+    // Made at start-up, usually before the user's record has arrived.
+    connect(&m_services.session, &SessionManager::currentUserChanged, this, &SettingsViewModel::followCurrentUser);
     refreshLaunchAtLoginAndObserveLanguage();
+}
+
+void SettingsViewModel::followCurrentUser()
+{
+    const auto& user = m_services.session.currentUser();
+    const QString email = user ? user->email.value_or(QString()) : QString();
+    if (m_email != email) {
+        m_email = email;
+        Q_EMIT emailChanged();
+    }
+    // Names being edited are the user's; they stay until saved or the page is left.
+    if (!user || m_hasUnsavedChanges) return;
+    setFirstName(user->firstName);
+    setLastName(user->lastName);
 }
 
 void SettingsViewModel::refreshLaunchAtLoginAndObserveLanguage()
 {
-    setLaunchAtLogin(m_services.loginItem.isEnabled());
+    // Only shown: applying the status here would unregister after a failed registration and
+    // store the result, a system change nobody asked for.
+    const bool enabled = m_services.loginItem.isEnabled();
+    if (m_launchAtLogin != enabled) {
+        m_launchAtLogin = enabled;
+        Q_EMIT launchAtLoginChanged();
+    }
     NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::AppLanguageDidChange), this,
                                              [this](const QVariantMap&) { refreshMenu(); });
 }

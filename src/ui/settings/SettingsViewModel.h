@@ -185,6 +185,7 @@ Q_SIGNALS:
     void handsFreeHotkeyDataArrayChanged();
 
 private:
+    void followCurrentUser();
     enum class List { dictation, commandMode, handsFree };
     void writeThrough(const std::function<void(struct Preferences&)>& change);
     void setHasUnsavedChanges(bool v);

@@ -22,9 +22,9 @@ TestCase {
     function test_instruction_follows_the_shortcut() {
         const page = createTemporaryObject(noteStep, testCase)
         const instruction = findChild(page, "instruction")
-        compare(instruction.text, "Press and hold (Fn) to start dictating. Release when done speaking.")
+        compare(instruction.text, "Press and hold (Right Ctrl) to start dictating. Release when done speaking.")
         Harness.saveRightControlHotkey()
-        compare(instruction.text, "Press and hold (Fn) to start dictating. Release when done speaking.")
+        compare(instruction.text, "Press and hold (Right Ctrl) to start dictating. Release when done speaking.")
         wait(0)
         // Right Control shows as its short label.
         tryCompare(instruction, "text", "Press and hold (\u2303 Ctrl \u2192) to start dictating. Release when done speaking.")

@@ -5,6 +5,9 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <cmath>
 #include <set>
 
 using namespace tarrow;
@@ -63,9 +66,41 @@ TEST(DashboardBannerColours, OnePerSeverity)
                                  DashboardViewModel::severityColor(int(AnnouncementSeverity::error)).rgb(),
                                  DashboardViewModel::severityColor(int(AnnouncementSeverity::success)).rgb()};
     EXPECT_EQ(colours.size(), 4u);
-    EXPECT_GT(DashboardViewModel::severityColor(int(AnnouncementSeverity::error)).red(), 200);
-    EXPECT_GT(DashboardViewModel::severityColor(int(AnnouncementSeverity::success)).green(), 150);
-    EXPECT_GT(DashboardViewModel::severityColor(int(AnnouncementSeverity::info)).blue(), 200);
+    const QColor red = DashboardViewModel::severityColor(int(AnnouncementSeverity::error));
+    const QColor green = DashboardViewModel::severityColor(int(AnnouncementSeverity::success));
+    const QColor blue = DashboardViewModel::severityColor(int(AnnouncementSeverity::info));
+    const QColor orange = DashboardViewModel::severityColor(int(AnnouncementSeverity::warning));
+    EXPECT_GT(red.red(), 2 * std::max(red.green(), red.blue()));
+    EXPECT_GT(green.green(), 2 * std::max(green.red(), green.blue()));
+    EXPECT_GT(blue.blue(), 2 * std::max(blue.red(), blue.green()));
+    EXPECT_TRUE(orange.red() > orange.green() && orange.green() > orange.blue());
+    // The banner's text is white at 13 pixels: WCAG's 4.5:1 on every severity.
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    for (const QColor& c : {red, green, blue, orange})
+        EXPECT_GE(1.05 / (luminance(c) + 0.05), 4.5) << c.name().toStdString();
+}
+
+TEST_F(DashboardBanner, LinksArePrimaryOnWhite)
+{
+    DashboardViewModel model(*session);
+    session->setAnnouncement(
+        Announcement{QStringLiteral("New version. [Read more](https://tarrow.app/news)"), AnnouncementSeverity::info});
+    QTextDocument document;
+    document.setHtml(model.announcementHtml(QColor(0x5B, 0x47, 0xE0), Qt::white));
+    bool sawLink = false;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isAnchor()) continue;
+            sawLink = true;
+            EXPECT_EQ(it.fragment().text(), QStringLiteral("Read more"));
+            EXPECT_EQ(format.foreground().color(), QColor(0x5B, 0x47, 0xE0));
+            EXPECT_EQ(format.background().color(), QColor(Qt::white));
+        }
+    EXPECT_TRUE(sawLink);
 }
 
 // Release notes due for this version, the style-matching introduction not done.

@@ -7,6 +7,8 @@
 #include "ui/dashboard/TranscriptsViewModel.h"
 
 #include <QCoroTimer>
+#include <QDateTime>
+#include <QLocale>
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -226,6 +228,25 @@ TEST(TranscriptText, ShowMorePastOneHundredFiftyGraphemesOrALineFeed)
         EXPECT_EQ(needsShowMore(text), expected) << text.size();
     EXPECT_EQ(transcriptRowKind(transcriptionFailedMarker), TranscriptRowKind::failed);
     EXPECT_EQ(transcriptRowKind(QString()), TranscriptRowKind::silent);
+}
+
+TEST(TranscriptText, DateTextHasAFixedDateAndTheLocalesShortTimeWithoutSeconds)
+{
+    const QDateTime at(QDate(2001, 1, 1), QTime(21, 15, 42));
+    EXPECT_EQ(transcriptDateText(at, QLocale::c()), QStringLiteral("Jan 1, 2001 at 21:15"))
+        << "the C locale's short time has seconds";
+    // The time follows the locale; the date pattern does not.
+    const std::vector<std::pair<QLocale, QString>> cases{
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("9:15")},
+        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("21:15")},
+    };
+    for (const auto& [locale, time] : cases) {
+        const QString text = transcriptDateText(at, locale);
+        EXPECT_FALSE(text.contains(QStringLiteral("42"))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(locale.toString(at.date(), QStringLiteral("MMM d, yyyy")) + " at "))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(time)) << text.toStdString();
+    }
 }
 
 } // namespace

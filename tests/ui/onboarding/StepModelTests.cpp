@@ -269,7 +269,7 @@ protected:
 TEST_F(ShortcutStep, WhileShownTheHotkeyLightsTheBoxOnlyAndLeavingClearsTheHandlers)
 {
     auto model = make();
-    EXPECT_EQ(model->currentHotkeyText(), QStringLiteral("Fn"));
+    EXPECT_EQ(model->currentHotkeyText(), QStringLiteral("Right Ctrl"));
     model->startKeyMonitoring();
     EXPECT_TRUE(monitor->isolateCallback);
     keys->press(VirtualKey::Function);

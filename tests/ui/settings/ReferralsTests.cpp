@@ -65,12 +65,15 @@ TEST(ReferralEmailPattern, WholeFieldMustMatch)
         EXPECT_FALSE(ReferralsViewModel::isValidEmail(QString::fromUtf8(bad))) << bad;
 }
 
-TEST_F(Referrals, LinkIsBuiltOnceFromTheReferralCode)
+TEST_F(Referrals, LinkFollowsTheSignedInUsersReferralCode)
 {
-    auto signedOut = makeReferrals();
-    EXPECT_EQ(signedOut->urlReferralCode(), QStringLiteral("https://tarrow.test/?ref="));
-    signInAlice();
+    // The app makes the model at start-up, before the user's record has been fetched.
     auto model = makeReferrals();
+    EXPECT_EQ(model->urlReferralCode(), QStringLiteral("https://tarrow.test/?ref="));
+    int changes = 0;
+    QObject::connect(model.get(), &ReferralsViewModel::urlReferralCodeChanged, [&changes] { ++changes; });
+    signInAlice();
+    EXPECT_GE(changes, 1) << "the page is not told";
     EXPECT_EQ(model->urlReferralCode(), QStringLiteral("https://tarrow.test/?ref=ALICE2026"));
     model->copyToClipboard(model->urlReferralCode());
     turn();

@@ -81,19 +81,20 @@ TEST_F(SettingsTest, ScreenCaptureIsAskedAtMostOncePerSwitchingOn)
     EXPECT_EQ(screen.requests, 2);
 }
 
-TEST_F(SettingsTest, CreationFollowsTheLoginItemStatus)
+TEST_F(SettingsTest, CreationShowsTheLoginItemStatusAndChangesNothing)
 {
     // The desktop refused the entry at start-up: the item is not enabled though the setting says so.
     SimLoginItem refused;
     refused.failWith(QStringLiteral("read-only"));
     LaunchAtLoginManager manager(*prefs, refused);
     refused.failWith({});
+    const int callsBefore = refused.calls();
     SettingsServices services{*prefs, manager, refused, screen, *session, nullptr, nullptr, {}};
     SettingsViewModel model(services);
     EXPECT_FALSE(model.launchAtLogin());
     turn();
-    EXPECT_EQ(stored()["launchAtLogin"], false);
-    EXPECT_FALSE(refused.isEnabled());
+    EXPECT_EQ(refused.calls(), callsBefore) << "creating the model touched the login item";
+    EXPECT_EQ(stored()["launchAtLogin"], true) << "the next start tries again";
 
     model.setLaunchAtLogin(true);
     turn();
@@ -226,6 +227,24 @@ TEST_F(SettingsTest, SaveProfileSendsOnlyTheNamesAsTyped)
     EXPECT_EQ(toasts.back().description, QStringLiteral("Profile updated successfully"));
     model->checkForUnsavedChanges();
     EXPECT_FALSE(model->hasUnsavedChanges());
+}
+
+TEST_F(SettingsTest, AModelMadeBeforeTheUserRecordFollowsIt)
+{
+    // The app makes the model at start-up; the record arrives later.
+    auto model = makeModel();
+    EXPECT_EQ(model->email(), QString());
+    signIn();
+    run(session->fetchUser(QUuid(aliceId)));
+    EXPECT_EQ(model->email(), QStringLiteral("alice@example.com"));
+    EXPECT_EQ(model->firstName(), QStringLiteral("Alice"));
+    EXPECT_EQ(model->lastName(), QStringLiteral("Archer"));
+
+    // Names being edited are not overwritten by a later refresh of the record.
+    model->setFirstName(QStringLiteral("Al"));
+    model->checkForUnsavedChanges();
+    run(session->fetchUser(QUuid(aliceId)));
+    EXPECT_EQ(model->firstName(), QStringLiteral("Al"));
 }
 
 TEST_F(SettingsTest, SaveProfileFailuresKeepTheForm)

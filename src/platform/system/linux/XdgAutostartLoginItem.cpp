@@ -92,6 +92,11 @@ QString XdgAutostartLoginItem::unregisterItem()
 
 bool XdgAutostartLoginItem::isEnabled() const
 {
+    return QFileInfo::exists(filePath()) && !isSwitchedOff();
+}
+
+bool XdgAutostartLoginItem::isSwitchedOff() const
+{
     const auto bytes = fileio::readAll(filePath());
     if (!bytes) return false;
     bool inMainGroup = false;
@@ -106,10 +111,10 @@ bool XdgAutostartLoginItem::isEnabled() const
         if (eq < 0) continue;
         const QByteArray key = line.left(eq).trimmed();
         const QByteArray value = line.mid(eq + 1).trimmed();
-        if (key == "Hidden" && value == "true") return false;
-        if (key == "X-GNOME-Autostart-enabled" && value == "false") return false;
+        if (key == "Hidden" && value == "true") return true;
+        if (key == "X-GNOME-Autostart-enabled" && value == "false") return true;
     }
-    return true;
+    return false;
 }
 
 } // namespace tarrow

@@ -21,6 +21,7 @@ public:
     QString registerItem() override;
     QString unregisterItem() override;
     bool isEnabled() const override;
+    bool isSwitchedOff() const override;
 
     QString filePath() const;
     QByteArray desktopEntry() const;

@@ -15,7 +15,18 @@ public:
     bool isEnabled() const override
     {
         QMutexLocker lock(&m_mutex);
-        return m_registered;
+        return m_registered && !m_switchedOff;
+    }
+    bool isSwitchedOff() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_registered && m_switchedOff;
+    }
+    // The desktop's own settings switch the registered entry off (true) or on.
+    void switchOff(bool off)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_switchedOff = off;
     }
 
     // Every following call fails with this error (empty: succeed again).
@@ -37,11 +48,14 @@ private:
         ++m_calls;
         if (!m_failure.isEmpty()) return m_failure;
         m_registered = registered;
+        // Registering writes the entry anew, switched on.
+        m_switchedOff = false;
         return {};
     }
 
     mutable QMutex m_mutex;
     bool m_registered = false;
+    bool m_switchedOff = false;
     QString m_failure;
     int m_calls = 0;
 };

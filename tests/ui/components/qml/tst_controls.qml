@@ -123,6 +123,49 @@ Item {
             verify(!t.isOn)
         }
 
+        function test_toggleIsReachedByTabAndFlippedBySpace() {
+            const before = createTemporaryObject(settingsButton, host)
+            const t = createTemporaryObject(toggle, host, { y: 60 })
+            const locked = createTemporaryObject(toggle, host, { y: 100, enabled: false })
+            const flips = signalSpy.createObject(t, { target: t, signalName: "toggled" })
+            before.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(t.activeFocus, "Tab reaches the switch")
+            keyClick(Qt.Key_Space)
+            verify(t.isOn)
+            compare(flips.count, 1)
+            compare(flips.signalArguments[0][0], true, "the same signal and value as a tap")
+            keyClick(Qt.Key_Space)
+            verify(!t.isOn)
+            keyClick(Qt.Key_Tab)
+            verify(!locked.activeFocus, "a disabled switch is skipped")
+        }
+
+        // Every focusable control draws its ring for keyboard focus only.
+        function test_focusRingFollowsKeyboardFocus_data() {
+            return [
+                { tag: "scaleButton", component: scaleButton },
+                { tag: "settingsButton", component: settingsButton },
+                { tag: "radio", component: radio },
+                { tag: "toggle", component: toggle },
+            ]
+        }
+        function test_focusRingFollowsKeyboardFocus(data) {
+            const c = createTemporaryObject(data.component, host, { x: 20, y: 20 })
+            const other = createTemporaryObject(settingsButton, host, { y: 300 })
+            const ring = findNamed(c, "focusRing")
+            verify(ring, "no focus ring")
+            verify(!ring.visible)
+            other.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(c.activeFocus)
+            verify(ring.visible, "keyboard focus is not shown")
+            compare(ring.border.color, Theme.primary)
+            verify(ring.width > c.width && ring.height > c.height, "the ring lies outside the control")
+            keyClick(Qt.Key_Tab)
+            verify(!ring.visible)
+        }
+
         function test_checkmarkNeverChangesItsValue() {
             const c = createTemporaryObject(checkmark, host, { isChecked: false })
             mouseClick(c)

@@ -21,6 +21,11 @@ TestCase {
         }
     }
 
+    Component {
+        id: unsizedPage
+        GlossaryView { model: Services.models.createGlossaryViewModel() }
+    }
+
     function findByName(item, name) {
         if (!item) return null
         if (item.objectName === name) return item
@@ -31,6 +36,20 @@ TestCase {
         }
         if (item.contentItem && item.contentItem !== item) return findByName(item.contentItem, name)
         return null
+    }
+
+    // The page is made before its slot has a size, as the dashboard's page loader makes it.
+    function test_firstLayoutKeepsTheDescriptionClearOfTheNextTitle() {
+        const page = createTemporaryObject(unsizedPage, test)
+        waitForRendering(page)
+        page.width = 740
+        page.height = 651
+        waitForRendering(page)
+        const description = findByName(page, "headerDescription")
+        const title = findByName(page, "addTermsTitle")
+        compare(description.lineCount, 2, "the description wraps into a narrow column")
+        verify(title.mapToItem(page, 0, 0).y >= description.mapToItem(page, 0, description.height).y,
+               "\"Add New Terms\" is drawn over the description")
     }
 
     function test_replacementSwitch() {

@@ -57,6 +57,7 @@ TestCase {
         const h = makeHistory()
         compare(findByName(h, "countLine").text, "0 transcripts")
         verify(findByName(h, "emptyState").visible)
+        compare(findByName(h, "emptyTitle").text, "No transcripts yet", "no search or filter to blame")
     }
 
     function test_scrollingPullsTenAtATime() {
@@ -115,6 +116,16 @@ TestCase {
         verify(!alerts.isPresented)
         Services.pump()
         compare(h.model.transcriptCount, 3, "cancel leaves everything")
+
+        // Escape: the host calls the card's cancel(), which deletes nothing.
+        mouseClick(findByName(list.itemAtIndex(1), "delete"))
+        tryVerify(() => alertHost.item !== null)
+        verify(typeof alertHost.item.cancel === "function")
+        alertHost.item.cancel()
+        verify(!alerts.isPresented)
+        Services.advance(400)
+        Services.pump()
+        compare(h.model.transcriptCount, 3)
 
         // Dismissed by the backdrop: nothing deleted either.
         mouseClick(findByName(list.itemAtIndex(1), "delete"))

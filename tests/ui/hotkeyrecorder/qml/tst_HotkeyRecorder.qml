@@ -85,4 +85,14 @@ TestCase {
         verify(!recorder.recorderModel.isRecording)
         verify(!Harness.tapInstalled)
     }
+
+    // The settings panel's rows ask for no padding of their own: the box keeps the button's, and
+    // the label ends before the pencil.
+    function test_boxFitsItsLabelWithoutExtraPadding() {
+        const recorder = makeRecorder({ verticalPadding: 0, width: 168 })
+        const field = findChild(recorder, "recorderField")
+        const text = label(recorder)
+        verify(field.height >= text.implicitHeight + 12, "box " + field.height + " for a label of " + text.implicitHeight)
+        verify(text.x + text.width <= field.width - 16, "the label runs under the pencil")
+    }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Tarrow.Onboarding
+import Tarrow.Components
 import OnboardingTest
 
 // The flow's pages over a sim harness: what each shows and enables, and where Next and Back go.
@@ -108,6 +109,18 @@ Item {
             compare(harness.storedUseCase(), "Prompting AI (e.g. Cursor, ChatGPT)")
         }
 
+        function test_nextLooksDisabledWhileTheAnswerUploads() {
+            open(2)
+            harness.signInUnreachableUser()
+            const next = visibleItem("nextButton")
+            mouseClick(visibleItem("answer_Prompting AI (e.g. Cursor, ChatGPT)"))
+            verify(next.lit)
+            mouseClick(next)
+            tryVerify(() => !next.enabled, 2000)
+            verify(!next.lit, "a disabled Next keeps its enabled colours")
+            compare(next.backgroundColor, Theme.lightPurple)
+        }
+
         function test_sourceAnswerIsOneAcrossBothColumns() {
             open(3)
             mouseClick(visibleItem("answer_Friend/Colleague"))
@@ -169,6 +182,9 @@ Item {
             tryCompare(box, "pressed", true)
             verify(harness.releaseKey(63))
             tryCompare(box, "pressed", false)
+            // X11 has no Fn key: the screens name the key that plays it.
+            verify(visibleItem("stepSubtitle").text.indexOf("We recommend using the Right Ctrl key.") >= 0)
+            compare(item("keyCap").text, "Right Ctrl")
         }
 
         function test_languagePills() {

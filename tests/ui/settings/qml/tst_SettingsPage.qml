@@ -23,6 +23,8 @@ Item {
     Component { id: languages; LanguageSelectionView {} }
     Component { id: microphones; MicrophoneSelectionView {} }
     Component { id: cardComponent; SettingsCard { width: 500 } }
+    // The app's alert host, as the root view has it.
+    AlertContentHost { id: alertHost; anchors.centerIn: parent; z: 10 }
 
     TestCase {
         name: "SettingsPage"
@@ -111,16 +113,72 @@ Item {
             const p = page("Privacy")
             mouseClick(findChild(p, "deleteAll"))
             verify(p.showDeleteConfirmation)
-            const dialog = findChild(p, "deleteConfirmation")
-            tryVerify(() => dialog.opened)
-            mouseClick(findChild(dialog.footer, "cancelDelete"))
-            tryVerify(() => !p.showDeleteConfirmation)
+            verify(AlertController.isPresented, "not a card of the alert host")
+            tryVerify(() => alertHost.item !== null)
+            const card = alertHost.item
+            compare(card.objectName, "deleteConfirmation")
+            compare(findChild(card, "title").text, "Delete All Transcripts")
+            compare(findChild(card, "message").text,
+                    "Are you sure you want to permanently delete all transcripts? This action cannot be undone.")
+            compare(findChild(card, "cancelDelete").height, findChild(card, "confirmDelete").height)
+            mouseClick(findChild(card, "cancelDelete"))
+            verify(!AlertController.isPresented)
+            verify(!p.showDeleteConfirmation)
             verify(Harness.toasts.length === 0)
+
             mouseClick(findChild(p, "deleteAll"))
-            tryVerify(() => dialog.opened)
-            mouseClick(findChild(dialog.footer, "confirmDelete"))
+            tryVerify(() => alertHost.item !== null)
+            mouseClick(findChild(alertHost.item, "confirmDelete"))
             tryVerify(() => Harness.toasts.length === 1)
             verify(!p.showDeleteConfirmation)
+            verify(!AlertController.isPresented)
+        }
+
+        // Escape is Cancel in the confirmation and closes the panels; Return is the default button
+        // only where there is one (none on a destructive question).
+        function test_escapeClosesTheAlertsAndReturnRunsTheDefault_data() {
+            return [
+                { tag: "deleteAll", tab: "Privacy", opener: "deleteAll" },
+                { tag: "hotkeys", tab: "General", opener: "changeBindings" },
+                { tag: "languages", tab: "General", opener: "changeLanguages" },
+                { tag: "microphone", tab: "Audio & Mic", opener: "microphonePicker" },
+            ]
+        }
+        function test_escapeClosesTheAlertsAndReturnRunsTheDefault(data) {
+            const p = page(data.tab)
+            mouseClick(findChild(p, data.opener))
+            tryVerify(() => alertHost.item !== null)
+            keyClick(Qt.Key_Return)
+            if (data.tag === "microphone") {
+                tryVerify(() => !AlertController.isPresented, 2000, "Return is Save")
+                mouseClick(findChild(p, data.opener))
+                tryVerify(() => alertHost.item !== null)
+            } else {
+                verify(AlertController.isPresented, "Return did something without a default button")
+            }
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !AlertController.isPresented)
+            verify(!p.showDeleteConfirmation)
+            compare(Harness.toasts.filter(t => t.indexOf("All transcripts") >= 0).length, 0)
+        }
+
+        function test_theConfirmationIsWorkedByKeyboard() {
+            const p = page("Privacy")
+            const opener = findChild(p, "deleteAll")
+            opener.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => alertHost.item !== null)
+            keyClick(Qt.Key_Tab)
+            const cancel = findChild(alertHost.item, "cancelDelete")
+            verify(cancel.activeFocus, "Tab does not enter the card")
+            verify(findChild(cancel, "focusRing").visible)
+            keyClick(Qt.Key_Tab)
+            verify(findChild(alertHost.item, "confirmDelete").activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(cancel.activeFocus, "Tab leaves the alert for the page behind it")
+            keyClick(Qt.Key_Space)
+            verify(!AlertController.isPresented)
+            tryVerify(() => opener.activeFocus, 1000, "focus goes back to the button that asked")
         }
 
         function test_toastTextIsStoredOnEveryKeystroke() {
@@ -235,7 +293,17 @@ Item {
             waitForRendering(panel)
             const sel = panel.selection
             compare(sel.candidates.length, 102)
+            verify(!findChild(panel, "noLanguageFound").visible)
+            sel.searchText = "klingon"
+            compare(sel.candidates.length, 0)
+            verify(findChild(panel, "noLanguageFound").visible, "an empty search shows a blank grid")
+            sel.searchText = "chinese"
+            waitForRendering(panel)
+            const traditional = findChild(panel, "language_zh-hant")
+            compare(findChild(traditional, "languageFlag").text, "\uD83C\uDDF9\uD83C\uDDFC", "the flag is cut by the elision")
+            compare(findChild(traditional, "languageName").text, "Chinese Traditional")
             sel.searchText = "english"
+            verify(!findChild(panel, "noLanguageFound").visible)
             compare(sel.candidates.length, 2)
             waitForRendering(panel) // the grid lays out its new cards
             compare(sel.tempSelectedLanguages, ["en"]) // a new store starts with English

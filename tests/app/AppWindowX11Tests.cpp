@@ -1,0 +1,99 @@
+// The real program on a private X server with openbox: the fixed-size window's hints, and a window
+// destroyed from outside that "Open Dashboard" (here: a second start) brings back.
+#include "platform/input/XvfbServer.h"
+#include "support/TestHelpers.h"
+#include "support/ThirdPartyX11.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace tarrow;
+using namespace tarrow::test;
+
+namespace {
+
+QProcessEnvironment programEnvironment(const QTemporaryDir& home, const QByteArray& display)
+{
+    QProcessEnvironment env = environmentFor(display);
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    QDir().mkpath(home.filePath("runtime"));
+    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("TARROW_PLATFORM", "sim");
+    return env;
+}
+
+} // namespace
+
+TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
+{
+    if (!XvfbServer::available() || !hasPrograms({"openbox", "xdotool", "xprop"}))
+        GTEST_SKIP() << "needs Xvfb, openbox, xdotool and xprop";
+    XvfbServer x;
+    ASSERT_TRUE(x.start());
+    Openbox openbox;
+    ASSERT_TRUE(openbox.start(x.display()));
+
+    QTemporaryDir home;
+    const QProcessEnvironment env = programEnvironment(home, x.display());
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(TARROW_APP_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QByteArray output;
+    const auto dashboardWindow = [&]() -> QByteArray {
+        output += first.readAll();
+        const auto found = runX11Client(x.display(), "xdotool", {"search", "--onlyvisible", "--name", "^Dashboard$"});
+        return found ? found->trimmed().split('\n').value(0) : QByteArray();
+    };
+    QByteArray window;
+    const bool shown = waitUntil([&] { return !(window = dashboardWindow()).isEmpty(); }, 30000);
+    if (!shown) first.kill();
+    ASSERT_TRUE(shown) << output.toStdString();
+
+    // Fixed size: equal minimum and maximum, so openbox offers no maximise.
+    const auto hints = runX11Client(x.display(), "xprop", {"-id", QString::fromLatin1(window), "WM_NORMAL_HINTS"});
+    ASSERT_TRUE(hints);
+    EXPECT_TRUE(hints->contains("minimum size: 964 by 651")) << hints->toStdString();
+    EXPECT_TRUE(hints->contains("maximum size: 964 by 651")) << hints->toStdString();
+    QByteArray actions;
+    waitUntil(
+        [&] {
+            actions = runX11Client(x.display(), "xprop", {"-id", QString::fromLatin1(window), "_NET_WM_ALLOWED_ACTIONS"})
+                          .value_or(QByteArray());
+            return actions.contains("_NET_WM_ACTION_CLOSE");
+        },
+        5000);
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
+
+    // Destroyed from outside: gone from the screen, the program still running.
+    ASSERT_TRUE(runX11Client(x.display(), "xdotool", {"windowclose", QString::fromLatin1(window)}));
+    EXPECT_TRUE(waitUntil([&] { return dashboardWindow().isEmpty(); }, 10000));
+    ASSERT_EQ(first.state(), QProcess::Running) << output.toStdString();
+
+    // A second start hands "Open Dashboard" to the first, which shows a window again.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(TARROW_APP_BINARY), {});
+    const bool handedOver = waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000);
+    if (!handedOver) second.kill();
+    second.waitForFinished();
+    EXPECT_TRUE(handedOver && second.exitCode() == 0) << second.readAll().toStdString();
+    QByteArray again;
+    const bool back = waitUntil([&] { return !(again = dashboardWindow()).isEmpty(); }, 20000);
+    first.kill();
+    first.waitForFinished();
+    output += first.readAll();
+    EXPECT_TRUE(back) << output.toStdString();
+    EXPECT_NE(again, window) << "a new X window";
+}
