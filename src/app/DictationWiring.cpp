@@ -36,7 +36,10 @@
 #include "preferences/PersonalizationPreferences.h"
 #include "preferences/UserPreferences.h"
 
+#include <QThreadPool>
 #include <QUrl>
+
+#include <malloc.h>
 
 namespace tarrow {
 
@@ -140,7 +143,12 @@ void connectDictation()
         {},
         QUrl(addresses.websiteRoot).host()};
     static TranscriptionPipeline pipeline(
-        deps, TranscriptionPipeline::Hooks{hideRecordingNotch, [] { OneTimeEventsPreferences::shared().recordDictation(); }});
+        deps, TranscriptionPipeline::Hooks{hideRecordingNotch, [] {
+                  OneTimeEventsPreferences::shared().recordDictation();
+                  // A dictation's buffers were freed on several threads, each holding its own malloc
+                  // arena; without a trim the process keeps every one of those pages.
+                  QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+              }});
     g_pipeline = &pipeline;
 
     capture.setToastPresenter([toast](const QString& title, const QString& text) {
