@@ -36,8 +36,11 @@
 #include "preferences/PersonalizationPreferences.h"
 #include "preferences/UserPreferences.h"
 
+#include <QThreadPool>
 #include <QUrl>
 #include <memory>
+
+#include <malloc.h>
 
 namespace tarrow {
 
@@ -146,7 +149,13 @@ DictationWiring::DictationWiring()
       m_pipeline(pipelineServices(m_recording, m_result, m_ocr, m_explorers),
                  TranscriptionPipeline::Hooks{
                      .hideNotch = hideRecordingNotch,
-                     .recordDictation = [] { OneTimeEventsPreferences::shared().recordDictation(); },
+                     .recordDictation =
+                         [] {
+                             OneTimeEventsPreferences::shared().recordDictation();
+                             // A dictation's buffers were freed on several threads, each holding its own
+                             // malloc arena; without a trim the process keeps every one of those pages.
+                             QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+                         },
                  })
 {
     // The code editor's file selection acts on the explorer that explored the dictation's window.

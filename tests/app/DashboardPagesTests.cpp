@@ -12,6 +12,7 @@
 #include "preferences/ConfigManager.h"
 #include "ui/dashboard/DashboardModels.h"
 #include "ui/dashboard/DashboardViewModel.h"
+#include "ui/dashboard/TranscriptsViewModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -229,6 +230,41 @@ TEST_F(DashboardPagesTest, OffersThePersonalizationIntroUntilItsPickerIsFinished
     pump();
     clock.advance(1000);
     EXPECT_FALSE(alerts->isPresented());
+}
+
+// Home comes back after other pages, with its history, however many pages were visited and
+// whatever the garbage collector took meanwhile.
+TEST_F(DashboardPagesTest, HomeReopensAfterTheDictionaryAndStyleMatching)
+{
+    signIn(1200);
+    writeTranscripts(25);
+    QQuickWindow window;
+    auto dashboard = createDashboard(window);
+    ASSERT_TRUE(dashboard);
+    auto* viewModel = qvariant_cast<DashboardViewModel*>(dashboard->property("viewModel"));
+    ASSERT_TRUE(viewModel);
+    auto* loader = findItem(dashboard.get(), QStringLiteral("pageLoader"));
+    ASSERT_TRUE(loader);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* title : {"Dictionary", "Style Matching", "Home"}) {
+            viewModel->setSelectedNavigation(QString::fromUtf8(title));
+            pump();
+            engine.collectGarbage();
+            pump();
+        }
+        auto* page = qvariant_cast<QQuickItem*>(loader->property("item"));
+        ASSERT_TRUE(page);
+        auto* history = findItem(page, QStringLiteral("transcriptsView"));
+        ASSERT_TRUE(history);
+        auto* transcripts = qvariant_cast<TranscriptsViewModel*>(history->property("model"));
+        ASSERT_TRUE(transcripts);
+        EXPECT_EQ(transcripts->transcriptCount(), 25);
+        EXPECT_EQ(transcripts->paginatedCount(), 10);
+        auto* count = findItem(history, QStringLiteral("countLine"));
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->property("text").toString(), QStringLiteral("25 transcripts"));
+    }
 }
 
 } // namespace

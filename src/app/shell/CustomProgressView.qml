@@ -11,6 +11,9 @@ Item {
     property real outerRotation: 0
     property real rotationSecondary: 0
     property real innerScale: 1.0
+    // The turns run only while the loader can be seen.
+    readonly property bool animating: visible && Window.visibility !== Window.Hidden
+                                      && Window.visibility !== Window.Minimized
 
     component Arc: Shape {
         id: arc
@@ -81,12 +84,15 @@ Item {
 
     NumberAnimation on outerRotation {
         from: 0; to: 360; duration: 1000; loops: Animation.Infinite; easing.type: Easing.InOutQuad
+        running: root.animating
     }
     NumberAnimation on rotationSecondary {
         from: 0; to: -360; duration: 1000; loops: Animation.Infinite; easing.type: Easing.InOutQuad
+        running: root.animating
     }
     SequentialAnimation on innerScale {
         loops: Animation.Infinite
+        running: root.animating
         NumberAnimation { from: 1.0; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
         NumberAnimation { from: 1.05; to: 1.0; duration: 1500; easing.type: Easing.InOutQuad }
     }

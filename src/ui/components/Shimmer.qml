@@ -58,10 +58,14 @@ Item {
         }
     }
 
-    // The first change comes a turn after the view shows, which starts the endless sweep.
+    // The first change comes a turn after the view shows, which starts the endless sweep; it runs
+    // only while it can be seen, since every tick asks the window for a frame.
+    property bool appeared: false
     SequentialAnimation {
         id: sweep
         loops: Animation.Infinite
+        running: root.appeared && root.isActive && root.visible && root.Window.visibility !== Window.Hidden
+                 && root.Window.visibility !== Window.Minimized
         PauseAnimation { duration: root.delay * 1000 }
         NumberAnimation {
             target: root; property: "phase"; from: 0; to: 1
@@ -72,6 +76,5 @@ Item {
             duration: root.autoreverses ? root.duration * 1000 : 0
         }
     }
-    Component.onCompleted: if (isActive) Qt.callLater(sweep.start)
-    onIsActiveChanged: isActive ? sweep.start() : sweep.stop()
+    Component.onCompleted: Qt.callLater(() => root.appeared = true)
 }

@@ -23,7 +23,10 @@ Item {
             }
         }
         RotationAnimator on rotation {
-            from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: root.visible
+            from: 0; to: 360; duration: 900; loops: Animation.Infinite
+            // Only while it can be seen: a hidden window's animations still tick on the main thread.
+            running: root.visible && root.Window.visibility !== Window.Hidden
+                     && root.Window.visibility !== Window.Minimized
         }
     }
 }

@@ -122,6 +122,9 @@ Rectangle {
                         x: parent.width - 5 + 3 - width / 2 - 2; y: -5 - 3 + 3
                         SequentialAnimation on opacity {
                             loops: Animation.Infinite
+                            // A running animation asks for a frame on every tick, shown or not.
+                            running: dot.visible && dot.Window.visibility !== Window.Hidden
+                                     && dot.Window.visibility !== Window.Minimized
                             NumberAnimation { from: 0.3; to: 1.0; duration: 900; easing.type: Easing.InOutQuad }
                             NumberAnimation { from: 1.0; to: 0.3; duration: 900; easing.type: Easing.InOutQuad }
                         }
@@ -178,10 +181,13 @@ Rectangle {
                         Rectangle {
                             width: 6; height: 6; radius: 3; color: "#34C759"
                             Rectangle {
+                                id: ring
                                 anchors.centerIn: parent; width: 7.2; height: 7.2; radius: 3.6
                                 color: "transparent"; border.color: Qt.rgba(0.2, 0.78, 0.35, 0.3)
                                 SequentialAnimation on opacity {
                                     loops: Animation.Infinite
+                                    running: ring.visible && ring.Window.visibility !== Window.Hidden
+                                             && ring.Window.visibility !== Window.Minimized
                                     NumberAnimation { from: 0.8; to: 0.2; duration: 1500 }
                                     NumberAnimation { from: 0.2; to: 0.8; duration: 1500 }
                                 }

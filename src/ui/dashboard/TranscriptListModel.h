@@ -25,6 +25,10 @@ public:
     void clear();
     void append(std::vector<TranscriptItem>::const_iterator first, std::vector<TranscriptItem>::const_iterator last);
     void setLoadingIds(const QSet<QString>& ids);
+    // Makes the rows equal to `rows` with the fewest changes: rows gone are removed, new ones
+    // inserted where they belong, moved ones moved and changed ones updated in place, so a view
+    // keeps its place and its rows.
+    void sync(std::vector<TranscriptItem>::const_iterator first, std::vector<TranscriptItem>::const_iterator last);
 
 private:
     std::vector<TranscriptItem> m_items;

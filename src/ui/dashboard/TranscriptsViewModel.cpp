@@ -28,11 +28,39 @@ void TranscriptsViewModel::storeChanged()
 {
     if (!m_services.store.isLoaded()) return;
     const auto& list = m_services.store.transcripts();
-    if (m_received && list == m_transcripts) return;
-    m_received = true;
+    if (!m_received) {
+        m_received = true;
+        m_transcripts = list;
+        Q_EMIT transcriptsChanged();
+        resetPagination();
+        return;
+    }
+    // The user's place is kept: every row loaded before stays loaded, with whatever came in above
+    // it, and only rows that changed are touched. Only the loaded rows are looked at, not the
+    // whole history.
+    const auto& loaded = m_paginated.items();
+    QSet<QString> loadedIds;
+    loadedIds.reserve(qsizetype(loaded.size()));
+    for (const auto& item : loaded)
+        loadedIds.insert(item.id);
+    size_t keep = 0;
+    qsizetype found = 0;
+    for (size_t i = 0; i < list.size() && found < loadedIds.size(); ++i)
+        if (loadedIds.contains(list[i].id)) {
+            ++found;
+            keep = i + 1;
+        }
+    keep = std::max({keep, std::min(loaded.size(), list.size()), std::min(size_t(pageSize), list.size())});
+    const bool countChanged = list.size() != m_transcripts.size();
     m_transcripts = list;
-    Q_EMIT transcriptsChanged();
-    resetPagination();
+    if (countChanged) Q_EMIT transcriptsChanged();
+    const int rowsBefore = m_paginated.rowCount();
+    m_paginated.sync(m_transcripts.begin(), m_transcripts.begin() + qsizetype(keep));
+    const bool more = keep < m_transcripts.size();
+    if (rowsBefore == m_paginated.rowCount() && more == m_hasMoreContent && !m_isLoadingMore) return;
+    m_hasMoreContent = more;
+    m_isLoadingMore = false;
+    Q_EMIT paginationChanged();
 }
 
 void TranscriptsViewModel::resetPagination()

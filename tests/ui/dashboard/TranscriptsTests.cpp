@@ -1,5 +1,5 @@
-// The history model: pages of ten, resets on store changes, the re-transcription cooldown, copy,
-// and which rows offer "Show more".
+// The history model: pages of ten, store changes that keep the user's place, the re-transcription
+// cooldown, copy, and which rows offer "Show more".
 #include "DashboardFixture.h"
 #include "platform/foundation/Errors.h"
 #include "support/PoolGate.h"
@@ -9,6 +9,7 @@
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QLocale>
+#include <utility>
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -70,33 +71,111 @@ TEST_F(TranscriptsTest, PagesOfTenUntilTheEnd)
     }
 }
 
-TEST_F(TranscriptsTest, AStoreChangeStartsAgainFromTheFirstPageButAnEqualListDoesNot)
+// What the list view hears from the model: a reset would send a scrolled history back to its top.
+struct RowSignals
+{
+    explicit RowSignals(QAbstractItemModel* model)
+    {
+        QObject::connect(model, &QAbstractItemModel::modelReset, [this] { log << QStringLiteral("reset"); });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int first, int last) {
+            log << QStringLiteral("insert %1-%2").arg(first).arg(last);
+        });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int first, int last) {
+            log << QStringLiteral("remove %1-%2").arg(first).arg(last);
+        });
+        QObject::connect(model, &QAbstractItemModel::rowsMoved,
+                         [this](const QModelIndex&, int first, int, const QModelIndex&, int to) {
+                             log << QStringLiteral("move %1 to %2").arg(first).arg(to);
+                         });
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& a, const QModelIndex& b, const QList<int>& roles) {
+                             // The divider's move is bookkeeping, not a changed transcript.
+                             if (roles != QList<int>{TranscriptListModel::IsLastRole})
+                                 log << QStringLiteral("change %1-%2").arg(a.row()).arg(b.row());
+                         });
+    }
+    QStringList take() { return std::exchange(log, {}); }
+    QStringList log;
+};
+
+QStringList idsOf(const TranscriptListModel& rows)
+{
+    QStringList ids;
+    for (const auto& item : rows.items()) ids << item.id;
+    return ids;
+}
+
+// A new dictation, a re-transcription or a delete keeps every row the user has scrolled to and
+// touches only the rows that changed; a list published again unchanged touches nothing.
+TEST_F(TranscriptsTest, AStoreChangeKeepsTheLoadedRowsAndTouchesOnlyWhatChanged)
 {
     const QStringList ids = writeTranscripts(30);
     auto model = make();
     model->loadMoreContent();
-    model->loadMoreContent();
-    ASSERT_EQ(model->paginatedCount(), 30);
+    ASSERT_EQ(model->paginatedCount(), 20);
+    RowSignals rows(model->paginatedTranscripts());
+    int paginationSignals = 0;
+    QObject::connect(model.get(), &TranscriptsViewModel::paginationChanged, [&] { ++paginationSignals; });
 
-    // The same list published again changes nothing.
     reload();
     pump();
-    EXPECT_EQ(model->paginatedCount(), 30);
+    EXPECT_EQ(rows.take(), QStringList{});
+    EXPECT_EQ(paginationSignals, 0);
 
-    // A new dictation: first page again, newest first.
+    // A new dictation comes in on top; the 20 rows below it stay.
     const QString newest = QStringLiteral("00000000-0000-4000-8000-999999999999");
     writeTranscript(newest, QStringLiteral("new one"), 5000.0);
     reload();
     pump();
-    EXPECT_EQ(model->paginatedCount(), 10);
-    EXPECT_EQ(model->paginatedTranscripts()->items().front().id, newest);
+    EXPECT_EQ(rows.take(), QStringList{QStringLiteral("insert 0-0")});
     EXPECT_EQ(model->transcriptCount(), 31);
+    EXPECT_EQ(idsOf(*model->paginatedTranscripts()), QStringList{newest} + ids.mid(0, 20));
+    EXPECT_TRUE(model->hasMoreContent());
 
-    // A confirmed delete goes through the store and the list follows.
-    model->deleteTranscript(newest);
+    // A re-transcription rewrites one row in place.
+    writeTranscript(ids[12], QStringLiteral("said again"), 1000.0 - 12);
+    reload();
+    pump();
+    EXPECT_EQ(rows.take(), QStringList{QStringLiteral("change 13-13")});
+    EXPECT_EQ(model->paginatedTranscripts()->items()[13].text, QStringLiteral("said again"));
+
+    // A delete in the middle removes that row only; the next one below the loaded rows moves up.
+    model->deleteTranscript(ids[5]);
     ASSERT_TRUE(waitUntil([&] { return model->transcriptCount() == 30; }));
-    EXPECT_EQ(model->transcriptCount(), 30);
-    EXPECT_EQ(model->paginatedTranscripts()->items().front().id, ids.front());
+    EXPECT_EQ(rows.take(), (QStringList{QStringLiteral("remove 6-6"), QStringLiteral("insert 20-20")}));
+    EXPECT_EQ(model->paginatedCount(), 21);
+
+    // Older files that appear below the loaded rows (a migration) leave the rows alone and are
+    // reached by scrolling.
+    writeTranscript(QStringLiteral("00000000-0000-4000-8000-888888888888"), QStringLiteral("old"), 1.0);
+    reload();
+    pump();
+    EXPECT_EQ(rows.take(), QStringList{});
+    EXPECT_EQ(model->transcriptCount(), 31);
+    model->loadMoreContent();
+    EXPECT_EQ(model->paginatedCount(), 31);
+    EXPECT_FALSE(model->hasMoreContent());
+}
+
+// A date that changes moves its row rather than resetting the list; an emptied store empties it.
+TEST_F(TranscriptsTest, AMovedRowIsMovedAndAnEmptiedStoreEmptiesTheList)
+{
+    const QStringList ids = writeTranscripts(4);
+    auto model = make();
+    RowSignals rows(model->paginatedTranscripts());
+    writeTranscript(ids[2], QStringLiteral("text 2"), 2000.0);
+    reload();
+    pump();
+    // Moved, then its date shown anew.
+    EXPECT_EQ(rows.take(), (QStringList{QStringLiteral("move 2 to 0"), QStringLiteral("change 0-0")}));
+    EXPECT_EQ(idsOf(*model->paginatedTranscripts()), (QStringList{ids[2], ids[0], ids[1], ids[3]}));
+
+    for (const QString& id : ids) model->deleteTranscript(id);
+    ASSERT_TRUE(waitUntil([&] { return model->transcriptCount() == 0; }));
+    pump();
+    EXPECT_EQ(model->paginatedCount(), 0);
+    EXPECT_FALSE(model->hasMoreContent());
+    EXPECT_FALSE(rows.take().contains(QStringLiteral("reset")));
 }
 
 // The store reads its folder off the main thread: until the list is there the page shows its
