@@ -23,8 +23,10 @@ class CrashReporter
 {
 public:
     virtual ~CrashReporter() = default;
-    virtual void captureError(const CapturedError& error) = 0;
-    virtual void captureMessage(const QString& message) = 0;
+    // Every text passes the logger's redaction first, whichever reporter this is: server messages
+    // can echo headers or tokens.
+    void captureError(const CapturedError& error);
+    void captureMessage(const QString& message);
     // nullopt clears the user; the e-mail is optional even with a user.
     virtual void setUser(const std::optional<QString>& userId,
                          const std::optional<QString>& email = std::nullopt) = 0;
@@ -32,13 +34,18 @@ public:
     static CrashReporter& shared();
     // Installs a reporter for the process (nullptr restores the logging default).
     static void setShared(CrashReporter* reporter);
+
+protected:
+    // What a reporter does with a capture whose texts are redacted already.
+    virtual void reportError(const CapturedError& error) = 0;
+    virtual void reportMessage(const QString& message) = 0;
 };
 
 class LoggingCrashReporter final : public CrashReporter
 {
 public:
-    void captureError(const CapturedError& error) override;
-    void captureMessage(const QString& message) override;
+    void reportError(const CapturedError& error) override;
+    void reportMessage(const QString& message) override;
     void setUser(const std::optional<QString>& userId, const std::optional<QString>& email) override;
 };
 

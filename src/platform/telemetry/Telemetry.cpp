@@ -17,23 +17,12 @@ CrashReporter& installedReporter()
     return r ? *r : fallback;
 }
 
-// What callers reach through shared(): every text of a capture passes the logger's redaction
-// before the installed reporter sees it, since server messages can echo headers or tokens.
-class ScrubbingCrashReporter final : public CrashReporter
+// What callers reach through shared(): the installed reporter, or the logging default.
+class ForwardingCrashReporter final : public CrashReporter
 {
 public:
-    void captureError(const CapturedError& error) override
-    {
-        CapturedError clean = error;
-        clean.domain = Logger::scrub(error.domain);
-        clean.path = Logger::scrub(error.path);
-        clean.message = Logger::scrub(error.message);
-        installedReporter().captureError(clean);
-    }
-    void captureMessage(const QString& message) override
-    {
-        installedReporter().captureMessage(Logger::scrub(message));
-    }
+    void reportError(const CapturedError& error) override { installedReporter().captureError(error); }
+    void reportMessage(const QString& message) override { installedReporter().captureMessage(message); }
     void setUser(const std::optional<QString>& userId, const std::optional<QString>& email) override
     {
         installedReporter().setUser(userId, email);
@@ -41,9 +30,23 @@ public:
 };
 } // namespace
 
+void CrashReporter::captureError(const CapturedError& error)
+{
+    CapturedError clean = error;
+    clean.domain = Logger::scrub(error.domain);
+    clean.path = Logger::scrub(error.path);
+    clean.message = Logger::scrub(error.message);
+    reportError(clean);
+}
+
+void CrashReporter::captureMessage(const QString& message)
+{
+    reportMessage(Logger::scrub(message));
+}
+
 CrashReporter& CrashReporter::shared()
 {
-    static ScrubbingCrashReporter reporter;
+    static ForwardingCrashReporter reporter;
     return reporter;
 }
 
@@ -52,13 +55,13 @@ void CrashReporter::setShared(CrashReporter* reporter)
     g_reporter.store(reporter);
 }
 
-void LoggingCrashReporter::captureError(const CapturedError& error)
+void LoggingCrashReporter::reportError(const CapturedError& error)
 {
     tlog(QStringLiteral("[CrashReporter] %1 %2 status %3: %4")
              .arg(error.domain, error.path, QString::number(error.status), error.message));
 }
 
-void LoggingCrashReporter::captureMessage(const QString& message)
+void LoggingCrashReporter::reportMessage(const QString& message)
 {
     tlog(QStringLiteral("[CrashReporter] ") + message);
 }

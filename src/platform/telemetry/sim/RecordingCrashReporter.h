@@ -16,12 +16,12 @@ public:
     RecordingCrashReporter() { CrashReporter::setShared(this); }
     ~RecordingCrashReporter() override { CrashReporter::setShared(nullptr); }
 
-    void captureError(const CapturedError& error) override
+    void reportError(const CapturedError& error) override
     {
         QMutexLocker lock(&m_mutex);
         m_errors.push_back(error);
     }
-    void captureMessage(const QString& message) override
+    void reportMessage(const QString& message) override
     {
         QMutexLocker lock(&m_mutex);
         m_messages << message;
