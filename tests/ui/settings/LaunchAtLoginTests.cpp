@@ -39,6 +39,7 @@ TEST_F(SettingsTest, AnUnwritableAutostartFolderLeavesTheStoredValue)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     XdgAutostartLoginItem item(blocker, QStringLiteral("app.tarrow.Tarrow"), QStringLiteral("/opt/tarrow/bin/Tarrow"));
+    turn(); // the fixture's own start-up registration stores its value first
     prefs->update([](Preferences& p) { p.launchAtLogin = false; });
     prefs->savePreferences();
     LaunchAtLoginManager manager(*prefs, item);
