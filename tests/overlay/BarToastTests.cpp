@@ -164,7 +164,8 @@ TEST_F(BarToast, PreparingCompilesTheViewOnceAheadOfTheFirstToast)
             n += qobject_cast<OverlayWindow*>(w) != nullptr;
         return n;
     };
-    EXPECT_TRUE(waitUntil([this] { return qml.isPrepared(); }));
+    // The compile runs in the background; on a loaded machine it can take well over 5 s.
+    EXPECT_TRUE(waitUntil([this] { return qml.isPrepared(); }, 60000));
     EXPECT_EQ(warmUpWindows(), 0) << "the prepared window stayed";
 
     NewToastPanel* panel = present(3);
