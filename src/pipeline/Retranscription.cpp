@@ -5,7 +5,7 @@
 #include "pipeline/LocalTranscriptSaver.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/ResultManager.h"
-#include "pipeline/TranscriptTests.h"
+#include "pipeline/TranscriptPredicates.h"
 #include "pipeline/TranscriptionProcessor.h"
 #include "platform/foundation/Logger.h"
 
