@@ -37,6 +37,7 @@
 #include "platform/input/sim/SimKeyboardLayout.h"
 #include "platform/pasteboard/sim/SimPasteboard.h"
 #include "platform/telemetry/Analytics.h"
+#include "platform/telemetry/CrashReporter.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/LanguageConversionManager.h"
 #include "preferences/PersonalizationPreferences.h"
@@ -137,13 +138,14 @@ struct Road
     }();
     BackendClient backend{config, std::make_unique<MemorySessionStore>(), system};
     UserDefaults defaults{dir.filePath("defaults.conf")};
-    SessionManager session{backend, defaults, clock, QStringLiteral("1.0.0")};
+    LoggingAnalytics analytics;
+    LoggingCrashReporter crashReporter;
+    SessionManager session{backend, defaults, clock, analytics, crashReporter, QStringLiteral("1.0.0")};
     NoTerms terms;
     ErrorLogger errorLogger{backend, clock};
-    LoggingAnalytics analytics;
     OpusRecorder2 recorder{{*hardware, [this] { return input; }, [] { return false; }, {}},
                            std::make_unique<OpusRecorder>(), *captureClock};
-    AudioLevelMonitor meter{8, &clock};
+    AudioLevelMonitor meter{8, clock};
     int started = 0;
     std::unique_ptr<TranscriptionPipeline> pipeline;
     AudioCaptureManager capture{

@@ -13,6 +13,8 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/pasteboard/sim/SimPasteboard.h"
+#include "platform/telemetry/Analytics.h"
+#include "platform/telemetry/CrashReporter.h"
 #include "ui/dashboard/TranscriptsViewModel.h"
 
 #include <QCoreApplication>
@@ -38,6 +40,8 @@ struct History
     SimPasteboard pasteboard;
     std::unique_ptr<BackendClient> backend;
     std::unique_ptr<UserDefaults> defaults;
+    LoggingAnalytics analytics;
+    LoggingCrashReporter crashReporter;
     std::unique_ptr<SessionManager> session;
 
     History()
@@ -59,7 +63,8 @@ struct History
         config.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
         backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), clock);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.conf")));
-        session = std::make_unique<SessionManager>(*backend, *defaults, clock, QStringLiteral("1.0.0"));
+        session = std::make_unique<SessionManager>(*backend, *defaults, clock, analytics, crashReporter,
+                                                   QStringLiteral("1.0.0"));
     }
 
     void firstPage(LocalTranscriptSaver& store, benchmark::State& state)

@@ -8,6 +8,7 @@
 #include "overlay/NewToastPanel.h"
 #include "overlay/OverlayQml.h"
 #include "overlay/notch/DynamicNotch.h"
+#include "platform/foundation/Clock.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/OverlayWindow.h"
 #include "platform/screen/sim/SimScreenService.h"
@@ -40,8 +41,10 @@ int child(const QString& what, bool prepared)
     SimScreenService screens;
     screens.setScreens({SimScreenService::plainScreen(QStringLiteral("bench"),
                                                       QGuiApplication::primaryScreen()->geometry(), 24)});
-    ScreenService::setShared(&screens);
-    QQmlEngine& engine = OverlayQml::engine();
+    SystemClock clock;
+    QQmlEngine engine;
+    OverlayQml qml(engine);
+    NewGlobalShowToast toasts(qml, clock, screens);
     SimHapticFeedback haptics;
     QQmlComponent content(&engine);
     content.setData("import QtQuick\nRectangle { width: 160; height: 32; color: 'red'; radius: 6 }", QUrl());
@@ -56,7 +59,7 @@ int child(const QString& what, bool prepared)
     pause(800);
     if (prepared) {
         if (what == QLatin1String("toast"))
-            OverlayQml::prepare();
+            qml.prepare(clock);
         else
             DynamicNotch::prepare(engine);
         pause(1500);
@@ -67,13 +70,12 @@ int child(const QString& what, bool prepared)
     std::unique_ptr<DynamicNotch> notch;
     t.start();
     if (what == QLatin1String("toast")) {
-        window = NewGlobalShowToast::presentToast(QStringLiteral("Session Expired"),
-                                                  QStringLiteral("Please log in again to continue."),
-                                                  NewBarToastType::error, 5, {});
+        window = toasts.presentToast(QStringLiteral("Session Expired"), QStringLiteral("Please log in again to continue."),
+                                     NewBarToastType::error, 5, {});
     } else {
         notch = std::make_unique<DynamicNotch>(QUuid::createUuid(), DynamicNotchHoverBehavior::PlainHover,
                                                DynamicNotchStyle::automatic(), &content,
-                                               NotchServices{&screens, nullptr, &haptics});
+                                               NotchServices{screens, clock, haptics, engine});
         notch->show(0);
         window = notch->window();
     }
@@ -86,7 +88,6 @@ int child(const QString& what, bool prepared)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     std::printf("%.1f %.1f\n", blocking, frame);
     notch.reset();
-    ScreenService::setShared(nullptr);
     return 0;
 }
 

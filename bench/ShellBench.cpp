@@ -87,7 +87,7 @@ void launchToDashboard(benchmark::State& state)
     OnboardingPreferences onboarding(files, user);
     onboarding.setState(OnboardingState{10, true});
     QQmlEngine engine;
-    OverlayQml::setEngine(&engine);
+    OverlayQml overlay(engine); // the overlay's types and import path, as on the application's engine
     registerShellQmlTypes();
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tarrow/Shell/AppView.qml")));
     double workMs = 0;
@@ -116,7 +116,6 @@ void launchToDashboard(benchmark::State& state)
         workMs += double(work) / 1e6;
     }
     state.counters["work_ms"] = workMs / double(state.iterations());
-    OverlayQml::setEngine(nullptr);
 }
 BENCHMARK(launchToDashboard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 } // namespace

@@ -153,7 +153,7 @@ private:
     RecordingCrashReporter m_reporter;
     BackendClient m_backend{unreachableBackend(), std::make_unique<MemorySessionStore>(), m_realClock};
     UserDefaults m_defaults{m_dir.filePath(QStringLiteral("defaults.conf"))};
-    SessionManager m_session{m_backend, m_defaults, m_clock, QStringLiteral("1.0.0")};
+    SessionManager m_session{m_backend, m_defaults, m_clock, m_analytics, m_reporter, QStringLiteral("1.0.0")};
     UploadRetryManager m_retries{m_session, m_clock};
     OnboardingViewModel m_viewModel{m_preferences, m_session, m_retries, m_reporter, m_analytics};
     SimPermissions m_permissions;
