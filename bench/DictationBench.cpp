@@ -50,11 +50,11 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -89,7 +89,8 @@ qint64 lastArrivalUs()
 
 void spinUntil(const std::function<bool()>& done)
 {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 // Notes when the first captured buffer reaches the recorder (on its encoding queue).
@@ -119,12 +120,14 @@ struct Road
     SystemClock system;
     LogCapture quiet;
     SimAudioHardware sim{SimAudioHardware::Mode::Pump};
-    AudioDeviceID mic = sim.addDevice({"mic", "USB Microphone", 1, 0, 48000, false, SimSignal::sine(220, 0.2f)});
+    AudioDeviceID mic =
+        sim.addDevice({"mic", "USB Microphone", 1, 0, 48000, false, SimSignal::sine(220, 0.2f)});
     std::optional<IdentifiableAudioDevice> input = IdentifiableAudioDevice::defaultInput();
     // The sim device in virtual time, or a real backend polled in real time.
     AudioHardware* hardware = &sim;
     Clock* captureClock = &clock;
-    AppFileManager files{AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), dir.filePath("tmp")}};
+    AppFileManager files{
+        AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), dir.filePath("tmp")}};
     UserPreferences preferences{files};
     BackendConfig config = [this] {
         BackendConfig c;
@@ -144,19 +147,26 @@ struct Road
     NoTerms terms;
     ErrorLogger errorLogger{backend, clock};
     OpusRecorder2 recorder{{*hardware, [this] { return input; }, [] { return false; }, {}},
-                           std::make_unique<OpusRecorder>(), *captureClock};
+                           std::make_unique<OpusRecorder>(),
+                           *captureClock};
     AudioLevelMonitor meter{8, clock};
     int started = 0;
     std::unique_ptr<TranscriptionPipeline> pipeline;
     AudioCaptureManager capture{
-        {recorder, meter, *hardware, [this] { return input; }, [this] { return dir.filePath("Recordings"); },
-         [] { return false; }, [](const QString&, const QString&) {},
+        {recorder,
+         meter,
+         *hardware,
+         [this] { return input; },
+         [this] { return dir.filePath("Recordings"); },
+         [] { return false; },
+         [](const QString&, const QString&) {},
          {[this] { return pipeline->status() == TranscriptionStatus::Kind::initializing; },
           [this] {
               ++started;
               pipeline->setStatus(TranscriptionStatus::recording());
           },
-          [] { return QString(); }, {}}},
+          [] { return QString(); },
+          {}}},
         *captureClock};
     RecordingManager recording{capture, session, preferences, clock};
     SimPasteboard board;
@@ -167,10 +177,11 @@ struct Road
     PersonalizationPreferences personalization{files};
     LanguageConversionManager languages{QStringLiteral(":/tarrow/american_spellings.json")};
     InteractionLogger interactions{backend, clock};
-    LocalTranscriptSaver saver{{dir.filePath("Transcripts"), dir.filePath("Recordings"), std::nullopt}, clock, {}};
+    LocalTranscriptSaver saver{
+        {dir.filePath("Transcripts"), dir.filePath("Recordings"), std::nullopt}, clock, {}};
     std::vector<GlossaryItem> glossary;
-    ResultManager result{{preferences, personalization, languages, session, paste, interactions, analytics, saver,
-                          clock, [this] { return glossary; }, [] { return QMap<QString, QString>{}; },
+    ResultManager result{{preferences, personalization, languages, session, paste, interactions, analytics,
+                          saver, clock, [this] { return glossary; }, [] { return QMap<QString, QString>{}; },
                           QStringLiteral("https://tarrow.example")}};
     PipelineServices services{{config, preferences, session, terms, errorLogger, analytics, clock, {}}};
 
@@ -185,8 +196,18 @@ struct Road
         session.setCurrentUser(user);
         pipeline = std::make_unique<TranscriptionPipeline>(
             TranscriptionPipeline::Services{
-                recording, result, services.transcriptionProcessor(), services.commandProcessor(),
-                services.defaultProcessor(), saver, preferences, session, analytics, clock, {}, {},
+                recording,
+                result,
+                services.transcriptionProcessor(),
+                services.commandProcessor(),
+                services.defaultProcessor(),
+                saver,
+                preferences,
+                session,
+                analytics,
+                clock,
+                {},
+                {},
                 [this] {
                     if (onNotch) onNotch();
                 },
@@ -194,7 +215,12 @@ struct Road
                 []() -> QCoro::Task<std::optional<AppInfo>> { co_return std::nullopt; },
                 []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
                 []() -> QCoro::Task<std::pair<QString, QString>> { co_return std::pair<QString, QString>{}; },
-        nullptr, {}, {}, {}, {}, QString()},
+                nullptr,
+                {},
+                {},
+                {},
+                {},
+                QString()},
             TranscriptionPipeline::Hooks{});
     }
 
@@ -225,7 +251,8 @@ struct Road
 };
 
 Road::Road(AudioHardware* realHardware)
-    : hardware(realHardware ? realHardware : &sim), captureClock(realHardware ? static_cast<Clock*>(&system) : &clock)
+    : hardware(realHardware ? realHardware : &sim),
+      captureClock(realHardware ? static_cast<Clock*>(&system) : &clock)
 {
     build();
 }
@@ -242,13 +269,15 @@ public:
             m_threads.emplace_back([this] {
                 volatile double x = 1;
                 while (!m_stop.load(std::memory_order_relaxed))
-                    for (int k = 0; k < 10000; ++k) x = x * 1.0000001 + 1e-9;
+                    for (int k = 0; k < 10000; ++k)
+                        x = x * 1.0000001 + 1e-9;
             });
     }
     ~MachineLoad()
     {
         m_stop = true;
-        for (auto& t : m_threads) t.join();
+        for (auto& t : m_threads)
+            t.join();
     }
 
 private:
@@ -271,12 +300,13 @@ void pressOnPulseAudio(benchmark::State& state)
         return;
     }
     QProcess player;
-    player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                                          QStringLiteral("--latency-msec=20"), QStringLiteral("--device=feed"),
-                                          QStringLiteral("/dev/urandom")});
+    player.start(QStringLiteral("pacat"),
+                 {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--latency-msec=20"),
+                  QStringLiteral("--device=feed"), QStringLiteral("/dev/urandom")});
     player.waitForStarted(5000);
     auto hardware = std::make_unique<PulseAudioHardware>();
-    for (int i = 0; i < 100 && !hardware->isConnected(); ++i) QThread::msleep(20);
+    for (int i = 0; i < 100 && !hardware->isConnected(); ++i)
+        QThread::msleep(20);
     auto road = std::make_unique<Road>(hardware.get());
     MachineLoad load(state.range(0) != 0);
     QElapsedTimer t;
@@ -304,7 +334,8 @@ void pressOnPulseAudio(benchmark::State& state)
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     state.counters["first_buffer_median_ms"] = median(first);
-    state.counters["first_buffer_max_ms"] = first.empty() ? 0.0 : *std::max_element(first.begin(), first.end());
+    state.counters["first_buffer_max_ms"] =
+        first.empty() ? 0.0 : *std::max_element(first.begin(), first.end());
     state.counters["notch_median_ms"] = median(notch);
     state.counters["notch_max_ms"] = notch.empty() ? 0.0 : *std::max_element(notch.begin(), notch.end());
     road.reset();
@@ -364,7 +395,9 @@ BENCHMARK(pressToCaptureRunning)->UseManualTime()->Unit(benchmark::kMillisecond)
 void resultStage500Words(benchmark::State& state)
 {
     Road& road = *g_road;
-    road.preferences.update([](Preferences& p) { p.selectedLanguages = {AppLanguage::english, AppLanguage::britishEnglish}; });
+    road.preferences.update([](Preferences& p) {
+        p.selectedLanguages = {AppLanguage::english, AppLanguage::britishEnglish};
+    });
     road.glossary.clear();
     for (int i = 0; i < 20; ++i) {
         GlossaryItem g;
@@ -373,10 +406,12 @@ void resultStage500Words(benchmark::State& state)
         g.isReplacement = true;
         road.glossary.push_back(g);
     }
-    const QStringList words = {"we", "should", "organize", "the", "color", "review", "*coughs*", "with", "term3",
-                               "and", "analyze", "behavior", "—", "then", "ship", "it", ",", "okay", "."};
+    const QStringList words = {"we",   "should", "organize", "the",     "color",    "review", "*coughs*",
+                               "with", "term3",  "and",      "analyze", "behavior", "—",      "then",
+                               "ship", "it",     ",",        "okay",    "."};
     QString text;
-    for (int i = 0; i < 500; ++i) text += words[i % words.size()] + QLatin1Char(' ');
+    for (int i = 0; i < 500; ++i)
+        text += words[i % words.size()] + QLatin1Char(' ');
     AppInfo mail;
     mail.appName = QStringLiteral("Mail");
     for (auto _ : state) {
@@ -392,7 +427,8 @@ void resultStage500WordsNoSpelling(benchmark::State& state)
     Road& road = *g_road;
     road.preferences.update([](Preferences& p) { p.selectedLanguages = {AppLanguage::english}; });
     QString text;
-    for (int i = 0; i < 50; ++i) text += QStringLiteral("we should review term3 with the team , okay . ");
+    for (int i = 0; i < 50; ++i)
+        text += QStringLiteral("we should review term3 with the team , okay . ");
     for (auto _ : state) {
         QString out = road.result.finalText(text, std::nullopt, QString(), QString());
         benchmark::DoNotOptimize(out);

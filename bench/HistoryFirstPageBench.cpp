@@ -18,12 +18,12 @@
 #include "ui/dashboard/TranscriptsViewModel.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 using namespace tarrow;
@@ -70,8 +70,10 @@ struct History
     void firstPage(LocalTranscriptSaver& store, benchmark::State& state)
     {
         TranscriptsViewModel model({store, pasteboard, *session, clock, {}, {}, {}});
-        while (model.paginatedCount() < 10) QCoreApplication::processEvents();
-        if (model.transcriptCount() != transcriptCount) state.SkipWithError("not every transcript was listed");
+        while (model.paginatedCount() < 10)
+            QCoreApplication::processEvents();
+        if (model.transcriptCount() != transcriptCount)
+            state.SkipWithError("not every transcript was listed");
     }
 };
 
@@ -89,8 +91,10 @@ BENCHMARK(historyLoadToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 void historyModelFirstPage(benchmark::State& state)
 {
     LocalTranscriptSaver store(g_history->folders, g_history->clock, {});
-    while (!store.isLoaded()) QCoreApplication::processEvents();
-    for (auto _ : state) g_history->firstPage(store, state);
+    while (!store.isLoaded())
+        QCoreApplication::processEvents();
+    for (auto _ : state)
+        g_history->firstPage(store, state);
 }
 BENCHMARK(historyModelFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -113,11 +117,14 @@ void historyLoadUiBlocked(benchmark::State& state)
         beat.start();
         const qint64 before = clock.nsecsElapsed();
         LocalTranscriptSaver store(g_history->folders, g_history->clock, {});
-        TranscriptsViewModel model({store, g_history->pasteboard, *g_history->session, g_history->clock, {}, {}, {}});
+        TranscriptsViewModel model(
+            {store, g_history->pasteboard, *g_history->session, g_history->clock, {}, {}, {}});
         longest = std::max(longest, clock.nsecsElapsed() - before);
         lastBeat = clock.nsecsElapsed();
-        while (model.paginatedCount() < 10) QCoreApplication::processEvents();
-        if (model.transcriptCount() != transcriptCount) state.SkipWithError("not every transcript was listed");
+        while (model.paginatedCount() < 10)
+            QCoreApplication::processEvents();
+        if (model.transcriptCount() != transcriptCount)
+            state.SkipWithError("not every transcript was listed");
         worstMs = std::max(worstMs, double(longest) / 1e6);
     }
     state.counters["ui_blocked_ms"] = worstMs;

@@ -70,7 +70,8 @@ int child(const QString& what, bool prepared)
     std::unique_ptr<DynamicNotch> notch;
     t.start();
     if (what == QLatin1String("toast")) {
-        window = toasts.presentToast(QStringLiteral("Session Expired"), QStringLiteral("Please log in again to continue."),
+        window = toasts.presentToast(QStringLiteral("Session Expired"),
+                                     QStringLiteral("Please log in again to continue."),
                                      NewBarToastType::error, 5, {});
     } else {
         notch = std::make_unique<DynamicNotch>(QUuid::createUuid(), DynamicNotchHoverBehavior::PlainHover,

@@ -52,7 +52,9 @@ public:
     QCoro::Task<bool> userRowExists(QUuid userId) override
     {
         BackendQuery query = m_client.from(QStringLiteral("users"));
-        query.select(QStringLiteral("*")).eq(QStringLiteral("id"), userId.toString(QUuid::WithoutBraces)).limit(1);
+        query.select(QStringLiteral("*"))
+            .eq(QStringLiteral("id"), userId.toString(QUuid::WithoutBraces))
+            .limit(1);
         const Json rows = co_await query.execute();
         co_return rows.is_array() && !rows.empty();
     }
@@ -73,8 +75,7 @@ private:
     BackendClient& m_client;
 };
 
-template <typename T>
-T run(QCoro::Task<T> task)
+template <typename T> T run(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));
 }
@@ -136,7 +137,8 @@ int main(int argc, char** argv)
         auto store = std::make_unique<MemorySessionStore>();
         MemorySessionStore* kept = store.get();
         BackendClient client(standinConfig(), std::move(store), Clock::shared());
-        run(client.signInWithPassword(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1")));
+        run(client.signInWithPassword(QStringLiteral("alice@example.com"),
+                                      QStringLiteral("alice-password-1")));
         g_keptSession = kept->value().value_or(QByteArray());
     }
     benchmark::Initialize(&argc, argv);

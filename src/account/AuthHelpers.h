@@ -67,14 +67,16 @@ public:
     // a reply it cannot read. A cancelled token aborts the request (CancellationError). A failure is
     // reported to crashReporter before it is thrown.
     template <typename Envelope>
-    static QCoro::Task<Envelope> makeRequest(CrashReporter& crashReporter, QUrl url, bool post, Headers headers,
-                                             std::optional<Json> body, CancelToken cancel = {})
+    static QCoro::Task<Envelope> makeRequest(CrashReporter& crashReporter, QUrl url, bool post,
+                                             Headers headers, std::optional<Json> body,
+                                             CancelToken cancel = {})
     {
         std::optional<Envelope> envelope;
         std::function<void(const Json&)> decode = [&envelope](const Json& reply) {
             envelope = Envelope::fromJson(reply);
         };
-        co_await perform(crashReporter, std::move(url), post, std::move(headers), std::move(body), decode, cancel);
+        co_await perform(crashReporter, std::move(url), post, std::move(headers), std::move(body), decode,
+                         cancel);
         co_return std::move(*envelope);
     }
 

@@ -38,8 +38,8 @@ QCoro::Task<> registerUser(CrashReporter& crashReporter, QString userId, QString
     const QUrl target = VercelRequests::url(QStringLiteral("/auth/signup"));
     const AuthHelpers::Headers noHeaders;
     const std::optional<Json> body = request.toJson();
-    const VercelStandardResponse reply =
-        co_await AuthHelpers::makeRequest<VercelStandardResponse>(crashReporter, target, true, noHeaders, body);
+    const VercelStandardResponse reply = co_await AuthHelpers::makeRequest<VercelStandardResponse>(
+        crashReporter, target, true, noHeaders, body);
     tlog(QStringLiteral("Vercel response was: ") + reply.message);
 }
 

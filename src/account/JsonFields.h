@@ -14,6 +14,9 @@ template <typename T> void putOptional(Json& j, const char* key, const std::opti
     if (value) j[key] = *value;
 }
 
-inline QUuid requireUuid(const QString& text, const char* key) { return uuidOrThrow(text, key); }
+inline QUuid requireUuid(const QString& text, const char* key)
+{
+    return uuidOrThrow(text, key);
+}
 
 } // namespace tarrow::jsonfields

@@ -48,7 +48,6 @@ ErrorLogger::ErrorLogger(BackendClient& backend, Clock& clock, InteractionsFile 
 {
 }
 
-
 QCoro::Task<> ErrorLogger::log(ErrorLogEntry entry)
 {
     const Json row = entry.toJson(ErrorLogEntry::DateForm::Iso8601);

@@ -17,11 +17,12 @@
 
 namespace tarrow {
 
-SessionManager::SessionManager(BackendClient& backend, UserDefaults& defaults, Clock& clock, Analytics& analytics,
-                               CrashReporter& crashReporter, QString appVersion, QObject* parent)
-    : QObject(parent), m_backend(backend), m_clock(clock), m_analytics(analytics), m_crashReporter(crashReporter),
-      m_toast(loggingToast()),
-      m_userId(QUuid::createUuid()), m_deviceId(DeviceIdentifier::getOrCreate(defaults)),
+SessionManager::SessionManager(BackendClient& backend, UserDefaults& defaults, Clock& clock,
+                               Analytics& analytics, CrashReporter& crashReporter, QString appVersion,
+                               QObject* parent)
+    : QObject(parent), m_backend(backend), m_clock(clock), m_analytics(analytics),
+      m_crashReporter(crashReporter), m_toast(loggingToast()), m_userId(QUuid::createUuid()),
+      m_deviceId(DeviceIdentifier::getOrCreate(defaults)),
       m_appVersion(appVersion.isEmpty() ? QStringLiteral("Unknown") : std::move(appVersion)),
       m_sessionId(json::newUuidString())
 {
@@ -34,8 +35,8 @@ SessionManager::~SessionManager() = default;
 SessionManager& SessionManager::shared()
 {
     static SessionManager* manager =
-        new SessionManager(sharedBackendClient(), UserDefaults::shared(), Clock::shared(), Analytics::shared(),
-                           CrashReporter::shared(), bundleVersion());
+        new SessionManager(sharedBackendClient(), UserDefaults::shared(), Clock::shared(),
+                           Analytics::shared(), CrashReporter::shared(), bundleVersion());
     return *manager;
 }
 
@@ -48,7 +49,11 @@ QString SessionManager::bundleVersion()
 void SessionManager::showToast(ToastRequest toast)
 {
     // The toast function is read when the toast shows: one the shell sets meanwhile still shows it.
-    queueToast([this](const ToastRequest& t) { if (m_toast) m_toast(t); }, std::move(toast), this);
+    queueToast(
+        [this](const ToastRequest& t) {
+            if (m_toast) m_toast(t);
+        },
+        std::move(toast), this);
 }
 
 void SessionManager::setCurrentUser(std::optional<UserModel> user)

@@ -46,7 +46,7 @@ private:
     struct Pending
     {
         QVariant value;
-        quint64 generation = 0; // a new queueing of the same column gets a new one
+        quint64 generation = 0;      // a new queueing of the same column gets a new one
         std::optional<QUuid> userId; // whose answer it is: never written into another user's row
     };
 

@@ -31,8 +31,8 @@ UserModel UserModel::fromJson(const Json& row)
     u.onboardingUseCase = r.optional<QString>("onboarding_use_case");
     // Written as a JSON bool, so a boolean column hands it back as one; older rows hold text.
     if (r.has("onboarding_privacy_mode") && row.at("onboarding_privacy_mode").is_boolean())
-        u.onboardingPrivacyMode = row.at("onboarding_privacy_mode").get<bool>() ? QStringLiteral("true")
-                                                                               : QStringLiteral("false");
+        u.onboardingPrivacyMode =
+            row.at("onboarding_privacy_mode").get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
     else
         u.onboardingPrivacyMode = r.optional<QString>("onboarding_privacy_mode");
     u.isAffiliate = r.optional<bool>("is_affiliate");

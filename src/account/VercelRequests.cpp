@@ -40,8 +40,8 @@ QCoro::Task<std::optional<QString>> VercelRequests::sendEmailInvite(QString emai
         AuthHelpers::Headers headers;
         headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token});
         const Json body = VercelEmailInviteRequestBody{email}.toJson();
-        const auto reply =
-            co_await AuthHelpers::makeRequest<VercelStandardResponse>(session.crashReporter(), target, true, headers, body);
+        const auto reply = co_await AuthHelpers::makeRequest<VercelStandardResponse>(
+            session.crashReporter(), target, true, headers, body);
         tlog(QStringLiteral("Email invite sent successfully: ") + reply.message);
         co_return reply.message;
     } catch (const Error& e) {

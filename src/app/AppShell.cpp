@@ -6,18 +6,18 @@
 #include "app/DashboardWiring.h"
 #include "app/DictationWiring.h"
 #include "app/PreferenceHooks.h"
-#include "pipeline/TranscriptionPipeline.h"
 #include "app/WindowActivationPolicy.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppViewModel.h"
 #include "app/shell/AppViewServices.h"
-#include "app/shell/MenuBarIconSwitch.h"
 #include "app/shell/HiddenWindowTrim.h"
+#include "app/shell/MenuBarIconSwitch.h"
 #include "app/shell/ShellQml.h"
 #include "app/shell/StatusBarModel.h"
 #include "app/shell/TerminationSignals.h"
 #include "app/shell/TrayMenu.h"
 #include "app/shell/VersionCheckUpdater.h"
+#include "audio/capture/AudioDeviceQueries.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "desktop/ElectronAppManager.h"
 #include "desktop/PasteCoordinator.h"
@@ -26,7 +26,7 @@
 #include "glossary/GlossaryPreferences.h"
 #include "glossary/GlossaryService.h"
 #include "glossary/TeamGlossaryPreferences.h"
-#include "audio/capture/AudioDeviceQueries.h"
+#include "pipeline/TranscriptionPipeline.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
@@ -103,7 +103,8 @@ QCoro::Task<VersionCheckUpdater::Result> checkPublishedVersions()
 {
     SessionManager& session = SessionManager::shared();
     co_await session.checkAppVersion();
-    co_return VersionCheckUpdater::Result{session.hasNewerVersion(), session.latestVersion().value_or(QString())};
+    co_return VersionCheckUpdater::Result{session.hasNewerVersion(),
+                                          session.latestVersion().value_or(QString())};
 }
 
 } // namespace
@@ -122,8 +123,8 @@ void AppShell::createUpdater()
     auto toast = [](const ToastRequest& request) { SessionManager::shared().showToast(request); };
     // Owned by the engine, like the root view's state: the window's bindings read them until the
     // engine has taken the window down.
-    m_updater = new VersionCheckUpdater(checkPublishedVersions, toast, UserDefaults::shared(), Clock::shared(),
-                                        &m_engine);
+    m_updater = new VersionCheckUpdater(checkPublishedVersions, toast, UserDefaults::shared(),
+                                        Clock::shared(), &m_engine);
     m_updaterService = new UpdaterService(*m_updater, UserDefaults::shared(), Clock::shared(), &m_engine);
 }
 
@@ -146,12 +147,12 @@ bool AppShell::show(const QVariantMap& extraProperties)
     routeTerminationSignals(*m_delegate);
 
     QVariantMap properties = extraProperties;
-    properties.insert({{QStringLiteral("appView"), QVariant::fromValue(m_viewModel)},
-                                   {QStringLiteral("updater"), QVariant::fromValue(m_updaterService)},
-                                   {QStringLiteral("dashboardModels"),
-                                    QVariant::fromValue(&applicationDashboardModels(&m_engine))},
-                                   {QStringLiteral("dashboardPages"),
-                                    QVariant::fromValue<QObject*>(&applicationDashboardPages(&m_engine))}});
+    properties.insert(
+        {{QStringLiteral("appView"), QVariant::fromValue(m_viewModel)},
+         {QStringLiteral("updater"), QVariant::fromValue(m_updaterService)},
+         {QStringLiteral("dashboardModels"), QVariant::fromValue(&applicationDashboardModels(&m_engine))},
+         {QStringLiteral("dashboardPages"),
+          QVariant::fromValue<QObject*>(&applicationDashboardPages(&m_engine))}});
     m_engine.setInitialProperties(properties);
     m_engine.load(QUrl(QStringLiteral("qrc:/Tarrow/App/Main.qml")));
     const auto roots = m_engine.rootObjects();
@@ -161,8 +162,8 @@ bool AppShell::show(const QVariantMap& extraProperties)
     // Closing the window hides it (the program does not quit on its last window): that is the
     // moment to become a tray-only program.
     connect(m_window, &QWindow::visibleChanged, m_delegate, [this](bool visible) {
-        if (!visible && m_policy->policy() == ActivationPolicy::Policy::regular && !m_delegate->isQuitting() &&
-            !m_policy->recreating()) {
+        if (!visible && m_policy->policy() == ActivationPolicy::Policy::regular &&
+            !m_delegate->isQuitting() && !m_policy->recreating()) {
             m_delegate->applicationShouldTerminateAfterLastWindowClosed();
             logHowToReopen();
         }
@@ -180,13 +181,17 @@ bool AppShell::show(const QVariantMap& extraProperties)
     };
     deps.availableInputs = [] { return MicrophoneManager::shared().availableInputs(); };
     deps.activeInput = [] { return MicrophoneManager::shared().activeInput(); };
-    deps.setInput = [](const IdentifiableAudioDevice& entry) { MicrophoneManager::shared().setInput(entry, true); };
+    deps.setInput = [](const IdentifiableAudioDevice& entry) {
+        MicrophoneManager::shared().setInput(entry, true);
+    };
     deps.deviceName = [](const QString& uid) -> std::optional<QString> {
         const auto device = audioDeviceIDForUID(AudioHardware::shared(), uid);
         return device ? audioDeviceName(AudioHardware::shared(), *device) : std::nullopt;
     };
     deps.previousTranscript = [] { return dictationPipeline().previousTranscript().value_or(QString()); };
-    deps.pasteText = [](const QString& text) { [[maybe_unused]] auto task = PasteCoordinator::shared().pasteText(text); };
+    deps.pasteText = [](const QString& text) {
+        [[maybe_unused]] auto task = PasteCoordinator::shared().pasteText(text);
+    };
     deps.openDashboard = [this] { m_delegate->reopen(); };
     deps.quit = [this] { m_delegate->requestQuit(); };
     m_statusBar = new StatusBarModel(std::move(deps), UserPreferences::shared(), this);
@@ -215,6 +220,5 @@ void AppShell::logHowToReopen()
     tlog(QStringLiteral("[Shell] The window is closed and no tray icon is shown: Tarrow keeps running; "
                         "start it again to reopen the dashboard"));
 }
-
 
 } // namespace tarrow

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
-#include <QPointer>
 
 #include <functional>
 #include <memory>

@@ -35,7 +35,8 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     UserPreferences::shared();
     // Toasts, alerts and the notch render in the application's own QML engine.
     createApplicationToasts(engine);
-    DynamicNotch::installServices({ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine});
+    DynamicNotch::installServices(
+        {ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine});
     // The first toast and notch would otherwise compile their views and start the graphics stack
     // while the user waits: do it once the loop runs, long before the first dictation.
     QTimer::singleShot(0, &engine, [&engine] {

@@ -14,7 +14,10 @@ class CoordinatorResetReceiver final : public PasswordResetLinkReceiver
 public:
     explicit CoordinatorResetReceiver(AuthVisualCoordinator& coordinator) : m_coordinator(coordinator) {}
     bool isAwaitingPasswordResetLink() const override { return m_coordinator.isAwaitingPasswordResetLink(); }
-    void handlePasswordResetLink(const QString& token) override { m_coordinator.handlePasswordResetLink(token); }
+    void handlePasswordResetLink(const QString& token) override
+    {
+        m_coordinator.handlePasswordResetLink(token);
+    }
 
 private:
     AuthVisualCoordinator& m_coordinator;

@@ -11,27 +11,26 @@
 #include "account/SharedBackendClient.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "desktop/hotkeys/KeyMonitor.h"
-#include "overlay/NewGlobalShowToast.h"
-#include "pipeline/LocalTranscriptSaver.h"
-#include "platform/audio/AudioHardware.h"
-#include "platform/foundation/ProductAddresses.h"
-#include "platform/input/InputPlatform.h"
-#include "platform/system/LoginItem.h"
-#include "platform/system/ScreenCaptureAccess.h"
-#include "preferences/LaunchAtLoginManager.h"
 #include "glossary/GlossaryService.h"
 #include "glossary/TeamGlossaryPreferences.h"
 #include "overlay/AlertController.h"
+#include "overlay/NewGlobalShowToast.h"
 #include "pipeline/LocalTranscriptSaver.h"
+#include "platform/audio/AudioHardware.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ProductAddresses.h"
+#include "platform/input/InputPlatform.h"
 #include "platform/pasteboard/Pasteboard.h"
+#include "platform/system/LoginItem.h"
+#include "platform/system/ScreenCaptureAccess.h"
 #include "platform/telemetry/Analytics.h"
 #include "platform/workspace/UrlOpener.h"
 #include "preferences/ChangelogPreferences.h"
 #include "preferences/ChecklistPreferences.h"
 #include "preferences/ConfigManager.h"
+#include "preferences/LaunchAtLoginManager.h"
 #include "preferences/PersonalizationPreferences.h"
 #include "preferences/UserPreferences.h"
 #include "ui/dashboard/DashboardModels.h"
@@ -44,16 +43,20 @@ namespace tarrow {
 DashboardModels& applicationDashboardModels(QObject* owner)
 {
     static DashboardModels* models = [owner] {
-        auto* glossary = new ServiceGlossaryStores(GlossaryService::shared(), TeamGlossaryPreferences::shared(), owner);
+        auto* glossary =
+            new ServiceGlossaryStores(GlossaryService::shared(), TeamGlossaryPreferences::shared(), owner);
         SessionManager& session = SessionManager::shared();
         return new DashboardModels(
             DashboardModels::Services{
-                session, UserPreferences::shared(), ChecklistPreferences::shared(), ChangelogPreferences::shared(),
-                PersonalizationPreferences::shared(), LocalTranscriptSaver::shared(), *glossary,
-                AlertController::shared(), NotificationCenter::shared(), Pasteboard::general(), Analytics::shared(),
-                UrlOpener::shared(), applicationConfigManager(), Clock::shared(),
+                session, UserPreferences::shared(), ChecklistPreferences::shared(),
+                ChangelogPreferences::shared(), PersonalizationPreferences::shared(),
+                LocalTranscriptSaver::shared(), *glossary, AlertController::shared(),
+                NotificationCenter::shared(), Pasteboard::general(), Analytics::shared(), UrlOpener::shared(),
+                applicationConfigManager(), Clock::shared(),
                 [&session](const ToastRequest& toast) { session.showToast(toast); },
-                [](TranscriptItem item) -> QCoro::Task<> { co_await dictationPipeline().retranscribe(std::move(item)); },
+                [](TranscriptItem item) -> QCoro::Task<> {
+                    co_await dictationPipeline().retranscribe(std::move(item));
+                },
                 [](ErrorLogEntry entry) {
                     [[maybe_unused]] auto task = [](ErrorLogEntry e) -> QCoro::Task<> {
                         ErrorLogger logger(sharedBackendClient(), Clock::shared());
@@ -71,13 +74,13 @@ DashboardModels& applicationDashboardModels(QObject* owner)
 
 HotkeyRecorderHub& applicationRecorderHub(QObject* owner)
 {
-    static HotkeyRecorderHub* hub = new HotkeyRecorderHub(
-        [] { return InputPlatform::shared().createSwallowAllEventTap(); }, &KeyMonitor::shared().eventTap(),
-        Clock::shared(),
-        [](const QString& title, const QString& message) {
-            applicationToasts().showToast(title, message, NewBarToastType::error, 4.0);
-        },
-        owner);
+    static HotkeyRecorderHub* hub =
+        new HotkeyRecorderHub([] { return InputPlatform::shared().createSwallowAllEventTap(); },
+                              &KeyMonitor::shared().eventTap(), Clock::shared(),
+                              [](const QString& title, const QString& message) {
+                                  applicationToasts().showToast(title, message, NewBarToastType::error, 4.0);
+                              },
+                              owner);
     return *hub;
 }
 
@@ -86,16 +89,23 @@ DashboardPages& applicationDashboardPages(QObject* owner)
     static DashboardPages* pages = [owner] {
         static X11ScreenCaptureAccess screenCapture;
         SessionManager& session = SessionManager::shared();
-        ToastFunction toast = [](const ToastRequest& request) { SessionManager::shared().showToast(request); };
+        ToastFunction toast = [](const ToastRequest& request) {
+            SessionManager::shared().showToast(request);
+        };
         return new DashboardPages(
             DashboardPages::Services{
-                SettingsServices{UserPreferences::shared(), LaunchAtLoginManager::shared(), LoginItem::mainApp(),
-                                 screenCapture, session, &LocalTranscriptSaver::shared(), &MicrophoneManager::shared(),
-                                 toast},
-                ReferralServices{session, UserPreferences::shared(), Pasteboard::general(), Clock::shared(),
-                                 ProductAddresses::current().websiteRoot, toast, {}},
-                PersonalizationPreferences::shared(), applicationRecorderHub(owner), MicrophoneManager::shared(),
-                AudioHardware::shared(), defaultLevelRecorderFactory()},
+                SettingsServices{UserPreferences::shared(), LaunchAtLoginManager::shared(),
+                                 LoginItem::mainApp(), screenCapture, session,
+                                 &LocalTranscriptSaver::shared(), &MicrophoneManager::shared(), toast},
+                ReferralServices{session,
+                                 UserPreferences::shared(),
+                                 Pasteboard::general(),
+                                 Clock::shared(),
+                                 ProductAddresses::current().websiteRoot,
+                                 toast,
+                                 {}},
+                PersonalizationPreferences::shared(), applicationRecorderHub(owner),
+                MicrophoneManager::shared(), AudioHardware::shared(), defaultLevelRecorderFactory()},
             owner);
     }();
     return *pages;

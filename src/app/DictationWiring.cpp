@@ -1,9 +1,9 @@
 #include "app/DictationWiring.h"
 
-#include "app/NotchWiring.h"
-#include "app/shell/ToastBridge.h"
 #include "account/InteractionLogger.h"
 #include "account/SessionManager.h"
+#include "app/NotchWiring.h"
+#include "app/shell/ToastBridge.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "audio/effects/AudioEffectsPlayer.h"
 #include "audio/recording/AudioCaptureManager.h"
@@ -84,8 +84,8 @@ ResultManager::Dependencies resultServices()
     };
 }
 
-TranscriptionPipeline::Services pipelineServices(RecordingManager& recording, ResultManager& result, OCRManager& ocr,
-                                                 ContextExplorers& explorers)
+TranscriptionPipeline::Services pipelineServices(RecordingManager& recording, ResultManager& result,
+                                                 OCRManager& ocr, ContextExplorers& explorers)
 {
     PipelineServices& services = PipelineServices::shared();
     SessionManager& session = SessionManager::shared();
@@ -134,18 +134,21 @@ TranscriptionPipeline::Services pipelineServices(RecordingManager& recording, Re
 
 DictationWiring::DictationWiring()
     : m_screenCapture(makeScreenCapture()),
-      m_recording(AudioCaptureManager::shared(), SessionManager::shared(), UserPreferences::shared(), Clock::shared()),
+      m_recording(AudioCaptureManager::shared(), SessionManager::shared(), UserPreferences::shared(),
+                  Clock::shared()),
       m_result(resultServices()), m_ocr(UserPreferences::shared(), *m_screenCapture),
-      m_explorers(AccessibilityHelpers::shared(), AXUIHelpers::shared(), InputPlatform::shared().keySynthesizer(),
+      m_explorers(AccessibilityHelpers::shared(), AXUIHelpers::shared(),
+                  InputPlatform::shared().keySynthesizer(),
                   ContextExplorers::Sources{
                       .names = [](const QString& text) { return OCR::extractProperNouns(text); },
                       .mainScreenHeight = {},
                       .sleep = {},
                   },
                   Clock::shared()),
-      m_fileSelection(AXUIHelpers::shared().guard(), InputPlatform::shared().keySynthesizer(),
-                      InputPlatform::shared().keyboardLayout(), [] { return UserPreferences::shared().preferences(); },
-                      Clock::shared()),
+      m_fileSelection(
+          AXUIHelpers::shared().guard(), InputPlatform::shared().keySynthesizer(),
+          InputPlatform::shared().keyboardLayout(), [] { return UserPreferences::shared().preferences(); },
+          Clock::shared()),
       m_pipeline(pipelineServices(m_recording, m_result, m_ocr, m_explorers),
                  TranscriptionPipeline::Hooks{
                      .hideNotch = hideRecordingNotch,
@@ -175,9 +178,10 @@ void DictationWiring::connectHooks()
     if (m_connected) return;
     m_connected = true;
     PasteCoordinator& paste = PasteCoordinator::shared();
-    paste.setToastPresenter([](const QString& title, const QString& text, const QString& type, double seconds) {
-        applicationToasts().showToast(title, text, barToastType(type), seconds);
-    });
+    paste.setToastPresenter(
+        [](const QString& title, const QString& text, const QString& type, double seconds) {
+            applicationToasts().showToast(title, text, barToastType(type), seconds);
+        });
     paste.setReferralCode(referralCode);
 
     TranscriptionPipeline& pipeline = m_pipeline;
@@ -186,7 +190,8 @@ void DictationWiring::connectHooks()
         toast(ToastRequest{title, text, ToastKind::error, 5.0});
     });
     capture.setStatusHooks(AudioCaptureManager::StatusHooks{
-        .isInitializing = [&pipeline] { return pipeline.status() == TranscriptionStatus::Kind::initializing; },
+        .isInitializing =
+            [&pipeline] { return pipeline.status() == TranscriptionStatus::Kind::initializing; },
         .setRecording = [&pipeline] { pipeline.setStatus(TranscriptionStatus::recording()); },
         .describe = [&pipeline] { return pipeline.status().description(); },
         .captureFailed = [&pipeline] { pipeline.captureFailed(); },

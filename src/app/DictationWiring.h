@@ -34,7 +34,6 @@ public:
     void connectHooks();
 
 private:
-
     std::unique_ptr<ScreenCapture> m_screenCapture;
     RecordingManager m_recording;
     ResultManager m_result;

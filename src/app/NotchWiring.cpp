@@ -1,7 +1,7 @@
 #include "app/NotchWiring.h"
 
-#include "app/shell/ToastBridge.h"
 #include "account/SessionManager.h"
+#include "app/shell/ToastBridge.h"
 #include "audio/effects/AudioEffectsPlayer.h"
 #include "audio/recording/AudioCaptureManager.h"
 #include "desktop/hotkeys/KeyMonitor.h"
@@ -27,7 +27,8 @@ void connectRecordingNotch(TranscriptionPipeline& pipeline)
             AudioEffectsPlayer& player = AudioEffectsPlayer::shared();
             player.play(player.premiumSound());
         },
-        [](const QString& title, const QString& text, NewBarToastType type, double seconds, ToastButtonView button) {
+        [](const QString& title, const QString& text, NewBarToastType type, double seconds,
+           ToastButtonView button) {
             applicationToasts().showToast(title, text, type, seconds, std::move(button));
         },
         [&pipeline] { pipeline.undoCancel(); }});
@@ -38,7 +39,9 @@ void connectRecordingNotch(TranscriptionPipeline& pipeline)
     GlobalShowToast::setNotchControllerFactory([&pipeline] {
         auto* controller = new NotchController(NotchController::Dependencies{
             {KeyMonitor::shared(), pipeline, controls, ScreenService::shared(), Workspace::shared()},
-            applicationOverlayQml().engine(), Clock::shared(), HapticFeedback::shared()});
+            applicationOverlayQml().engine(),
+            Clock::shared(),
+            HapticFeedback::shared()});
         controller->viewModel().setAudioLevelSource(&AudioCaptureManager::shared());
         return controller;
     });

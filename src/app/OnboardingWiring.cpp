@@ -1,7 +1,7 @@
 #include "app/OnboardingWiring.h"
 
-#include "app/PracticeWiring.h"
 #include "app/DashboardWiring.h"
+#include "app/PracticeWiring.h"
 #include "app/shell/ToastBridge.h"
 
 #include "account/SessionManager.h"
@@ -10,18 +10,18 @@
 #include "desktop/hotkeys/HotkeyRecorderHub.h"
 #include "desktop/hotkeys/KeyMonitor.h"
 #include "overlay/NewGlobalShowToast.h"
+#include "pipeline/LocalTranscriptSaver.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/system/LoginItem.h"
-#include "platform/system/ScreenCaptureAccess.h"
-#include "preferences/LaunchAtLoginManager.h"
-#include "pipeline/LocalTranscriptSaver.h"
 #include "platform/input/InputPlatform.h"
+#include "platform/system/LoginItem.h"
 #include "platform/system/Permissions.h"
+#include "platform/system/ScreenCaptureAccess.h"
 #include "platform/telemetry/Analytics.h"
 #include "platform/telemetry/CrashReporter.h"
 #include "platform/workspace/UrlOpener.h"
+#include "preferences/LaunchAtLoginManager.h"
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/PermissionManager.h"
 #include "preferences/PersonalizationPreferences.h"
@@ -45,9 +45,8 @@ OnboardingServices* makeOnboardingServices(QQmlEngine& engine)
     auto* viewModel = new OnboardingViewModel(UserPreferences::shared(), SessionManager::shared(),
                                               UploadRetryManager::shared(), CrashReporter::shared(),
                                               Analytics::shared(), &engine);
-    OnboardingToast toast = [](const QString& title, const QString& text, NewBarToastType type, double seconds) {
-        applicationToasts().showToast(title, text, type, seconds);
-    };
+    OnboardingToast toast = [](const QString& title, const QString& text, NewBarToastType type,
+                               double seconds) { applicationToasts().showToast(title, text, type, seconds); };
     auto* relauncher = new AppRelauncher(
         Clock::shared(), AppRelauncher::detachedStarter(), [] { QCoreApplication::quit(); },
         [](const QString& title, const QString& text) {
@@ -74,14 +73,11 @@ OnboardingServices* makeOnboardingServices(QQmlEngine& engine)
                                 toast,
                                 [](QObject* parent) {
                                     static X11ScreenCaptureAccess screenCapture;
-                                    SettingsServices services{UserPreferences::shared(),
-                                                              LaunchAtLoginManager::shared(),
-                                                              LoginItem::mainApp(),
-                                                              screenCapture,
-                                                              SessionManager::shared(),
-                                                              &LocalTranscriptSaver::shared(),
-                                                              &MicrophoneManager::shared(),
-                                                              {}};
+                                    SettingsServices services{
+                                        UserPreferences::shared(),    LaunchAtLoginManager::shared(),
+                                        LoginItem::mainApp(),         screenCapture,
+                                        SessionManager::shared(),     &LocalTranscriptSaver::shared(),
+                                        &MicrophoneManager::shared(), {}};
                                     return new SettingsViewModel(std::move(services), parent);
                                 },
                                 &practiceStepServices()};

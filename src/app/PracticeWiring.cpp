@@ -33,9 +33,15 @@ void installNotchHotkeyHandlers()
 {
     QPointer<NotchViewModel> model = &GlobalShowToast::notchController()->viewModel();
     KeyMonitor& monitor = KeyMonitor::shared();
-    monitor.onFunctionKeyPress = [model] { if (model) model->handlePress(); };
-    monitor.onFunctionKeyRelease = [model] { if (model) model->handleRelease(); };
-    monitor.onCancel = [model] { if (model) model->handleCancel(); };
+    monitor.onFunctionKeyPress = [model] {
+        if (model) model->handlePress();
+    };
+    monitor.onFunctionKeyRelease = [model] {
+        if (model) model->handleRelease();
+    };
+    monitor.onCancel = [model] {
+        if (model) model->handleCancel();
+    };
 }
 
 class AppPracticeDictation final : public PracticeDictation
@@ -58,8 +64,8 @@ AppPracticeDictation& appPracticeDictation()
 
 PracticeStepServices& practiceStepServices()
 {
-    static PracticeStepServices services(UserPreferences::shared(), KeyMonitor::shared(), NotificationCenter::shared(),
-                                         appPracticeDictation());
+    static PracticeStepServices services(UserPreferences::shared(), KeyMonitor::shared(),
+                                         NotificationCenter::shared(), appPracticeDictation());
     return services;
 }
 
@@ -72,8 +78,9 @@ PersonalizationIntro& personalizationIntro()
 void connectOnboardingPractice()
 {
     registerOnboardingPracticeTypes();
-    static const NotchTutorial::Services tutorial{applicationOverlayQml(), ScreenService::shared(), Clock::shared(),
-                                                  ApplicationLauncher::shared(), UserPreferences::shared()};
+    static const NotchTutorial::Services tutorial{applicationOverlayQml(), ScreenService::shared(),
+                                                  Clock::shared(), ApplicationLauncher::shared(),
+                                                  UserPreferences::shared()};
     NotchTutorial::setServices(&tutorial);
     connectTutorialToOnboarding(OnboardingPreferences::shared(), appPracticeDictation());
 }

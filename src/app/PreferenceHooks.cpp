@@ -1,7 +1,7 @@
 #include "app/PreferenceHooks.h"
 
-#include "app/shell/ToastBridge.h"
 #include "account/SharedBackendClient.h"
+#include "app/shell/ToastBridge.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "preferences/ConfigManager.h"
 #include "preferences/OneTimeEventsPreferences.h"

@@ -3,17 +3,17 @@
 #include "app/AuthWiring.h"
 #include "app/LinkWiring.h"
 #include "app/OfflineBackendWiring.h"
+#include "app/OnboardingWiring.h"
+#include "app/PracticeWiring.h"
 #include "app/links/LinkHandOff.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/EmbeddedStandin.h"
 #include "app/shell/TerminationSignals.h"
 #include "platform/foundation/Logger.h"
 #include "preferences/AppFileManager.h"
-#include "app/OnboardingWiring.h"
-#include "app/PracticeWiring.h"
-#include "ui/onboarding/practice/PersonalizationIntro.h"
 #include "ui/onboarding/AppRelauncher.h"
 #include "ui/onboarding/OnboardingServices.h"
+#include "ui/onboarding/practice/PersonalizationIntro.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,12 +76,13 @@ int main(int argc, char* argv[])
     tarrow::connectOfflineBackend(standin);
     tarrow::connectLinkHandling(handOff, links);
 
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-                     Qt::QueuedConnection);
-    if (!shell.show({{QStringLiteral("onboardingServices"),
-                      QVariant::fromValue(tarrow::makeOnboardingServices(engine))},
-                     {QStringLiteral("personalizationIntro"),
-                      QVariant::fromValue(&tarrow::personalizationIntro())}}))
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    if (!shell.show(
+            {{QStringLiteral("onboardingServices"),
+              QVariant::fromValue(tarrow::makeOnboardingServices(engine))},
+             {QStringLiteral("personalizationIntro"), QVariant::fromValue(&tarrow::personalizationIntro())}}))
         return 1;
     // A second start without links asks for the window, also when it was closed to the tray.
     QObject::connect(&handOff, &tarrow::LinkHandOff::activationRequested, &shell.delegate(),

@@ -18,17 +18,36 @@ const QByteArray kSecret = QByteArrayLiteral("secret");
 
 // Window classes and instances of terminal emulators, lower case; any name with "terminal" in it
 // counts too (gnome-terminal-server, xfce4-terminal, lxterminal, mate-terminal, qterminal...).
-const QStringList kTerminalNames{
-    QStringLiteral("xterm"),      QStringLiteral("uxterm"),     QStringLiteral("urxvt"),
-    QStringLiteral("rxvt"),       QStringLiteral("konsole"),    QStringLiteral("kitty"),
-    QStringLiteral("alacritty"),  QStringLiteral("sakura"),     QStringLiteral("tilix"),
-    QStringLiteral("terminator"), QStringLiteral("terminology"), QStringLiteral("guake"),
-    QStringLiteral("tilda"),      QStringLiteral("yakuake"),    QStringLiteral("st"),
-    QStringLiteral("st-256color"), QStringLiteral("stterm"),    QStringLiteral("foot"),
-    QStringLiteral("footclient"), QStringLiteral("wezterm"),    QStringLiteral("org.wezfurlong.wezterm"),
-    QStringLiteral("eterm"),      QStringLiteral("aterm"),      QStringLiteral("mlterm"),
-    QStringLiteral("kterm"),      QStringLiteral("termite"),    QStringLiteral("roxterm"),
-    QStringLiteral("cool-retro-term"), QStringLiteral("kgx"),   QStringLiteral("org.gnome.console")};
+const QStringList kTerminalNames{QStringLiteral("xterm"),
+                                 QStringLiteral("uxterm"),
+                                 QStringLiteral("urxvt"),
+                                 QStringLiteral("rxvt"),
+                                 QStringLiteral("konsole"),
+                                 QStringLiteral("kitty"),
+                                 QStringLiteral("alacritty"),
+                                 QStringLiteral("sakura"),
+                                 QStringLiteral("tilix"),
+                                 QStringLiteral("terminator"),
+                                 QStringLiteral("terminology"),
+                                 QStringLiteral("guake"),
+                                 QStringLiteral("tilda"),
+                                 QStringLiteral("yakuake"),
+                                 QStringLiteral("st"),
+                                 QStringLiteral("st-256color"),
+                                 QStringLiteral("stterm"),
+                                 QStringLiteral("foot"),
+                                 QStringLiteral("footclient"),
+                                 QStringLiteral("wezterm"),
+                                 QStringLiteral("org.wezfurlong.wezterm"),
+                                 QStringLiteral("eterm"),
+                                 QStringLiteral("aterm"),
+                                 QStringLiteral("mlterm"),
+                                 QStringLiteral("kterm"),
+                                 QStringLiteral("termite"),
+                                 QStringLiteral("roxterm"),
+                                 QStringLiteral("cool-retro-term"),
+                                 QStringLiteral("kgx"),
+                                 QStringLiteral("org.gnome.console")};
 } // namespace
 
 PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys,
@@ -43,9 +62,9 @@ PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys,
 PasteCoordinator& PasteCoordinator::shared()
 {
     static auto* coordinator = [] {
-        auto* made =
-            new PasteCoordinator(Pasteboard::general(), InputPlatform::shared().keySynthesizer(),
-                                 KeyboardLayoutDetector::shared(), Clock::shared(), QCoreApplication::instance());
+        auto* made = new PasteCoordinator(Pasteboard::general(), InputPlatform::shared().keySynthesizer(),
+                                          KeyboardLayoutDetector::shared(), Clock::shared(),
+                                          QCoreApplication::instance());
         made->setWorkspace(&Workspace::shared());
         return made;
     }();

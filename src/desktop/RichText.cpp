@@ -73,7 +73,8 @@ QString RichText::escapeHtml(const QString& text)
 QString RichText::referralAddress(const QString& websiteRoot, const QString& referralCode)
 {
     // The code comes from the backend: encoded, it can never end the link's attribute or add a parameter.
-    return websiteRoot + QStringLiteral("/?ref=") + QString::fromLatin1(QUrl::toPercentEncoding(referralCode));
+    return websiteRoot + QStringLiteral("/?ref=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(referralCode));
 }
 
 QString RichText::htmlWithSignature(const QString& text, const QString& referralAddress)

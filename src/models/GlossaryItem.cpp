@@ -7,9 +7,12 @@ namespace tarrow {
 QString rawValue(GlossaryItemTag tag)
 {
     switch (tag) {
-    case GlossaryItemTag::manual: return QStringLiteral("My Terms");
-    case GlossaryItemTag::autoLearned: return QStringLiteral("Auto-Learned");
-    case GlossaryItemTag::team: return QStringLiteral("Team Terms");
+    case GlossaryItemTag::manual:
+        return QStringLiteral("My Terms");
+    case GlossaryItemTag::autoLearned:
+        return QStringLiteral("Auto-Learned");
+    case GlossaryItemTag::team:
+        return QStringLiteral("Team Terms");
     }
     return {};
 }

@@ -28,11 +28,15 @@ constexpr std::array<ModifierKeyInfo, 12> kModifierKeys{{
 
 // Names of the ordinary keys 0..53; empty where a code has no name.
 constexpr std::array<const char*, 54> kCharacterNames{
-    "A", "S", "D", "F", "H", "G", "Z", "X", "C", "V", "",  "B", "Q",      "W",     "E",     "R",  "Y", "T",
-    "1", "2", "3", "4", "6", "5", "=", "9", "7", "-", "8", "0", "]",      "O",     "U",     "[",  "I", "P",
-    "Return", "L", "J", "'", "K", ";", "\\", ",", "/", "N", "M", ".", "Tab", "Space", "`", "Delete", "", "Escape"};
+    "A",  "S", "D", "F", "H", "G", "Z",   "X",     "C",      "V",      "",  "B",     "Q", "W",
+    "E",  "R", "Y", "T", "1", "2", "3",   "4",     "6",      "5",      "=", "9",     "7", "-",
+    "8",  "0", "]", "O", "U", "[", "I",   "P",     "Return", "L",      "J", "'",     "K", ";",
+    "\\", ",", "/", "N", "M", ".", "Tab", "Space", "`",      "Delete", "",  "Escape"};
 
-QString fromU8(const char8_t* s) { return QString::fromUtf8(reinterpret_cast<const char*>(s)); }
+QString fromU8(const char8_t* s)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(s));
+}
 
 std::vector<std::uint16_t> sorted(std::vector<std::uint16_t> v)
 {
@@ -96,9 +100,11 @@ HotkeyData HotkeyData::fromJson(const Json& object)
     h.isModifierOnlyTrigger = r.requiredIfPresent<bool>("isModifierOnlyTrigger", false);
     h.isRightModifier = r.requiredIfPresent<bool>("isRightModifier", false);
     if (object.contains("additionalModifiers"))
-        h.additionalModifiers = JsonReader::readArray<std::uint16_t>(object["additionalModifiers"], "additionalModifiers");
+        h.additionalModifiers =
+            JsonReader::readArray<std::uint16_t>(object["additionalModifiers"], "additionalModifiers");
     if (object.contains("nonModifierKeys"))
-        h.nonModifierKeys = JsonReader::readArray<std::uint16_t>(object["nonModifierKeys"], "nonModifierKeys");
+        h.nonModifierKeys =
+            JsonReader::readArray<std::uint16_t>(object["nonModifierKeys"], "nonModifierKeys");
     // Older files stored the Fn shortcut as key code 0 with the function-key flag.
     if (h.keyCode == 0 && h.modifiers == functionKeyFlag) {
         h.keyCode = fnKeyCode;
@@ -121,7 +127,8 @@ Json HotkeyData::toJson() const
     return j;
 }
 
-std::optional<HotkeyData> makeModifierHotkey(std::uint16_t keyCode, std::vector<std::uint16_t> additionalModifiers,
+std::optional<HotkeyData> makeModifierHotkey(std::uint16_t keyCode,
+                                             std::vector<std::uint16_t> additionalModifiers,
                                              std::vector<std::uint16_t> nonModifierKeys)
 {
     const ModifierKeyInfo* info = modifierKeyInfo(keyCode);
@@ -151,16 +158,19 @@ const HotkeyData& defaultFnHotkey()
 
 std::vector<HotkeyData> hotkeyListFromJson(const Json& array, const char* key)
 {
-    if (!array.is_array()) throw DecodeError(QStringLiteral("\"%1\" is not an array").arg(QLatin1String(key)));
+    if (!array.is_array())
+        throw DecodeError(QStringLiteral("\"%1\" is not an array").arg(QLatin1String(key)));
     std::vector<HotkeyData> out;
-    for (const auto& e : array) out.push_back(HotkeyData::fromJson(e));
+    for (const auto& e : array)
+        out.push_back(HotkeyData::fromJson(e));
     return out;
 }
 
 Json hotkeyListToJson(const std::vector<HotkeyData>& list)
 {
     Json a = Json::array();
-    for (const auto& h : list) a.push_back(h.toJson());
+    for (const auto& h : list)
+        a.push_back(h.toJson());
     return a;
 }
 

@@ -47,7 +47,8 @@ std::optional<QString> keyCodeCharacterName(std::uint16_t keyCode);
 // What screens call the Fn key: the key that plays it on this desktop.
 QString fnKeyLabel();
 // The record for a trigger from the modifier key table; nullopt for any other key code.
-std::optional<HotkeyData> makeModifierHotkey(std::uint16_t keyCode, std::vector<std::uint16_t> additionalModifiers,
+std::optional<HotkeyData> makeModifierHotkey(std::uint16_t keyCode,
+                                             std::vector<std::uint16_t> additionalModifiers,
                                              std::vector<std::uint16_t> nonModifierKeys);
 // The Fn key alone: the default dictation shortcut.
 const HotkeyData& defaultFnHotkey();

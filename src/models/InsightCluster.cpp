@@ -11,7 +11,8 @@ InsightCluster InsightCluster::fromJson(const Json& object)
     c.id = uuidOrThrow(r.required<QString>("id"), "id");
     c.userId = uuidOrThrow(r.required<QString>("user_id"), "user_id");
     c.appName = r.required<QString>("app_name");
-    for (const auto& s : JsonReader::readArray<QString>(r.required<Json>("insight_ids"), "insight_ids")) c.insightIds << s;
+    for (const auto& s : JsonReader::readArray<QString>(r.required<Json>("insight_ids"), "insight_ids"))
+        c.insightIds << s;
     c.displayString = r.required<QString>("display_string");
     c.createdAt = json::fromReferenceSeconds(r.required<double>("created_at"));
     c.updatedAt = json::fromReferenceSeconds(r.required<double>("updated_at"));
@@ -21,7 +22,8 @@ InsightCluster InsightCluster::fromJson(const Json& object)
 Json InsightCluster::toJson() const
 {
     Json ids = Json::array();
-    for (const auto& s : insightIds) ids.push_back(s.toStdString());
+    for (const auto& s : insightIds)
+        ids.push_back(s.toStdString());
     Json j = Json::object();
     j["id"] = json::uuidString(id);
     j["user_id"] = json::uuidString(userId);

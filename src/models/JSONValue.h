@@ -27,10 +27,8 @@ public:
     JSONValue(Storage value) : m_value(std::move(value)) {}
 
     const Storage& value() const { return m_value; }
-    template <typename T>
-    bool is() const { return std::holds_alternative<T>(m_value); }
-    template <typename T>
-    const T& get() const { return std::get<T>(m_value); }
+    template <typename T> bool is() const { return std::holds_alternative<T>(m_value); }
+    template <typename T> const T& get() const { return std::get<T>(m_value); }
 
     bool operator==(const JSONValue& other) const { return m_value == other.m_value; }
 

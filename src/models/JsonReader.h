@@ -18,7 +18,11 @@ namespace tarrow {
 class DecodeError : public Error
 {
 public:
-    explicit DecodeError(const QString& detail) : Error(QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)").arg(detail)) {}
+    explicit DecodeError(const QString& detail)
+        : Error(QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)")
+                    .arg(detail))
+    {
+    }
 };
 
 // UUID text in either letter case; DecodeError otherwise.
@@ -46,25 +50,23 @@ public:
     }
 
     // Missing or null gives nullopt; any other mismatch throws.
-    template <typename T>
-    std::optional<T> optional(const char* key) const
+    template <typename T> std::optional<T> optional(const char* key) const
     {
         auto it = m_object.find(key);
         if (it == m_object.end() || it->is_null()) return std::nullopt;
         return read<T>(*it, key);
     }
 
-    template <typename T>
-    T required(const char* key) const
+    template <typename T> T required(const char* key) const
     {
         auto it = m_object.find(key);
-        if (it == m_object.end()) throw DecodeError(QStringLiteral("missing key \"%1\"").arg(QLatin1String(key)));
+        if (it == m_object.end())
+            throw DecodeError(QStringLiteral("missing key \"%1\"").arg(QLatin1String(key)));
         return read<T>(*it, key);
     }
 
     // Present-but-null for a non-optional field fails, as the original decoder does.
-    template <typename T>
-    T requiredIfPresent(const char* key, T fallback) const
+    template <typename T> T requiredIfPresent(const char* key, T fallback) const
     {
         auto it = m_object.find(key);
         if (it == m_object.end()) return fallback;
@@ -73,11 +75,11 @@ public:
 
     const Json& raw() const { return m_object; }
 
-    template <typename T>
-    static T read(const Json& v, const char* key)
+    template <typename T> static T read(const Json& v, const char* key)
     {
         auto fail = [key](const char* what) {
-            return DecodeError(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(what)));
+            return DecodeError(
+                QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(what)));
         };
         if constexpr (std::is_same_v<T, bool>) {
             if (!v.is_boolean()) throw fail("a boolean");
@@ -97,10 +99,11 @@ public:
         }
     }
 
-    template <typename T>
-    static T readInteger(const Json& v, const char* key)
+    template <typename T> static T readInteger(const Json& v, const char* key)
     {
-        auto fail = [key] { return DecodeError(QStringLiteral("\"%1\" is not a fitting integer").arg(QLatin1String(key))); };
+        auto fail = [key] {
+            return DecodeError(QStringLiteral("\"%1\" is not a fitting integer").arg(QLatin1String(key)));
+        };
         if (v.is_number_unsigned()) {
             const auto u = v.get<std::uint64_t>();
             if (u > std::uint64_t(std::numeric_limits<T>::max())) throw fail();
@@ -111,7 +114,8 @@ public:
             if constexpr (std::is_unsigned_v<T>) {
                 if (i < 0 || std::uint64_t(i) > std::uint64_t(std::numeric_limits<T>::max())) throw fail();
             } else {
-                if (i < std::int64_t(std::numeric_limits<T>::min()) || i > std::int64_t(std::numeric_limits<T>::max()))
+                if (i < std::int64_t(std::numeric_limits<T>::min()) ||
+                    i > std::int64_t(std::numeric_limits<T>::max()))
                     throw fail();
             }
             return T(i);
@@ -129,13 +133,14 @@ public:
         throw fail();
     }
 
-    template <typename T>
-    static std::vector<T> readArray(const Json& v, const char* key)
+    template <typename T> static std::vector<T> readArray(const Json& v, const char* key)
     {
-        if (!v.is_array()) throw DecodeError(QStringLiteral("\"%1\" is not an array").arg(QLatin1String(key)));
+        if (!v.is_array())
+            throw DecodeError(QStringLiteral("\"%1\" is not an array").arg(QLatin1String(key)));
         std::vector<T> out;
         out.reserve(v.size());
-        for (const auto& e : v) out.push_back(read<T>(e, key));
+        for (const auto& e : v)
+            out.push_back(read<T>(e, key));
         return out;
     }
 

@@ -10,7 +10,8 @@ std::vector<AppLanguage> languagesFromJson(const Json& v)
 {
     if (!v.is_array()) throw DecodeError(QStringLiteral("\"selectedLanguages\" is not an array"));
     std::vector<AppLanguage> out;
-    for (const auto& e : v) out.push_back(appLanguageFromJson(e, "selectedLanguages"));
+    for (const auto& e : v)
+        out.push_back(appLanguageFromJson(e, "selectedLanguages"));
     return out;
 }
 
@@ -56,9 +57,11 @@ Preferences Preferences::fromJson(const Json& object)
     p.selectedSource = r.optional<QString>("selectedSource").value_or(QString());
     p.privacyMode = r.optional<bool>("privacyMode").value_or(true);
     const Json* cmd = present(object, "commandModeHotkeyDataArray");
-    p.commandModeHotkeyDataArray = cmd ? hotkeyListFromJson(*cmd, "commandModeHotkeyDataArray") : std::vector<HotkeyData>{};
+    p.commandModeHotkeyDataArray =
+        cmd ? hotkeyListFromJson(*cmd, "commandModeHotkeyDataArray") : std::vector<HotkeyData>{};
     const Json* hf = present(object, "handsFreeModeHotkeyDataArray");
-    p.handsFreeModeHotkeyDataArray = hf ? hotkeyListFromJson(*hf, "handsFreeModeHotkeyDataArray") : std::vector<HotkeyData>{};
+    p.handsFreeModeHotkeyDataArray =
+        hf ? hotkeyListFromJson(*hf, "handsFreeModeHotkeyDataArray") : std::vector<HotkeyData>{};
     p.autoMuteAudio = r.optional<bool>("autoMuteAudio").value_or(false);
     p.fastTranscriptionEnabled = r.optional<bool>("fastTranscriptionEnabled").value_or(false);
     p.muteNotifications = r.optional<bool>("muteNotifications").value_or(false);
@@ -71,7 +74,8 @@ Preferences Preferences::fromJson(const Json& object)
 Json Preferences::toJson() const
 {
     Json languages = Json::array();
-    for (auto l : selectedLanguages) languages.push_back(tarrow::toJson(l));
+    for (auto l : selectedLanguages)
+        languages.push_back(tarrow::toJson(l));
     Json j = Json::object();
     j["hasCompletedOnboarding"] = hasCompletedOnboarding;
     j["velkVideoFinished"] = velkVideoFinished;

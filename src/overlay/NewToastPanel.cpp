@@ -6,8 +6,8 @@
 #include "platform/screen/ScreenService.h"
 
 #include <QPointer>
-#include <algorithm>
 #include <QQuickItem>
+#include <algorithm>
 
 namespace tarrow {
 
@@ -33,7 +33,8 @@ void NewToastPanel::setupContent()
     const QSize size = m_content ? QSizeF(m_content->implicitWidth(), m_content->implicitHeight()).toSize()
                                  : QSize(344 + 2 * margin, 68 + 2 * margin);
     if (const auto screen = m_screens.mainScreen()) {
-        const QRect frame = screen->availableGeometry.isEmpty() ? screen->geometry : screen->availableGeometry;
+        const QRect frame =
+            screen->availableGeometry.isEmpty() ? screen->geometry : screen->availableGeometry;
         m_area = frame;
         placeOn(*screen, keptInside(QRect(QPoint(frame.x() + (frame.width() - size.width()) / 2,
                                                  frame.bottom() + 1 - size.height()),

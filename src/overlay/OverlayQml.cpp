@@ -24,7 +24,8 @@ OverlayQml::OverlayQml(QQmlEngine& engine, QObject* parent) : QObject(parent), m
 {
     static const bool registered = (qml_register_types_Tarrow_Overlay(), true);
     Q_UNUSED(registered);
-    if (!engine.importPathList().contains(QStringLiteral("qrc:/"))) engine.addImportPath(QStringLiteral("qrc:/"));
+    if (!engine.importPathList().contains(QStringLiteral("qrc:/")))
+        engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
 QQmlComponent* OverlayQml::componentFor(const QUrl& url, QQmlComponent::CompilationMode mode)
@@ -59,7 +60,8 @@ void OverlayQml::prepare(Clock& clock)
             OverlayWarmUp::renderOnceUnseen(
                 QSize(368, 92),
                 [&component, &clock](OverlayWindow& window) {
-                    auto* model = new NewBarToastViewModel(QString(), QString(), NewBarToastType::info, 0, {}, clock);
+                    auto* model =
+                        new NewBarToastViewModel(QString(), QString(), NewBarToastType::info, 0, {}, clock);
                     model->setParent(&window);
                     return component.createWithInitialProperties(
                         {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(model)}});

@@ -38,12 +38,18 @@ namespace {
 QString networkKindName(NetworkError::Kind kind)
 {
     switch (kind) {
-    case NetworkError::Kind::authError: return QStringLiteral("authError");
-    case NetworkError::Kind::serverError: return QStringLiteral("serverError");
-    case NetworkError::Kind::badURL: return QStringLiteral("badURL");
-    case NetworkError::Kind::networkFailed: return QStringLiteral("networkFailed");
-    case NetworkError::Kind::decodingFailed: return QStringLiteral("decodingFailed");
-    case NetworkError::Kind::invalidURL: return QStringLiteral("invalidURL");
+    case NetworkError::Kind::authError:
+        return QStringLiteral("authError");
+    case NetworkError::Kind::serverError:
+        return QStringLiteral("serverError");
+    case NetworkError::Kind::badURL:
+        return QStringLiteral("badURL");
+    case NetworkError::Kind::networkFailed:
+        return QStringLiteral("networkFailed");
+    case NetworkError::Kind::decodingFailed:
+        return QStringLiteral("decodingFailed");
+    case NetworkError::Kind::invalidURL:
+        return QStringLiteral("invalidURL");
     }
     return QStringLiteral("unknown");
 }

@@ -20,7 +20,10 @@ namespace {
 class TurnEnd
 {
 public:
-    TurnEnd(QPointer<LocalTranscriptSaver> owner, TurnQueue& turns) : m_owner(std::move(owner)), m_turns(turns) {}
+    TurnEnd(QPointer<LocalTranscriptSaver> owner, TurnQueue& turns)
+        : m_owner(std::move(owner)), m_turns(turns)
+    {
+    }
     TurnEnd(const TurnEnd&) = delete;
     TurnEnd& operator=(const TurnEnd&) = delete;
     ~TurnEnd()
@@ -89,8 +92,9 @@ QCoro::Task<> LocalTranscriptSaver::loadTranscripts()
             auto all = std::make_shared<Items>(transcriptfiles::read(folders, rest, now));
             if (items) {
                 all->insert(all->begin(), items->begin(), items->end());
-                std::stable_sort(all->begin(), all->end(),
-                                 [](const TranscriptItem& a, const TranscriptItem& b) { return a.date > b.date; });
+                std::stable_sort(
+                    all->begin(), all->end(),
+                    [](const TranscriptItem& a, const TranscriptItem& b) { return a.date > b.date; });
             }
             return all;
         });
@@ -128,7 +132,8 @@ QCoro::Task<> LocalTranscriptSaver::saveTranscript(SavedTranscript transcript, T
     TurnEnd end(self, m_turns);
     const QString path = transcriptfiles::fileFor(m_folders, transcript.id);
     const QByteArray bytes = json::encode(transcript.toJson());
-    QFuture<QString> writing = QtConcurrent::run([path, bytes] { return transcriptfiles::write(path, bytes); });
+    QFuture<QString> writing =
+        QtConcurrent::run([path, bytes] { return transcriptfiles::write(path, bytes); });
     const QString error = co_await writing;
     if (!self) co_return;
     if (!error.isEmpty()) {
@@ -163,7 +168,8 @@ QCoro::Task<bool> LocalTranscriptSaver::updateTranscript(QString id, QString new
     updated.text = newText;
     const QString path = transcriptfiles::fileFor(m_folders, id);
     const QByteArray bytes = json::encode(SavedTranscript::from(updated).toJson());
-    QFuture<QString> writing = QtConcurrent::run([path, bytes] { return transcriptfiles::write(path, bytes); });
+    QFuture<QString> writing =
+        QtConcurrent::run([path, bytes] { return transcriptfiles::write(path, bytes); });
     const QString error = co_await writing;
     if (!self) co_return false;
     if (!error.isEmpty()) {
@@ -210,7 +216,8 @@ QCoro::Task<> LocalTranscriptSaver::deleteTranscript(QString id)
     setTranscripts(std::move(items));
 }
 
-QCoro::Task<LocalTranscriptSaver::DeleteAllResult> LocalTranscriptSaver::deleteAllTranscripts(bool alsoRecordings)
+QCoro::Task<LocalTranscriptSaver::DeleteAllResult>
+LocalTranscriptSaver::deleteAllTranscripts(bool alsoRecordings)
 {
     QPointer<LocalTranscriptSaver> self(this);
     auto turn = m_turns.take();

@@ -33,13 +33,13 @@ QCoro::Task<QString> tokenOrServerError(SessionManager& session)
     co_return *token;
 }
 
-QCoro::Task<CloudflareStandardResponse> sendOnce(CrashReporter& crashReporter, QUrl url, bool post, QString token,
-                                                 Json body, CancelToken cancel)
+QCoro::Task<CloudflareStandardResponse> sendOnce(CrashReporter& crashReporter, QUrl url, bool post,
+                                                 QString token, Json body, CancelToken cancel)
 {
     AuthHelpers::Headers headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
     std::optional<Json> payload = body;
-    CloudflareStandardResponse reply =
-        co_await AuthHelpers::makeRequest<CloudflareStandardResponse>(crashReporter, url, post, headers, payload, cancel);
+    CloudflareStandardResponse reply = co_await AuthHelpers::makeRequest<CloudflareStandardResponse>(
+        crashReporter, url, post, headers, payload, cancel);
     co_return reply;
 }
 } // namespace
@@ -51,7 +51,8 @@ QCoro::Task<CloudflareStandardResponse> OpenAIAutopilot::sendWithTokenRetry(Sess
     QString token = co_await tokenOrServerError(session);
     std::optional<NetworkError> authFailure;
     try {
-        CloudflareStandardResponse reply = co_await sendOnce(session.crashReporter(), url, post, token, body, cancel);
+        CloudflareStandardResponse reply =
+            co_await sendOnce(session.crashReporter(), url, post, token, body, cancel);
         co_return reply;
     } catch (const NetworkError& e) {
         if (e.kind() != NetworkError::Kind::authError) throw;
@@ -72,7 +73,8 @@ QCoro::Task<CloudflareStandardResponse> OpenAIAutopilot::sendWithTokenRetry(Sess
         throw NetworkError::serverError(failure);
     }
     tlog(QStringLiteral("♻️ Retrying request with fresh token..."));
-    CloudflareStandardResponse reply = co_await sendOnce(session.crashReporter(), url, post, *fresh, body, cancel);
+    CloudflareStandardResponse reply =
+        co_await sendOnce(session.crashReporter(), url, post, *fresh, body, cancel);
     co_return reply;
 }
 

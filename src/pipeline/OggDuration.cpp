@@ -8,7 +8,8 @@ namespace {
 quint64 littleEndian(const QByteArray& data, qsizetype at, int bytes)
 {
     quint64 value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | quint8(data[at + i]);
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | quint8(data[at + i]);
     return value;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/ToastFunction.h"
+#include "audio/recording/LiveTranscriber.h"
 #include "pipeline/AIPipeline.h"
 #include "pipeline/ASR.h"
 #include "pipeline/CommandProcessor.h"
@@ -8,7 +9,6 @@
 #include "pipeline/MiddlewareClient.h"
 #include "pipeline/TranscriptionProcessor.h"
 #include "pipeline/WhisperStreamer.h"
-#include "audio/recording/LiveTranscriber.h"
 #include "platform/backend/BackendConfig.h"
 
 #include <memory>

@@ -20,9 +20,9 @@
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QtConcurrent>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
@@ -54,8 +54,8 @@ QCoro::Task<> ResultManager::handleResult(PipelineResult transcription, ActionPi
                                           std::optional<RecordingResult> recording)
 {
     // The spelling map and the replacements take milliseconds on long dictations: off the UI thread.
-    QFuture<QString> settling = QtConcurrent::run(
-        [this, settings = textSettings(), text = processor.text, app, before, after] {
+    QFuture<QString> settling =
+        QtConcurrent::run([this, settings = textSettings(), text = processor.text, app, before, after] {
             return finalText(settings, text, app, before, after);
         });
     co_await settling;
@@ -97,7 +97,8 @@ ResultManager::TextSettings ResultManager::textSettings() const
 }
 
 QString ResultManager::finalText(const TextSettings& settings, const QString& processorText,
-                                 const std::optional<AppInfo>& app, const QString& before, const QString& after) const
+                                 const std::optional<AppInfo>& app, const QString& before,
+                                 const QString& after) const
 {
     QElapsedTimer started;
     started.start();
@@ -116,8 +117,10 @@ QString ResultManager::convertLanguages(const QString& text, const std::vector<A
 {
     QString out = text;
     for (AppLanguage language : languages) {
-        if (language == AppLanguage::britishEnglish) out = m_deps.languages.convertToBritish(out);
-        else if (language == AppLanguage::chineseSimplified) out = toSimplifiedChinese(out);
+        if (language == AppLanguage::britishEnglish)
+            out = m_deps.languages.convertToBritish(out);
+        else if (language == AppLanguage::chineseSimplified)
+            out = toSimplifiedChinese(out);
     }
     return out;
 }
@@ -139,7 +142,8 @@ QString ResultManager::applyReplacements(const QString& text, const std::vector<
 {
     QMap<QString, QString> map;
     for (const GlossaryItem& item : personal)
-        if (item.isReplacement && item.isEnabled && item.replacementTerm) map.insert(item.term, *item.replacementTerm);
+        if (item.isReplacement && item.isEnabled && item.replacementTerm)
+            map.insert(item.term, *item.replacementTerm);
     for (auto it = team.cbegin(); it != team.cend(); ++it)
         if (!map.contains(it.key())) map.insert(it.key(), it.value());
     if (map.isEmpty()) return text;
@@ -229,7 +233,8 @@ QString ResultManager::cleanUp(const QString& text)
     static const QRegularExpression spaceBeforeMark(QStringLiteral(" +([.,!?;:])"));
     static const QRegularExpression edges(QStringLiteral("^\\h+|\\h+$"));
     QString out = replaceAll(text, annotation, QString());
-    while (out.contains(QLatin1String("  "))) out.replace(QLatin1String("  "), QLatin1String(" "));
+    while (out.contains(QLatin1String("  ")))
+        out.replace(QLatin1String("  "), QLatin1String(" "));
     out = replaceAll(out, spaceBeforeMark, QStringLiteral("\\1"));
     return replaceAll(out, edges, QString());
 }
@@ -255,10 +260,14 @@ QString ResultManager::applyWritingStyle(const QString& text, const std::optiona
 {
     if (!settings.personalizationEnabled || !app) return text;
     PersonalizationOptions category;
-    if (app->isEmailApp()) category = PersonalizationOptions::email;
-    else if (app->isWorkMessagingApp()) category = PersonalizationOptions::workMessaging;
-    else if (app->isPersonalMessagingApp()) category = PersonalizationOptions::casualMessaging;
-    else return text;
+    if (app->isEmailApp())
+        category = PersonalizationOptions::email;
+    else if (app->isWorkMessagingApp())
+        category = PersonalizationOptions::workMessaging;
+    else if (app->isPersonalMessagingApp())
+        category = PersonalizationOptions::casualMessaging;
+    else
+        return text;
     return applyStyle(category, settings.styleKeys.value(category), text);
 }
 
@@ -287,7 +296,8 @@ void ResultManager::pasteRichTextWithSignature(const QString& text)
 {
     const QString plain = RichText::plainWithSignature(text);
     const qsizetype nameLength = 12; // "Tarrow Rozaz"
-    AttributedText attributed{plain, {AttributedText::Link{plain.size() - nameLength, nameLength, referralLink()}}};
+    AttributedText attributed{plain,
+                              {AttributedText::Link{plain.size() - nameLength, nameLength, referralLink()}}};
     m_deps.paste.pasteRichText(plain, attributed);
 }
 

@@ -50,7 +50,7 @@ public:
         Clock& clock;
         std::function<std::vector<GlossaryItem>()> personalGlossary;
         std::function<QMap<QString, QString>()> teamReplacements; // enabled team entries only
-        QString websiteRoot;                                       // for the e-mail signature link
+        QString websiteRoot;                                      // for the e-mail signature link
     };
 
     // Everything a handled result carries into the after-result steps.
@@ -92,8 +92,8 @@ public:
     TextSettings textSettings() const;
 
     // The text part of handleResult, in its order. Any thread.
-    QString finalText(const TextSettings& settings, const QString& processorText, const std::optional<AppInfo>& app,
-                      const QString& before, const QString& after) const;
+    QString finalText(const TextSettings& settings, const QString& processorText,
+                      const std::optional<AppInfo>& app, const QString& before, const QString& after) const;
     // The same with the settings of now (main thread).
     QString finalText(const QString& processorText, const std::optional<AppInfo>& app, const QString& before,
                       const QString& after) const

@@ -42,7 +42,8 @@ QByteArray readBounded(const QString& path)
         throw RuntimeError(QStringLiteral("The file “%1” couldn’t be opened.").arg(name));
     // The size of what was opened, and a read bounded again in case it grows meanwhile.
     if (file.size() > kMaxTranscriptFileBytes)
-        throw RuntimeError(QStringLiteral("The file “%1” is too large (%2 bytes).").arg(name).arg(file.size()));
+        throw RuntimeError(
+            QStringLiteral("The file “%1” is too large (%2 bytes).").arg(name).arg(file.size()));
     QByteArray bytes = file.read(kMaxTranscriptFileBytes + 1);
     if (bytes.size() > kMaxTranscriptFileBytes)
         throw RuntimeError(QStringLiteral("The file “%1” is too large.").arg(name));
@@ -81,7 +82,8 @@ void eraseFolder(const QString& folder, int* removed, int* failed)
     QDir dir(folder);
     if (!dir.isReadable()) {
         ++*failed;
-        tlog(QStringLiteral("Error clearing all transcripts: The folder “%1” couldn’t be read.").arg(dir.dirName()));
+        tlog(QStringLiteral("Error clearing all transcripts: The folder “%1” couldn’t be read.")
+                 .arg(dir.dirName()));
         return;
     }
     const QFileInfoList entries =
@@ -89,12 +91,13 @@ void eraseFolder(const QString& folder, int* removed, int* failed)
     for (const QFileInfo& entry : entries) {
         // A link is removed itself, never followed into what it points at.
         const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                               : QFile::remove(entry.filePath());
+                                                              : QFile::remove(entry.filePath());
         if (gone) {
             ++*removed;
         } else {
             ++*failed;
-            tlog(QStringLiteral("Error clearing all transcripts: “%1” couldn’t be removed.").arg(entry.fileName()));
+            tlog(QStringLiteral("Error clearing all transcripts: “%1” couldn’t be removed.")
+                     .arg(entry.fileName()));
         }
     }
 }
@@ -132,9 +135,10 @@ std::optional<QStringList> listNewestFirst(const Folders& folders)
     std::vector<std::pair<qint64, QString>> dated;
     dated.reserve(std::size_t(names.size()));
     for (const QString& name : names)
-        dated.emplace_back(QFileInfo(QDir(folders.transcripts).filePath(name)).lastModified().toMSecsSinceEpoch(),
-                           name);
-    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        dated.emplace_back(
+            QFileInfo(QDir(folders.transcripts).filePath(name)).lastModified().toMSecsSinceEpoch(), name);
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList out;
     out.reserve(names.size());
     for (auto& entry : dated)
@@ -184,7 +188,8 @@ QString remove(const Folders& folders, const QString& path, const std::optional<
     const QString audio = QDir::cleanPath(QFileInfo(*recording).absoluteFilePath());
     const QString base = QFileInfo(folders.recordings).canonicalFilePath();
     const QString parent = QFileInfo(QFileInfo(audio).absolutePath()).canonicalFilePath();
-    if (base.isEmpty() || parent.isEmpty() || !(parent == base || parent.startsWith(base + QLatin1Char('/')))) {
+    if (base.isEmpty() || parent.isEmpty() ||
+        !(parent == base || parent.startsWith(base + QLatin1Char('/')))) {
         tlog(QStringLiteral("Recording outside the recordings folder kept"));
         return {};
     }

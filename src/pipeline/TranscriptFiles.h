@@ -22,7 +22,7 @@ struct Folders
 
 struct Loaded
 {
-    bool listed = false; // false: the folder could not be read, nothing to publish
+    bool listed = false;               // false: the folder could not be read, nothing to publish
     std::vector<TranscriptItem> items; // newest first
 };
 

@@ -68,17 +68,17 @@ public:
         Clock& clock;
         ToastFunction toast;
         std::function<void(Sound)> playSound;
-        std::function<void()> showNotch;                                // under the pointer
+        std::function<void()> showNotch;                                   // under the pointer
         std::function<QCoro::Task<std::optional<AppInfo>>()> frontmostApp; // the quick read at start
         std::function<QCoro::Task<std::optional<AppInfo>>()> exploreApp;   // the explorers, in the background
         std::function<QCoro::Task<std::optional<QString>>()> selectedText;
         std::function<QCoro::Task<std::pair<QString, QString>>()> textAroundCaret;
-        OCRManager* ocr = nullptr;                                        // optional
-        std::function<std::optional<QString>()> activeInputName = {};    // optional
-        std::function<bool()> takeAirPodsWarning = {};                   // optional; true once per warning
-        std::function<QCoro::Task<>()> fetchAnnouncements = {};          // optional
-        std::function<double(const QString&)> audioDuration = {};        // seconds; 0 when unreadable
-        QString websiteDomain;                                             // for the creator toast
+        OCRManager* ocr = nullptr;                                    // optional
+        std::function<std::optional<QString>()> activeInputName = {}; // optional
+        std::function<bool()> takeAirPodsWarning = {};                // optional; true once per warning
+        std::function<QCoro::Task<>()> fetchAnnouncements = {};       // optional
+        std::function<double(const QString&)> audioDuration = {};     // seconds; 0 when unreadable
+        QString websiteDomain;                                        // for the creator toast
     };
 
     // Status and mode only (no dictation can be started).
@@ -108,7 +108,10 @@ public:
     // The gate both start and stop ask (a deprecated version refuses); allowed until connected.
     void setCheckCanRecord(std::function<bool()> gate) { m_checkCanRecord = std::move(gate); }
     // The warning toast with an Undo button; until connected, a plain warning toast.
-    void setShowUndoToast(std::function<void(const QString& title)> show) { m_showUndoToast = std::move(show); }
+    void setShowUndoToast(std::function<void(const QString& title)> show)
+    {
+        m_showUndoToast = std::move(show);
+    }
     // Capture could not start: reported once, and the dictation ends without a file.
     void captureFailed();
 

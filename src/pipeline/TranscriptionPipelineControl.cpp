@@ -3,10 +3,10 @@
 
 #include "account/SessionManager.h"
 #include "pipeline/RecordingManager.h"
+#include "pipeline/ocr/OCRManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
-#include "pipeline/ocr/OCRManager.h"
 #include "preferences/UserPreferences.h"
 
 #include <QCoroFuture>
@@ -20,7 +20,8 @@ namespace {
 QString capitaliseWords(const QString& name)
 {
     QStringList words = name.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (QString& word : words) word[0] = word[0].toUpper();
+    for (QString& word : words)
+        word[0] = word[0].toUpper();
     return words.join(QLatin1Char(' '));
 }
 
@@ -69,7 +70,8 @@ void TranscriptionPipeline::startRecording()
                    std::function<QCoro::Task<std::optional<AppInfo>>()> read) -> QCoro::Task<> {
                     auto reading = read();
                     std::optional<AppInfo> app = co_await std::move(reading);
-                    if (self && self->m_startGeneration == generation && !self->m_context) self->m_context = app;
+                    if (self && self->m_startGeneration == generation && !self->m_context)
+                        self->m_context = app;
                 }(this, generation, m_services->frontmostApp);
             }
             m_services->recordingManager.startRecording();
@@ -82,10 +84,20 @@ void TranscriptionPipeline::startRecording()
     invalidateTimers();
     QPointer<TranscriptionPipeline> self(this);
     m_recordingWarningTimer = m_services->clock.singleShot(kWarningMs, this, [self] {
-        if (self) runOnMain([self] { if (self) self->warningTimerFired(); }, self);
+        if (self)
+            runOnMain(
+                [self] {
+                    if (self) self->warningTimerFired();
+                },
+                self);
     });
     m_recordingTimeoutTimer = m_services->clock.singleShot(kTimeoutMs, this, [self] {
-        if (self) runOnMain([self] { if (self) self->timeoutTimerFired(); }, self);
+        if (self)
+            runOnMain(
+                [self] {
+                    if (self) self->timeoutTimerFired();
+                },
+                self);
     });
     startContextCapture();
 }
@@ -265,7 +277,8 @@ QCoro::Task<> TranscriptionPipeline::cancelRecordingTask(bool showUndo)
     }
     if (m_services->preferences.preferences().audioRecordingSounds) play(Sound::end);
 
-    if (m_status == TranscriptionStatus::Kind::recording || m_status == TranscriptionStatus::Kind::initializing) {
+    if (m_status == TranscriptionStatus::Kind::recording ||
+        m_status == TranscriptionStatus::Kind::initializing) {
         try {
             auto stop = m_services->recordingManager.stopRecording();
             RecordingResult result = co_await std::move(stop);
@@ -296,8 +309,8 @@ void TranscriptionPipeline::undoCancel()
 {
     Q_ASSERT(m_services);
     if (!m_lastCancelledRecording || !m_lastCancelledRecording->opusURL) {
-        toast(ToastKind::error, QStringLiteral("No recording to undo"), QStringLiteral("No cancelled recording found."),
-              3.0);
+        toast(ToastKind::error, QStringLiteral("No recording to undo"),
+              QStringLiteral("No cancelled recording found."), 3.0);
         return;
     }
     RecordingResult recording = *m_lastCancelledRecording;

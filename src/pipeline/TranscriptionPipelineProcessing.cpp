@@ -30,9 +30,9 @@ QCoro::Task<> TranscriptionPipeline::processRecording(RecordingResult result, st
     const qint64 startedMs = services.clock.elapsedMs();
     if (result.validationError) throw *result.validationError;
     if (!result.opusURL)
-        throw PipelineError(QStringLiteral("Error Recording"),
-                            QStringLiteral("Unable to record to file. Please check your microphone input settings."),
-                            true);
+        throw PipelineError(
+            QStringLiteral("Error Recording"),
+            QStringLiteral("Unable to record to file. Please check your microphone input settings."), true);
     const QString file = *result.opusURL;
     tlog(QStringLiteral("Processing audio url: ") + QUrl::fromLocalFile(file).toString());
 
@@ -106,7 +106,8 @@ void TranscriptionPipeline::handleFailure(std::exception_ptr error, std::optiona
         std::rethrow_exception(error);
     } catch (const PipelineError& e) {
         // Its own texts are for the toast; analytics gets the generic form the platform gives it.
-        description = QStringLiteral("The operation couldn’t be completed. (TarrowMac.PipelineError error 1.)");
+        description =
+            QStringLiteral("The operation couldn’t be completed. (TarrowMac.PipelineError error 1.)");
         kind = failureKind(e);
     } catch (const std::exception& e) {
         description = describeError(e);

@@ -32,7 +32,8 @@ QString originOf(const QUrl& url)
            QString::number(url.port(isTls(url) ? 443 : 80));
 }
 
-QByteArray requestHead(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers, qsizetype length)
+QByteArray requestHead(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers,
+                       qsizetype length)
 {
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty()) target = "/";
@@ -113,7 +114,8 @@ private:
                 const QByteArray value = lines[i].mid(colon + 1).trimmed().toLower();
                 if (name == "content-length") {
                     m_length = value.toLongLong(&ok);
-                    if (!ok || m_length < 0) return fail(QStringLiteral("The answer's length is not a number"));
+                    if (!ok || m_length < 0)
+                        return fail(QStringLiteral("The answer's length is not a number"));
                 } else if (name == "transfer-encoding") {
                     chunked = value.contains("chunked");
                 } else if (name == "connection") {
@@ -150,7 +152,8 @@ private:
             const qsizetype lineEnd = m_in.indexOf("\r\n", m_pos);
             if (lineEnd < 0) return State::more;
             QByteArray sizeText = m_in.mid(m_pos, lineEnd - m_pos);
-            if (const qsizetype semicolon = sizeText.indexOf(';'); semicolon >= 0) sizeText.truncate(semicolon);
+            if (const qsizetype semicolon = sizeText.indexOf(';'); semicolon >= 0)
+                sizeText.truncate(semicolon);
             bool ok = false;
             const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
             if (!ok || size < 0) return fail(QStringLiteral("The answer's chunks are malformed"));
@@ -233,7 +236,8 @@ void UploadClient::disconnect()
     m_kept.reset();
 }
 
-QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
+QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url,
+                                                    QList<std::pair<QByteArray, QByteArray>> headers,
                                                     QByteArray body, CancelToken cancel)
 {
     const QString origin = originOf(url);
@@ -244,7 +248,8 @@ QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url, QList<std::pair<QB
         SocketPtr socket;
         bool reused = false;
         if (m_kept && m_kept->origin == origin && m_kept->socket &&
-            m_kept->socket->state() == QAbstractSocket::ConnectedState && m_kept->socket->bytesAvailable() == 0) {
+            m_kept->socket->state() == QAbstractSocket::ConnectedState &&
+            m_kept->socket->bytesAvailable() == 0) {
             socket = std::move(m_kept->socket);
             reused = true;
         }
@@ -313,13 +318,16 @@ QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url, QList<std::pair<QB
                 run->finish();
                 return;
             }
-            fail(raw->error() == QAbstractSocket::UnknownSocketError ? run->parser.error : raw->errorString());
+            fail(raw->error() == QAbstractSocket::UnknownSocketError ? run->parser.error
+                                                                     : raw->errorString());
         };
         c.push_back(QObject::connect(raw, &QAbstractSocket::disconnected, raw, ended));
         c.push_back(QObject::connect(raw, &QAbstractSocket::errorOccurred, raw,
                                      [ended, fail, raw](QAbstractSocket::SocketError error) {
-                                         if (error == QAbstractSocket::RemoteHostClosedError) ended();
-                                         else fail(raw->errorString());
+                                         if (error == QAbstractSocket::RemoteHostClosedError)
+                                             ended();
+                                         else
+                                             fail(raw->errorString());
                                      }));
         if (cancel.state())
             c.push_back(QObject::connect(cancel.state(), &CancellationState::cancelled, raw,

@@ -46,13 +46,17 @@ AppFileManager& AppFileManager::shared()
     return manager;
 }
 
-AppFileManager::AppFileManager(Locations locations) : m_locations(std::move(locations)) { createDirectories(); }
+AppFileManager::AppFileManager(Locations locations) : m_locations(std::move(locations))
+{
+    createDirectories();
+}
 
 QString AppFileManager::applicationSupportDirectory()
 {
     std::lock_guard lock(m_mutex);
     if (m_cachedApplicationSupportURL) return *m_cachedApplicationSupportURL;
-    const QString& id = m_locations.identifier.isEmpty() ? QStringLiteral("TarrowMac") : m_locations.identifier;
+    const QString& id =
+        m_locations.identifier.isEmpty() ? QStringLiteral("TarrowMac") : m_locations.identifier;
     QString chosen;
     for (const QString& parent : {m_locations.dataHome, m_locations.cacheHome}) {
         if (parent.isEmpty()) continue;
@@ -66,24 +70,38 @@ QString AppFileManager::applicationSupportDirectory()
         const QString parent = m_locations.tempHome.isEmpty() ? privateTempParent() : m_locations.tempHome;
         if (!parent.isEmpty()) {
             chosen = QDir(parent).filePath(id);
-            fileio::makePrivateDirectory(chosen); // a failure here is absorbed; the location is used all the same
+            fileio::makePrivateDirectory(
+                chosen); // a failure here is absorbed; the location is used all the same
         } else {
             // No private temporary folder either: stay with the user's own (unusable) data folder so
             // saves fail and are reported, rather than a name under the shared temporary directory.
-            chosen = QDir(m_locations.dataHome.isEmpty() ? m_locations.cacheHome : m_locations.dataHome).filePath(id);
+            chosen = QDir(m_locations.dataHome.isEmpty() ? m_locations.cacheHome : m_locations.dataHome)
+                         .filePath(id);
         }
     }
     m_cachedApplicationSupportURL = chosen;
     return chosen;
 }
 
-QString AppFileManager::baseDirectory() { return applicationSupportDirectory(); }
+QString AppFileManager::baseDirectory()
+{
+    return applicationSupportDirectory();
+}
 
-QString AppFileManager::recordingsDirectory() { return QDir(applicationSupportDirectory()).filePath(QStringLiteral("Recordings")); }
+QString AppFileManager::recordingsDirectory()
+{
+    return QDir(applicationSupportDirectory()).filePath(QStringLiteral("Recordings"));
+}
 
-QString AppFileManager::preferencesDirectory() { return QDir(applicationSupportDirectory()).filePath(QStringLiteral("Preferences")); }
+QString AppFileManager::preferencesDirectory()
+{
+    return QDir(applicationSupportDirectory()).filePath(QStringLiteral("Preferences"));
+}
 
-QString AppFileManager::preferencesFile(const QString& fileName) { return QDir(preferencesDirectory()).filePath(fileName); }
+QString AppFileManager::preferencesFile(const QString& fileName)
+{
+    return QDir(preferencesDirectory()).filePath(fileName);
+}
 
 void AppFileManager::createDirectories()
 {

@@ -15,9 +15,15 @@ bool JsonFileStore::save(const Json& value) const
     return false;
 }
 
-std::optional<QByteArray> JsonFileStore::readFile() const { return fileio::readAll(m_path); }
+std::optional<QByteArray> JsonFileStore::readFile() const
+{
+    return fileio::readAll(m_path);
+}
 
-bool JsonFileStore::exists() const { return QFileInfo::exists(m_path); }
+bool JsonFileStore::exists() const
+{
+    return QFileInfo::exists(m_path);
+}
 
 void JsonFileStore::moveCorruptAside() const
 {

@@ -14,7 +14,10 @@ namespace tarrow {
 class JsonFileStore
 {
 public:
-    JsonFileStore(QString path, QString errorPrefix) : m_path(std::move(path)), m_errorPrefix(std::move(errorPrefix)) {}
+    JsonFileStore(QString path, QString errorPrefix)
+        : m_path(std::move(path)), m_errorPrefix(std::move(errorPrefix))
+    {
+    }
 
     const QString& path() const { return m_path; }
 

@@ -36,7 +36,7 @@ private:
     void loadSpellings();
 
     QString m_resourcePath;
-    QHash<QString, QString> m_words; // case-folded American word, British
+    QHash<QString, QString> m_words;                           // case-folded American word, British
     QList<std::pair<QRegularExpression, QString>> m_spellings; // compiled American pattern, British
     bool m_isLoaded = false;
 };

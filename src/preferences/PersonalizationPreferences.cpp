@@ -13,7 +13,8 @@ PersonalizationPreferencesData PersonalizationPreferencesData::fromJson(const Js
     d.workMessagingStyle = r.optional<QString>("workMessagingStyle").value_or(QString());
     d.emailStyle = r.optional<QString>("emailStyle").value_or(QString());
     d.otherStyle = r.optional<QString>("otherStyle").value_or(QString());
-    d.hasCompletedPersonalizationOnboarding = r.optional<bool>("hasCompletedPersonalizationOnboarding").value_or(false);
+    d.hasCompletedPersonalizationOnboarding =
+        r.optional<bool>("hasCompletedPersonalizationOnboarding").value_or(false);
     return d;
 }
 
@@ -39,7 +40,8 @@ PersonalizationPreferences::PersonalizationPreferences(AppFileManager& files, QO
                                QStringLiteral("Error saving personalization preferences: "))
 {
     const auto result = m_store.load<PersonalizationPreferencesData>(
-        &PersonalizationPreferencesData::fromJson, [this](PersonalizationPreferencesData d) { m_preferences = std::move(d); });
+        &PersonalizationPreferencesData::fromJson,
+        [this](PersonalizationPreferencesData d) { m_preferences = std::move(d); });
     if (result != JsonFileStore::LoadResult::Loaded) savePreferences();
 }
 
@@ -57,6 +59,9 @@ void PersonalizationPreferences::update(const std::function<void(Personalization
     Q_EMIT preferencesChanged();
 }
 
-bool PersonalizationPreferences::savePreferences() { return m_store.save(m_preferences.toJson()); }
+bool PersonalizationPreferences::savePreferences()
+{
+    return m_store.save(m_preferences.toJson());
+}
 
 } // namespace tarrow

@@ -14,10 +14,11 @@ UserPreferences& UserPreferences::shared()
 }
 
 UserPreferences::UserPreferences(AppFileManager& files, QObject* parent)
-    : QObject(parent), m_files(files),
-      m_store(files.preferencesFile(QStringLiteral("preferences.json")), QStringLiteral("Error saving preferences: "))
+    : QObject(parent), m_files(files), m_store(files.preferencesFile(QStringLiteral("preferences.json")),
+                                               QStringLiteral("Error saving preferences: "))
 {
-    const auto result = m_store.load<Preferences>(&Preferences::fromJson, [this](Preferences p) { m_preferences = std::move(p); });
+    const auto result = m_store.load<Preferences>(&Preferences::fromJson,
+                                                  [this](Preferences p) { m_preferences = std::move(p); });
     if (result != JsonFileStore::LoadResult::Loaded) savePreferences();
     migrateLanguagePreference();
 }
@@ -36,9 +37,15 @@ void UserPreferences::update(const std::function<void(Preferences&)>& change)
     Q_EMIT preferencesChanged();
 }
 
-QString UserPreferences::preferencesURL() const { return m_files.preferencesFile(QStringLiteral("preferences.json")); }
+QString UserPreferences::preferencesURL() const
+{
+    return m_files.preferencesFile(QStringLiteral("preferences.json"));
+}
 
-bool UserPreferences::savePreferences() { return m_store.save(m_preferences.toJson()); }
+bool UserPreferences::savePreferences()
+{
+    return m_store.save(m_preferences.toJson());
+}
 
 void UserPreferences::migrateLanguagePreference()
 {
@@ -69,7 +76,8 @@ Json UserPreferences::languageParameters() const
     if (m_preferences.isAutoDetectLanguage || langs.empty()) return Json{{"audio_language", "auto"}};
     if (langs.size() == 1) return Json{{"audio_language", requestCode(langs.front()).toStdString()}};
     Json options = Json::array();
-    for (auto l : langs) options.push_back(requestCode(l).toStdString());
+    for (auto l : langs)
+        options.push_back(requestCode(l).toStdString());
     return Json{{"audio_language", "auto"}, {"language_options", options}};
 }
 

@@ -179,9 +179,9 @@ TEST_F(AccountOperationsTest, BrowserReturnFailures)
     standin.setOAuthIdentity(QStringLiteral("finn@example.com"), Json{{"name", "Finn"}});
     run(AuthHelpers::signInWithApple(*session, browser));
     const QUrlQuery callback = authorizeInBrowser(browser.opened().back());
-    error = failureOf(AuthHelpers::completeOAuthSignIn(*session, callback.queryItemValue(QStringLiteral("code")),
-                                                       QStringLiteral("NOBODY"),
-                                                       callback.queryItemValue(QStringLiteral("state"))));
+    error = failureOf(AuthHelpers::completeOAuthSignIn(
+        *session, callback.queryItemValue(QStringLiteral("code")), QStringLiteral("NOBODY"),
+        callback.queryItemValue(QStringLiteral("state"))));
     EXPECT_EQ(error, QString::fromUtf8(AuthError(AuthError::Case::userNotFound).what()));
     EXPECT_EQ(requestCount(QStringLiteral("/rest/v1/rpc/get_user_id_by_referral_code")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Attempt 1 failed, retrying in 2.0 seconds...")));

@@ -121,7 +121,8 @@ TEST_F(SessionManagerTest, DeviceIdentifierIsStoredOnceAndKeptAsGiven)
     EXPECT_EQ(again.appVersion(), QStringLiteral("Unknown"));
 
     defaults->setValue(QStringLiteral("device_identifier"), QStringLiteral("not-a-uuid"));
-    EXPECT_EQ(SessionManager(*backend, *defaults, clock, analytics, reporter, QString()).deviceId(), QStringLiteral("not-a-uuid"));
+    EXPECT_EQ(SessionManager(*backend, *defaults, clock, analytics, reporter, QString()).deviceId(),
+              QStringLiteral("not-a-uuid"));
 }
 
 // The session's toasts show a turn later through the function set by then, and not at all once the

@@ -186,8 +186,8 @@ TEST_F(TeamPolicyTest, RepliesForAnAccountThatSignedOutMeanwhileAreDropped)
         const char* lateTable;
         const char* sentMarker; // logged just before the late request goes out
     };
-    for (const Case& c : {Case{"users", "User id is in pulluser info: "},
-                          Case{"teams", "Assigned team ID: "}}) {
+    for (const Case& c :
+         {Case{"users", "User id is in pulluser info: "}, Case{"teams", "Assigned team ID: "}}) {
         SCOPED_TRACE(c.lateTable);
         signIn();
         session->startSession(QUuid(aliceId));

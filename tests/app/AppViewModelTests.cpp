@@ -58,7 +58,8 @@ public:
         if (outcome == Refresh::refused) {
             // As the client does: the session is forgotten and announced before the error returns.
             if (signedOut) signedOut();
-            throw BackendError(QStringLiteral("/auth/v1/token"), 400, QStringLiteral("refresh_token_not_found"),
+            throw BackendError(QStringLiteral("/auth/v1/token"), 400,
+                               QStringLiteral("refresh_token_not_found"),
                                QStringLiteral("Invalid Refresh Token"));
         }
         co_return;
@@ -81,7 +82,8 @@ public:
     QStringList names() const
     {
         QStringList out;
-        for (const auto& c : calls) out << c.first;
+        for (const auto& c : calls)
+            out << c.first;
         return out;
     }
 
@@ -191,13 +193,22 @@ TEST_F(AppViewGating, UserRowLookupRetriesOnTheClock)
     };
     const Case cases[] = {
         {"row on the third query", {A::none, A::none, A::row}, 5000, 3, true, false, false},
-        {"row never appears: five queries, then give up", {A::none, A::none, A::none, A::none, A::none}, 10000, 5,
-         false, true, true},
+        {"row never appears: five queries, then give up",
+         {A::none, A::none, A::none, A::none, A::none},
+         10000,
+         5,
+         false,
+         true,
+         true},
         // A request that failed says nothing about the row: it is retried, never counted.
         {"transport failures are no missing row",
          {A::transportFailure, A::transportFailure, A::transportFailure, A::transportFailure,
           A::transportFailure, A::transportFailure, A::row},
-         200000, 7, true, false, false},
+         200000,
+         7,
+         true,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +219,8 @@ TEST_F(AppViewGating, UserRowLookupRetriesOnTheClock)
         finishOnboarding();
         const qint64 start = clock.elapsedMs();
         send(AuthChangeEvent::SignedIn, alice);
-        for (qint64 t = 0; t < c.advanceMs; t += 100) advance(100);
+        for (qint64 t = 0; t < c.advanceMs; t += 100)
+            advance(100);
         EXPECT_EQ(services.names().count("users"), c.queries);
         EXPECT_EQ(services.started, c.started);
         EXPECT_EQ(services.toasts.size(), c.toast ? 1u : 0u);
@@ -249,15 +261,26 @@ TEST_F(AppViewGating, ARefusedTokenIsRefreshedOnceAndARefusedRefreshEndsOnSignIn
         bool started;
     };
     const Case cases[] = {
-        {"refreshed, then found", {A::tokenRefused, A::row}, {R::ok},
-         {"users", "refresh", "users", "startSession " + alice, "loadConfig", "services"}, true},
-        {"refresh refused: the client's sign-out shows sign-in", {A::tokenRefused}, {R::refused},
-         {"users", "refresh", "endSession"}, false},
-        {"refused again after a good refresh: signed out here", {A::tokenRefused, A::tokenRefused}, {R::ok},
-         {"users", "refresh", "users", "signOut local"}, false},
+        {"refreshed, then found",
+         {A::tokenRefused, A::row},
+         {R::ok},
+         {"users", "refresh", "users", "startSession " + alice, "loadConfig", "services"},
+         true},
+        {"refresh refused: the client's sign-out shows sign-in",
+         {A::tokenRefused},
+         {R::refused},
+         {"users", "refresh", "endSession"},
+         false},
+        {"refused again after a good refresh: signed out here",
+         {A::tokenRefused, A::tokenRefused},
+         {R::ok},
+         {"users", "refresh", "users", "signOut local"},
+         false},
         {"a refresh without an answer is tried again with the next refusal",
-         {A::tokenRefused, A::tokenRefused, A::row}, {R::noAnswer, R::ok},
-         {"users", "refresh", "users", "refresh", "users", "startSession " + alice, "loadConfig", "services"}, true},
+         {A::tokenRefused, A::tokenRefused, A::row},
+         {R::noAnswer, R::ok},
+         {"users", "refresh", "users", "refresh", "users", "startSession " + alice, "loadConfig", "services"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,14 +293,16 @@ TEST_F(AppViewGating, ARefusedTokenIsRefreshedOnceAndARefusedRefreshEndsOnSignIn
         finishOnboarding();
         send(AuthChangeEvent::InitialSession, alice);
         // Well within a few seconds; nothing more is asked afterwards.
-        for (int t = 0; t < 60; ++t) advance(100);
+        for (int t = 0; t < 60; ++t)
+            advance(100);
         EXPECT_EQ(services.names(), c.calls);
         EXPECT_EQ(services.started, c.started);
         EXPECT_EQ(model->page(), c.started ? "dashboard" : "auth");
         EXPECT_FALSE(model->isLoading());
         EXPECT_FALSE(model->isBusy());
         EXPECT_TRUE(services.toasts.empty()) << "no 'User not found' toast for a refused session";
-        for (int t = 0; t < 60; ++t) advance(1000);
+        for (int t = 0; t < 60; ++t)
+            advance(1000);
         EXPECT_EQ(services.names(), c.calls);
     }
 }
@@ -288,8 +313,8 @@ TEST_F(AppViewGating, EventsThatDoNotChangeThePageOnlyPassThrough)
     send(AuthChangeEvent::InitialSession, alice);
     advance(300);
     services.calls.clear();
-    for (auto event : {AuthChangeEvent::TokenRefreshed, AuthChangeEvent::UserUpdated,
-                       AuthChangeEvent::PasswordRecovery}) {
+    for (auto event :
+         {AuthChangeEvent::TokenRefreshed, AuthChangeEvent::UserUpdated, AuthChangeEvent::PasswordRecovery}) {
         send(event, alice);
         EXPECT_FALSE(model->isLoading());
         EXPECT_EQ(model->loaderOpacity(), 0.0);

@@ -49,14 +49,11 @@ protected:
         onboarding = std::make_unique<OnboardingPreferences>(*files, *user);
         model = std::make_unique<AppViewModel>(services, *onboarding, clock);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tarrow/Shell/AppView.qml")));
-        view.reset(qobject_cast<QQuickItem*>(
-            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(model.get())}})));
+        view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("viewModel"), QVariant::fromValue(model.get())}})));
         ASSERT_TRUE(view) << component.errorString().toStdString();
     }
-    void TearDown() override
-    {
-        view.reset();
-    }
+    void TearDown() override { view.reset(); }
     QObject* child(const char* name) { return view->findChild<QObject*>(QString::fromLatin1(name)); }
     QString shownText()
     {

@@ -52,7 +52,8 @@ TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
     QByteArray output;
     const auto dashboardWindow = [&]() -> QByteArray {
         output += first.readAll();
-        const auto found = runX11Client(x.display(), "xdotool", {"search", "--onlyvisible", "--name", "^Dashboard$"});
+        const auto found =
+            runX11Client(x.display(), "xdotool", {"search", "--onlyvisible", "--name", "^Dashboard$"});
         return found ? found->trimmed().split('\n').value(0) : QByteArray();
     };
     QByteArray window;
@@ -61,14 +62,16 @@ TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
     ASSERT_TRUE(shown) << output.toStdString();
 
     // Fixed size: equal minimum and maximum, so openbox offers no maximise.
-    const auto hints = runX11Client(x.display(), "xprop", {"-id", QString::fromLatin1(window), "WM_NORMAL_HINTS"});
+    const auto hints =
+        runX11Client(x.display(), "xprop", {"-id", QString::fromLatin1(window), "WM_NORMAL_HINTS"});
     ASSERT_TRUE(hints);
     EXPECT_TRUE(hints->contains("minimum size: 964 by 651")) << hints->toStdString();
     EXPECT_TRUE(hints->contains("maximum size: 964 by 651")) << hints->toStdString();
     QByteArray actions;
     waitUntil(
         [&] {
-            actions = runX11Client(x.display(), "xprop", {"-id", QString::fromLatin1(window), "_NET_WM_ALLOWED_ACTIONS"})
+            actions = runX11Client(x.display(), "xprop",
+                                   {"-id", QString::fromLatin1(window), "_NET_WM_ALLOWED_ACTIONS"})
                           .value_or(QByteArray());
             return actions.contains("_NET_WM_ACTION_CLOSE");
         },

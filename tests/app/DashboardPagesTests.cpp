@@ -3,8 +3,8 @@
 #include "app/DashboardPages.h"
 #include "ui/dashboard/DashboardFixture.h"
 #include "ui/dictionary/FakeGlossaryStores.h"
-#include "ui/onboarding/OnboardingHarness.h"
 #include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
+#include "ui/onboarding/OnboardingHarness.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 #include "ui/onboarding/practice/PersonalizationIntro.h"
 #include "ui/settings/SettingsHarness.h"
@@ -49,12 +49,12 @@ protected:
         PersonalizationPreferencesData done;
         done.hasCompletedPersonalizationOnboarding = true;
         personalization->setPreferences(done);
-        models = std::make_unique<DashboardModels>(
-            DashboardModels::Services{*session, *preferences, *checklist, *changelog, *personalization, *store,
-                                      glossary, *alerts, notifications, pasteboard, analytics, urls, *config, clock,
-                                      [](const ToastRequest&) {}, [](TranscriptItem) -> QCoro::Task<> { co_return; },
-                                      [](ErrorLogEntry) {}, [](QString, Json) -> QCoro::Task<> { co_return; },
-                                      QStringLiteral("Debian GNU/Linux 12 (bookworm)")});
+        models = std::make_unique<DashboardModels>(DashboardModels::Services{
+            *session, *preferences, *checklist, *changelog, *personalization, *store, glossary, *alerts,
+            notifications, pasteboard, analytics, urls, *config, clock, [](const ToastRequest&) {},
+            [](TranscriptItem) -> QCoro::Task<> { co_return; }, [](ErrorLogEntry) {},
+            [](QString, Json) -> QCoro::Task<> { co_return; },
+            QStringLiteral("Debian GNU/Linux 12 (bookworm)")});
         const ToastFunction toast = [](const ToastRequest&) {};
         pages = std::make_unique<DashboardPages>(DashboardPages::Services{
             SettingsServices{harness.userPreferences(), harness.launchAtLogin(), harness.loginItem(),
@@ -72,7 +72,8 @@ protected:
         properties.insert(QStringLiteral("models"), QVariant::fromValue(models.get()));
         properties.insert(QStringLiteral("pages"), QVariant::fromValue<QObject*>(pages.get()));
         QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(TARROW_APP_DASHBOARD_QML)));
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+        std::unique_ptr<QQuickItem> root(
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
         EXPECT_TRUE(root) << component.errorString().toStdString();
         if (!root) return root;
         window.resize(964, 651);
@@ -111,8 +112,9 @@ TEST_F(DashboardPagesTest, EachSlotShowsItsPage)
     auto* loader = root->findChild<QQuickItem*>(QStringLiteral("pageLoader"));
     ASSERT_TRUE(loader);
 
-    const std::pair<const char*, const char*> cases[] = {
-        {"Settings", "settingsView"}, {"Referrals", "referralsView"}, {"Style Matching", "personalizationView"}};
+    const std::pair<const char*, const char*> cases[] = {{"Settings", "settingsView"},
+                                                         {"Referrals", "referralsView"},
+                                                         {"Style Matching", "personalizationView"}};
     for (const auto& [title, name] : cases) {
         SCOPED_TRACE(title);
         viewModel->setSelectedNavigation(QString::fromUtf8(title));
@@ -124,8 +126,10 @@ TEST_F(DashboardPagesTest, EachSlotShowsItsPage)
         EXPECT_GT(page->height(), 0);
         EXPECT_FALSE(page->childItems().isEmpty());
         if (!shots.isEmpty()) {
-            for (int i = 0; i < 20; ++i) pump();
-            window.grabWindow().save(shots + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
+            for (int i = 0; i < 20; ++i)
+                pump();
+            window.grabWindow().save(shots + QLatin1Char('/') + QString::fromUtf8(name) +
+                                     QStringLiteral(".png"));
         }
     }
 }
@@ -153,8 +157,9 @@ TEST_F(DashboardPagesTest, OffersThePersonalizationIntroUntilItsPickerIsFinished
     signIn(1200);
     PersonalizationIntro intro(*personalization, *alerts);
     OnboardingHarness onboarding(nullptr, personalization.get());
-    const QVariantMap wiring{{QStringLiteral("intro"), QVariant::fromValue(&intro)},
-                             {QStringLiteral("onboardingServices"), QVariant::fromValue(onboarding.services())}};
+    const QVariantMap wiring{
+        {QStringLiteral("intro"), QVariant::fromValue(&intro)},
+        {QStringLiteral("onboardingServices"), QVariant::fromValue(onboarding.services())}};
     QQuickWindow window;
 
     // Already done: nothing is offered.

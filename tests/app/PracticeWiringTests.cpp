@@ -97,8 +97,8 @@ protected:
     {
         OnboardingPreferences& onboarding = OnboardingPreferences::shared();
         onboarding.setCurrentStep(11);
-        QQmlComponent component(&appEngine(),
-                                QUrl(QStringLiteral("qrc:/Tarrow/OnboardingPractice/OnboardingFinalView.qml")));
+        QQmlComponent component(
+            &appEngine(), QUrl(QStringLiteral("qrc:/Tarrow/OnboardingPractice/OnboardingFinalView.qml")));
         finalView.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{QStringLiteral("onboarding"), QVariant::fromValue(&onboarding)},
              {QStringLiteral("hotkeyText"), QStringLiteral("Fn")}})));

@@ -1,13 +1,13 @@
 #include "platform/foundation/FileIO.h"
 #include "platform/system/linux/XdgSchemeHandler.h"
 
+#include "support/MissingTool.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 

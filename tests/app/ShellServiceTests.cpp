@@ -51,7 +51,8 @@ TEST_F(UpdaterTest, ACheckCannotStartWhileOneRunsAndSaysWhatItFound)
         int runs = 0;
         auto check = [&, c]() -> QCoro::Task<VersionCheckUpdater::Result> {
             ++runs;
-            while (!release) co_await clock.sleep(100);
+            while (!release)
+                co_await clock.sleep(100);
             if (c.fails) throw NetworkError::networkFailed();
             co_return c.result;
         };
@@ -134,7 +135,8 @@ TEST(Delegate, ClosingTheWindowKeepsTheProgramInTheTray)
     VirtualClock clock;
     RecordingPolicy policy;
     int exits = 0;
-    AppDelegate delegate(policy, []() -> QCoro::Task<> { co_return; }, [&] { ++exits; }, clock);
+    AppDelegate delegate(
+        policy, []() -> QCoro::Task<> { co_return; }, [&] { ++exits; }, clock);
     int shown = 0;
     QObject::connect(&delegate, &AppDelegate::showWindowRequested, [&] { ++shown; });
     delegate.applicationWillFinishLaunching();
@@ -167,10 +169,12 @@ TEST(Delegate, QuitWaitsForTheSessionsLastRowAtMostThreeSeconds)
             ended = true;
         };
         {
-            AppDelegate delegate(policy, endSession, [&] { exits.push_back(clock.elapsedMs() - start); }, clock);
+            AppDelegate delegate(
+                policy, endSession, [&] { exits.push_back(clock.elapsedMs() - start); }, clock);
             delegate.requestQuit();
             delegate.requestQuit(); // tray and a signal at once: one quit
-            for (int i = 0; i < 40; ++i) clock.advance(100);
+            for (int i = 0; i < 40; ++i)
+                clock.advance(100);
             EXPECT_TRUE(delegate.isQuitting());
             // The session may still end after the exit: nothing happens twice.
             clock.advance(c.endSessionMs);
@@ -226,7 +230,8 @@ TEST(OfflineBackend, RunsTheStandInOnLoopbackAndPointsEveryServiceAtIt)
     auto versions = http.Get("/rest/v1/app_versions?select=*", anon);
     ASSERT_TRUE(versions);
     EXPECT_EQ(versions->status, 200);
-    const httplib::Headers wellKnown{{"apikey", "standin-anon-key"}, {"Authorization", "Bearer standin-anon-key"}};
+    const httplib::Headers wellKnown{{"apikey", "standin-anon-key"},
+                                     {"Authorization", "Bearer standin-anon-key"}};
     auto refused = http.Get("/rest/v1/app_versions?select=*", wellKnown);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401);
@@ -237,9 +242,9 @@ TEST(OfflineBackend, RunsTheStandInOnLoopbackAndPointsEveryServiceAtIt)
     standin.stop();
     EXPECT_FALSE(standin.isRunning());
     EXPECT_FALSE(http.Get("/rest/v1/app_versions?select=*", anon));
-    for (const char* name : {"TARROW_BACKEND_URL", "TARROW_BACKEND_ANON_KEY", "TARROW_SPEECH_URL",
-                             "TARROW_SPEECH_STREAM_URL", "TARROW_SPEECH_API_KEY", "TARROW_MIDDLEWARE_URL",
-                             "TARROW_WEB_API_URL"})
+    for (const char* name :
+         {"TARROW_BACKEND_URL", "TARROW_BACKEND_ANON_KEY", "TARROW_SPEECH_URL", "TARROW_SPEECH_STREAM_URL",
+          "TARROW_SPEECH_API_KEY", "TARROW_MIDDLEWARE_URL", "TARROW_WEB_API_URL"})
         qunsetenv(name);
 }
 

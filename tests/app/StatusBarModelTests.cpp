@@ -20,7 +20,10 @@ protected:
         deps.currentUser = [this] { return user; };
         deps.availableInputs = [this] { return inputs; };
         deps.activeInput = [this] { return active; };
-        deps.setInput = [this](const IdentifiableAudioDevice& entry) { active = entry; chosen.push_back(entry.id()); };
+        deps.setInput = [this](const IdentifiableAudioDevice& entry) {
+            active = entry;
+            chosen.push_back(entry.id());
+        };
         deps.deviceName = [this](const QString& uid) -> std::optional<QString> {
             if (names.contains(uid)) return names.value(uid);
             return std::nullopt;
@@ -87,7 +90,9 @@ TEST_F(TrayContent, MicrophoneValueAndCheckmarks)
         {"the default", IdentifiableAudioDevice::defaultInput(), "Auto Detect", {true, false, false}},
         {"a named device", IdentifiableAudioDevice::fromUID("usb-1"), "USB Mic", {false, true, false}},
         // A UID that leads to no device shows itself; a listed entry with that UID carries the mark.
-        {"a listed device without a name", IdentifiableAudioDevice::fromUID("gone-2"), "gone-2",
+        {"a listed device without a name",
+         IdentifiableAudioDevice::fromUID("gone-2"),
+         "gone-2",
          {false, false, true}},
         {"a vanished device", IdentifiableAudioDevice::fromUID("old-3"), "old-3", {false, false, false}},
     };
@@ -100,7 +105,8 @@ TEST_F(TrayContent, MicrophoneValueAndCheckmarks)
         EXPECT_EQ(items[0].label, "Auto Detect");
         EXPECT_EQ(items[1].label, "USB Mic");
         EXPECT_EQ(items[2].label, "gone-2");
-        for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].checked, c.checks[i]) << i;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items[i].checked, c.checks[i]) << i;
     }
     model->chooseMicrophone(model->microphoneEntries()[1]);
     EXPECT_EQ(chosen, QStringList{"uid:usb-1"});

@@ -9,16 +9,20 @@ using namespace tarrow;
 TEST(ToastBridgeTest, EveryKindAndTypeNameMapsToItsBarToastType)
 {
     const std::pair<ToastKind, NewBarToastType> kinds[] = {
-        {ToastKind::success, NewBarToastType::success}, {ToastKind::error, NewBarToastType::error},
-        {ToastKind::info, NewBarToastType::info},       {ToastKind::achievement, NewBarToastType::achievement},
+        {ToastKind::success, NewBarToastType::success},
+        {ToastKind::error, NewBarToastType::error},
+        {ToastKind::info, NewBarToastType::info},
+        {ToastKind::achievement, NewBarToastType::achievement},
         {ToastKind::warning, NewBarToastType::warning},
     };
-    for (const auto& [kind, type] : kinds) EXPECT_EQ(barToastType(kind), type) << int(kind);
+    for (const auto& [kind, type] : kinds)
+        EXPECT_EQ(barToastType(kind), type) << int(kind);
 
     const std::pair<QString, NewBarToastType> names[] = {
-        {"error", NewBarToastType::error}, {"success", NewBarToastType::success},
+        {"error", NewBarToastType::error},     {"success", NewBarToastType::success},
         {"warning", NewBarToastType::warning}, {"info", NewBarToastType::info},
-        {"Error", NewBarToastType::info}, {"", NewBarToastType::info},
+        {"Error", NewBarToastType::info},      {"", NewBarToastType::info},
     };
-    for (const auto& [name, type] : names) EXPECT_EQ(barToastType(name), type) << name.toStdString();
+    for (const auto& [name, type] : names)
+        EXPECT_EQ(barToastType(name), type) << name.toStdString();
 }

@@ -32,12 +32,15 @@ void wait(int ms, const std::function<bool()>& until = {})
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms && !(until && until())) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < ms && !(until && until()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 // The strip at the top of the screen where the tray host docks its icons.
 QImage trayStrip()
 {
-    return QApplication::primaryScreen()->grabWindow(0, 0, 0, QApplication::primaryScreen()->size().width(), 30).toImage();
+    return QApplication::primaryScreen()
+        ->grabWindow(0, 0, 0, QApplication::primaryScreen()->size().width(), 30)
+        .toImage();
 }
 } // namespace
 
@@ -52,10 +55,14 @@ int main(int argc, char** argv)
 
     StatusBarModel::Dependencies deps;
     deps.currentUser = [] { return StatusBarModel::SignedInUser{QStringLiteral("Sam"), 1234}; };
-    deps.availableInputs = [] { return std::vector{IdentifiableAudioDevice::fromUID(QStringLiteral("usb-1"))}; };
+    deps.availableInputs = [] {
+        return std::vector{IdentifiableAudioDevice::fromUID(QStringLiteral("usb-1"))};
+    };
     deps.activeInput = [] { return std::optional(IdentifiableAudioDevice::defaultInput()); };
     deps.setInput = [](const IdentifiableAudioDevice&) {};
-    deps.deviceName = [](const QString&) -> std::optional<QString> { return QStringLiteral("USB Microphone"); };
+    deps.deviceName = [](const QString&) -> std::optional<QString> {
+        return QStringLiteral("USB Microphone");
+    };
     StatusBarModel model(std::move(deps), prefs);
     SimUpdater updater;
     TrayMenu tray(model, updater);
@@ -73,9 +80,9 @@ int main(int argc, char** argv)
     check(menu->isVisible(), "the menu opens");
     for (QAction* action : menu->actions())
         if (!action->isSeparator()) texts << action->text();
-    check(texts == QStringList({"Hello, Sam", "Words dictated: 1234", "Microphone: Auto Detect", "Language: English 🇺🇸",
-                                "Paste Previous Transcript", "Open Dashboard", "Check for Updates\u2026",
-                                "Quit Tarrow"}),
+    check(texts == QStringList({"Hello, Sam", "Words dictated: 1234", "Microphone: Auto Detect",
+                                "Language: English 🇺🇸", "Paste Previous Transcript", "Open Dashboard",
+                                "Check for Updates\u2026", "Quit Tarrow"}),
           "the entries in their order");
     if (!texts.isEmpty()) std::printf("     %s\n", qPrintable(texts.join(QStringLiteral(" | "))));
     wait(300);

@@ -5,8 +5,8 @@
 
 #include <QMutex>
 #include <QRegularExpression>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace tarrow;
@@ -170,7 +170,10 @@ public:
     {
         return note("deviceForUID"), m_inner.deviceForUID(uid);
     }
-    std::optional<QString> deviceName(AudioDeviceID d) override { return note("deviceName"), m_inner.deviceName(d); }
+    std::optional<QString> deviceName(AudioDeviceID d) override
+    {
+        return note("deviceName"), m_inner.deviceName(d);
+    }
     std::optional<StreamFormat> inputStreamFormat(AudioDeviceID d) override
     {
         return note("inputStreamFormat"), m_inner.inputStreamFormat(d);
@@ -185,12 +188,19 @@ public:
     }
     // Neither waits on the server: a stop only disconnects, listeners are kept locally.
     AudioStatus stopDevice(AudioDeviceID d, AudioIOProcID id) override { return m_inner.stopDevice(d, id); }
-    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override { return m_inner.destroyIOProc(d, id); }
-    AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p, std::function<void()> cb) override
+    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override
+    {
+        return m_inner.destroyIOProc(d, id);
+    }
+    AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p,
+                                           std::function<void()> cb) override
     {
         return m_inner.addPropertyListener(o, p, std::move(cb));
     }
-    AudioStatus removePropertyListener(AudioListenerToken t) override { return m_inner.removePropertyListener(t); }
+    AudioStatus removePropertyListener(AudioListenerToken t) override
+    {
+        return m_inner.removePropertyListener(t);
+    }
 
 private:
     void note(const char* call)
@@ -219,18 +229,21 @@ TEST_F(CaptureManagerTest, NoStepOfARecordingWaitsOnTheServerFromTheUiThread)
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     UiThreadWatch watch(sim);
     OpusRecorder2 watchedRecorder{{watch, [this] { return input; }, [] { return true; }, tool},
-                                  std::make_unique<OpusRecorder>(), clock};
-    AudioCaptureManager watched{{watchedRecorder,
-                                 meter,
-                                 watch,
-                                 [this] { return input; },
-                                 [this] { return dir.path(); },
-                                 [] { return true; },
-                                 [this](const QString& title, const QString& text) { toasts << title + u'|' + text; },
-                                 {[] { return true; }, [this] { ++setRecordingCalls; }, [] { return QString(); }, {}}},
-                                clock};
+                                  std::make_unique<OpusRecorder>(),
+                                  clock};
+    AudioCaptureManager watched{
+        {watchedRecorder,
+         meter,
+         watch,
+         [this] { return input; },
+         [this] { return dir.path(); },
+         [] { return true; },
+         [this](const QString& title, const QString& text) { toasts << title + u'|' + text; },
+         {[] { return true; }, [this] { ++setRecordingCalls; }, [] { return QString(); }, {}}},
+        clock};
     sim.setDefaultInput(usb);
-    for (const auto& chosen : {IdentifiableAudioDevice::defaultInput(), IdentifiableAudioDevice::fromUID("usb")}) {
+    for (const auto& chosen :
+         {IdentifiableAudioDevice::defaultInput(), IdentifiableAudioDevice::fromUID("usb")}) {
         SCOPED_TRACE(chosen.id().toStdString());
         input = chosen;
         setRecordingCalls = 0;

@@ -1,17 +1,17 @@
 #include "audio/devices/IdentifiableAudioDevice.h"
 #include "audio/recording/OpusRecorder2.h"
 #include "platform/audio/PrivatePulseServer.h"
-#include "platform/foundation/Clock.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/foundation/Clock.h"
 #include "support/TestHelpers.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/MissingTool.h"
 #include <atomic>
 #include <csignal>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 

@@ -1,5 +1,5 @@
-#include "audio/capture/AudioServerPool.h"
 #include "audio/capture/AudioDeviceCapturer.h"
+#include "audio/capture/AudioServerPool.h"
 #include "audio/capture/DefaultInputAudioDeviceCapturer.h"
 #include "audio/capture/UIDAudioDeviceCapturer.h"
 #include "platform/audio/sim/SimAudioHardware.h"

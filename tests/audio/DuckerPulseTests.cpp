@@ -2,10 +2,10 @@
 #include "platform/audio/PrivatePulseServer.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
 
+#include "support/MissingTool.h"
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 

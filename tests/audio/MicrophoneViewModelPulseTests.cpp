@@ -5,9 +5,9 @@
 #include "support/PrivatePulseServer.h"
 #include "support/TestHelpers.h"
 
+#include "support/MissingTool.h"
 #include <QThread>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 

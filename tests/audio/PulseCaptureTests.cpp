@@ -14,15 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <thread>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tarrow;
@@ -41,13 +41,15 @@ public:
             m_threads.emplace_back([this] {
                 volatile double x = 1;
                 while (!m_stop.load(std::memory_order_relaxed))
-                    for (int k = 0; k < 10000; ++k) x = x * 1.0000001 + 1e-9;
+                    for (int k = 0; k < 10000; ++k)
+                        x = x * 1.0000001 + 1e-9;
             });
     }
     ~MachineLoad()
     {
         m_stop = true;
-        for (auto& t : m_threads) t.join();
+        for (auto& t : m_threads)
+            t.join();
     }
 
 private:
@@ -59,7 +61,8 @@ QByteArray toneBytes(int rate, double seconds)
 {
     QByteArray bytes(int(rate * seconds) * int(sizeof(float)), Qt::Uninitialized);
     auto* samples = reinterpret_cast<float*>(bytes.data());
-    for (int i = 0; i < int(rate * seconds); ++i) samples[i] = float(0.5 * std::sin(2 * M_PI * kTone * i / rate));
+    for (int i = 0; i < int(rate * seconds); ++i)
+        samples[i] = float(0.5 * std::sin(2 * M_PI * kTone * i / rate));
     return bytes;
 }
 
@@ -75,9 +78,10 @@ public:
         out.write(toneBytes(rate, 60));
         out.close();
         m_process.start(QStringLiteral("pacat"),
-                        {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--latency-msec=20"),
-                         QStringLiteral("--device=") + sink, QStringLiteral("--format=float32le"),
-                         QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"), file});
+                        {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                         QStringLiteral("--latency-msec=20"), QStringLiteral("--device=") + sink,
+                         QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(rate),
+                         QStringLiteral("--channels=1"), file});
         m_process.waitForStarted(5000);
     }
     ~Player()
@@ -170,7 +174,8 @@ bool serverCommand(const QString& socketPath, const QString& command)
     // The server answers and keeps the line open: read its answer for a moment, then hang up.
     pollfd readable{fd, POLLIN, 0};
     char reply[256];
-    while (sent && ::poll(&readable, 1, 500) > 0 && ::read(fd, reply, sizeof(reply)) > 0) {}
+    while (sent && ::poll(&readable, 1, 500) > 0 && ::read(fd, reply, sizeof(reply)) > 0) {
+    }
     ::close(fd);
     return sent;
 }
@@ -191,14 +196,15 @@ protected:
     }
     void makeRecorder(std::optional<IdentifiableAudioDevice> input)
     {
-        recorder = std::make_unique<OpusRecorder2>(OpusRecorder2::Dependencies{
-            *hardware, [input] { return input; }, [] { return false; }, {}});
+        recorder = std::make_unique<OpusRecorder2>(
+            OpusRecorder2::Dependencies{*hardware, [input] { return input; }, [] { return false; }, {}});
     }
     static void spin(int ms)
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     void TearDown() override
     {
@@ -228,19 +234,23 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
     };
     const Kind kinds[] = {
         {"sine", QStringLiteral("load-module module-sine-source source_name=mic rate=48000 frequency=440\n")},
-        {"pipe", QStringLiteral("load-module module-pipe-source source_name=mic file=%1 format=float32le rate=48000 "
-                                "channels=1\n")
-                     .arg(fifo)},
-        {"monitor", QStringLiteral("load-module module-null-sink sink_name=feed rate=48000 channels=1\n"
-                                   "load-module module-remap-source master=feed.monitor source_name=mic channels=1\n")},
+        {"pipe",
+         QStringLiteral("load-module module-pipe-source source_name=mic file=%1 format=float32le rate=48000 "
+                        "channels=1\n")
+             .arg(fifo)},
+        {"monitor",
+         QStringLiteral("load-module module-null-sink sink_name=feed rate=48000 channels=1\n"
+                        "load-module module-remap-source master=feed.monitor source_name=mic channels=1\n")},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        if (!startServer(kind.modules + QStringLiteral("set-default-source mic\n"))) GTEST_SKIP() << "no pulseaudio";
+        if (!startServer(kind.modules + QStringLiteral("set-default-source mic\n")))
+            GTEST_SKIP() << "no pulseaudio";
         std::unique_ptr<PipeFeeder> feeder;
         std::unique_ptr<Player> player;
         if (QByteArray(kind.name) == "pipe") feeder = std::make_unique<PipeFeeder>(fifo, 48000);
-        if (QByteArray(kind.name) == "monitor") player = std::make_unique<Player>(dir.path(), QStringLiteral("feed"), 48000);
+        if (QByteArray(kind.name) == "monitor")
+            player = std::make_unique<Player>(dir.path(), QStringLiteral("feed"), 48000);
         makeRecorder(IdentifiableAudioDevice::defaultInput());
         spin(300);
 
@@ -251,8 +261,9 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
             std::optional<bool> started;
             QElapsedTimer held;
             held.start();
-            recorder->startRecording(dir.filePath(QStringLiteral("%1-%2.opus").arg(kind.name).arg(i)), {},
-                                     [&](bool ok) { started = ok; }, Heard::tap(heard));
+            recorder->startRecording(
+                dir.filePath(QStringLiteral("%1-%2.opus").arg(kind.name).arg(i)), {},
+                [&](bool ok) { started = ok; }, Heard::tap(heard));
             spin(1000);
             const auto result = recorder->stopRecording();
             const double heldSeconds = held.elapsed() / 1000.0;
@@ -285,33 +296,36 @@ TEST_F(PulseCapture, ChosenMicrophoneThatGoesAwayGivesWayToTheDefault)
     const QString cliSocket = dir.filePath(QStringLiteral("cli"));
     for (const char* way : ways) {
         SCOPED_TRACE(way);
-        if (!startServer(QStringLiteral("load-module module-null-sink sink_name=micfeed rate=44100 channels=1\n"
-                                        "load-module module-null-sink sink_name=roomfeed rate=48000 channels=1\n"
-                                        "load-module module-remap-source master=roomfeed.monitor source_name=room "
-                                        "channels=1\n"
-                                        "set-default-source room\n"
-                                        // the command line ends a stream as the server does when
-                                        // its device goes
-                                        "load-module module-cli-protocol-unix socket=") +
-                             cliSocket + QStringLiteral("\n")))
+        if (!startServer(
+                QStringLiteral("load-module module-null-sink sink_name=micfeed rate=44100 channels=1\n"
+                               "load-module module-null-sink sink_name=roomfeed rate=48000 channels=1\n"
+                               "load-module module-remap-source master=roomfeed.monitor source_name=room "
+                               "channels=1\n"
+                               "set-default-source room\n"
+                               // the command line ends a stream as the server does when
+                               // its device goes
+                               "load-module module-cli-protocol-unix socket=") +
+                cliSocket + QStringLiteral("\n")))
             GTEST_SKIP() << "no pulseaudio";
         const QString module = test::PrivatePulseServer::pactlOutput(
                                    {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                    QStringLiteral("master=micfeed.monitor"), QStringLiteral("source_name=usbmic"),
-                                    QStringLiteral("channels=1")})
+                                    QStringLiteral("master=micfeed.monitor"),
+                                    QStringLiteral("source_name=usbmic"), QStringLiteral("channels=1")})
                                    .trimmed();
         ASSERT_FALSE(module.isEmpty());
         Player mic(dir.path(), QStringLiteral("micfeed"), 44100);
         Player room(dir.path(), QStringLiteral("roomfeed"), 48000);
-        ASSERT_TRUE(test::waitUntil([&] { return hardware->deviceForUID(QStringLiteral("usbmic")).has_value(); }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return hardware->deviceForUID(QStringLiteral("usbmic")).has_value(); }));
         makeRecorder(IdentifiableAudioDevice::fromUID(QStringLiteral("usbmic")));
         spin(300);
 
         LogCapture log;
         auto heard = std::make_shared<Heard>();
         std::optional<bool> started;
-        recorder->startRecording(dir.filePath(QStringLiteral("moved.opus")), {}, [&](bool ok) { started = ok; },
-                                 Heard::tap(heard));
+        recorder->startRecording(
+            dir.filePath(QStringLiteral("moved.opus")), {}, [&](bool ok) { started = ok; },
+            Heard::tap(heard));
         ASSERT_TRUE(test::waitUntil([&] { return started.has_value(); }));
         ASSERT_TRUE(*started);
         QElapsedTimer held;

@@ -5,10 +5,10 @@
 #include "platform/foundation/Logger.h"
 #include "support/TestHelpers.h"
 
+#include "support/MissingTool.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 

@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/MissingTool.h"
 #include <atomic>
 #include <thread>
-#include "support/MissingTool.h"
 
 namespace tarrow {
 namespace {

@@ -8,12 +8,12 @@
 #include "platform/accessibility/linux/AtspiAccessibility.h"
 #include "platform/workspace/linux/X11Workspace.h"
 
+#include "support/MissingTool.h"
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -33,7 +33,8 @@ TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
 {
     if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
         TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
-    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) TARROW_MISSING_TOOL() << "no AT-SPI bus";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        TARROW_MISSING_TOOL() << "no AT-SPI bus";
 
     PasteTargetProcess target;
     ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("abc"), QStringLiteral("--select"),
@@ -77,7 +78,8 @@ TEST(AtspiReadTest, CaretOffsetsCountUserVisibleCharacters)
     // is offset 7 but character 6. Taken raw, all the text would count as before the caret.
     if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
         TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
-    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) TARROW_MISSING_TOOL() << "no AT-SPI bus";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        TARROW_MISSING_TOOL() << "no AT-SPI bus";
 
     PasteTargetProcess target;
     ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("e\u0301tude x"),
@@ -109,7 +111,8 @@ TEST(AtspiReadTest, EmojiBeforeTheCaretIsCleanedWithoutMovingIt)
     const QString text = QStringLiteral("emoji \u2714 zAB");
     const QString caret = QString::number(text.indexOf(QLatin1Char('B')));
     PasteTargetProcess target;
-    ASSERT_TRUE(target.start({QStringLiteral("--text"), text, QStringLiteral("--select"), caret, caret}, true));
+    ASSERT_TRUE(
+        target.start({QStringLiteral("--text"), text, QStringLiteral("--select"), caret, caret}, true));
     markActive(X11TestEnvironment::xserver->display(), target.window());
     VirtualClock clock;
     AXGuard guard(clock);

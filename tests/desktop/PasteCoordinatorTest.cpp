@@ -205,7 +205,8 @@ TEST_F(PasteCoordinatorTest, HtmlPasteCarriesEscapedTextAndSignature)
 
     paste.setReferralCode({});
     start(paste.pasteHTMLWithSignature(QStringLiteral("x")));
-    EXPECT_TRUE(board.string(PasteboardType::html)->contains(ProductAddresses::current().websiteRoot + "/?ref=\""));
+    EXPECT_TRUE(
+        board.string(PasteboardType::html)->contains(ProductAddresses::current().websiteRoot + "/?ref=\""));
 }
 
 TEST_F(PasteCoordinatorTest, RichPasteCarriesLinksInsideTheText)

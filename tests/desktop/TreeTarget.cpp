@@ -1,6 +1,7 @@
 // A small window shaped like the code editor for the X11 explorer tests: titled
 // "main.py — demo — Cursor", an editor area published as a document (the web area) holding a file tree on the
-// left, a text field, two name labels and a closed "File" menu. Prints "ready <window id> <pid>" once shown and answers on stdin/stdout:
+// left, a text field, two name labels and a closed "File" menu. Prints "ready <window id> <pid>" once shown
+// and answers on stdin/stdout:
 //   "selected" -> "selected:<text of the selected tree row>"
 //   "keys"     -> "keys:<comma-separated key presses it got, e.g. ctrl+A>"
 //   "text"     -> "text:<the text field's text>"

@@ -6,16 +6,16 @@
 #include "desktop/explorers/ContextExplorers.h"
 #include "desktop/explorers/CursorFileSelection.h"
 #include "desktop/explorers/GeneralWebExplorer.h"
-#include "platform/ocr/OCR.h"
 #include "platform/accessibility/linux/AtspiAccessibility.h"
 #include "platform/input/linux/X11InputPlatform.h"
+#include "platform/ocr/OCR.h"
 #include "platform/workspace/linux/X11Workspace.h"
 
+#include "support/MissingTool.h"
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -122,7 +122,8 @@ TEST_P(X11ExplorerTest, DictationIntoTheEditorSelectsTheFileItMentionsThroughThe
     AccessibilityHelpers helpers(workspace, axHelpers);
     X11InputPlatform input(X11TestEnvironment::xserver->display());
     ContextExplorers explorers(helpers, axHelpers, input.keySynthesizer(),
-                               ContextExplorers::Sources{{}, [] { return std::optional<double>(768); }, {}}, clock);
+                               ContextExplorers::Sources{{}, [] { return std::optional<double>(768); }, {}},
+                               clock);
     Preferences prefs;
     CursorFileSelection selection(
         guard, input.keySynthesizer(), input.keyboardLayout(), [&] { return prefs; }, clock);
@@ -178,7 +179,8 @@ TEST_P(X11ExplorerTest, DictationIntoTheEditorSelectsTheFileItMentionsThroughThe
 // not, and two labels laid out apart stay two names.
 TEST(X11GeneralExplorerTest, GlossaryHoldsTheNamesShowingAndOnlyThose)
 {
-    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session) GTEST_SKIP() << "no Xvfb or dbus-daemon";
+    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
+        GTEST_SKIP() << "no Xvfb or dbus-daemon";
     if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
     TreeTargetProcess target;
     ASSERT_TRUE(target.start({QStringLiteral("Editor")}));
@@ -188,7 +190,8 @@ TEST(X11GeneralExplorerTest, GlossaryHoldsTheNamesShowingAndOnlyThose)
     QStringList glossary;
     ASSERT_TRUE(waitUntil(
         [&] {
-            GeneralWebExplorer explorer(ax, AXReader(), [](const QString& text) { return OCR::extractProperNouns(text); });
+            GeneralWebExplorer explorer(ax, AXReader(),
+                                        [](const QString& text) { return OCR::extractProperNouns(text); });
             glossary = explorer.explore(target.pid()).value(QStringLiteral("glossary")).toStringList();
             return glossary.contains(QStringLiteral("Ada Lovelace")) ||
                    glossary.contains(QStringLiteral("Ada Lovelace  Grace Hopper"));

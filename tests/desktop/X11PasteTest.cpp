@@ -7,12 +7,12 @@
 #include "platform/input/linux/X11InputPlatform.h"
 #include "platform/pasteboard/linux/QtPasteboard.h"
 
+#include "support/MissingTool.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;

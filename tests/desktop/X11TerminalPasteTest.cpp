@@ -35,7 +35,9 @@ const Terminal kTerminals[] = {
                             QStringLiteral("sh"), script};
      }},
     {"sakura", "Sakura",
-     [](const QString& script) { return QStringList{QStringLiteral("-x"), QStringLiteral("sh ") + script}; }},
+     [](const QString& script) {
+         return QStringList{QStringLiteral("-x"), QStringLiteral("sh ") + script};
+     }},
 };
 
 class TerminalProcess : public ChildProcess

@@ -36,7 +36,8 @@ public:
 protected:
     TargetProcess() = default;
     // The words of the ready line; empty when the program did not start or never said it was ready.
-    QList<QByteArray> launch(const QString& program, const QStringList& args, bool accessible, int readyTimeoutMs)
+    QList<QByteArray> launch(const QString& program, const QStringList& args, bool accessible,
+                             int readyTimeoutMs)
     {
         m_process.setProgram(program);
         m_process.setArguments(args);

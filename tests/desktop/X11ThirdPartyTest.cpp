@@ -11,12 +11,12 @@
 #include "platform/workspace/linux/X11Workspace.h"
 #include "support/ThirdPartyX11.h"
 
+#include "support/MissingTool.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <csignal>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;

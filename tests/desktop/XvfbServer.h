@@ -81,7 +81,8 @@ public:
     bool start()
     {
         const std::string number = spawnReportingLine(
-            {"Xvfb", "-displayfd", "{fd}", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"}, m_pid);
+            {"Xvfb", "-displayfd", "{fd}", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
+            m_pid);
         if (number.empty()) return false;
         m_display = QByteArray(":").append(number.c_str());
         return true;

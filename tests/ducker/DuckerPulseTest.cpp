@@ -9,11 +9,11 @@
 
 #include <pulse/pulseaudio.h>
 
+#include "support/MissingTool.h"
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "support/MissingTool.h"
 
 namespace tarrow::ducker {
 namespace {

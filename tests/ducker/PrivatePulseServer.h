@@ -10,8 +10,8 @@ class PrivatePulseServer : public tarrow::test::PrivatePulseServer
 {
 public:
     PrivatePulseServer()
-        : tarrow::test::PrivatePulseServer(QStringLiteral("load-module module-null-sink sink_name=tarrow_test_sink\n"),
-                                           Export::ExportAll)
+        : tarrow::test::PrivatePulseServer(
+              QStringLiteral("load-module module-null-sink sink_name=tarrow_test_sink\n"), Export::ExportAll)
     {
     }
 

@@ -115,9 +115,9 @@ void toasts(SimScreenService& screens)
     QQmlEngine engine;
     OverlayQml qml(engine);
     NewGlobalShowToast toasts(qml, clock, screens);
-    NewToastPanel* panel = toasts.presentToast(
-        QStringLiteral("Session Expired"), QStringLiteral("Please log in again to continue."),
-        NewBarToastType::error, 600, {});
+    NewToastPanel* panel = toasts.presentToast(QStringLiteral("Session Expired"),
+                                               QStringLiteral("Please log in again to continue."),
+                                               NewBarToastType::error, 600, {});
     pause(1000);
     const QRect card = cardOnScreen(panel);
     check(QStringLiteral("toast"), panel->geometry(), cardProbes(card));

@@ -92,9 +92,8 @@ QList<Shot> toastShots(NewGlobalShowToast& toasts)
     QList<NewToastPanel*> panels;
     // The warning's short duration shows its bar partly drained when the picture is taken.
     for (const auto& c : cases)
-        panels.append(toasts.presentToast(
-            QString::fromUtf8(c.title), QString::fromUtf8(c.description), c.type,
-            c.type == NewBarToastType::warning ? 2.5 : 600, c.button));
+        panels.append(toasts.presentToast(QString::fromUtf8(c.title), QString::fromUtf8(c.description),
+                                          c.type, c.type == NewBarToastType::warning ? 2.5 : 600, c.button));
     pause(900);
     for (int i = 0; i < panels.size(); ++i) {
         const QString name = QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name));

@@ -191,6 +191,7 @@ TEST_F(GlossaryServiceTest, AServiceGoneDuringTheMigrationUploadsNothing)
     signIn();
     session->startSession(QUuid(aliceId)); // the migration's read is now on its way
     service.reset();
-    EXPECT_TRUE(pump([&] { return requestCount(QStringLiteral("/rest/v1/users"), QStringLiteral("GET")) > 0; }));
+    EXPECT_TRUE(
+        pump([&] { return requestCount(QStringLiteral("/rest/v1/users"), QStringLiteral("GET")) > 0; }));
     EXPECT_FALSE(pump([&] { return uploads() > 0; }, 500, 60));
 }

@@ -20,7 +20,8 @@ using HotkeyRecorderOnX11 = test::X11MonitorFixture;
 TEST_F(HotkeyRecorderOnX11, RecordingKeepsEveryKeyFromTheWindowAndTheMonitor)
 {
     // Control+Option+Space is also the dictation hotkey: recording it must not start a dictation.
-    startMonitor({{{VirtualKey::Control, VirtualKey::Option, VirtualKey::Space}, Hotkey::Kind::dictation, true}});
+    startMonitor(
+        {{{VirtualKey::Control, VirtualKey::Option, VirtualKey::Space}, Hotkey::Kind::dictation, true}});
     HotkeyRecorderHub hub([&] { return platform->createSwallowAllEventTap(); }, &monitor->eventTap(), clock,
                           {});
     HotkeyRecorderModel model(&hub);

@@ -26,7 +26,8 @@ TEST_F(KeyMonitorOnX11, RightCtrlPlaysFnAndIsSwallowedWhileOtherKeysPass)
     // The release of a cancelled hold stops nothing: the cancel ended that dictation.
     ASSERT_TRUE(xdotool({"key", "b"}));
     ASSERT_TRUE(waitUntil([&] { return app->pressed().size() >= 2; }));
-    EXPECT_FALSE(waitUntil([&] { return dictation.log.size() > 2; }, 1000)) << dictation.log.join(u',').toStdString();
+    EXPECT_FALSE(waitUntil([&] { return dictation.log.size() > 2; }, 1000))
+        << dictation.log.join(u',').toStdString();
 
     // Once the dictation is over, Escape reaches the window too.
     ASSERT_TRUE(xdotool({"key", "a"}));

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include "support/MissingTool.h"
+#include <optional>
 
 namespace tarrow::test {
 
@@ -28,7 +28,8 @@ protected:
 
     void startMonitor(const QList<Hotkey>& hotkeys)
     {
-        monitor.emplace(platform->createEventTap(), [hotkeys] { return hotkeys; }, flags, clock);
+        monitor.emplace(
+            platform->createEventTap(), [hotkeys] { return hotkeys; }, flags, clock);
         dictation.attach(*monitor);
     }
 

@@ -12,7 +12,10 @@
 using namespace tarrow;
 
 namespace {
-Json parse(const char* text) { return json::decode(QByteArray(text)); }
+Json parse(const char* text)
+{
+    return json::decode(QByteArray(text));
+}
 } // namespace
 
 TEST(AppLanguage, TableShapeAndCodes)
@@ -29,7 +32,8 @@ TEST(AppLanguage, TableShapeAndCodes)
     }
     EXPECT_EQ(appLanguageFromCode(""), AppLanguage::autoDetect);
     EXPECT_EQ(appLanguageFromCode("jw"), AppLanguage::javanese);
-    for (const char* bad : {"EN", "jv", "en-GB", " en"}) EXPECT_FALSE(appLanguageFromCode(bad).has_value()) << bad;
+    for (const char* bad : {"EN", "jv", "en-GB", " en"})
+        EXPECT_FALSE(appLanguageFromCode(bad).has_value()) << bad;
 }
 
 TEST(AppLanguage, DisplayNamesAndRequestCodes)
@@ -51,7 +55,8 @@ TEST(AppLanguage, DisplayNamesAndRequestCodes)
 
 TEST(HotkeyData, DisplayString)
 {
-    auto mod = [](std::uint16_t code, std::vector<std::uint16_t> extra = {}, std::vector<std::uint16_t> keys = {}) {
+    auto mod = [](std::uint16_t code, std::vector<std::uint16_t> extra = {},
+                  std::vector<std::uint16_t> keys = {}) {
         return *makeModifierHotkey(code, std::move(extra), std::move(keys));
     };
     HotkeyData notModifierOnly = mod(54);
@@ -74,7 +79,8 @@ TEST(HotkeyData, DisplayString)
         {mod(58, {}, {96, 10, 52}), QString::fromUtf8("⌥ Opt + Key96 + Key10 + Key52")},
         {mod(56, {59}), QString::fromUtf8("⇧ Shift  + ⌃ Ctrl")},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.hotkey.displayString(), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.hotkey.displayString(), c.expected);
 }
 
 TEST(HotkeyData, EqualityIgnoresNameFlagsAndOrder)
@@ -99,7 +105,8 @@ TEST(HotkeyData, EqualityIgnoresNameFlagsAndOrder)
 
 TEST(HotkeyData, Decoding)
 {
-    const HotkeyData legacy = HotkeyData::fromJson(parse(R"({"keyCode":0,"modifiers":8388608,"keyName":"fn"})"));
+    const HotkeyData legacy =
+        HotkeyData::fromJson(parse(R"({"keyCode":0,"modifiers":8388608,"keyName":"fn"})"));
     EXPECT_EQ(legacy.keyCode, 63);
     EXPECT_EQ(legacy.modifiers, 0u);
     EXPECT_TRUE(legacy.isModifierOnlyTrigger);
@@ -109,19 +116,22 @@ TEST(HotkeyData, Decoding)
     EXPECT_FALSE(zero.isModifierOnlyTrigger);
     EXPECT_TRUE(zero.additionalModifiers.empty());
     for (const char* bad : {R"({"keyCode":1,"modifiers":0})", R"({"keyCode":-1,"modifiers":0,"keyName":"x"})",
-                            R"({"keyCode":70000,"modifiers":0,"keyName":"x"})", R"({"keyCode":"1","modifiers":0,"keyName":"x"})",
+                            R"({"keyCode":70000,"modifiers":0,"keyName":"x"})",
+                            R"({"keyCode":"1","modifiers":0,"keyName":"x"})",
                             R"({"keyCode":1,"modifiers":0,"keyName":"x","nonModifierKeys":[true]})",
                             R"({"keyCode":1,"modifiers":0,"keyName":"x","isRightModifier":null})", "[]"})
         EXPECT_THROW(HotkeyData::fromJson(parse(bad)), DecodeError) << bad;
     const HotkeyData h = *makeModifierHotkey(61, {59}, {49});
-    EXPECT_EQ(json::encode(h.toJson()),
-              R"({"keyCode":61,"modifiers":0,"keyName":"Right Option","isModifierOnlyTrigger":true,"isRightModifier":true,"additionalModifiers":[59],"nonModifierKeys":[49]})");
+    EXPECT_EQ(
+        json::encode(h.toJson()),
+        R"({"keyCode":61,"modifiers":0,"keyName":"Right Option","isModifierOnlyTrigger":true,"isRightModifier":true,"additionalModifiers":[59],"nonModifierKeys":[49]})");
     EXPECT_EQ(HotkeyData::fromJson(h.toJson()), h);
 }
 
 TEST(JsonReader, IntegersWrittenAsDoublesMustFitTheField)
 {
-    EXPECT_EQ(JsonReader::read<qint64>(Json(-9223372036854775808.0), "k"), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(JsonReader::read<qint64>(Json(-9223372036854775808.0), "k"),
+              std::numeric_limits<qint64>::min());
     EXPECT_EQ(JsonReader::read<std::uint16_t>(Json(65535.0), "k"), 65535);
     EXPECT_THROW(JsonReader::read<qint64>(Json(9223372036854775808.0), "k"), DecodeError);
     EXPECT_THROW(JsonReader::read<std::uint64_t>(Json(18446744073709551616.0), "k"), DecodeError);
@@ -131,7 +141,8 @@ TEST(JsonReader, IntegersWrittenAsDoublesMustFitTheField)
 
 TEST(AppInfo, Classification)
 {
-    auto app = [](QString name, std::optional<QString> bundle = {}, std::optional<QString> title = {}, QVariant url = {}) {
+    auto app = [](QString name, std::optional<QString> bundle = {}, std::optional<QString> title = {},
+                  QVariant url = {}) {
         AppInfo a;
         a.appName = std::move(name);
         a.bundleId = std::move(bundle);
@@ -169,12 +180,14 @@ TEST(AppInfo, Classification)
 
 TEST(GlossaryItem, LocalForm)
 {
-    const auto plain = GlossaryItem::fromJson(parse(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","term":"Kubernetes","isEnabled":true})"));
+    const auto plain = GlossaryItem::fromJson(
+        parse(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","term":"Kubernetes","isEnabled":true})"));
     EXPECT_EQ(plain.tag, GlossaryItemTag::manual);
     EXPECT_FALSE(plain.isReplacement);
     EXPECT_FALSE(plain.replacementTerm.has_value());
-    EXPECT_EQ(json::encode(plain.toJson()),
-              R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","term":"Kubernetes","isEnabled":true,"tag":"My Terms","isReplacement":false})");
+    EXPECT_EQ(
+        json::encode(plain.toJson()),
+        R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","term":"Kubernetes","isEnabled":true,"tag":"My Terms","isReplacement":false})");
     const auto team = GlossaryItem::fromJson(parse(
         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","term":"a","isEnabled":false,"tag":"Team Terms","replacementTerm":null,"extra":1})"));
     EXPECT_EQ(team.tag, GlossaryItemTag::team);
@@ -185,14 +198,18 @@ TEST(GlossaryItem, LocalForm)
         R"({"id":"nope","term":"a","isEnabled":true})",
         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","term":7,"isEnabled":true})",
     };
-    for (const char* b : bad) EXPECT_THROW(GlossaryItem::fromJson(parse(b)), DecodeError) << b;
+    for (const char* b : bad)
+        EXPECT_THROW(GlossaryItem::fromJson(parse(b)), DecodeError) << b;
 }
 
 TEST(GlossaryItem, ServerFormAndFilters)
 {
-    const auto s = ServerGlossaryItem::fromJson(parse(R"({"id":"1","term":"t","dateAdded":"2026-01-01T00:00:00Z","isReplacement":false,"x":1})"));
-    EXPECT_EQ(json::encode(s.toJson()), R"({"id":"1","term":"t","dateAdded":"2026-01-01T00:00:00Z","isReplacement":false})");
-    EXPECT_THROW(ServerGlossaryItem::fromJson(parse(R"({"id":"1","term":"t","isReplacement":false})")), DecodeError);
+    const auto s = ServerGlossaryItem::fromJson(
+        parse(R"({"id":"1","term":"t","dateAdded":"2026-01-01T00:00:00Z","isReplacement":false,"x":1})"));
+    EXPECT_EQ(json::encode(s.toJson()),
+              R"({"id":"1","term":"t","dateAdded":"2026-01-01T00:00:00Z","isReplacement":false})");
+    EXPECT_THROW(ServerGlossaryItem::fromJson(parse(R"({"id":"1","term":"t","isReplacement":false})")),
+                 DecodeError);
     EXPECT_EQ(glossaryFilterOptions(), (QStringList{"All Terms", "My Terms", "Team Terms", "Auto-Learned"}));
 }
 

@@ -4,9 +4,9 @@
 #include "onboarding/OnboardingHarness.h"
 #include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
-#include "ui/onboarding/practice/OnboardingPracticeQml.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
+#include "ui/onboarding/practice/OnboardingPracticeQml.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -44,8 +44,10 @@ QQuickItem* visibleChild(QQuickItem* root, const QString& name)
 
 void click(QQuickItem& root, const QString& name)
 {
-    if (QQuickItem* item = visibleChild(&root, name)) QMetaObject::invokeMethod(item, "clicked");
-    else std::printf("no visible %s\n", qPrintable(name));
+    if (QQuickItem* item = visibleChild(&root, name))
+        QMetaObject::invokeMethod(item, "clicked");
+    else
+        std::printf("no visible %s\n", qPrintable(name));
 }
 
 } // namespace
@@ -64,14 +66,19 @@ int main(int argc, char** argv)
     auto level = [](double db) {
         return [db](OnboardingHarness& h, QQuickItem&) {
             h.setLevel(db);
-            for (int i = 0; i < 12; ++i) h.advance(50);
+            for (int i = 0; i < 12; ++i)
+                h.advance(50);
         };
     };
     const QList<Shot> shots = {
         {"00-welcome", 0, {}, 1500},
         {"01-picker-empty", 1, {}},
         {"01-picker-chosen", 1, [](auto&, QQuickItem& r) { click(r, "card_casual"); }},
-        {"01-picker-email", 1, [](auto&, QQuickItem& r) { click(r, "card_formal"); click(r, "nextButton"); }},
+        {"01-picker-email", 1,
+         [](auto&, QQuickItem& r) {
+             click(r, "card_formal");
+             click(r, "nextButton");
+         }},
         {"02-usecase-empty", 2, {}},
         {"02-usecase-chosen", 2, [](auto&, QQuickItem& r) { click(r, "answer_Writing emails"); }},
         {"02-usecase-uploading", 2,
@@ -103,9 +110,14 @@ int main(int argc, char** argv)
         {"07-shortcut-pressed", 7, [](OnboardingHarness& h, QQuickItem&) { h.pressKey(63); }},
         {"07-shortcut-sheet", 7, [](auto&, QQuickItem& r) { click(r, "changeButton"); }},
         {"08-languages-none", 8, [](OnboardingHarness& h, QQuickItem&) { h.setLanguages({}, false); }},
-        {"08-languages-auto", 8, [](OnboardingHarness& h, QQuickItem&) { h.setLanguages({"en", "de"}, true); }},
+        {"08-languages-auto", 8,
+         [](OnboardingHarness& h, QQuickItem&) {
+             h.setLanguages({"en", "de"}, true);
+         }},
         {"08-languages-more", 8,
-         [](OnboardingHarness& h, QQuickItem&) { h.setLanguages({"en", "de", "fr", "es", "it"}, false); }},
+         [](OnboardingHarness& h, QQuickItem&) {
+             h.setLanguages({"en", "de", "fr", "es", "it"}, false);
+         }},
         {"08-languages-chooser", 8, [](auto&, QQuickItem& r) { click(r, "changeButton"); }},
         {"09-practice-email", 9, {}},
         {"10-practice-notes", 10, {}},

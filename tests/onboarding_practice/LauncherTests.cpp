@@ -1,8 +1,8 @@
 // Opening suggested applications on Linux: desktop entries found in the XDG folders go to
 // `gio launch`, web addresses to `xdg-open`, each as one argument (PATH shims record the calls).
-#include "support/TestHelpers.h"
 #include "platform/foundation/Logger.h"
 #include "platform/workspace/linux/XdgApplicationLauncher.h"
+#include "support/TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,10 +38,11 @@ protected:
     {
         QFile f(dir.filePath("bin/" + name));
         f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\nexit %2\n")
-                    .arg(dir.filePath(name + ".log"))
-                    .arg(code)
-                    .toUtf8());
+        f.write(
+            QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\nexit %2\n")
+                .arg(dir.filePath(name + ".log"))
+                .arg(code)
+                .toUtf8());
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void entry(const QString& folder, const QString& id)

@@ -39,9 +39,19 @@ protected:
         // The same controller, whose dictation target is our own window, read when it starts.
         ToastFunction toast = [this](const ToastRequest& t) { shown.push_back(t); };
         TranscriptionPipeline::Services deps{
-            *recording, *result, services->transcriptionProcessor(), services->commandProcessor(),
-            services->defaultProcessor(), *saver, *preferences, *session, analytics, clock, toast,
-            [](TranscriptionPipeline::Sound) {}, {},
+            *recording,
+            *result,
+            services->transcriptionProcessor(),
+            services->commandProcessor(),
+            services->defaultProcessor(),
+            *saver,
+            *preferences,
+            *session,
+            analytics,
+            clock,
+            toast,
+            [](TranscriptionPipeline::Sound) {},
+            {},
             [this]() -> QCoro::Task<std::optional<AppInfo>> {
                 AppInfo self;
                 self.appName = QStringLiteral("TarrowMac");
@@ -60,7 +70,8 @@ protected:
         current = pipeline.get();
         hotkeys = currentHotkeys(preferences->preferences());
         preferences->update([](Preferences& p) { p.referralEmailSignatureEnabled = true; });
-        stepServices = std::make_unique<PracticeStepServices>(*preferences, *monitor, notifications, practice);
+        stepServices =
+            std::make_unique<PracticeStepServices>(*preferences, *monitor, notifications, practice);
     }
     void TearDown() override
     {
@@ -110,7 +121,8 @@ TEST_F(PracticeDictationTest, RefusedDictationShowsThePipelinesToastAndTheStepSt
     hold(Fn, 700);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(field.text.isEmpty());
-    EXPECT_TRUE(toastTitled("Transcription Error (Your Recording is Saved)")) << toastTitles().join(", ").toStdString();
+    EXPECT_TRUE(toastTitled("Transcription Error (Your Recording is Saved)"))
+        << toastTitles().join(", ").toStdString();
 
     // The step's handlers are still in place: the next hold dictates.
     standin.clearFaults();

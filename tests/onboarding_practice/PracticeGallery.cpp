@@ -9,11 +9,11 @@
 #include "platform/screen/sim/SimScreenService.h"
 #include "platform/workspace/sim/SimApplicationLauncher.h"
 #include "support/GalleryShots.h"
+#include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
 #include "ui/onboarding/practice/NotchTutorial.h"
 #include "ui/onboarding/practice/NotchTutorialPanel.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 #include "ui/onboarding/practice/PopoverShape.h"
-#include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
 #include "ui/settings/PersonalizationStore.h"
 
 #include <QPainter>
@@ -102,7 +102,8 @@ int main(int argc, char** argv)
 
     if (show(QStringLiteral("EmailDictationView.qml"), step, {640, 700})) {
         shot(QStringLiteral("practice_email_sample"));
-        type("body", QStringLiteral("Hi Marlo,\n\nThanks for the note. Friday at 3 pm works for me.\n\nBest,\nOsric"));
+        type("body", QStringLiteral(
+                         "Hi Marlo,\n\nThanks for the note. Friday at 3 pm works for me.\n\nBest,\nOsric"));
         shot(QStringLiteral("practice_email_dictated"));
     }
     if (show(QStringLiteral("NoteDictationView.qml"), step, {640, 700})) {
@@ -110,7 +111,8 @@ int main(int argc, char** argv)
         type("body", QStringLiteral("Things for the weekend:\n1. Call the plumber\n2. Return the books"));
         shot(QStringLiteral("practice_notes_dictated"));
     }
-    if (show(QStringLiteral("MessageDictationView.qml"), step, {640, 700})) shot(QStringLiteral("practice_chat"));
+    if (show(QStringLiteral("MessageDictationView.qml"), step, {640, 700}))
+        shot(QStringLiteral("practice_chat"));
     if (show(QStringLiteral("OnboardingFinalView.qml"),
              {{QStringLiteral("onboarding"), QVariant::fromValue(harness.onboardingObject())},
               {QStringLiteral("hotkeyText"), QStringLiteral("Fn")}},
@@ -168,7 +170,8 @@ Item {
             settle(harness);
             shot(QStringLiteral("intro_picker"));
             // The e-mail page has the tallest cards: they must fit the card too.
-            pickerModel->selectCard(pickerModel->choices().value(0).toMap().value(QStringLiteral("key")).toString());
+            pickerModel->selectCard(
+                pickerModel->choices().value(0).toMap().value(QStringLiteral("key")).toString());
             pickerModel->handleContinue();
             settle(harness);
             shot(QStringLiteral("intro_picker_email"));
@@ -178,7 +181,8 @@ Item {
     view.hide();
 
     // The tutorial: the popover's part of the panel, over a light desktop.
-    NotchTutorial::Services services{overlay, screens, harness.virtualClock(), launcher, harness.userPreferences()};
+    NotchTutorial::Services services{overlay, screens, harness.virtualClock(), launcher,
+                                     harness.userPreferences()};
     // Without a compositing manager the window is cut to the popover: the desktop shows around it.
     // The popover hangs centred, 38 below the top edge of the screen: 80 x 80 collapsed, 350 x 160
     // expanded.
@@ -193,8 +197,8 @@ Item {
         const auto near = [](double a, double b) { return std::abs(a - b) <= 0.5; };
         if (!near(r.width(), size.width()) || !near(r.height(), size.height()) || !near(r.top(), 38) ||
             !near(r.center().x(), panel->width() / 2.0)) {
-            std::printf("%s: popover %gx%g at (%g, %g), expected %gx%g centred at 38\n", qPrintable(name), r.width(),
-                        r.height(), r.x(), r.y(), size.width(), size.height());
+            std::printf("%s: popover %gx%g at (%g, %g), expected %gx%g centred at 38\n", qPrintable(name),
+                        r.width(), r.height(), r.x(), r.y(), size.width(), size.height());
             if (options.check) failed = true;
         }
     };
@@ -203,7 +207,8 @@ Item {
         const qreal dpr = whole.devicePixelRatio();
         const QRect area(QPoint(1600 / 2 - 220, 0), QSize(440, 260));
         const QImage part = whole.copy(QRectF(area.topLeft() * dpr, area.size() * dpr).toRect());
-        auto* popover = qobject_cast<PopoverShape*>(findItem(panel->contentView(), QStringLiteral("popover")));
+        auto* popover =
+            qobject_cast<PopoverShape*>(findItem(panel->contentView(), QStringLiteral("popover")));
         QImage none(part.size(), QImage::Format_ARGB32_Premultiplied);
         none.fill(Qt::transparent);
         QImage picture = onDesktop(none);
@@ -221,11 +226,13 @@ Item {
         key.keyName = hotkeyName;
         key.isModifierOnlyTrigger = modifierOnly;
         harness.userPreferences().setHotkeyDataArray({key});
-        NotchTutorialPanel* panel = NotchTutorial::presentPanel(services, {TutorialStep{}, TutorialStep{}}, 30);
+        NotchTutorialPanel* panel =
+            NotchTutorial::presentPanel(services, {TutorialStep{}, TutorialStep{}}, 30);
         pause(200);
         return panel;
     };
-    harness.userPreferences().update([](Preferences& p) { p.selectedUseCase = QStringLiteral("Writing emails"); });
+    harness.userPreferences().update(
+        [](Preferences& p) { p.selectedUseCase = QStringLiteral("Writing emails"); });
     NotchTutorialPanel* panel = present(QStringLiteral("Fn"), true, HotkeyData::fnKeyCode);
     popoverShot(panel, QStringLiteral("tutorial_collapsed"));
     checkPopover(panel, QStringLiteral("tutorial_collapsed"), QSizeF(80, 80));
@@ -240,10 +247,11 @@ Item {
     pause(300);
     popoverShot(panel, QStringLiteral("tutorial_page2"));
     delete panel;
-    for (const auto& [name, shotName] : {std::pair{QStringLiteral("Space"), QStringLiteral("tutorial_page1_medium")},
-                                         std::pair{QString(), QStringLiteral("tutorial_page1_long")}}) {
-        NotchTutorialPanel* p = name.isEmpty() ? present(QStringLiteral("Right Control"), true, 62)
-                                               : present(name, false, 49);
+    for (const auto& [name, shotName] :
+         {std::pair{QStringLiteral("Space"), QStringLiteral("tutorial_page1_medium")},
+          std::pair{QString(), QStringLiteral("tutorial_page1_long")}}) {
+        NotchTutorialPanel* p =
+            name.isEmpty() ? present(QStringLiteral("Right Control"), true, 62) : present(name, false, 49);
         harness.virtualClock().advance(700);
         pause(900);
         popoverShot(p, shotName);

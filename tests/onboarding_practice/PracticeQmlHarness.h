@@ -30,8 +30,8 @@ class PracticeQmlHarness : public QObject
 
 public:
     PracticeQmlHarness()
-        : files({dir.filePath("data"), dir.filePath("cache"), {}}), preferences(files), onboarding(files, preferences),
-          personalization(files), alerts(clock, notifications)
+        : files({dir.filePath("data"), dir.filePath("cache"), {}}), preferences(files),
+          onboarding(files, preferences), personalization(files), alerts(clock, notifications)
     {
         Clock::setShared(&clock);
         auto tap = std::make_unique<SimEventTap>();

@@ -1,16 +1,16 @@
 // The practice steps' model: the hotkey drives the pipeline (queued), the notch made on first need
 // wins, the e-mail title comes and goes, and the shortcut text follows "HotkeyDidChange".
 #include "PracticeFakes.h"
-#include "support/TestHelpers.h"
 #include "desktop/hotkeys/TranscriptionState.h"
+#include "overlay/AlertController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/sim/SimEventTap.h"
 #include "preferences/AppFileManager.h"
-#include "preferences/UserPreferences.h"
-#include "overlay/AlertController.h"
 #include "preferences/PersonalizationPreferences.h"
+#include "preferences/UserPreferences.h"
+#include "support/TestHelpers.h"
 #include "ui/onboarding/practice/FirstDictationViewModel.h"
 #include "ui/onboarding/practice/PersonalizationIntro.h"
 #include "ui/onboarding/practice/PracticeStepServices.h"
@@ -150,7 +150,8 @@ TEST(PersonalizationIntroTest, OfferedUntilTheIntroFinishesAndNeverAgainAfterARe
     AlertController alerts(clock, notifications);
     PersonalizationIntro intro(store, alerts);
     int dismissed = 0;
-    notifications.addObserver(Notifications::AlertControllerDismissed, nullptr, [&](const QVariantMap&) { ++dismissed; });
+    notifications.addObserver(Notifications::AlertControllerDismissed, nullptr,
+                              [&](const QVariantMap&) { ++dismissed; });
 
     EXPECT_TRUE(PersonalizationIntro::shouldOffer(store));
     QQmlComponent* none = nullptr;

@@ -5,6 +5,7 @@
 #include "PracticeFakes.h"
 #include "desktop/hotkeys/TranscriptionState.h"
 #include "models/AppInfo.h"
+#include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/input/linux/X11InputPlatform.h"
@@ -15,8 +16,8 @@
 #include "support/ThirdPartyX11.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 #include "ui/onboarding/practice/PracticeStepServices.h"
-#include "overlay/OverlayQml.h"
 
+#include "support/MissingTool.h"
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -24,7 +25,6 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 namespace tarrow {
 namespace {
@@ -42,8 +42,9 @@ protected:
         files.emplace(AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), {}});
         preferences.emplace(*files);
         input.emplace(display);
-        monitor.emplace(input->createEventTap(), [this] { return currentHotkeys(preferences->preferences()); },
-                        flags, clock);
+        monitor.emplace(
+            input->createEventTap(), [this] { return currentHotkeys(preferences->preferences()); }, flags,
+            clock);
         dictation.emplace(&*monitor);
         dictation->notchExists = true;
         services.emplace(*preferences, *monitor, notifications, *dictation);
@@ -99,7 +100,8 @@ TEST_F(PracticeX11Test, EmailStepTitleIsWhatTheFrontmostReadSeesAndRightCtrlDict
     page->setParentItem(view->contentItem());
     page->setSize(view->size());
 
-    ASSERT_TRUE(test::waitUntil([&] { return frontTitle() == QStringLiteral("New Email Composition"); }, 10000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return frontTitle() == QStringLiteral("New Email Composition"); }, 10000));
     AppInfo front;
     front.appName = QStringLiteral("TarrowMac");
     front.windowTitle = *frontTitle();

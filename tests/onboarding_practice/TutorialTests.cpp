@@ -1,7 +1,6 @@
 // The tutorial shown after onboarding: its first-task table, how a suggested application opens,
 // the panel's timeline and lifetime in virtual time, and the hook from completing onboarding.
 #include "PracticeFakes.h"
-#include "support/TestHelpers.h"
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
@@ -10,6 +9,7 @@
 #include "preferences/AppFileManager.h"
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/UserPreferences.h"
+#include "support/TestHelpers.h"
 #include "ui/onboarding/practice/NotchTutorial.h"
 #include "ui/onboarding/practice/NotchTutorialAppInfo.h"
 #include "ui/onboarding/practice/NotchTutorialPanel.h"
@@ -35,7 +35,8 @@ namespace {
 QStringList names(const QList<NotchTutorialAppInfo>& apps)
 {
     QStringList out;
-    for (const auto& a : apps) out << a.name;
+    for (const auto& a : apps)
+        out << a.name;
     return out;
 }
 
@@ -66,7 +67,8 @@ TEST(FirstTask, MatchesTheSurveyAnswerExactlyElseTheDefaultRow)
     // One application has the same row wherever it appears.
     EXPECT_EQ(firstTask("Writing emails").apps.size(), 4);
     EXPECT_EQ(firstTask("Long-form writing (e.g. articles, essays)").apps[0].iconName, "NotionFilled");
-    EXPECT_EQ(firstTask("Short-form writing (e.g. notes, quick drafts)").apps[1].bundleIdentifier, "notion.id");
+    EXPECT_EQ(firstTask("Short-form writing (e.g. notes, quick drafts)").apps[1].bundleIdentifier,
+              "notion.id");
 }
 
 TEST(TutorialAppOpen, InstalledAppThenHttpFallbackElseNothingWithOneLogLine)
@@ -85,7 +87,7 @@ TEST(TutorialAppOpen, InstalledAppThenHttpFallbackElseNothingWithOneLogLine)
 
     // A fallback that does not parse, or is not a web address, counts as missing.
     for (const QString& bad : {QString("not a url at all ::"), QString("javascript:alert(1)"),
-                              QString("file:///etc/passwd"), QString("https://")}) {
+                               QString("file:///etc/passwd"), QString("https://")}) {
         NotchTutorialAppInfo app{"X", "X", "x.y", bad};
         app.open(launcher);
     }
@@ -102,9 +104,9 @@ TEST(ShortcutText, CountsUserPerceivedCharactersForThePillLayout)
     } cases[] = {
         {"Fn", 2, 0},
         {QString::fromUtf8("\u2325"), 1, 0},
-        {QString::fromUtf8("e\u0301\u0301"), 1, 0},                       // combining marks
+        {QString::fromUtf8("e\u0301\u0301"), 1, 0},                              // combining marks
         {QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1, 0}, // one family emoji
-        {QString::fromUtf8("\U0001F1EC\U0001F1E7 A"), 3, 1},              // flag, space, letter
+        {QString::fromUtf8("\U0001F1EC\U0001F1E7 A"), 3, 1},                     // flag, space, letter
         {"Ctrl", 4, 1},
         {"Right ⌘", 7, 2},
         {"Fn + Space", 10, 2},
@@ -120,13 +122,13 @@ TEST(PopoverShapePath, ArrowOnTopCentreAndRoundedBody)
 {
     const QPainterPath p = PopoverShape::path(350, 160, 12, 16, 8);
     EXPECT_EQ(p.boundingRect(), QRectF(0, 0, 350, 160));
-    EXPECT_TRUE(p.contains(QPointF(175, 4)));       // inside the arrow
-    EXPECT_FALSE(p.contains(QPointF(175 - 9, 4)));  // beside the arrow, above the body
+    EXPECT_TRUE(p.contains(QPointF(175, 4)));      // inside the arrow
+    EXPECT_FALSE(p.contains(QPointF(175 - 9, 4))); // beside the arrow, above the body
     EXPECT_TRUE(p.contains(QPointF(175, 100)));
-    EXPECT_FALSE(p.contains(QPointF(1, 9)));        // the rounded top-left corner
-    EXPECT_FALSE(p.contains(QPointF(349, 159)));    // the rounded bottom-right corner
+    EXPECT_FALSE(p.contains(QPointF(1, 9)));     // the rounded top-left corner
+    EXPECT_FALSE(p.contains(QPointF(349, 159))); // the rounded bottom-right corner
     EXPECT_TRUE(p.contains(QPointF(12, 20)));
-    EXPECT_TRUE(p.contains(QPointF(3, 80)));        // a straight edge stays
+    EXPECT_TRUE(p.contains(QPointF(3, 80))); // a straight edge stays
 }
 
 // One panel at a time through the real QML view, on a sim screen in virtual time.
@@ -134,8 +136,8 @@ class TutorialPanelTest : public ::testing::Test
 {
 protected:
     TutorialPanelTest()
-        : files({dir.filePath("data"), dir.filePath("cache"), {}}), preferences(files),
-          services{overlay, screens, clock, launcher, preferences}
+        : files({dir.filePath("data"), dir.filePath("cache"), {}}),
+          preferences(files), services{overlay, screens, clock, launcher, preferences}
     {
         registerOnboardingPracticeTypes();
         screens.setScreens({SimScreenService::plainScreen("main", QRect(0, 0, 1600, 1000), 0)});
@@ -150,7 +152,8 @@ protected:
     NotchTutorialPanel* present(int steps = 2, double seconds = 30)
     {
         QList<TutorialStep> list;
-        for (int i = 0; i < steps; ++i) list << TutorialStep{true};
+        for (int i = 0; i < steps; ++i)
+            list << TutorialStep{true};
         QPointer<NotchTutorialPanel> panel = NotchTutorial::presentPanel(services, list, seconds);
         QCoreApplication::processEvents();
         return panel;
@@ -167,7 +170,10 @@ protected:
     {
         return findItem(panel->contentView(), QString::fromLatin1(name));
     }
-    QString buttonText(NotchTutorialPanel* panel) { return find(panel, "nextButton")->property("text").toString(); }
+    QString buttonText(NotchTutorialPanel* panel)
+    {
+        return find(panel, "nextButton")->property("text").toString();
+    }
     void click(QQuickItem* button) { QMetaObject::invokeMethod(button, "clicked"); }
 
     VirtualClock clock;
@@ -365,7 +371,8 @@ TEST_F(TutorialPanelTest, CompletingOnboardingPutsTheNotchHandlersBackThenShowsT
 
     EXPECT_TRUE(test::waitUntil([] {
         for (QWindow* w : QGuiApplication::topLevelWindows())
-            if (auto* p = qobject_cast<NotchTutorialPanel*>(w); p && p->stepCount() == 2 && p->duration() == 30)
+            if (auto* p = qobject_cast<NotchTutorialPanel*>(w);
+                p && p->stepCount() == 2 && p->duration() == 30)
                 return true;
         return false;
     }));

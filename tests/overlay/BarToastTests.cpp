@@ -24,9 +24,8 @@ class BarToast : public ToastFixture
 protected:
     NewToastPanel* present(double duration, ToastButtonView button = {})
     {
-        auto* panel =
-            toasts.presentToast(QStringLiteral("Copied"), QStringLiteral("Pasted *twice*"), NewBarToastType::success,
-                                duration, std::move(button));
+        auto* panel = toasts.presentToast(QStringLiteral("Copied"), QStringLiteral("Pasted *twice*"),
+                                          NewBarToastType::success, duration, std::move(button));
         turn(); // the placement runs a turn later
         return panel;
     }
@@ -66,7 +65,8 @@ TEST_F(BarToast, SitsAtTheTopRightOfTheAvailableAreaOfTheScreenUnderThePointer)
     // The right screen has a panel along its right edge as well as the top one.
     ScreenInfo right = SimScreenService::plainScreen(QStringLiteral("right"), QRect(1920, -200, 2560, 1440));
     right.availableGeometry.setRight(right.availableGeometry.right() - 48);
-    screens.setScreens({SimScreenService::plainScreen(QStringLiteral("left"), QRect(0, 0, 1920, 1080)), right});
+    screens.setScreens(
+        {SimScreenService::plainScreen(QStringLiteral("left"), QRect(0, 0, 1920, 1080)), right});
     const struct
     {
         QPointF pointer;
@@ -93,12 +93,13 @@ TEST(BarToastPlacement, AToastIsKeptInsideTheArea)
         QRect wanted;
         QRect kept;
     } cases[] = {
-        {QRect(912, 24, 368, 92), QRect(912, 24, 368, 92)},    // already inside
-        {QRect(1100, 0, 368, 92), QRect(912, 24, 368, 92)},    // past the right edge and over the panel
-        {QRect(-40, 760, 368, 92), QRect(0, 708, 368, 92)},    // past the left and bottom edges
-        {QRect(0, 24, 1400, 900), QRect(0, 24, 1280, 776)},    // larger than the area: cut to it
+        {QRect(912, 24, 368, 92), QRect(912, 24, 368, 92)}, // already inside
+        {QRect(1100, 0, 368, 92), QRect(912, 24, 368, 92)}, // past the right edge and over the panel
+        {QRect(-40, 760, 368, 92), QRect(0, 708, 368, 92)}, // past the left and bottom edges
+        {QRect(0, 24, 1400, 900), QRect(0, 24, 1280, 776)}, // larger than the area: cut to it
     };
-    for (const auto& c : cases) EXPECT_EQ(NewToastPanel::keptInside(c.wanted, area), c.kept) << c.wanted.x();
+    for (const auto& c : cases)
+        EXPECT_EQ(NewToastPanel::keptInside(c.wanted, area), c.kept) << c.wanted.x();
 }
 
 // The card is 344 wide and 24 taller than its row; the row is as tall as its tallest part and at

@@ -19,7 +19,8 @@ TEST_F(DictationTest, HoldSpeakReleasePastesTheTextAndKeepsEverything)
 
     EXPECT_EQ(statuses.join(' '), "recording initializing recording transcribing completed");
     EXPECT_EQ(field.text.toStdString(), kPasted.toStdString());
-    EXPECT_EQ(board.string().value_or("").toStdString(), kUserCopy.toStdString()) << "the user's clipboard comes back";
+    EXPECT_EQ(board.string().value_or("").toStdString(), kUserCopy.toStdString())
+        << "the user's clipboard comes back";
     EXPECT_EQ(predictions(), 1);
     EXPECT_EQ(sounds.join(' '), "start end");
     EXPECT_EQ(dictationsCounted, 1);
@@ -227,11 +228,15 @@ TEST_F(DictationTest, EachServiceFaultKeepsTheRecordingForAnotherTry)
     };
     const Case cases[] = {
         {"500", [&] { standin.setFault(fault(predict, "POST", 500)); },
-         "Transcription Error (Your Recording is Saved)", "Try again or switch microphone inputs if possible."},
+         "Transcription Error (Your Recording is Saved)",
+         "Try again or switch microphone inputs if possible."},
         {"401", [&] { standin.setFault(fault(predict, "POST", 401)); }, "Transcription Error",
          "Invalid API key or unauthorized access."},
-        {"timeout", [&] { speech->script(Json{{"predict_delay_ms", 20000}}); }, "Transcription Error",
-         "The operation couldn’t be completed. (TarrowMac.TimeoutError error 1.)"},
+        {"timeout",
+         [&] {
+             speech->script(Json{{"predict_delay_ms", 20000}});
+         },
+         "Transcription Error", "The operation couldn’t be completed. (TarrowMac.TimeoutError error 1.)"},
         {"dropped connection",
          [&] {
              StandinProcess::Fault f = fault(predict, "POST");
@@ -239,7 +244,11 @@ TEST_F(DictationTest, EachServiceFaultKeepsTheRecordingForAnotherTry)
              standin.setFault(f);
          },
          "Transcription Error", ""},
-        {"malformed reply", [&] { speech->script(Json{{"raw_hex", "c1c1"}}); }, "Transcription Error", ""},
+        {"malformed reply",
+         [&] {
+             speech->script(Json{{"raw_hex", "c1c1"}});
+         },
+         "Transcription Error", ""},
         {"stream failure",
          [&] {
              // The stream breaks, and the upload it falls back to fails as well.

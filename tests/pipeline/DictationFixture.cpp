@@ -30,7 +30,11 @@ void DictationTest::SetUp()
     meter = std::make_unique<AudioLevelMonitor>(8, clock);
     capture = std::make_unique<AudioCaptureManager>(
         AudioCaptureManager::Dependencies{
-            *recorder, *meter, sim, [this] { return input; }, [root] { return recordingsDirOf(root); },
+            *recorder,
+            *meter,
+            sim,
+            [this] { return input; },
+            [root] { return recordingsDirOf(root); },
             [] { return false; },
             [this](const QString& title, const QString& text) {
                 shown.push_back({title, text, ToastKind::error, 5.0});
@@ -52,15 +56,17 @@ void DictationTest::SetUp()
     layout = std::make_unique<KeyboardLayoutDetector>(keyboard);
     paste = std::make_unique<PasteCoordinator>(board, field, *layout, clock);
     personalization = std::make_unique<PersonalizationPreferences>(*files);
-    languages = std::make_unique<LanguageConversionManager>(QStringLiteral(":/tarrow/american_spellings.json"));
+    languages =
+        std::make_unique<LanguageConversionManager>(QStringLiteral(":/tarrow/american_spellings.json"));
     interactionLogger = std::make_unique<InteractionLogger>(*backend, clock);
     ToastFunction toast = [this](const ToastRequest& t) { shown.push_back(t); };
     saver = std::make_unique<LocalTranscriptSaver>(
-        LocalTranscriptSaver::Folders{root + QStringLiteral("/Transcripts"), recordingsDirOf(root), std::nullopt},
+        LocalTranscriptSaver::Folders{root + QStringLiteral("/Transcripts"), recordingsDirOf(root),
+                                      std::nullopt},
         clock, toast);
     result = std::make_unique<ResultManager>(ResultManager::Dependencies{
-        *preferences, *personalization, *languages, *session, *paste, *interactionLogger, analytics, *saver, clock,
-        [] { return std::vector<GlossaryItem>{}; }, [] { return QMap<QString, QString>{}; },
+        *preferences, *personalization, *languages, *session, *paste, *interactionLogger, analytics, *saver,
+        clock, [] { return std::vector<GlossaryItem>{}; }, [] { return QMap<QString, QString>{}; },
         ProductAddresses::current().websiteRoot});
     paste->setReferralCode([this] {
         const auto& user = session->currentUser();
@@ -105,7 +111,12 @@ void DictationTest::SetUp()
         []() -> QCoro::Task<std::optional<AppInfo>> { co_return std::nullopt; },
         []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
         []() -> QCoro::Task<std::pair<QString, QString>> { co_return std::pair<QString, QString>{}; },
-        nullptr, {}, {}, {}, {}, QString()};
+        nullptr,
+        {},
+        {},
+        {},
+        {},
+        QString()};
     pipeline = std::make_unique<TranscriptionPipeline>(
         deps, TranscriptionPipeline::Hooks{{}, [this] { ++dictationsCounted; }});
     QObject::connect(pipeline.get(), &TranscriptionPipeline::statusChanged, pipeline.get(),
@@ -113,7 +124,8 @@ void DictationTest::SetUp()
 
     auto tap = std::make_unique<SimEventTap>();
     keys = tap.get();
-    monitor = std::make_unique<KeyMonitor>(std::move(tap), [this] { return hotkeys; }, flags, clock);
+    monitor = std::make_unique<KeyMonitor>(
+        std::move(tap), [this] { return hotkeys; }, flags, clock);
     monitor->setController(pipeline.get());
     // What the notch model installs.
     monitor->onFunctionKeyPress = [this] {
@@ -162,7 +174,8 @@ void DictationTest::speak(qint64 ms)
 void DictationTest::press(quint16 key)
 {
     const auto status = pipeline->status();
-    const bool starts = status == TranscriptionStatus::Kind::idle || status == TranscriptionStatus::Kind::completed;
+    const bool starts =
+        status == TranscriptionStatus::Kind::idle || status == TranscriptionStatus::Kind::completed;
     const int started = capturesStarted, failed = capturesFailed;
     keys->press(key);
     if (starts) waitUntil([&] { return capturesStarted > started || capturesFailed > failed; }, 5000);
@@ -191,7 +204,8 @@ bool DictationTest::settle()
 QStringList DictationTest::toastTitles() const
 {
     QStringList titles;
-    for (const auto& t : shown) titles << t.title;
+    for (const auto& t : shown)
+        titles << t.title;
     return titles;
 }
 

@@ -48,7 +48,8 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         std::map<std::string, int> byClass;
-        for (QObject* object : m_objects) ++byClass[object->metaObject()->className()];
+        for (QObject* object : m_objects)
+            ++byClass[object->metaObject()->className()];
         return byClass;
     }
     size_t count()
@@ -83,7 +84,8 @@ struct Resources
 Resources resources()
 {
     Resources r;
-    r.threads = int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    r.threads =
+        int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
     r.descriptors = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
     r.heapBytes = mallinfo2().uordblks;
     return r;
@@ -133,13 +135,15 @@ protected:
 TEST_F(DictationLeakTest, AHundredDictationsLeaveNoObjectsThreadsOrDescriptorsBehind)
 {
     // The first dictations make what every later one reuses (connections, pools, caches).
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(dictate()) << i;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(dictate()) << i;
     quiet();
     const Resources before = resources();
     LiveObjects::instance().start();
 
     constexpr int dictations = 100;
-    for (int i = 0; i < dictations; ++i) ASSERT_TRUE(dictate()) << i;
+    for (int i = 0; i < dictations; ++i)
+        ASSERT_TRUE(dictate()) << i;
     quiet();
     const Resources after = resources();
     LiveObjects::instance().stop();

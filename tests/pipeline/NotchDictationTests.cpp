@@ -5,8 +5,8 @@
 #include "pipeline/notch/PipelineRecordingControls.h"
 #include "pipeline/notch/RecordingGate.h"
 #include "platform/foundation/Logger.h"
-#include "platform/workspace/sim/SimWorkspace.h"
 #include "platform/screen/sim/SimScreenService.h"
+#include "platform/workspace/sim/SimWorkspace.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -35,9 +35,8 @@ protected:
     int refusalSounds = 0;
     QStringList barToasts;
     RecordingGate gate{{[this] { return deprecated; }, [this] { ++refusalSounds; },
-                        [this](const QString& title, const QString&, NewBarToastType, double, ToastButtonView) {
-                            barToasts << title;
-                        },
+                        [this](const QString& title, const QString&, NewBarToastType, double,
+                               ToastButtonView) { barToasts << title; },
                         [this] { pipeline->undoCancel(); }}};
     SimScreenService screens;
     SimWorkspace workspace;
@@ -107,14 +106,20 @@ TEST_F(NotchDictationTest, AFailedRecordingIsTranscribedAgainOnceTheFaultIsClear
     } cases[] = {
         {"500", [&] { standin.setFault(fault(predict, "POST", 500)); }},
         {"401", [&] { standin.setFault(fault(predict, "POST", 401)); }},
-        {"timeout", [&] { speech->script(Json{{"predict_delay_ms", 20000}}); }},
+        {"timeout",
+         [&] {
+             speech->script(Json{{"predict_delay_ms", 20000}});
+         }},
         {"dropped connection",
          [&] {
              StandinProcess::Fault f = fault(predict, "POST");
              f.drop = true;
              standin.setFault(f);
          }},
-        {"malformed reply", [&] { speech->script(Json{{"raw_hex", "c1c1"}}); }},
+        {"malformed reply",
+         [&] {
+             speech->script(Json{{"raw_hex", "c1c1"}});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

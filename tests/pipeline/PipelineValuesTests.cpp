@@ -70,12 +70,14 @@ TEST(FailurePresentationTest, FailureKindNamesTheErrorTypeAndWhatSetsItApart)
     const std::vector<std::pair<std::exception_ptr, QString>> cases{
         {std::make_exception_ptr(PipelineError("No Audio Detected", "Check your microphone.")),
          R"(PipelineError(title: "No Audio Detected"))"},
-        {std::make_exception_ptr(TimeoutError("transcribeAudio")), R"(TimeoutError(operation: "transcribeAudio"))"},
+        {std::make_exception_ptr(TimeoutError("transcribeAudio")),
+         R"(TimeoutError(operation: "transcribeAudio"))"},
         {std::make_exception_ptr(NetworkError::serverError("quota exceeded for jane@example.com")),
          "NetworkError(kind: serverError)"},
         {std::make_exception_ptr(BackendError("/rest/v1/users", 403, "42501", "Permission denied")),
          R"(BackendError(status: 403, code: "42501"))"},
-        {std::make_exception_ptr(DomainError("OCR", 3, "Unreadable")), R"(DomainError(domain: "OCR", code: 3))"},
+        {std::make_exception_ptr(DomainError("OCR", 3, "Unreadable")),
+         R"(DomainError(domain: "OCR", code: 3))"},
         {std::make_exception_ptr(RuntimeError("No valid email found.")), "RuntimeError"},
         {std::make_exception_ptr(std::runtime_error("boom")), "std::exception"},
     };

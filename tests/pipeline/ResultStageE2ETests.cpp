@@ -57,7 +57,8 @@ TEST_F(DictationTest, InsertionFormFollowsTheApplicationTheCaretAndTheSignatureS
             EXPECT_EQ(pasted, "Hi there. ");
         } else {
             EXPECT_EQ(pasted, "Hi there.\n\n--\nSent with Tarrow Rozaz");
-            const QString type = QLatin1String(c.form) == QLatin1String("rich") ? PasteboardType::rtf : PasteboardType::html;
+            const QString type =
+                QLatin1String(c.form) == QLatin1String("rich") ? PasteboardType::rtf : PasteboardType::html;
             const auto body = board.string(type);
             ASSERT_TRUE(body) << c.form;
             EXPECT_TRUE(body->contains(root() + "/?ref=REF123")) << body->toStdString();
@@ -123,10 +124,12 @@ TEST_F(DictationTest, LogRowsHideTheScreenInPrivacyModeAndSlackTitles)
 
 TEST_F(DictationTest, CancelWhileTranscribingOffersUndoAndAFailedUndoKeepsThatRecording)
 {
-    speech->script(Json{{"segments", Json::array({Json{{"text", "Hello world."}}})}, {"predict_delay_ms", 3000}});
+    speech->script(
+        Json{{"segments", Json::array({Json{{"text", "Hello world."}}})}, {"predict_delay_ms", 3000}});
     hold(Fn, 800);
-    ASSERT_TRUE(pump([&] { return predictions() > 0 || pipeline->status() == TranscriptionStatus::Kind::transcribing; },
-                     10, 500));
+    ASSERT_TRUE(pump(
+        [&] { return predictions() > 0 || pipeline->status() == TranscriptionStatus::Kind::transcribing; },
+        10, 500));
     pipeline->cancelRecording(true);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(field.text.isEmpty());
@@ -170,7 +173,8 @@ TEST_F(DictationTest, RecordingControlMeasuresStopsFirstAndThenValidates)
     session->setCurrentUser(std::nullopt);
     preferences->update([](Preferences& p) { p.fastTranscriptionEnabled = true; });
     recording->startRecording();
-    ASSERT_TRUE(waitUntil([&] { return log.contains("Completion has completed in AudioCaptureManager"); }, 5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return log.contains("Completion has completed in AudioCaptureManager"); }, 5000));
     speak(500);
     auto stopping = recording->stopRecording();
     ASSERT_TRUE(pump([&] { return stopping.isReady(); }, 100, 200));

@@ -16,7 +16,8 @@ TEST(ResultCleanUpTest, RemovesAnnotationsAndStraySpacingButKeepsLineBreaks)
         {"*laughs*", ""},
         {"wait ; then : go ?", "wait; then: go?"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(ResultManager::cleanUp(in), out) << in.toStdString();
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ResultManager::cleanUp(in), out) << in.toStdString();
 }
 
 TEST(ResultCleanUpTest, NormalisesTagsDashesAndCommasInOrder)

@@ -15,8 +15,8 @@
 #include "support/TestHelpers.h"
 
 #include <QDir>
-#include <QTimeZone>
 #include <QFile>
+#include <QTimeZone>
 #include <cmath>
 
 using namespace tarrow;
@@ -43,7 +43,8 @@ protected:
         });
         aiPipeline = std::make_unique<AIPipeline>(*asr);
         processor = std::make_unique<TranscriptionProcessor>(*aiPipeline);
-        DefaultProcessor::Styler styler = [this](QString prepared, bool, CancelToken) -> QCoro::Task<QString> {
+        DefaultProcessor::Styler styler = [this](QString prepared, bool,
+                                                 CancelToken) -> QCoro::Task<QString> {
             styledInputs << prepared;
             co_return styledReply;
         };
@@ -80,7 +81,8 @@ protected:
 
     QCoro::Task<> retranscribe(TranscriptItem item)
     {
-        return retranscribeSavedTranscript({*processor, *defaultProcessor, *store, clock}, std::nullopt, item);
+        return retranscribeSavedTranscript({*processor, *defaultProcessor, *store, clock}, std::nullopt,
+                                           item);
     }
     void runRetranscribe(const TranscriptItem& item) { runTimed(retranscribe(item), 5); }
 
@@ -129,7 +131,8 @@ TEST_F(RetranscriptionTest, ReplacesTheSavedTextInTheListAndOnDiskKeepingTheRest
     EXPECT_EQ(file["recordingDuration"], 4.25);
     // The recognised text went through the ordinary styling path.
     ASSERT_EQ(styledInputs.size(), 1);
-    EXPECT_TRUE(styledInputs[0].endsWith(QStringLiteral("Hello from the stand-in."))) << styledInputs[0].toStdString();
+    EXPECT_TRUE(styledInputs[0].endsWith(QStringLiteral("Hello from the stand-in.")))
+        << styledInputs[0].toStdString();
     EXPECT_EQ(speech.status()["predictions"].size(), 1u);
     EXPECT_TRUE(storeToasts.empty());
 }
@@ -143,7 +146,9 @@ TEST_F(RetranscriptionTest, AFaultChangesNothingAndSucceedsOnceCleared)
         const char* name;
         int status;
         bool malformed, drop;
-    } cases[] = {{"500", 500, false, false}, {"401", 401, false, false}, {"malformed", 0, true, false},
+    } cases[] = {{"500", 500, false, false},
+                 {"401", 401, false, false},
+                 {"malformed", 0, true, false},
                  {"dropped", 0, false, true}};
     for (const auto& c : cases) {
         StandinProcess::Fault f;

@@ -227,7 +227,8 @@ TEST_F(SpeechUploadTest, ARequestThatFailsBeforeAnyReplyIsLoggedWithItsHostPathA
         const auto [title, description] = failureOf(recognizer, recordingPath);
         ASSERT_FALSE(description.isEmpty()) << url.toString().toStdString();
         const QStringList failed = log.lines().filter(QStringLiteral("Speech request to"));
-        ASSERT_EQ(failed.size(), 1) << url.toString().toStdString() << ": " << log.lines().join('\n').toStdString();
+        ASSERT_EQ(failed.size(), 1) << url.toString().toStdString() << ": "
+                                    << log.lines().join('\n').toStdString();
         EXPECT_TRUE(failed.first().contains(QStringLiteral("host \"%1\"").arg(url.host())))
             << failed.first().toStdString();
         EXPECT_TRUE(failed.first().contains(QStringLiteral("path \"%1\"").arg(url.path())))

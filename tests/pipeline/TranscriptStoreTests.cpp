@@ -203,7 +203,6 @@ TEST_F(TranscriptStoreTest, DeleteOneTakesItsRecording)
     EXPECT_TRUE(log.contains("Error deleting transcript: "));
     EXPECT_EQ(ids(*store), QStringList{idB});
     EXPECT_TRUE(QFile::exists(b));
-
 }
 
 TEST_F(TranscriptStoreTest, MigrationMovesWithoutOverwritingOrLosingFiles)
@@ -271,7 +270,8 @@ TEST_F(TranscriptStoreTest, OperationsCalledDuringTheLoadLandAfterItInTheirOrder
     EXPECT_FALSE(store->isLoaded());
     EXPECT_TRUE(store->transcripts().empty());
 
-    TranscriptItem c{idC, QStringLiteral("saved while loading"), std::nullopt, json::fromReferenceSeconds(40), 1.0};
+    TranscriptItem c{idC, QStringLiteral("saved while loading"), std::nullopt, json::fromReferenceSeconds(40),
+                     1.0};
     auto saving = store->saveTranscript(SavedTranscript::from(c), c);
     auto first = store->updateTranscript(idA, QStringLiteral("first"));
     auto second = store->updateTranscript(idA, QStringLiteral("second"));
@@ -293,7 +293,8 @@ TEST_F(TranscriptStoreTest, OperationsCalledDuringTheLoadLandAfterItInTheirOrder
     EXPECT_EQ(ids(*store), (QStringList{idC, idA}));
     EXPECT_EQ(store->transcripts()[1].text, "second");
     EXPECT_EQ(json::decode(*fileio::readAll(jsonFile(folders, idA)))["text"], "second");
-    EXPECT_FALSE(QFile::exists(jsonFile(folders, idB))) << "the update before the delete must not recreate it";
+    EXPECT_FALSE(QFile::exists(jsonFile(folders, idB)))
+        << "the update before the delete must not recreate it";
     EXPECT_FALSE(QFile::exists(jsonFile(folders, idD)));
     test::waitUntil([&] { return !toasts.empty(); });
     ASSERT_EQ(toasts.size(), 1u);

@@ -18,8 +18,8 @@ protected:
         button.source = QUrl(QStringLiteral("qrc:/Tarrow/Overlay/NewPermissionToastView.qml"));
         button.action = std::move(action);
         return toasts.presentToast(QStringLiteral("Microphone Error"),
-                                                QStringLiteral("Tarrow needs microphone access to function."),
-                                                NewBarToastType::error, 7.0, button);
+                                   QStringLiteral("Tarrow needs microphone access to function."),
+                                   NewBarToastType::error, 7.0, button);
     }
     static QQuickItem* openButton(NewToastPanel* panel)
     {

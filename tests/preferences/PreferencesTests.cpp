@@ -21,7 +21,9 @@ namespace {
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 0777;
 }
@@ -38,7 +40,10 @@ protected:
             AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), dir.filePath("tmp")});
     }
     QString prefsPath() { return files->preferencesFile("preferences.json"); }
-    void writePrefs(const QByteArray& bytes) { ASSERT_TRUE(fileio::writeAtomically(prefsPath(), bytes).isEmpty()); }
+    void writePrefs(const QByteArray& bytes)
+    {
+        ASSERT_TRUE(fileio::writeAtomically(prefsPath(), bytes).isEmpty());
+    }
     Json readPrefs() { return json::decode(fileio::readAll(prefsPath()).value()); }
     QStringList asideFiles()
     {
@@ -53,7 +58,8 @@ TEST(AppFileManager, PicksTheFirstUsableCandidateAndCreatesAPrivateLayout)
     QTemporaryDir dir;
     AppFileManager files({dir.filePath("data"), dir.filePath("cache"), dir.filePath("tmp")});
     const QString root = files.applicationSupportDirectory();
-    EXPECT_EQ(root, dir.filePath("data/TarrowMac")) << "a fresh install must not land in the temporary folder";
+    EXPECT_EQ(root, dir.filePath("data/TarrowMac"))
+        << "a fresh install must not land in the temporary folder";
     for (const char* sub : {"", "/Preferences", "/Logs", "/Database", "/Recordings"})
         EXPECT_EQ(modeOf(root + sub), 0700u) << sub;
     EXPECT_EQ(files.recordingsDirectory(), root + "/Recordings");
@@ -109,7 +115,8 @@ TEST_F(PrefsFixture, FirstLaunchWritesTheNewRecordAndMigratesTheLanguage)
     EXPECT_EQ(saved["appLanguage"], "en");
     EXPECT_EQ(saved["hotkeyDataArray"].size(), 1u);
     EXPECT_EQ(prefs.languageParameters(), (Json{{"audio_language", "en"}}));
-    EXPECT_TRUE(log.contains(QString::fromUtf8("Migrated language preference: English 🇺🇸 -> selectedLanguages")));
+    EXPECT_TRUE(
+        log.contains(QString::fromUtf8("Migrated language preference: English 🇺🇸 -> selectedLanguages")));
     EXPECT_TRUE(asideFiles().isEmpty());
 }
 
@@ -120,8 +127,8 @@ TEST_F(PrefsFixture, EmptyObjectTakesTheMissingKeyDefaults)
     const Preferences& p = prefs.preferences();
     EXPECT_FALSE(p.velkVideoFinished);
     EXPECT_FALSE(p.dorranVideoFinished);
-    EXPECT_TRUE(p.launchAtLogin && p.audioRecordingSounds && p.cursorFileReference && p.personalizationEnabled &&
-                p.privacyMode && p.contextAwareness);
+    EXPECT_TRUE(p.launchAtLogin && p.audioRecordingSounds && p.cursorFileReference &&
+                p.personalizationEnabled && p.privacyMode && p.contextAwareness);
     EXPECT_EQ(p.selectedHotkey, "Fn");
     EXPECT_EQ(p.hotkeyData, defaultFnHotkey());
     ASSERT_EQ(p.hotkeyDataArray.size(), 1u);
@@ -135,7 +142,8 @@ TEST_F(PrefsFixture, EmptyObjectTakesTheMissingKeyDefaults)
 
 TEST_F(PrefsFixture, HotkeyListFallsBackToTheFilesOwnHotkey)
 {
-    writePrefs(R"({"hotkeyData":{"keyCode":61,"modifiers":0,"keyName":"Right Option","isModifierOnlyTrigger":true},
+    writePrefs(
+        R"({"hotkeyData":{"keyCode":61,"modifiers":0,"keyName":"Right Option","isModifierOnlyTrigger":true},
                    "launchAtLogin":null,"appLanguage":"","selectedLanguages":[]})");
     UserPreferences prefs(*files);
     ASSERT_EQ(prefs.preferences().hotkeyDataArray.size(), 1u);
@@ -187,7 +195,9 @@ TEST_F(PrefsFixture, LanguageParameters)
         bool autoDetect;
         Json expected;
     } cases[] = {
-        {{L::english, L::britishEnglish}, false, {{"audio_language", "auto"}, {"language_options", {"en", "en"}}}},
+        {{L::english, L::britishEnglish},
+         false,
+         {{"audio_language", "auto"}, {"language_options", {"en", "en"}}}},
         {{L::german, L::french, L::japanese}, true, {{"audio_language", "auto"}}},
         {{L::chineseTraditional}, false, {{"audio_language", "zh"}}},
         {{L::autoDetect}, false, {{"audio_language", ""}}},
@@ -209,9 +219,10 @@ TEST_F(PrefsFixture, AppLanguageChangeIsAnnouncedOnlyWhenItChanges)
     UserPreferences prefs(*files);
     QStringList posted;
     QObject ctx;
-    NotificationCenter::shared().addObserver(Notifications::AppLanguageDidChange, &ctx, [&](const QVariantMap& info) {
-        posted << languageCode(info.value("language").value<AppLanguage>());
-    });
+    NotificationCenter::shared().addObserver(
+        Notifications::AppLanguageDidChange, &ctx, [&](const QVariantMap& info) {
+            posted << languageCode(info.value("language").value<AppLanguage>());
+        });
     prefs.setAppLanguage(AppLanguage::english);
     prefs.setAppLanguage(AppLanguage::french);
     EXPECT_TRUE(posted.isEmpty()) << "posted on the next turn of the main loop, after the save";
@@ -259,8 +270,9 @@ TEST_F(PrefsFixture, PersonalizationStore)
 {
     {
         PersonalizationPreferences store(*files);
-        EXPECT_EQ(json::encode(json::decode(fileio::readAll(store.preferencesFileURL()).value())),
-                  R"({"casualMessagingStyle":"","workMessagingStyle":"","emailStyle":"","otherStyle":"","hasCompletedPersonalizationOnboarding":false})");
+        EXPECT_EQ(
+            json::encode(json::decode(fileio::readAll(store.preferencesFileURL()).value())),
+            R"({"casualMessagingStyle":"","workMessagingStyle":"","emailStyle":"","otherStyle":"","hasCompletedPersonalizationOnboarding":false})");
     }
     const QString path = files->preferencesFile("personalization_preferences.json");
     fileio::writeAtomically(path, R"({"emailStyle":"formal"})");
@@ -272,5 +284,7 @@ TEST_F(PrefsFixture, PersonalizationStore)
     fileio::writeAtomically(path, R"({"emailStyle":3})");
     PersonalizationPreferences store(*files);
     EXPECT_EQ(store.preferences(), PersonalizationPreferencesData{});
-    EXPECT_EQ(QDir(files->preferencesDirectory()).entryList({"personalization_preferences.json.corrupt-*"}).size(), 1);
+    EXPECT_EQ(
+        QDir(files->preferencesDirectory()).entryList({"personalization_preferences.json.corrupt-*"}).size(),
+        1);
 }

@@ -197,7 +197,8 @@ TEST(ShippedSpellings, OnePassGivesWhatEveryPatternInTurnGave)
 {
     auto& m = LanguageConversionManager::shared();
     ASSERT_TRUE(m.isLoaded());
-    const Json map = json::decode(fileio::readAll(QStringLiteral(":/tarrow/american_spellings.json")).value());
+    const Json map =
+        json::decode(fileio::readAll(QStringLiteral(":/tarrow/american_spellings.json")).value());
     // The shipped map has no chains (a British spelling that is itself an American one); with one,
     // the order of the patterns would matter.
     for (const auto& [american, british] : map.items())

@@ -62,8 +62,8 @@ public:
     void reset(); // back to the fixtures: rows, accounts, tokens, faults, log, clock
     void seed(const QString& table, const Json& rows, bool replace = false);
     Json rows(const QString& table); // a table as stored, past every row rule ("bug_reports" too)
-    Json
-    mail(const QString& email = {}); // what the auth service "sent": kind, token, token_hash, redirect_to, link
+    Json mail(const QString& email =
+                  {}); // what the auth service "sent": kind, token, token_hash, redirect_to, link
     Json addAuthUser(const QString& email, const QString& password, bool confirmed = true,
                      const Json& metadata = Json::object());
     void setOAuthIdentity(const QString& email, const Json& metadata);

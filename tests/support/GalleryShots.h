@@ -33,7 +33,8 @@ inline GalleryOptions galleryOptions(const QStringList& args)
 {
     GalleryOptions options;
     options.check = args.contains(QStringLiteral("--check"));
-    options.outDir = args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
+    options.outDir =
+        args.size() > 1 && !args.last().startsWith(u'-') ? args.last() : QStringLiteral("gallery");
     QDir().mkpath(options.outDir);
     return options;
 }
@@ -53,7 +54,8 @@ inline void pause(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Blank means one flat colour (or nothing drawn at all); every step-th pixel of each step-th row is looked at.
+// Blank means one flat colour (or nothing drawn at all); every step-th pixel of each step-th row is looked
+// at.
 inline bool looksBlank(const QImage& image, int step = 3)
 {
     QSet<QRgb> colours;

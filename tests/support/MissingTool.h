@@ -1,9 +1,9 @@
 #pragma once
 
+#include "support/MissingTool.h"
 #include <QByteArray>
 #include <QtGlobal>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 namespace tarrow::test {
 
@@ -18,10 +18,9 @@ inline bool underCi()
 // For a test that needs a tool or server the machine may lack (Xvfb, PulseAudio, the keyring…):
 // skipped on a developer's machine, a failure under CI, so a green CI never hides a missing
 // install step. Used like TARROW_MISSING_TOOL(): `TARROW_MISSING_TOOL() << "no pulseaudio";`
-#define TARROW_MISSING_TOOL()                                                                        \
-    return ::testing::internal::AssertHelper(::tarrow::test::underCi()                               \
-                                                 ? ::testing::TestPartResult::kFatalFailure          \
-                                                 : ::testing::TestPartResult::kSkip,                 \
-                                             __FILE__, __LINE__,                                     \
-                                             ::tarrow::test::underCi() ? "missing under CI" : "") = \
-        ::testing::Message()
+#define TARROW_MISSING_TOOL()                                                                                \
+    return ::testing::internal::AssertHelper(                                                                \
+               ::tarrow::test::underCi() ? ::testing::TestPartResult::kFatalFailure                          \
+                                         : ::testing::TestPartResult::kSkip,                                 \
+               __FILE__, __LINE__, ::tarrow::test::underCi() ? "missing under CI" : "") =                    \
+               ::testing::Message()

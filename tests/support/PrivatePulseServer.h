@@ -21,7 +21,10 @@ class PrivatePulseServer
 public:
     enum class Export { ServerOnly, ExportAll };
 
-    static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty(); }
+    static bool available()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
+    }
 
     explicit PrivatePulseServer(QString modules, Export exported = Export::ServerOnly)
         : m_modules(std::move(modules)), m_export(exported)
@@ -63,20 +66,23 @@ public:
         m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         QStringList exported{QStringLiteral("PULSE_SERVER")};
         if (m_export == Export::ExportAll)
-            exported << QStringLiteral("HOME") << QStringLiteral("XDG_RUNTIME_DIR") << QStringLiteral("PULSE_RUNTIME_PATH");
-        for (const QString& key : exported) qputenv(key.toUtf8().constData(), m_env.value(key).toUtf8());
+            exported << QStringLiteral("HOME") << QStringLiteral("XDG_RUNTIME_DIR")
+                     << QStringLiteral("PULSE_RUNTIME_PATH");
+        for (const QString& key : exported)
+            qputenv(key.toUtf8().constData(), m_env.value(key).toUtf8());
 
         m_server.setProcessEnvironment(m_env);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // As root PulseAudio refuses a per-user server unless told --system=false.
         m_server.start(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--disallow-exit"), QStringLiteral("--system=false"),
-                        QStringLiteral("--use-pid-file=false"), QStringLiteral("--disable-shm=true"),
-                        QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=error"),
-                        QStringLiteral("-F"), script.fileName()});
-        m_ready = m_server.waitForStarted(5000) &&
-                  waitUntil([&] { return QFile::exists(socket()) && pactl({QStringLiteral("info")}) == 0; }, 10000);
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+                        QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=false"),
+                        QStringLiteral("--disable-shm=true"), QStringLiteral("--log-target=stderr"),
+                        QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
+        m_ready =
+            m_server.waitForStarted(5000) &&
+            waitUntil([&] { return QFile::exists(socket()) && pactl({QStringLiteral("info")}) == 0; }, 10000);
         return m_ready;
     }
 

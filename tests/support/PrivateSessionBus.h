@@ -16,7 +16,8 @@ class SessionBus : public ChildProcess
 public:
     bool start()
     {
-        m_process.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        m_process.start(QStringLiteral("dbus-daemon"),
+                        {"--session", "--nofork", "--nopidfile", "--print-address=1"});
         if (!m_process.waitForStarted(5000)) return false;
         if (!waitUntil([&] { return m_process.canReadLine(); }, 5000)) return false;
         m_address = QString::fromLatin1(m_process.readLine().trimmed());

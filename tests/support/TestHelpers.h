@@ -24,8 +24,7 @@ inline bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
 
 // Runs a coroutine to completion on the event loop and returns its value or rethrows its error.
 // (QCoro 0.8's waitFor never returns when the task throws, so the error is caught inside first.)
-template <typename T>
-T runTask(QCoro::Task<T> task)
+template <typename T> T runTask(QCoro::Task<T> task)
 {
     std::exception_ptr error;
     std::optional<T> result;

@@ -17,7 +17,8 @@ namespace tarrow::test {
 inline int checkToastCard(const QString& name, NewToastPanel* panel, bool oneLine = false)
 {
     const auto find = [panel](const char* objectName) {
-        return panel->content() ? panel->content()->findChild<QQuickItem*>(QString::fromLatin1(objectName)) : nullptr;
+        return panel->content() ? panel->content()->findChild<QQuickItem*>(QString::fromLatin1(objectName))
+                                : nullptr;
     };
     QQuickItem* card = find("card");
     QQuickItem* title = find("title");
@@ -34,8 +35,8 @@ inline int checkToastCard(const QString& name, NewToastPanel* panel, bool oneLin
     const bool ok = card->width() == 344 && card->height() == expected && (!oneLine || expected == 68) &&
                     panel->size() == QSize(344 + 24, int(expected) + 24);
     if (!ok)
-        std::fprintf(stderr, "%s: card %gx%g (expected 344x%g), window %dx%d\n", qPrintable(name), card->width(),
-                     card->height(), expected, panel->width(), panel->height());
+        std::fprintf(stderr, "%s: card %gx%g (expected 344x%g), window %dx%d\n", qPrintable(name),
+                     card->width(), card->height(), expected, panel->width(), panel->height());
     return ok ? 0 : 1;
 }
 

@@ -21,8 +21,8 @@
 
 #include <QColor>
 #include <QDateTime>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
@@ -30,11 +30,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/MissingTool.h"
 #include <csignal>
 #include <cstdlib>
 #include <execinfo.h>
 #include <unistd.h>
-#include "support/MissingTool.h"
 
 namespace tarrow {
 namespace {
@@ -66,20 +66,22 @@ protected:
     {
         display = qgetenv("DISPLAY");
         if (display.isEmpty() ||
-            !test::hasPrograms({"openbox", "trayer", "xdotool", "import", "xclip", "wish", "pulseaudio", "dbus-daemon",
-                                "gnome-keyring-daemon"}))
-            TARROW_MISSING_TOOL() << "needs an X server, openbox, trayer, xdotool, ImageMagick, xclip, wish, PulseAudio, "
-                            "dbus-daemon and gnome-keyring";
+            !test::hasPrograms({"openbox", "trayer", "xdotool", "import", "xclip", "wish", "pulseaudio",
+                                "dbus-daemon", "gnome-keyring-daemon"}))
+            TARROW_MISSING_TOOL()
+                << "needs an X server, openbox, trayer, xdotool, ImageMagick, xclip, wish, PulseAudio, "
+                   "dbus-daemon and gnome-keyring";
         desktop.emplace(display, QStringLiteral(TARROW_WALK_DIR "/screenshots"));
         ASSERT_TRUE(wm.start(display));
         ASSERT_TRUE(tray.start(display));
         ASSERT_TRUE(bus.start());
         ASSERT_TRUE(bus.unlockKeyring());
         // The default microphone plays a tone: the recordings have sound in them.
-        pulse.emplace(QStringLiteral("load-module module-null-sink sink_name=speakers\n"
-                                     "load-module module-sine-source source_name=voice rate=48000 frequency=440\n"
-                                     "set-default-source voice\n"
-                                     "set-default-sink speakers\n"));
+        pulse.emplace(
+            QStringLiteral("load-module module-null-sink sink_name=speakers\n"
+                           "load-module module-sine-source source_name=voice rate=48000 frequency=440\n"
+                           "set-default-source voice\n"
+                           "set-default-sink speakers\n"));
         ASSERT_TRUE(pulse->start());
         ASSERT_TRUE(prepareProgramFolder());
     }
@@ -131,7 +133,8 @@ cat > /dev/null
         for (const char* name : {"xdg-open", "gio"}) {
             QFile shim(runDir() + QStringLiteral("/shims/") + QString::fromLatin1(name));
             if (!shim.open(QIODevice::WriteOnly)) return false;
-            shim.write(QByteArray("#!/bin/sh\necho \"$0 $*\" >> \"") + QFile::encodeName(runDir()) + "/opened\"\n");
+            shim.write(QByteArray("#!/bin/sh\necho \"$0 $*\" >> \"") + QFile::encodeName(runDir()) +
+                       "/opened\"\n");
             shim.close();
             if (!shim.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return false;
         }
@@ -152,7 +155,8 @@ cat > /dev/null
         env.remove(QStringLiteral("QSG_RENDER_LOOP"));
         env.insert(QStringLiteral("TARROW_PLATFORM"), QStringLiteral("linux"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        env.insert(QStringLiteral("PATH"), runDir() + QStringLiteral("/shims:") + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("PATH"),
+                   runDir() + QStringLiteral("/shims:") + env.value(QStringLiteral("PATH")));
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(runDir() + QStringLiteral("/TarrowMac"), {});
@@ -193,7 +197,8 @@ cat > /dev/null
 
     QStringList transcriptFiles()
     {
-        return QDir(dataDir() + QStringLiteral("/Transcripts")).entryList({QStringLiteral("*.json")}, QDir::Files);
+        return QDir(dataDir() + QStringLiteral("/Transcripts"))
+            .entryList({QStringLiteral("*.json")}, QDir::Files);
     }
     // Waits for one more saved transcript than `before`; its id and text.
     std::optional<std::pair<QString, QString>> newTranscript(const QStringList& before, int timeoutMs = 20000)
@@ -237,7 +242,8 @@ const QPoint passwordField{280, 277}, logIn{280, 373};
 // Onboarding: the welcome, the style picker (its first card, Next alone or beside Back), the step
 // pages (first answer, Next, the "Yes" of the microphone, shortcut and language checks), the mock
 // editors and the final screen.
-const QPoint welcomeNext{481, 416}, welcomeNextFill{426, 424}, firstStyle{251, 383}, pickerNextAlone{481, 613}, pickerNext{561, 613};
+const QPoint welcomeNext{481, 416}, welcomeNextFill{426, 424}, firstStyle{251, 383},
+    pickerNextAlone{481, 613}, pickerNext{561, 613};
 const QPoint firstAnswer{67, 219}, stepNext{287, 611};
 const QPoint microphoneYes{379, 443}, shortcutYes{363, 471}, languagesYes{374, 449};
 const QPoint emailBody{282, 385}, notesBody{282, 335};
@@ -245,7 +251,8 @@ const QPoint startNow{127, 567};
 // The tutorial popover hangs from the top centre of the screen; its button sits bottom right.
 const QPoint tutorialButton{775, 172};
 // Home: the first history row's actions and the delete confirmation.
-const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{457, 304}, firstRowDelete{497, 304}, confirmDelete{573, 363};
+const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{457, 304}, firstRowDelete{497, 304},
+    confirmDelete{573, 363};
 // The tray icon (trayer, top right) and the last entry of its menu.
 const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207};
 } // namespace at
@@ -254,7 +261,8 @@ const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207};
 // the page behind it.
 bool isPrimaryFill(const QColor& c)
 {
-    return c.isValid() && std::abs(c.red() - 0x5B) <= 6 && std::abs(c.green() - 0x47) <= 6 && std::abs(c.blue() - 0xE0) <= 6;
+    return c.isValid() && std::abs(c.red() - 0x5B) <= 6 && std::abs(c.green() - 0x47) <= 6 &&
+           std::abs(c.blue() - 0xE0) <= 6;
 }
 
 TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
@@ -269,7 +277,8 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     backendPort = log().mid(log().indexOf(marker) + marker.size()).section('\n', 0, 0).trimmed().toInt();
     ASSERT_GT(backendPort, 0);
     const auto launchArgs = fileio::readAll(runDir() + QStringLiteral("/standin.args"));
-    ASSERT_TRUE(launchArgs && launchArgs->contains("--no-control")) << "the program's own backend must be closed";
+    ASSERT_TRUE(launchArgs && launchArgs->contains("--no-control"))
+        << "the program's own backend must be closed";
 
     ASSERT_TRUE(waitUntil([&] { return !d.windows(QStringLiteral("^Dashboard$")).isEmpty(); }, 20000));
     window = d.windows(QStringLiteral("^Dashboard$")).first();
@@ -311,9 +320,8 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     }
     // Each Next of a step page saves the position: the walk goes on once the file says so.
     const auto next = [&](int step) {
-        const QByteArray expected = QStringLiteral(R"({"currentStep":%1,"hasCompletedOnboarding":false})")
-                                        .arg(step)
-                                        .toUtf8();
+        const QByteArray expected =
+            QStringLiteral(R"({"currentStep":%1,"hasCompletedOnboarding":false})").arg(step).toUtf8();
         return d.click(window, at::stepNext, 1, 300) &&
                waitUntil([&] { return fileio::readAll(onboardingFile).value_or("") == expected; }, 10000) &&
                (pauseFor(700), true);
@@ -343,7 +351,8 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
 
     // The e-mail step titles the window as a mail composer; holding the hotkey dictates into the
     // mock body, formatted as an e-mail.
-    ASSERT_TRUE(waitUntil([&] { return d.windowName(window) == QStringLiteral("New Email Composition"); }, 5000))
+    ASSERT_TRUE(
+        waitUntil([&] { return d.windowName(window) == QStringLiteral("New Email Composition"); }, 5000))
         << d.windowName(window).toStdString();
     d.shot(QStringLiteral("email-step"));
     ASSERT_TRUE(d.holdHotkey(2000));
@@ -431,7 +440,8 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     ASSERT_TRUE(d.click(window, at::firstRowRetranscribe, 1, 300));
     d.shot(QStringLiteral("retranscribing"));
     ASSERT_TRUE(waitForLog(QStringLiteral("Result of retranscribe is:"), 20000));
-    EXPECT_TRUE(waitUntil([&] { return before(dictated->first) > dictatedTime; }, 5000)) << "the row was not rewritten";
+    EXPECT_TRUE(waitUntil([&] { return before(dictated->first) > dictatedTime; }, 5000))
+        << "the row was not rewritten";
     EXPECT_EQ(requestsTo("/environments/production/predict"), uploads + 1);
     EXPECT_EQ(before(email->first), emailTime);
     EXPECT_EQ(before(note->first), noteTime);
@@ -472,8 +482,8 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
             (!last || row.value("end_time", std::string()) > last->value("end_time", std::string())))
             last = row;
     ASSERT_TRUE(last) << sessions.dump();
-    const QDateTime ended =
-        QDateTime::fromString(QString::fromStdString(last->value("end_time", std::string())), Qt::ISODateWithMs);
+    const QDateTime ended = QDateTime::fromString(
+        QString::fromStdString(last->value("end_time", std::string())), Qt::ISODateWithMs);
     EXPECT_GE(ended.toMSecsSinceEpoch(), quitAt.toMSecsSinceEpoch() - 1000) << last->dump();
     EXPECT_EQ(last->value("transcript_count", 0), 3) << last->dump();
 }
@@ -488,7 +498,8 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     test::Desktop& d = *desktop;
     // The program's own backend this time, not the launcher that outlives it: it is the one to die.
     QFile::remove(runDir() + QStringLiteral("/tarrow_standin"));
-    ASSERT_TRUE(QFile::link(QStringLiteral(TARROW_STANDIN_BINARY), runDir() + QStringLiteral("/tarrow_standin")));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral(TARROW_STANDIN_BINARY), runDir() + QStringLiteral("/tarrow_standin")));
     QDir().mkpath(dataDir() + QStringLiteral("/Preferences"));
     ASSERT_EQ(fileio::writeAtomically(dataDir() + QStringLiteral("/Preferences/onboarding.json"),
                                       R"({"currentStep":11,"hasCompletedOnboarding":true})"),
@@ -521,32 +532,41 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     ASSERT_TRUE(d.click(window, at::passwordField));
     ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
     ASSERT_TRUE(d.click(window, at::logIn));
-    ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: dashboard"), 20000)) << log().toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: dashboard"), 20000))
+        << log().toStdString();
     d.shot(QStringLiteral("returning-dashboard"));
 
     // The backend dies.
     qint64 backend = 0;
     for (QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(app.processId())); tasks.hasNext();)
-        for (const QByteArray& child : fileio::readAll(tasks.next() + QStringLiteral("/children")).value_or("").split(' '))
-            if (const qint64 pid = child.trimmed().toLongLong(); pid > 0 &&
-                fileio::readAll(QStringLiteral("/proc/%1/comm").arg(pid)).value_or("").startsWith("tarrow_standin"))
+        for (const QByteArray& child :
+             fileio::readAll(tasks.next() + QStringLiteral("/children")).value_or("").split(' '))
+            if (const qint64 pid = child.trimmed().toLongLong();
+                pid > 0 && fileio::readAll(QStringLiteral("/proc/%1/comm").arg(pid))
+                               .value_or("")
+                               .startsWith("tarrow_standin"))
                 backend = pid;
     ASSERT_GT(backend, 0);
     ::kill(pid_t(backend), SIGKILL);
-    ASSERT_TRUE(waitForLog(QStringLiteral("[Offline] The local backend runs again on"), 20000)) << log().toStdString();
-    const QString again = log().section(QStringLiteral("[Offline] The local backend runs again on "), 1).section('\n', 0, 0);
-    const QString first = log().section(QStringLiteral("[Offline] Using the local backend on "), 1).section('\n', 0, 0);
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Offline] The local backend runs again on"), 20000))
+        << log().toStdString();
+    const QString again =
+        log().section(QStringLiteral("[Offline] The local backend runs again on "), 1).section('\n', 0, 0);
+    const QString first =
+        log().section(QStringLiteral("[Offline] Using the local backend on "), 1).section('\n', 0, 0);
     EXPECT_EQ(again.trimmed(), first.trimmed()) << "same settings: the same port";
 
     // It knows no session any more: the user signs in again (the log-in page, with the address).
-    ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: auth")) == 2; }, 20000))
+    ASSERT_TRUE(
+        waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: auth")) == 2; }, 20000))
         << log().toStdString();
     pauseFor(1000);
     d.shot(QStringLiteral("signed-out-by-the-restart"));
     ASSERT_TRUE(d.click(window, at::passwordField));
     ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
     ASSERT_TRUE(d.click(window, at::logIn));
-    ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: dashboard")) == 2; }, 20000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().count(QStringLiteral("[Shell] Showing the page: dashboard")) == 2; }, 20000))
         << log().toStdString();
 
     test::WishTarget target;

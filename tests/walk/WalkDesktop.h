@@ -64,12 +64,14 @@ public:
     // The colour of one pixel of a window's content, read from the X server; invalid when unreadable.
     QColor pixel(const QString& window, QPoint at)
     {
-        const auto out = runX11Client(m_display, QStringLiteral("import"),
-                                      {"-window", window, "-crop", QStringLiteral("1x1+%1+%2").arg(at.x()).arg(at.y()),
-                                       "-depth", "8", "txt:-"},
-                                      5000);
+        const auto out =
+            runX11Client(m_display, QStringLiteral("import"),
+                         {"-window", window, "-crop", QStringLiteral("1x1+%1+%2").arg(at.x()).arg(at.y()),
+                          "-depth", "8", "txt:-"},
+                         5000);
         if (!out) return {};
-        const auto m = QRegularExpression(QStringLiteral("#([0-9A-Fa-f]{6})")).match(QString::fromLatin1(*out));
+        const auto m =
+            QRegularExpression(QStringLiteral("#([0-9A-Fa-f]{6})")).match(QString::fromLatin1(*out));
         return m.hasMatch() ? QColor(QLatin1Char('#') + m.captured(1)) : QColor();
     }
 
@@ -98,8 +100,9 @@ public:
     // interface to answer. The program's window has a fixed size, so its controls sit at fixed places.
     bool click(const QString& window, QPoint at, int button = 1, int settleMs = 700)
     {
-        const bool ok = xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())}) &&
-                        xdotool({"click", QString::number(button)});
+        const bool ok =
+            xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())}) &&
+            xdotool({"click", QString::number(button)});
         pauseFor(settleMs);
         return ok;
     }
@@ -126,7 +129,8 @@ public:
 
     std::optional<QString> clipboard()
     {
-        const auto out = runX11Client(m_display, QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}, 5000);
+        const auto out =
+            runX11Client(m_display, QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}, 5000);
         return out ? std::optional(QString::fromUtf8(*out)) : std::nullopt;
     }
 
@@ -146,8 +150,8 @@ public:
         m_process.setProcessEnvironment(environmentFor(display));
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
-                                                   "--height", "24", "--transparent", "false"});
+        m_process.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype",
+                                                   "request", "--height", "24", "--transparent", "false"});
         return m_process.waitForStarted(5000);
     }
 };

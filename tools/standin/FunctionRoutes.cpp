@@ -38,8 +38,8 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
         if (description.find_first_not_of(" \n\t") == std::string::npos)
             return reply(res, 400, Json{{"error", "Description is required"}});
         // The form sends the levels as it shows them ("Low" ... "Critical"); lower case is kept too.
-        static const std::set<std::string> levels{"Low",    "Medium", "High", "Critical",
-                                                  "low",    "medium", "high", "critical"};
+        static const std::set<std::string> levels{"Low", "Medium", "High", "Critical",
+                                                  "low", "medium", "high", "critical"};
         const Json severity = body->value("severity", Json());
         if (!severity.is_string() || !levels.count(severity.get<std::string>()))
             return reply(res, 400, Json{{"error", "Invalid severity"}});

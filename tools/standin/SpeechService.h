@@ -20,8 +20,8 @@ struct SpeechService
     // The largest WebSocket message taken; a larger one closes the connection.
     static constexpr long long maxMessageBytes = 1024 * 1024;
 
-    // Script (see README): "segments" or "raw_hex" for predict, "predict_delay_ms", "predict_hold", "stream" for
-    // every new connection, "stream_queue" consumed one per connection first.
+    // Script (see README): "segments" or "raw_hex" for predict, "predict_delay_ms", "predict_hold", "stream"
+    // for every new connection, "stream_queue" consumed one per connection first.
     Json script = Json::object();
     Json predictions = Json::array(); // one record per predict request
     Json streams = Json::array();     // one record per WebSocket connection

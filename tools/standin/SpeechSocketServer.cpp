@@ -124,17 +124,17 @@ int startSpeechSocketServer(SpeechService& speech, unsigned short port)
                 connection->index = speech.streams.size();
                 if (speech.keepRecords)
                     speech.streams.push_back(Json{{"path", request.url().path().toStdString()},
-                                              {"authorization_ok", auth == "Api-Key " + speech.apiKey},
-                                              {"metadata", nullptr},
-                                              {"texts", Json::array()},
-                                              {"chunks", 0},
-                                              {"odd_chunks", 0},
-                                              {"audio_bytes", 0LL},
-                                              {"flush_received", false},
-                                              {"audio_after_flush", 0},
-                                              {"audio_before_metadata", false},
-                                              {"closed", false},
-                                              {"close_code", nullptr}});
+                                                  {"authorization_ok", auth == "Api-Key " + speech.apiKey},
+                                                  {"metadata", nullptr},
+                                                  {"texts", Json::array()},
+                                                  {"chunks", 0},
+                                                  {"odd_chunks", 0},
+                                                  {"audio_bytes", 0LL},
+                                                  {"flush_received", false},
+                                                  {"audio_after_flush", 0},
+                                                  {"audio_before_metadata", false},
+                                                  {"closed", false},
+                                                  {"close_code", nullptr}});
                 if (auth != "Api-Key " + speech.apiKey) {
                     socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
                                   QStringLiteral("Invalid API key"));

@@ -98,7 +98,8 @@ void reply(httplib::Response& res, int status, const Json& body)
 {
     res.status = status;
     // Text that came in as bytes may be no UTF-8: it is shown, never a reason to fail the reply.
-    res.set_content(body.is_null() ? std::string() : body.dump(-1, ' ', false, Json::error_handler_t::replace),
+    res.set_content(body.is_null() ? std::string()
+                                   : body.dump(-1, ' ', false, Json::error_handler_t::replace),
                     "application/json");
 }
 
@@ -450,7 +451,8 @@ void Standin::logEntry(const httplib::Request& req, int status, bool fault)
     if (!req.body.empty()) {
         // Large bodies are shown by their size only; the log must not grow by what clients send.
         constexpr std::size_t kLoggedBodyBytes = 256 * 1024;
-        Json parsed = req.body.size() > kLoggedBodyBytes ? Json(Json::value_t::discarded) : parseBounded(req.body);
+        Json parsed =
+            req.body.size() > kLoggedBodyBytes ? Json(Json::value_t::discarded) : parseBounded(req.body);
         body =
             parsed.is_discarded() ? Json("<" + std::to_string(req.body.size()) + " bytes>") : redact(parsed);
     }

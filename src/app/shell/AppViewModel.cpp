@@ -45,8 +45,9 @@ AppViewModel::AppViewModel(AppViewServices& services, OnboardingPreferences& onb
       m_lastOnboardingDone(onboarding.hasCompletedOnboarding())
 {
     // One observer for the life of the view, however often the dashboard appears.
-    m_expiredObserver = NotificationCenter::shared().addObserver(
-        QString::fromLatin1(Notifications::SessionExpired), this, [this](const QVariantMap&) { onSessionExpired(); });
+    m_expiredObserver =
+        NotificationCenter::shared().addObserver(QString::fromLatin1(Notifications::SessionExpired), this,
+                                                 [this](const QVariantMap&) { onSessionExpired(); });
     connect(&m_onboarding, &OnboardingPreferences::stateChanged, this, &AppViewModel::onOnboardingChanged);
 }
 
@@ -69,7 +70,8 @@ QString AppViewModel::page() const
 void AppViewModel::handleAuthEvent(AuthChangeEvent event, const std::optional<AuthSession>& session)
 {
     m_queue.push_back(Pending{event, session});
-    if (!m_running) [[maybe_unused]] auto task = drain();
+    if (!m_running) [[maybe_unused]]
+        auto task = drain();
 }
 
 QCoro::Task<> AppViewModel::drain()
@@ -113,7 +115,8 @@ QCoro::Task<> AppViewModel::handle(Pending pending)
         try {
             co_await m_services.endSession();
         } catch (...) {
-            logCleanupFailure(QStringLiteral("Ending the previous user's app session"), std::current_exception());
+            logCleanupFailure(QStringLiteral("Ending the previous user's app session"),
+                              std::current_exception());
         }
         if (!self) co_return;
         m_sessionUser.reset();
@@ -154,7 +157,8 @@ QCoro::Task<> AppViewModel::handle(Pending pending)
     Q_EMIT eventHandled();
 }
 
-QCoro::Task<AppViewModel::SessionStart> AppViewModel::initializeSession(QUuid userId, bool hasCompletedOnboarding)
+QCoro::Task<AppViewModel::SessionStart> AppViewModel::initializeSession(QUuid userId,
+                                                                        bool hasCompletedOnboarding)
 {
     if (m_services.sessionStarted()) co_return SessionStart::started;
     QPointer<AppViewModel> self(this);
@@ -176,7 +180,8 @@ QCoro::Task<AppViewModel::SessionStart> AppViewModel::initializeSession(QUuid us
                  e.localizedDescription());
         } catch (...) {
             transportFailed = true;
-            tlog(QStringLiteral("User lookup failed, retrying: ") + describeException(std::current_exception()));
+            tlog(QStringLiteral("User lookup failed, retrying: ") +
+                 describeException(std::current_exception()));
         }
         if (!self) throw Superseded{};
         if (exists) break;

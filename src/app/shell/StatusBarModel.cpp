@@ -41,7 +41,8 @@ QString StatusBarModel::microphoneValue() const
 std::vector<IdentifiableAudioDevice> StatusBarModel::microphoneEntries() const
 {
     std::vector<IdentifiableAudioDevice> entries{IdentifiableAudioDevice::defaultInput()};
-    for (const auto& input : m_deps.availableInputs()) entries.push_back(input);
+    for (const auto& input : m_deps.availableInputs())
+        entries.push_back(input);
     return entries;
 }
 
@@ -87,9 +88,8 @@ std::vector<StatusBarModel::Item> StatusBarModel::languageItems() const
     const auto& selected = m_preferences.preferences().selectedLanguages;
     std::vector<Item> items;
     for (AppLanguage language : languages()) {
-        const bool on = std::any_of(selected.begin(), selected.end(), [&](AppLanguage l) {
-            return languageCode(l) == languageCode(language);
-        });
+        const bool on = std::any_of(selected.begin(), selected.end(),
+                                    [&](AppLanguage l) { return languageCode(l) == languageCode(language); });
         items.push_back(Item{displayName(language), on});
     }
     return items;

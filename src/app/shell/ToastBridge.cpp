@@ -47,11 +47,16 @@ NewGlobalShowToast& applicationToasts()
 NewBarToastType barToastType(ToastKind kind)
 {
     switch (kind) {
-    case ToastKind::success: return NewBarToastType::success;
-    case ToastKind::error: return NewBarToastType::error;
-    case ToastKind::achievement: return NewBarToastType::achievement;
-    case ToastKind::warning: return NewBarToastType::warning;
-    case ToastKind::info: break;
+    case ToastKind::success:
+        return NewBarToastType::success;
+    case ToastKind::error:
+        return NewBarToastType::error;
+    case ToastKind::achievement:
+        return NewBarToastType::achievement;
+    case ToastKind::warning:
+        return NewBarToastType::warning;
+    case ToastKind::info:
+        break;
     }
     return NewBarToastType::info;
 }
@@ -67,7 +72,8 @@ NewBarToastType barToastType(const QString& name)
 ToastFunction overlayToast()
 {
     return [](const ToastRequest& toast) {
-        applicationToasts().showToast(toast.title, toast.description, barToastType(toast.kind), toast.seconds);
+        applicationToasts().showToast(toast.title, toast.description, barToastType(toast.kind),
+                                      toast.seconds);
     };
 }
 

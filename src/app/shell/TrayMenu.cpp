@@ -45,7 +45,8 @@ QAction* addItem(QMenu* menu, const QString& label, bool checked)
 } // namespace
 
 TrayMenu::TrayMenu(StatusBarModel& model, Updater& updater, QObject* parent)
-    : QObject(parent), m_model(model), m_updater(updater), m_menu(new QMenu()), m_icon(new QSystemTrayIcon(this))
+    : QObject(parent), m_model(model), m_updater(updater), m_menu(new QMenu()),
+      m_icon(new QSystemTrayIcon(this))
 {
     m_icon->setIcon(trayIcon());
     m_icon->setToolTip(QStringLiteral("Tarrow"));
@@ -97,15 +98,15 @@ void TrayMenu::rebuild()
     m_menu->addSeparator();
 
     QMenu* languages = m_menu->addMenu(QStringLiteral("Language: ") + m_model.languageValue());
-    connect(addItem(languages, QStringLiteral("Auto-detect"), m_model.autoDetectChecked()), &QAction::triggered,
-            this, [this] { m_model.toggleAutoDetect(); });
+    connect(addItem(languages, QStringLiteral("Auto-detect"), m_model.autoDetectChecked()),
+            &QAction::triggered, this, [this] { m_model.toggleAutoDetect(); });
     languages->addSeparator();
     const auto languageList = StatusBarModel::languages();
     const auto languageItems = m_model.languageItems();
     for (std::size_t i = 0; i < languageList.size() && i < languageItems.size(); ++i) {
         const AppLanguage language = languageList[i];
-        connect(addItem(languages, languageItems[i].label, languageItems[i].checked), &QAction::triggered, this,
-                [this, language] { m_model.toggleLanguage(language); });
+        connect(addItem(languages, languageItems[i].label, languageItems[i].checked), &QAction::triggered,
+                this, [this, language] { m_model.toggleLanguage(language); });
     }
     m_menu->addSeparator();
 

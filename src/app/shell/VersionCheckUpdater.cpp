@@ -7,8 +7,8 @@
 
 namespace tarrow {
 
-VersionCheckUpdater::VersionCheckUpdater(Check check, ToastFunction toast, UserDefaults& defaults, Clock& clock,
-                                         QObject* parent)
+VersionCheckUpdater::VersionCheckUpdater(Check check, ToastFunction toast, UserDefaults& defaults,
+                                         Clock& clock, QObject* parent)
     : Updater(parent), m_check(std::move(check)), m_toast(std::move(toast)), m_defaults(defaults),
       m_clock(clock)
 {
@@ -28,7 +28,8 @@ void VersionCheckUpdater::resetUpdateCycle()
         m_cycle->deleteLater();
     }
     m_cycle = m_clock.repeating(cycleMs, this, [this] {
-        if (m_canCheck) [[maybe_unused]] auto task = run(false);
+        if (m_canCheck) [[maybe_unused]]
+            auto task = run(false);
     });
 }
 
@@ -78,7 +79,8 @@ void VersionCheckUpdater::setCanCheck(bool value)
 UpdaterService::UpdaterService(Updater& updater, UserDefaults& defaults, Clock& clock, QObject* parent)
     : UpdateCheck(parent), m_updater(updater), m_defaults(defaults), m_clock(clock)
 {
-    connect(&m_updater, &Updater::canCheckForUpdatesChanged, this, &UpdaterService::canCheckForUpdatesChanged);
+    connect(&m_updater, &Updater::canCheckForUpdatesChanged, this,
+            &UpdaterService::canCheckForUpdatesChanged);
 }
 
 void UpdaterService::forceCheckForUpdates()

@@ -5,8 +5,8 @@
 #include "ui/dashboard/UpdateCheck.h"
 
 #include <QCoroTask>
-#include <QQmlEngine>
 #include <QPointer>
+#include <QQmlEngine>
 
 #include <functional>
 

@@ -13,8 +13,7 @@ namespace tarrow {
 QThreadPool& audioServerPool();
 
 // Runs work() on the audio server pool, then done(result) on the main thread while context lives.
-template <typename Work, typename Done>
-void onAudioServer(QObject* context, Work work, Done done)
+template <typename Work, typename Done> void onAudioServer(QObject* context, Work work, Done done)
 {
     QPointer<QObject> guard(context);
     audioServerPool().start([guard, work = std::move(work), done = std::move(done)]() mutable {

@@ -13,21 +13,22 @@ void FollowingCapturer::beginCapture(std::function<void(bool)> completion, bool 
     ++m_pendingBuilds;
     QPointer<FollowingCapturer> self(this);
     AudioHardware* hardware = &m_hardware;
-    audioServerPool().start([self, generation, hardware, resolve = deviceResolver(rebuilding), completion,
-                             rebuilding] {
-        const std::optional<AudioDeviceID> device = resolve();
-        const std::optional<StreamFormat> format = device ? hardware->inputStreamFormat(*device) : std::nullopt;
-        runOnMain([self, generation, device, format, completion, rebuilding] {
-            const bool current = self && self->m_buildGeneration == generation;
-            if (current) --self->m_pendingBuilds;
-            if (current && format) {
-                self->build(*device, *format, completion);
-                return;
-            }
-            if (current && !rebuilding) self->onStartLookupFailed();
-            if (completion) completion(false);
+    audioServerPool().start(
+        [self, generation, hardware, resolve = deviceResolver(rebuilding), completion, rebuilding] {
+            const std::optional<AudioDeviceID> device = resolve();
+            const std::optional<StreamFormat> format =
+                device ? hardware->inputStreamFormat(*device) : std::nullopt;
+            runOnMain([self, generation, device, format, completion, rebuilding] {
+                const bool current = self && self->m_buildGeneration == generation;
+                if (current) --self->m_pendingBuilds;
+                if (current && format) {
+                    self->build(*device, *format, completion);
+                    return;
+                }
+                if (current && !rebuilding) self->onStartLookupFailed();
+                if (completion) completion(false);
+            });
         });
-    });
 }
 
 void FollowingCapturer::build(AudioDeviceID device, const StreamFormat& format,
@@ -48,7 +49,8 @@ void FollowingCapturer::build(AudioDeviceID device, const StreamFormat& format,
     m_captureInterruptedListener = AudioObjectPropertyListener::create(
         m_hardware, device, AudioProperty::CaptureInterrupted, [self, device] {
             if (!self || !self->m_captureInterruptedListener) return;
-            tlog(QStringLiteral("Capture on device %1 was ended by the audio server; rebuilding it").arg(device));
+            tlog(QStringLiteral("Capture on device %1 was ended by the audio server; rebuilding it")
+                     .arg(device));
             self->beginCapture({}, true);
         });
     auto capturer = std::make_unique<AudioDeviceCapturer>(m_hardware, device, format);

@@ -24,7 +24,8 @@ std::function<std::optional<AudioDeviceID>()> UIDAudioDeviceCapturer::deviceReso
         // default rather than stopping.
         const auto fallback = defaultInputDeviceID(*hardware);
         if (fallback)
-            tlog(QStringLiteral("Chosen microphone %1 is gone; recording goes on from the system default (device %2)")
+            tlog(QStringLiteral(
+                     "Chosen microphone %1 is gone; recording goes on from the system default (device %2)")
                      .arg(uid)
                      .arg(*fallback));
         return fallback;

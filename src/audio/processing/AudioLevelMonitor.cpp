@@ -10,8 +10,7 @@
 namespace tarrow {
 
 AudioLevelMonitor::AudioLevelMonitor(int barCount, Clock& clock, QObject* parent)
-    : QObject(parent), m_clock(clock), m_barCount(std::max(1, barCount)),
-      m_levels(m_barCount, 0.4f)
+    : QObject(parent), m_clock(clock), m_barCount(std::max(1, barCount)), m_levels(m_barCount, 0.4f)
 {
 }
 

@@ -8,24 +8,27 @@
 #include "platform/system/LidSensor.h"
 #include "preferences/AppFileManager.h"
 
+#include <QCoroFuture>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
-#include <QCoroFuture>
 
 namespace tarrow {
 
 AudioCaptureManager& AudioCaptureManager::shared()
 {
-    static AudioCaptureManager* manager = new AudioCaptureManager(Dependencies{
-        OpusRecorder2::shared(),
-        AudioLevelMonitor::shared(),
-        AudioHardware::shared(),
-        [] { return MicrophoneManager::shared().activeInput(); },
-        [] { return AppFileManager::shared().recordingsDirectory(); },
-        [] { return LidSensor::shared().isLidClosed(); },
-        [](const QString& title, const QString& text) { tlog(title + QStringLiteral(": ") + text); },
-        {}}, Clock::shared());
+    static AudioCaptureManager* manager =
+        new AudioCaptureManager(Dependencies{OpusRecorder2::shared(),
+                                             AudioLevelMonitor::shared(),
+                                             AudioHardware::shared(),
+                                             [] { return MicrophoneManager::shared().activeInput(); },
+                                             [] { return AppFileManager::shared().recordingsDirectory(); },
+                                             [] { return LidSensor::shared().isLidClosed(); },
+                                             [](const QString& title, const QString& text) {
+                                                 tlog(title + QStringLiteral(": ") + text);
+                                             },
+                                             {}},
+                                Clock::shared());
     return *manager;
 }
 

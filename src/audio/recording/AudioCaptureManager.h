@@ -78,7 +78,7 @@ private:
     QList<float> m_audioLevels;
     std::optional<QString> m_destinationOpusURL;
     std::shared_ptr<LiveTranscriber> m_transcriber; // of the running recording
-    bool m_preflighting = false; // the closed-laptop check runs on the audio server pool
+    bool m_preflighting = false;                    // the closed-laptop check runs on the audio server pool
     quint64 m_startGeneration = 0;
 };
 

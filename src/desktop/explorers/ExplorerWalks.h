@@ -24,7 +24,8 @@ inline constexpr int kMaxDepth = 100;
 // Value, description and title of every element, each followed by one space, then each child's
 // text followed by one space; depths below maxDepth only. With showingOnly, an element that says it
 // is not showing ("AXShowing" false: a closed menu, a hidden tab) is left out with all it holds.
-QString allText(const AXReader& ax, const AXElement& root, int maxDepth = kMaxDepth, bool showingOnly = false);
+QString allText(const AXReader& ax, const AXElement& root, int maxDepth = kMaxDepth,
+                bool showingOnly = false);
 
 // Pre-order: every element of the subtree whose role is one of roles (depth < maxDepth).
 QList<AXElement> withRoles(const AXReader& ax, const AXElement& root, const QStringList& roles,

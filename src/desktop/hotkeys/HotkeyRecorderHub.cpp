@@ -61,9 +61,10 @@ void HotkeyRecorderHub::onSwallowFailed()
 {
     // Keys would reach the applications and start dictations while being recorded: stop instead.
     tlog(QStringLiteral("❌ Keys still reach other applications; hotkey recording stopped"));
-    showError(QStringLiteral("Keyboard Unavailable"),
-              QStringLiteral("Another application is holding the keyboard, so the shortcut cannot be recorded. "
-                             "Close its menu or dialog and try again."));
+    showError(
+        QStringLiteral("Keyboard Unavailable"),
+        QStringLiteral("Another application is holding the keyboard, so the shortcut cannot be recorded. "
+                       "Close its menu or dialog and try again."));
     const auto models = m_models;
     for (const auto& model : models) {
         if (model && model->isRecording()) model->stopRecording();

@@ -32,8 +32,8 @@ public:
     static KeyMonitor& shared();
 
     // Installs the tap at once. `hotkeys` is asked afresh for every event.
-    KeyMonitor(std::unique_ptr<EventTap> tap, HotkeySource hotkeys, TranscriptionState& state,
-               Clock& clock, QObject* parent = nullptr);
+    KeyMonitor(std::unique_ptr<EventTap> tap, HotkeySource hotkeys, TranscriptionState& state, Clock& clock,
+               QObject* parent = nullptr);
     ~KeyMonitor() override;
 
     // Handlers; an unset one is skipped.

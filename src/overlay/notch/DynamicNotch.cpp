@@ -73,7 +73,8 @@ DynamicNotch::DynamicNotch(QObject* parent)
 
 DynamicNotch::DynamicNotch(QUuid contentID, DynamicNotchHoverBehavior hoverBehavior, DynamicNotchStyle style,
                            QQmlComponent* content, NotchServices services, QObject* parent)
-    : QObject(parent), m_content(content), m_contentID(contentID), m_style(style), m_hoverBehavior(hoverBehavior)
+    : QObject(parent), m_content(content), m_contentID(contentID), m_style(style),
+      m_hoverBehavior(hoverBehavior)
 {
     adopt(services);
 }
@@ -269,7 +270,8 @@ void DynamicNotch::prepare(QQmlEngine& engine)
             QSize(600, 200),
             [&component](OverlayWindow& window) {
                 auto* notch = new DynamicNotch(&window);
-                if (EngineNotchServices* installed = installedOn(component.engine())) notch->adopt(installed->services);
+                if (EngineNotchServices* installed = installedOn(component.engine()))
+                    notch->adopt(installed->services);
                 return component.createWithInitialProperties(
                     {{QStringLiteral("notch"), QVariant::fromValue(notch)},
                      {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});

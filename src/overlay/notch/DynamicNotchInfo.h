@@ -29,8 +29,8 @@ class DynamicNotchInfo : public QObject
 
 public:
     DynamicNotchInfo(QUuid contentID, std::optional<DynamicNotchInfoIcon> icon, const QString& title,
-                     const QString& description, DynamicNotchHoverBehavior hoverBehavior, DynamicNotchStyle style,
-                     NotchServices services, QObject* parent = nullptr);
+                     const QString& description, DynamicNotchHoverBehavior hoverBehavior,
+                     DynamicNotchStyle style, NotchServices services, QObject* parent = nullptr);
     ~DynamicNotchInfo() override;
 
     void show(const ScreenInfo& screen, double duration = 0) { m_notch->show(screen, duration); }

@@ -12,8 +12,8 @@ void qml_register_types_Tarrow_RecordingNotch();
 namespace tarrow {
 
 NotchController::NotchController(Dependencies deps, QObject* parent)
-    : QObject(parent), m_screens(deps.viewModel.screens), m_engine(deps.engine),
-      m_notchServices{deps.viewModel.screens, deps.clock, deps.haptics, deps.engine},
+    : QObject(parent), m_screens(deps.viewModel.screens),
+      m_engine(deps.engine), m_notchServices{deps.viewModel.screens, deps.clock, deps.haptics, deps.engine},
       m_viewModel(new NotchViewModel(deps.viewModel, this))
 {
     runOnMain([this] { setUpNotch(); }, this);

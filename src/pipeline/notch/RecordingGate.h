@@ -23,7 +23,7 @@ public:
         std::function<bool()> isVersionDeprecated; // the session's published flag
         std::function<void()> playRefusalSound;    // the premium sound; nothing when not loaded
         BarToast showToast;
-        std::function<void()> undoCancel;          // the pipeline's undo of its last cancel
+        std::function<void()> undoCancel; // the pipeline's undo of its last cancel
     };
 
     static constexpr double kToastSeconds = 5.0;

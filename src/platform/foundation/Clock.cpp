@@ -1,11 +1,11 @@
 #include "platform/foundation/Clock.h"
 
 #include <QCoreApplication>
-#include <coroutine>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <coroutine>
 
 namespace tarrow {
 
@@ -89,7 +89,10 @@ Clock& Clock::shared()
     return c ? *c : systemClock();
 }
 
-void Clock::setShared(Clock* clock) { g_shared.store(clock); }
+void Clock::setShared(Clock* clock)
+{
+    g_shared.store(clock);
+}
 
 ClockTimer* Clock::singleShot(qint64 ms, QObject* context, std::function<void()> fn)
 {
@@ -121,8 +124,8 @@ struct TimerAwaiter
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        QObject::connect(timer, &ClockTimer::timeout, timer, [handle] { handle.resume(); },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            timer, &ClockTimer::timeout, timer, [handle] { handle.resume(); }, Qt::SingleShotConnection);
     }
     void await_resume() const noexcept {}
 };
@@ -137,7 +140,10 @@ QCoro::Task<> Clock::sleep(qint64 ms)
     timer->deleteLater();
 }
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
 
 qint64 SystemClock::elapsedMs() const
 {
@@ -149,18 +155,28 @@ qint64 SystemClock::elapsedMs() const
     return origin.elapsed();
 }
 
-ClockTimer* SystemClock::createTimer(QObject* parent) { return new SystemTimer(parent); }
+ClockTimer* SystemClock::createTimer(QObject* parent)
+{
+    return new SystemTimer(parent);
+}
 
 VirtualClock::VirtualClock(QDateTime start) : m_startWall(std::move(start)) {}
 
 VirtualClock::~VirtualClock()
 {
-    for (auto* t : m_timers) t->m_clock = nullptr;
+    for (auto* t : m_timers)
+        t->m_clock = nullptr;
 }
 
-QDateTime VirtualClock::now() const { return m_startWall.addMSecs(m_elapsed + m_wallOffset); }
+QDateTime VirtualClock::now() const
+{
+    return m_startWall.addMSecs(m_elapsed + m_wallOffset);
+}
 
-ClockTimer* VirtualClock::createTimer(QObject* parent) { return new VirtualTimer(this, parent); }
+ClockTimer* VirtualClock::createTimer(QObject* parent)
+{
+    return new VirtualTimer(this, parent);
+}
 
 void VirtualClock::advance(qint64 ms)
 {
@@ -169,7 +185,8 @@ void VirtualClock::advance(qint64 ms)
         VirtualTimer* next = nullptr;
         for (auto* t : m_timers) {
             if (!t->m_active || t->m_due > target) continue;
-            if (!next || t->m_due < next->m_due || (t->m_due == next->m_due && t->m_sequence < next->m_sequence))
+            if (!next || t->m_due < next->m_due ||
+                (t->m_due == next->m_due && t->m_sequence < next->m_sequence))
                 next = t;
         }
         if (!next) break;
@@ -182,14 +199,23 @@ void VirtualClock::advance(qint64 ms)
     m_elapsed = std::max(m_elapsed, target);
 }
 
-void VirtualClock::setNow(const QDateTime& now) { m_wallOffset = m_startWall.msecsTo(now) - m_elapsed; }
+void VirtualClock::setNow(const QDateTime& now)
+{
+    m_wallOffset = m_startWall.msecsTo(now) - m_elapsed;
+}
 
 int VirtualClock::activeTimerCount() const
 {
     return int(std::count_if(m_timers.begin(), m_timers.end(), [](auto* t) { return t->m_active; }));
 }
 
-ScopedClock::ScopedClock(Clock& clock) : m_previous(g_shared.load()) { Clock::setShared(&clock); }
-ScopedClock::~ScopedClock() { Clock::setShared(m_previous); }
+ScopedClock::ScopedClock(Clock& clock) : m_previous(g_shared.load())
+{
+    Clock::setShared(&clock);
+}
+ScopedClock::~ScopedClock()
+{
+    Clock::setShared(m_previous);
+}
 
 } // namespace tarrow

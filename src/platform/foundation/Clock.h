@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QCoroTask>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,7 +35,7 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime now() const = 0;   // UTC
+    virtual QDateTime now() const = 0;    // UTC
     virtual qint64 elapsedMs() const = 0; // monotonic, from an arbitrary origin
     virtual ClockTimer* createTimer(QObject* parent = nullptr) = 0;
 

@@ -10,7 +10,10 @@ namespace tarrow {
 class Error : public std::exception
 {
 public:
-    explicit Error(QString description) : m_description(std::move(description)), m_utf8(m_description.toStdString()) {}
+    explicit Error(QString description)
+        : m_description(std::move(description)), m_utf8(m_description.toStdString())
+    {
+    }
     const QString& localizedDescription() const noexcept { return m_description; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
 
@@ -76,7 +79,9 @@ public:
     const QString& text() const noexcept { return m_text; }
 
 private:
-    NetworkError(Kind kind, QString text) : Error(describe(kind, text)), m_kind(kind), m_text(std::move(text)) {}
+    NetworkError(Kind kind, QString text) : Error(describe(kind, text)), m_kind(kind), m_text(std::move(text))
+    {
+    }
     static QString describe(Kind kind, const QString& text)
     {
         switch (kind) {

@@ -45,14 +45,30 @@ void appendString(std::string& out, const std::string& s)
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -69,12 +85,24 @@ void appendString(std::string& out, const std::string& s)
 void appendValue(std::string& out, const Json& v)
 {
     switch (v.type()) {
-    case Json::value_t::null: out += "null"; break;
-    case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); break;
-    case Json::value_t::number_float: out += formatDouble(v.get<double>()); break;
-    case Json::value_t::string: appendString(out, v.get_ref<const std::string&>()); break;
+    case Json::value_t::null:
+        out += "null";
+        break;
+    case Json::value_t::boolean:
+        out += v.get<bool>() ? "true" : "false";
+        break;
+    case Json::value_t::number_integer:
+        out += std::to_string(v.get<std::int64_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(v.get<std::uint64_t>());
+        break;
+    case Json::value_t::number_float:
+        out += formatDouble(v.get<double>());
+        break;
+    case Json::value_t::string:
+        appendString(out, v.get_ref<const std::string&>());
+        break;
     case Json::value_t::array: {
         out.push_back('[');
         bool first = true;
@@ -100,7 +128,9 @@ void appendValue(std::string& out, const Json& v)
         break;
     }
     case Json::value_t::binary:
-    case Json::value_t::discarded: out += "null"; break;
+    case Json::value_t::discarded:
+        out += "null";
+        break;
     }
 }
 
@@ -129,7 +159,10 @@ QByteArray encode(const Json& value)
     return QByteArray::fromStdString(out);
 }
 
-Json decode(const QByteArray& bytes) { return Json::parse(bytes.constData(), bytes.constData() + bytes.size()); }
+Json decode(const QByteArray& bytes)
+{
+    return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+}
 
 std::optional<Json> tryDecode(const QByteArray& bytes)
 {
@@ -140,9 +173,15 @@ std::optional<Json> tryDecode(const QByteArray& bytes)
     }
 }
 
-QString uuidString(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidString(const QUuid& uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
 
-QString newUuidString() { return uuidString(QUuid::createUuid()); }
+QString newUuidString()
+{
+    return uuidString(QUuid::createUuid());
+}
 
 QUuid parseUuid(const QString& text)
 {
@@ -166,7 +205,10 @@ QDateTime fromReferenceSeconds(double seconds)
     return referenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
 }
 
-QString isoDateTime(const QDateTime& date) { return date.toUTC().toString(Qt::ISODateWithMs); }
+QString isoDateTime(const QDateTime& date)
+{
+    return date.toUTC().toString(Qt::ISODateWithMs);
+}
 
 QDateTime parseIsoDateTime(const QString& text)
 {

@@ -9,13 +9,11 @@
 
 // QString as a JSON string, so records can hold QString fields and use nlohmann's get<>/operator=.
 namespace nlohmann {
-template <>
-struct adl_serializer<QString>
+template <> struct adl_serializer<QString>
 {
     static void to_json(ordered_json& j, const QString& s) { j = s.toStdString(); }
     static void to_json(json& j, const QString& s) { j = s.toStdString(); }
-    template <typename J>
-    static void from_json(const J& j, QString& s)
+    template <typename J> static void from_json(const J& j, QString& s)
     {
         s = QString::fromStdString(j.template get<std::string>());
     }

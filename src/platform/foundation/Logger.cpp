@@ -73,7 +73,10 @@ LogCapture::LogCapture()
     });
 }
 
-LogCapture::~LogCapture() { Logger::shared().setSink({}); }
+LogCapture::~LogCapture()
+{
+    Logger::shared().setSink({});
+}
 
 QStringList LogCapture::lines() const
 {

@@ -33,7 +33,10 @@ private:
 };
 
 // Shorthand: tlog(QStringLiteral("[Microphone Manager] ...")).
-inline void tlog(const QString& line) { Logger::shared().log(line); }
+inline void tlog(const QString& line)
+{
+    Logger::shared().log(line);
+}
 
 // Collects log lines for the lifetime of the object (tests).
 class LogCapture

@@ -14,8 +14,9 @@ inline PlatformKind platformKind()
     const QByteArray env = qgetenv("TARROW_PLATFORM");
     if (env == "sim") return PlatformKind::Sim;
     if (env == "linux") return PlatformKind::Linux;
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? PlatformKind::Linux
-                                                                                              : PlatformKind::Sim;
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+               ? PlatformKind::Linux
+               : PlatformKind::Sim;
 }
 
 } // namespace tarrow

@@ -26,7 +26,8 @@ ProductAddresses ProductAddresses::fromEnvironment()
     a.websiteRoot = qEnvironmentVariable("TARROW_WEBSITE_URL", QString::fromLatin1(kDefaultWebsite));
     while (a.websiteRoot.endsWith(QLatin1Char('/')))
         a.websiteRoot.chop(1);
-    a.helpCenterRoot = qEnvironmentVariable("TARROW_HELP_CENTER_URL", QString::fromLatin1(kDefaultHelpCenter));
+    a.helpCenterRoot =
+        qEnvironmentVariable("TARROW_HELP_CENTER_URL", QString::fromLatin1(kDefaultHelpCenter));
     while (a.helpCenterRoot.endsWith(QLatin1Char('/')))
         a.helpCenterRoot.chop(1);
     a.supportEmail = qEnvironmentVariable("TARROW_SUPPORT_EMAIL", QString::fromLatin1(kDefaultSupportEmail));

@@ -29,12 +29,18 @@ QVariant UserDefaults::value(const QString& key, const QVariant& fallback) const
     return m_settings->value(key, fallback);
 }
 
-bool UserDefaults::boolValue(const QString& key, bool fallback) const { return value(key, fallback).toBool(); }
+bool UserDefaults::boolValue(const QString& key, bool fallback) const
+{
+    return value(key, fallback).toBool();
+}
 QString UserDefaults::stringValue(const QString& key, const QString& fallback) const
 {
     return value(key, fallback).toString();
 }
-double UserDefaults::doubleValue(const QString& key, double fallback) const { return value(key, fallback).toDouble(); }
+double UserDefaults::doubleValue(const QString& key, double fallback) const
+{
+    return value(key, fallback).toDouble();
+}
 
 bool UserDefaults::contains(const QString& key) const
 {

@@ -33,7 +33,8 @@ public:
     void alias(const QString& alias) override;
     void reset() override;
     void capture(const QString& event, const QVariantMap& properties) override;
-    void capture(const QString& event, const QVariantMap& properties, const QVariantMap& userProperties) override;
+    void capture(const QString& event, const QVariantMap& properties,
+                 const QVariantMap& userProperties) override;
     QVariant featureFlag(const QString& key) const override;
 };
 

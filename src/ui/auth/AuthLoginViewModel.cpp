@@ -126,8 +126,8 @@ QCoro::Task<> AuthLoginViewModel::signInWithSSOTask()
     }
     // An empty id names no connection either.
     if (!connection || connection->isEmpty()) {
-        setError(QStringLiteral(
-            "This account is not registered with an SSO Organization. Please try again with a different email."));
+        setError(QStringLiteral("This account is not registered with an SSO Organization. Please try again "
+                                "with a different email."));
         setLoading(false);
         co_return;
     }

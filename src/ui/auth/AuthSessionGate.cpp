@@ -7,7 +7,8 @@
 
 namespace tarrow {
 
-AuthSessionGate::AuthSessionGate(BackendClient& backend, QObject* parent) : QObject(parent), m_backend(backend)
+AuthSessionGate::AuthSessionGate(BackendClient& backend, QObject* parent)
+    : QObject(parent), m_backend(backend)
 {
     connect(&backend, &BackendClient::authStateChanged, this, &AuthSessionGate::update);
     update();

@@ -1,10 +1,10 @@
 #include "ui/auth/AuthVisualCoordinator.h"
 
+#include "account/ErrorText.h"
 #include "account/SessionManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 #include "platform/workspace/UrlOpener.h"
-#include "account/ErrorText.h"
 #include "ui/auth/AccountAuthServices.h"
 
 #include <QMetaEnum>

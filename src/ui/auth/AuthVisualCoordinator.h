@@ -62,7 +62,10 @@ public:
     // on its "Verify your email" content for it, with the resend.
     void showEmailConfirmation(const QString& email);
     // The address of showEmailConfirmation(), once: for the registration page that opens for it.
-    std::optional<QString> takePendingEmailConfirmation() { return std::exchange(m_pendingConfirmation, std::nullopt); }
+    std::optional<QString> takePendingEmailConfirmation()
+    {
+        return std::exchange(m_pendingConfirmation, std::nullopt);
+    }
 
     // The terms line as styled text (the link colour applies to it, not to Markdown), with the
     // site's two pages as links.

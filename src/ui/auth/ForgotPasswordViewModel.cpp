@@ -67,8 +67,8 @@ void ForgotPasswordViewModel::setPasswordVisible(bool visible)
 bool ForgotPasswordViewModel::isValidEmail() const
 {
     // Anchored on the whole text: "$" alone would also accept a trailing line break.
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}")));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}")));
     return pattern.match(m_email).hasMatch();
 }
 
@@ -169,8 +169,9 @@ QCoro::Task<> ForgotPasswordViewModel::resendResetLinkTask()
         account.showToast({QStringLiteral("Error resending link"), *failure, ToastKind::error, 5.0});
     } else {
         if (flow) flow->noteResetEmailSent();
-        account.showToast({QStringLiteral("Link sent!"), QStringLiteral("Please check your email for the reset link."),
-                           ToastKind::success, 5.0});
+        account.showToast({QStringLiteral("Link sent!"),
+                           QStringLiteral("Please check your email for the reset link."), ToastKind::success,
+                           5.0});
     }
     if (!self) co_return;
     if (failure) setError(failure);

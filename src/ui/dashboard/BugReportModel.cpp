@@ -30,7 +30,8 @@ constexpr OptionalField optionalFields[] = {{"userId", &BugReportModel::userId},
 Json BugReportModel::toJson() const
 {
     Json j = Json::object();
-    for (const auto& f : textFields) j[f.key] = (this->*f.member).toStdString();
+    for (const auto& f : textFields)
+        j[f.key] = (this->*f.member).toStdString();
     for (const auto& f : optionalFields)
         if (const auto& v = this->*f.member) j[f.key] = v->toStdString();
     return j;
@@ -40,8 +41,10 @@ BugReportModel BugReportModel::fromJson(const Json& object)
 {
     JsonReader r(object);
     BugReportModel m;
-    for (const auto& f : textFields) m.*f.member = r.required<QString>(f.key);
-    for (const auto& f : optionalFields) m.*f.member = r.optional<QString>(f.key);
+    for (const auto& f : textFields)
+        m.*f.member = r.required<QString>(f.key);
+    for (const auto& f : optionalFields)
+        m.*f.member = r.optional<QString>(f.key);
     return m;
 }
 

@@ -73,8 +73,10 @@ QCoro::Task<> BugReportViewModel::submit()
     }
     if (!self) co_return;
     m_isSubmitting = false;
-    if (failure) m_submissionError = QStringLiteral("Failed to submit: ") + *failure;
-    else m_showSuccess = true;
+    if (failure)
+        m_submissionError = QStringLiteral("Failed to submit: ") + *failure;
+    else
+        m_showSuccess = true;
     Q_EMIT stateChanged();
 }
 

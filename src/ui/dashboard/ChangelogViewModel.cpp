@@ -7,11 +7,12 @@
 
 namespace tarrow {
 
-ChangelogViewModel::ChangelogViewModel(ChangelogPreferences& changelog, AlertController& alerts, QString appVersion,
-                                       QObject* parent)
+ChangelogViewModel::ChangelogViewModel(ChangelogPreferences& changelog, AlertController& alerts,
+                                       QString appVersion, QObject* parent)
     : QObject(parent), m_changelog(changelog), m_alerts(alerts), m_appVersion(std::move(appVersion))
 {
-    connect(&m_changelog, &ChangelogPreferences::changelogEntriesChanged, this, &ChangelogViewModel::entriesChanged);
+    connect(&m_changelog, &ChangelogPreferences::changelogEntriesChanged, this,
+            &ChangelogViewModel::entriesChanged);
 }
 
 QVariantList ChangelogViewModel::entries() const

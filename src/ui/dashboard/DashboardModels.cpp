@@ -33,7 +33,10 @@ DashboardModels::DashboardModels(Services services, QObject* parent)
 {
 }
 
-AlertController* DashboardModels::alerts() const { return &m_services.alerts; }
+AlertController* DashboardModels::alerts() const
+{
+    return &m_services.alerts;
+}
 
 DashboardViewModel* DashboardModels::createDashboardViewModel()
 {
@@ -48,8 +51,8 @@ OverlayQueue* DashboardModels::createOverlayQueue()
 
 SidebarViewModel* DashboardModels::createSidebarViewModel(UpdateCheck* updater)
 {
-    return owned(new SidebarViewModel(updater, m_services.preferences, m_services.session, m_services.analytics,
-                                      m_services.urls));
+    return owned(new SidebarViewModel(updater, m_services.preferences, m_services.session,
+                                      m_services.analytics, m_services.urls));
 }
 
 HomeViewModel* DashboardModels::createHomeViewModel()
@@ -93,9 +96,12 @@ bool DashboardModels::openLink(const QString& url)
 bool DashboardModels::openHelpItem(const QString& title)
 {
     const ProductAddresses& site = ProductAddresses::current();
-    if (title == QStringLiteral("Help Center")) return m_services.urls.open(site.page(QStringLiteral("/help")));
-    if (title == QStringLiteral("Release Notes")) return m_services.urls.open(site.page(QStringLiteral("/changelog")));
-    if (title == QStringLiteral("Join Our Slack!")) return m_services.urls.open(site.page(QStringLiteral("/community")));
+    if (title == QStringLiteral("Help Center"))
+        return m_services.urls.open(site.page(QStringLiteral("/help")));
+    if (title == QStringLiteral("Release Notes"))
+        return m_services.urls.open(site.page(QStringLiteral("/changelog")));
+    if (title == QStringLiteral("Join Our Slack!"))
+        return m_services.urls.open(site.page(QStringLiteral("/community")));
     return false;
 }
 

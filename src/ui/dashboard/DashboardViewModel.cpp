@@ -27,10 +27,14 @@ QColor DashboardViewModel::severityColor(int severity)
 {
     // Blue, orange, red and green dark enough for the banner's white 13-pixel text (4.5:1 at least).
     switch (static_cast<AnnouncementSeverity>(severity)) {
-    case AnnouncementSeverity::warning: return QColor(0xC2, 0x41, 0x0C);
-    case AnnouncementSeverity::error: return QColor(0xD7, 0x00, 0x15);
-    case AnnouncementSeverity::success: return QColor(0x1A, 0x7F, 0x37);
-    case AnnouncementSeverity::info: break;
+    case AnnouncementSeverity::warning:
+        return QColor(0xC2, 0x41, 0x0C);
+    case AnnouncementSeverity::error:
+        return QColor(0xD7, 0x00, 0x15);
+    case AnnouncementSeverity::success:
+        return QColor(0x1A, 0x7F, 0x37);
+    case AnnouncementSeverity::info:
+        break;
     }
     return QColor(0x00, 0x62, 0xCC);
 }

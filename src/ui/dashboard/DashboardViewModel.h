@@ -15,11 +15,13 @@ class DashboardViewModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the dashboard's model factory")
-    Q_PROPERTY(bool showHelpOptions READ showHelpOptions WRITE setShowHelpOptions NOTIFY showHelpOptionsChanged)
+    Q_PROPERTY(
+        bool showHelpOptions READ showHelpOptions WRITE setShowHelpOptions NOTIFY showHelpOptionsChanged)
     Q_PROPERTY(QString selectedNavigation READ selectedNavigation WRITE setSelectedNavigation NOTIFY
                    selectedNavigationChanged)
     Q_PROPERTY(QString page READ page NOTIFY selectedNavigationChanged)
-    Q_PROPERTY(bool showAnnouncement READ showAnnouncement WRITE setShowAnnouncement NOTIFY showAnnouncementChanged)
+    Q_PROPERTY(
+        bool showAnnouncement READ showAnnouncement WRITE setShowAnnouncement NOTIFY showAnnouncementChanged)
     Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged)
     Q_PROPERTY(QString announcementMessage READ announcementMessage NOTIFY bannerChanged)
     Q_PROPERTY(QColor bannerColor READ bannerColor NOTIFY bannerChanged)

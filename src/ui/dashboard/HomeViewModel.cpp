@@ -13,8 +13,9 @@
 
 namespace tarrow {
 
-HomeViewModel::HomeViewModel(SessionManager& session, ChecklistPreferences& checklist, UserPreferences& preferences,
-                             NotificationCenter& notifications, Clock& clock, UrlOpener& urls, QObject* parent)
+HomeViewModel::HomeViewModel(SessionManager& session, ChecklistPreferences& checklist,
+                             UserPreferences& preferences, NotificationCenter& notifications, Clock& clock,
+                             UrlOpener& urls, QObject* parent)
     : QObject(parent), m_session(session), m_checklist(checklist), m_preferences(preferences),
       m_notifications(notifications), m_clock(clock), m_urls(urls)
 {
@@ -27,9 +28,11 @@ HomeViewModel::HomeViewModel(SessionManager& session, ChecklistPreferences& chec
 const QStringList& HomeViewModel::tips()
 {
     static const QStringList list{
-        QStringLiteral("Press the assigned shortcut, then say 'Hey Tarrow' to start using voice commands and AI "
-                       "features."),
-        QStringLiteral("Double tap your hotkey (%1 or other) to activate hands-free mode!").arg(fnKeyLabel())};
+        QStringLiteral(
+            "Press the assigned shortcut, then say 'Hey Tarrow' to start using voice commands and AI "
+            "features."),
+        QStringLiteral("Double tap your hotkey (%1 or other) to activate hands-free mode!")
+            .arg(fnKeyLabel())};
     return list;
 }
 
@@ -38,13 +41,23 @@ qint64 HomeViewModel::meanWordsPerMinute(const std::vector<qint64>& values)
     if (values.empty()) return 0;
     // Summed in 128 bits: a long history of large values must not wrap.
     __int128 sum = 0;
-    for (qint64 v : values) sum += v;
+    for (qint64 v : values)
+        sum += v;
     return qint64(sum / __int128(values.size()));
 }
 
-QString HomeViewModel::wordsSpokenText() const { return compactCountText(m_wordsSpoken); }
-QString HomeViewModel::savedMinutesText() const { return compactCountText(savedMinutes()); }
-QString HomeViewModel::wordsPerMinuteText() const { return compactCountText(averageWordsPerMinute()); }
+QString HomeViewModel::wordsSpokenText() const
+{
+    return compactCountText(m_wordsSpoken);
+}
+QString HomeViewModel::savedMinutesText() const
+{
+    return compactCountText(savedMinutes());
+}
+QString HomeViewModel::wordsPerMinuteText() const
+{
+    return compactCountText(averageWordsPerMinute());
+}
 
 void HomeViewModel::setStats(qint64 words, std::vector<qint64> perMinute)
 {
@@ -63,8 +76,8 @@ void HomeViewModel::postWordCount(qint64 words)
 void HomeViewModel::updateFromUser()
 {
     const auto& user = m_session.currentUser();
-    setStats(user ? user->wordsSpoken : 0, user ? user->wordsPerMinuteArray.value_or(std::vector<qint64>{})
-                                                : std::vector<qint64>{});
+    setStats(user ? user->wordsSpoken : 0,
+             user ? user->wordsPerMinuteArray.value_or(std::vector<qint64>{}) : std::vector<qint64>{});
     postWordCount(m_wordsSpoken);
 }
 
@@ -131,7 +144,8 @@ QVariantMap HomeViewModel::currentVideoMap() const
 QString HomeViewModel::videoArea() const
 {
     const auto& items = m_checklist.checklistItems();
-    const bool anyOpen = std::any_of(items.begin(), items.end(), [](const auto& i) { return !i.isCompleted; });
+    const bool anyOpen =
+        std::any_of(items.begin(), items.end(), [](const auto& i) { return !i.isCompleted; });
     if (!anyOpen) return QStringLiteral("completed");
     return currentVideo() ? QStringLiteral("video") : QStringLiteral("none");
 }
@@ -153,8 +167,10 @@ void HomeViewModel::markVideoCompleted()
             setCurrentVideoIndex(j);
             return;
         }
-    if (m_currentVideoIndex < items.size() - 1) setCurrentVideoIndex(m_currentVideoIndex + 1);
-    else Q_EMIT pageChanged();
+    if (m_currentVideoIndex < items.size() - 1)
+        setCurrentVideoIndex(m_currentVideoIndex + 1);
+    else
+        Q_EMIT pageChanged();
 }
 
 void HomeViewModel::openCurrentVideo()

@@ -42,7 +42,8 @@ public:
     static constexpr qint64 tipIntervalMs = 5000;
 
     HomeViewModel(SessionManager& session, ChecklistPreferences& checklist, UserPreferences& preferences,
-                  NotificationCenter& notifications, Clock& clock, UrlOpener& urls, QObject* parent = nullptr);
+                  NotificationCenter& notifications, Clock& clock, UrlOpener& urls,
+                  QObject* parent = nullptr);
 
     static const QStringList& tips();
     static qint64 meanWordsPerMinute(const std::vector<qint64>& values);

@@ -21,7 +21,8 @@ OverlayQueue::OverlayQueue(AlertController& alerts, NotificationCenter& notifica
                                   Q_EMIT queueChanged();
                                   processAlertQueue();
                               });
-    connect(&m_changelog, &ChangelogPreferences::displayChanged, this, &OverlayQueue::changelogDisplayChanged);
+    connect(&m_changelog, &ChangelogPreferences::displayChanged, this,
+            &OverlayQueue::changelogDisplayChanged);
     connect(&m_changelog, &ChangelogPreferences::shouldShowChangelogChanged, this,
             &OverlayQueue::changelogDisplayChanged);
 }
@@ -52,7 +53,8 @@ void OverlayQueue::processAlertQueue()
 {
     if (m_isProcessingQueue) return;
     // A component that went away meanwhile is skipped, not presented as an empty host.
-    while (!m_queue.isEmpty() && !m_queue.first()) m_queue.removeFirst();
+    while (!m_queue.isEmpty() && !m_queue.first())
+        m_queue.removeFirst();
     if (m_queue.isEmpty()) return;
     m_isProcessingQueue = true;
     QPointer<QQmlComponent> next = m_queue.takeFirst();

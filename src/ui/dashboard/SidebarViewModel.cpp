@@ -1,11 +1,10 @@
 #include "ui/dashboard/SidebarViewModel.h"
 
 #include "account/SessionManager.h"
-#include "ui/dashboard/UpdateCheck.h"
 #include "platform/telemetry/Analytics.h"
 #include "platform/workspace/UrlOpener.h"
 #include "preferences/UserPreferences.h"
-
+#include "ui/dashboard/UpdateCheck.h"
 
 namespace tarrow {
 
@@ -13,13 +12,15 @@ namespace {
 
 QVariantMap item(const char* icon, const char* title)
 {
-    return {{QStringLiteral("icon"), QString::fromLatin1(icon)}, {QStringLiteral("title"), QString::fromLatin1(title)}};
+    return {{QStringLiteral("icon"), QString::fromLatin1(icon)},
+            {QStringLiteral("title"), QString::fromLatin1(title)}};
 }
 
 } // namespace
 
-SidebarViewModel::SidebarViewModel(UpdateCheck* updater, UserPreferences& preferences, SessionManager& session,
-                                   Analytics& analytics, UrlOpener& urls, QObject* parent)
+SidebarViewModel::SidebarViewModel(UpdateCheck* updater, UserPreferences& preferences,
+                                   SessionManager& session, Analytics& analytics, UrlOpener& urls,
+                                   QObject* parent)
     : QObject(parent), m_updater(updater), m_preferences(preferences), m_session(session),
       m_analytics(analytics), m_urls(urls),
       m_fastTranscriptionEnabled(preferences.preferences().fastTranscriptionEnabled)
@@ -53,7 +54,8 @@ void SidebarViewModel::setFastTranscriptionEnabled(bool enabled)
 
 QVariantList SidebarViewModel::navigationItems() const
 {
-    return {item("chart.bar", "Home"), item("book", "Dictionary"), item("slider.horizontal.3", "Style Matching")};
+    return {item("chart.bar", "Home"), item("book", "Dictionary"),
+            item("slider.horizontal.3", "Style Matching")};
 }
 
 QVariantList SidebarViewModel::bottomNavigationItems() const
@@ -61,7 +63,10 @@ QVariantList SidebarViewModel::bottomNavigationItems() const
     return {item("person.2", "Referrals"), item("gear", "Settings")};
 }
 
-bool SidebarViewModel::hasNewerVersion() const { return m_session.hasNewerVersion(); }
+bool SidebarViewModel::hasNewerVersion() const
+{
+    return m_session.hasNewerVersion();
+}
 
 bool SidebarViewModel::isAffiliate() const
 {

@@ -21,8 +21,8 @@ class SidebarViewModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the dashboard's model factory")
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
-    Q_PROPERTY(bool fastTranscriptionEnabled READ fastTranscriptionEnabled WRITE setFastTranscriptionEnabled NOTIFY
-                   fastTranscriptionEnabledChanged)
+    Q_PROPERTY(bool fastTranscriptionEnabled READ fastTranscriptionEnabled WRITE setFastTranscriptionEnabled
+                   NOTIFY fastTranscriptionEnabledChanged)
     Q_PROPERTY(QVariantList navigationItems READ navigationItems CONSTANT)
     Q_PROPERTY(QVariantList bottomNavigationItems READ bottomNavigationItems CONSTANT)
     Q_PROPERTY(bool hasNewerVersion READ hasNewerVersion NOTIFY sessionChanged)

@@ -17,24 +17,30 @@ QVariant TranscriptListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= int(m_items.size())) return {};
     const TranscriptItem& item = m_items[size_t(index.row())];
     switch (role) {
-    case IdRole: return item.id;
-    case TextRole: return item.text;
-    case DateTextRole:
-    {
+    case IdRole:
+        return item.id;
+    case TextRole:
+        return item.text;
+    case DateTextRole: {
         return transcriptDateText(item.date.toLocalTime(), QLocale());
     }
-    case KindRole: return int(transcriptRowKind(item.text));
-    case ShowMoreRole: return needsShowMore(item.text);
-    case LoadingRole: return m_loading.contains(item.id);
-    case IsLastRole: return index.row() == int(m_items.size()) - 1;
-    default: return {};
+    case KindRole:
+        return int(transcriptRowKind(item.text));
+    case ShowMoreRole:
+        return needsShowMore(item.text);
+    case LoadingRole:
+        return m_loading.contains(item.id);
+    case IsLastRole:
+        return index.row() == int(m_items.size()) - 1;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> TranscriptListModel::roleNames() const
 {
-    return {{IdRole, "transcriptId"}, {TextRole, "text"},          {DateTextRole, "dateText"},
-            {KindRole, "kind"},       {ShowMoreRole, "showMore"},  {LoadingRole, "isLoading"},
+    return {{IdRole, "transcriptId"}, {TextRole, "text"},         {DateTextRole, "dateText"},
+            {KindRole, "kind"},       {ShowMoreRole, "showMore"}, {LoadingRole, "isLoading"},
             {IsLastRole, "isLast"}};
 }
 
@@ -63,7 +69,8 @@ void TranscriptListModel::setLoadingIds(const QSet<QString>& ids)
     const QSet<QString> changed = (ids - m_loading) + (m_loading - ids);
     m_loading = ids;
     for (int row = 0; row < int(m_items.size()); ++row)
-        if (changed.contains(m_items[size_t(row)].id)) Q_EMIT dataChanged(index(row), index(row), {LoadingRole});
+        if (changed.contains(m_items[size_t(row)].id))
+            Q_EMIT dataChanged(index(row), index(row), {LoadingRole});
 }
 
 void TranscriptListModel::sync(std::vector<TranscriptItem>::const_iterator first,
@@ -99,7 +106,8 @@ void TranscriptListModel::sync(std::vector<TranscriptItem>::const_iterator first
     for (int target = 0; !inOrder() && target < int(m_items.size()); ++target) {
         int best = target;
         for (int row = target + 1; row < int(m_items.size()); ++row)
-            if (position.value(m_items[size_t(row)].id) < position.value(m_items[size_t(best)].id)) best = row;
+            if (position.value(m_items[size_t(row)].id) < position.value(m_items[size_t(best)].id))
+                best = row;
         if (best == target) continue;
         beginMoveRows({}, best, best, {}, target);
         TranscriptItem moved = std::move(m_items[size_t(best)]);

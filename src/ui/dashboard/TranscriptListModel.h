@@ -13,7 +13,15 @@ class TranscriptListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TextRole, DateTextRole, KindRole, ShowMoreRole, LoadingRole, IsLastRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TextRole,
+        DateTextRole,
+        KindRole,
+        ShowMoreRole,
+        LoadingRole,
+        IsLastRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -23,12 +31,14 @@ public:
 
     const std::vector<TranscriptItem>& items() const { return m_items; }
     void clear();
-    void append(std::vector<TranscriptItem>::const_iterator first, std::vector<TranscriptItem>::const_iterator last);
+    void append(std::vector<TranscriptItem>::const_iterator first,
+                std::vector<TranscriptItem>::const_iterator last);
     void setLoadingIds(const QSet<QString>& ids);
     // Makes the rows equal to `rows` with the fewest changes: rows gone are removed, new ones
     // inserted where they belong, moved ones moved and changed ones updated in place, so a view
     // keeps its place and its rows.
-    void sync(std::vector<TranscriptItem>::const_iterator first, std::vector<TranscriptItem>::const_iterator last);
+    void sync(std::vector<TranscriptItem>::const_iterator first,
+              std::vector<TranscriptItem>::const_iterator last);
 
 private:
     std::vector<TranscriptItem> m_items;

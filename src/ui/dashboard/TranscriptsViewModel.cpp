@@ -14,10 +14,10 @@ namespace tarrow {
 TranscriptsViewModel::TranscriptsViewModel(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_paginated(this)
 {
-    connect(&m_services.store, &LocalTranscriptSaver::transcriptsChanged, this, &TranscriptsViewModel::storeChanged,
-            Qt::QueuedConnection);
-    connect(&m_services.store, &LocalTranscriptSaver::loadedChanged, this, &TranscriptsViewModel::storeChanged,
-            Qt::QueuedConnection);
+    connect(&m_services.store, &LocalTranscriptSaver::transcriptsChanged, this,
+            &TranscriptsViewModel::storeChanged, Qt::QueuedConnection);
+    connect(&m_services.store, &LocalTranscriptSaver::loadedChanged, this,
+            &TranscriptsViewModel::storeChanged, Qt::QueuedConnection);
     // While the store still reads its folder the page shows its loading state, not "no transcripts".
     m_isLoadingMore = !m_services.store.isLoaded();
     // The current list arrives at the next turn of the main loop, like every later one.
@@ -113,13 +113,13 @@ QCoro::Task<> TranscriptsViewModel::retranscribe(TranscriptItem transcript)
         const qint64 remainingMs = retranscribeIntervalMs - (nowMs - *m_lastRetranscribeMs);
         const qint64 seconds = (remainingMs + 999) / 1000;
         toast({QStringLiteral("Retranscribe Cooldown"),
-               QStringLiteral("Please wait %1 seconds before retranscribing again").arg(seconds), ToastKind::error,
-               3.0});
+               QStringLiteral("Please wait %1 seconds before retranscribing again").arg(seconds),
+               ToastKind::error, 3.0});
         co_return;
     }
     if (!transcript.audioURL) {
-        toast({QStringLiteral("Unable to locate audio file"), QStringLiteral("Please try retranscribing again."),
-               ToastKind::error, 3.0});
+        toast({QStringLiteral("Unable to locate audio file"),
+               QStringLiteral("Please try retranscribing again."), ToastKind::error, 3.0});
         ErrorLogEntry entry;
         entry.id = QUuid::createUuid();
         entry.sessionId = m_services.session.sessionId();
@@ -137,7 +137,8 @@ QCoro::Task<> TranscriptsViewModel::retranscribe(TranscriptItem transcript)
     QPointer<TranscriptsViewModel> self(this);
     std::optional<QString> failure;
     try {
-        if (!m_services.retranscriber) throw RuntimeError(QStringLiteral("Re-transcription is not available."));
+        if (!m_services.retranscriber)
+            throw RuntimeError(QStringLiteral("Re-transcription is not available."));
         Retranscriber run = m_services.retranscriber;
         auto task = run(std::move(transcript));
         co_await std::move(task);
@@ -148,8 +149,8 @@ QCoro::Task<> TranscriptsViewModel::retranscribe(TranscriptItem transcript)
     m_loadingIds.remove(id);
     m_paginated.setLoadingIds(m_loadingIds);
     if (failure)
-        toast({QStringLiteral("Retranscription Error"), QStringLiteral("Failed to transcribe (%1)").arg(*failure),
-               ToastKind::error, 3.0});
+        toast({QStringLiteral("Retranscription Error"),
+               QStringLiteral("Failed to transcribe (%1)").arg(*failure), ToastKind::error, 3.0});
 }
 
 void TranscriptsViewModel::copyToClipboard(const QString& text)

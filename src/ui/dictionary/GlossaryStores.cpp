@@ -10,19 +10,28 @@ ServiceGlossaryStores::ServiceGlossaryStores(GlossaryService& personal, TeamGlos
     : GlossaryStores(parent), m_personal(personal), m_team(team)
 {
     connect(&m_personal, &GlossaryService::glossaryItemsChanged, this, &GlossaryStores::personalItemsChanged);
-    connect(&m_team, &TeamGlossaryPreferences::teamGlossaryItemsChanged, this, &GlossaryStores::teamItemsChanged);
+    connect(&m_team, &TeamGlossaryPreferences::teamGlossaryItemsChanged, this,
+            &GlossaryStores::teamItemsChanged);
 }
 
-const std::vector<GlossaryItem>& ServiceGlossaryStores::personalItems() const { return m_personal.glossaryItems(); }
-const std::vector<GlossaryItem>& ServiceGlossaryStores::teamItems() const { return m_team.teamGlossaryItems(); }
+const std::vector<GlossaryItem>& ServiceGlossaryStores::personalItems() const
+{
+    return m_personal.glossaryItems();
+}
+const std::vector<GlossaryItem>& ServiceGlossaryStores::teamItems() const
+{
+    return m_team.teamGlossaryItems();
+}
 
-QCoro::Task<bool> ServiceGlossaryStores::addItem(QString term, std::optional<QString> replacement, bool isReplacement)
+QCoro::Task<bool> ServiceGlossaryStores::addItem(QString term, std::optional<QString> replacement,
+                                                 bool isReplacement)
 {
     auto task = m_personal.addItem(std::move(term), std::move(replacement), isReplacement);
     co_return co_await std::move(task);
 }
 
-QCoro::Task<bool> ServiceGlossaryStores::updateItem(QUuid id, QString term, std::optional<QString> replacement)
+QCoro::Task<bool> ServiceGlossaryStores::updateItem(QUuid id, QString term,
+                                                    std::optional<QString> replacement)
 {
     std::optional<QString> newTerm = std::move(term);
     auto task = m_personal.updateItem(id, std::move(newTerm), std::move(replacement), std::nullopt);

@@ -18,14 +18,16 @@ QVariantMap toMap(const GlossaryItem& item)
 {
     return {{QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("term"), item.term},
-            {QStringLiteral("replacementTerm"), item.replacementTerm ? QVariant(*item.replacementTerm) : QVariant()},
+            {QStringLiteral("replacementTerm"),
+             item.replacementTerm ? QVariant(*item.replacementTerm) : QVariant()},
             {QStringLiteral("isReplacement"), item.isReplacement},
             {QStringLiteral("isTeam"), item.tag == GlossaryItemTag::team}};
 }
 
 } // namespace
 
-GlossaryViewModel::GlossaryViewModel(GlossaryStores& stores, Clock& clock, ToastFunction toast, QObject* parent)
+GlossaryViewModel::GlossaryViewModel(GlossaryStores& stores, Clock& clock, ToastFunction toast,
+                                     QObject* parent)
     : QObject(parent), m_stores(stores), m_clock(clock), m_toast(std::move(toast))
 {
     connect(&m_stores, &GlossaryStores::personalItemsChanged, this, &GlossaryViewModel::itemsChanged);
@@ -56,7 +58,9 @@ std::vector<GlossaryItem> GlossaryViewModel::filteredItems() const
         items = personal;
     }
     if (!m_searchText.isEmpty())
-        std::erase_if(items, [this](const GlossaryItem& i) { return !i.term.contains(m_searchText, Qt::CaseInsensitive); });
+        std::erase_if(items, [this](const GlossaryItem& i) {
+            return !i.term.contains(m_searchText, Qt::CaseInsensitive);
+        });
     std::stable_partition(items.begin(), items.end(),
                           [](const GlossaryItem& i) { return i.tag != GlossaryItemTag::team; });
     return items;
@@ -65,11 +69,15 @@ std::vector<GlossaryItem> GlossaryViewModel::filteredItems() const
 QVariantList GlossaryViewModel::filteredItemsList() const
 {
     QVariantList list;
-    for (const auto& i : filteredItems()) list.append(toMap(i));
+    for (const auto& i : filteredItems())
+        list.append(toMap(i));
     return list;
 }
 
-int GlossaryViewModel::personalCount() const { return int(m_stores.personalItems().size()); }
+int GlossaryViewModel::personalCount() const
+{
+    return int(m_stores.personalItems().size());
+}
 
 QString GlossaryViewModel::editingItemIdText() const
 {
@@ -146,7 +154,8 @@ void GlossaryViewModel::deleteTerm(const QString& id)
     const QUuid uuid(id);
     if (uuid.isNull()) return;
     const auto& team = m_stores.teamItems();
-    const bool isTeam = std::any_of(team.begin(), team.end(), [&](const GlossaryItem& i) { return i.id == uuid; });
+    const bool isTeam =
+        std::any_of(team.begin(), team.end(), [&](const GlossaryItem& i) { return i.id == uuid; });
     runDelete(uuid, isTeam);
 }
 
@@ -187,7 +196,8 @@ QCoro::Task<> GlossaryViewModel::runEdit(QUuid id, QString term)
     QPointer<GlossaryViewModel> self(this);
     std::optional<QString> replacement;
     for (const auto& i : m_stores.personalItems())
-        if (i.id == id && i.isReplacement && !m_editReplacementTerm.isEmpty()) replacement = m_editReplacementTerm;
+        if (i.id == id && i.isReplacement && !m_editReplacementTerm.isEmpty())
+            replacement = m_editReplacementTerm;
     const bool duplicate = termExists(m_stores.personalItems(), term, id);
     auto task = m_stores.updateItem(id, term, replacement);
     const bool ok = co_await std::move(task);
@@ -216,8 +226,8 @@ QCoro::Task<> GlossaryViewModel::refreshTeamTerms()
         toast({QStringLiteral("Refreshed Glossary"), QStringLiteral("Team terms have been pulled!"),
                ToastKind::success, 3.0});
     else
-        toast({QStringLiteral("Refresh Failed"), QStringLiteral("Team terms could not be loaded. Please try again."),
-               ToastKind::error, 3.0});
+        toast({QStringLiteral("Refresh Failed"),
+               QStringLiteral("Team terms could not be loaded. Please try again."), ToastKind::error, 3.0});
 }
 
 void GlossaryViewModel::pageShown()

@@ -25,7 +25,8 @@ class GlossaryViewModel : public QObject
     Q_PROPERTY(QString newReplacementTerm MEMBER m_newReplacementTerm NOTIFY newReplacementTermChanged)
     Q_PROPERTY(bool isReplacementEnabled MEMBER m_isReplacementEnabled NOTIFY isReplacementEnabledChanged)
     Q_PROPERTY(QString searchText MEMBER m_searchText NOTIFY searchTextChanged)
-    Q_PROPERTY(QString editingItemID READ editingItemIdText WRITE setEditingItemIdText NOTIFY editingItemIDChanged)
+    Q_PROPERTY(
+        QString editingItemID READ editingItemIdText WRITE setEditingItemIdText NOTIFY editingItemIDChanged)
     Q_PROPERTY(QString editTerm MEMBER m_editTerm NOTIFY editTermChanged)
     Q_PROPERTY(QString editReplacementTerm MEMBER m_editReplacementTerm NOTIFY editReplacementTermChanged)
     Q_PROPERTY(QString selectedTab MEMBER m_selectedTab NOTIFY selectedTabChanged)
@@ -37,8 +38,10 @@ class GlossaryViewModel : public QObject
 
 public:
     static constexpr qint64 errorVisibleMs = 3000;
-    static inline const QString duplicateMessage = QStringLiteral("This term already exists in your glossary.");
-    static inline const QString failureMessage = QStringLiteral("The term could not be saved. Please try again.");
+    static inline const QString duplicateMessage =
+        QStringLiteral("This term already exists in your glossary.");
+    static inline const QString failureMessage =
+        QStringLiteral("The term could not be saved. Please try again.");
 
     GlossaryViewModel(GlossaryStores& stores, Clock& clock, ToastFunction toast, QObject* parent = nullptr);
 
@@ -64,16 +67,44 @@ public:
     Q_INVOKABLE void pageShown();
 
     // Test access to the plain fields.
-    void setNewTerm(const QString& t) { m_newTerm = t; Q_EMIT newTermChanged(); }
+    void setNewTerm(const QString& t)
+    {
+        m_newTerm = t;
+        Q_EMIT newTermChanged();
+    }
     QString newTerm() const { return m_newTerm; }
-    void setNewReplacementTerm(const QString& t) { m_newReplacementTerm = t; Q_EMIT newReplacementTermChanged(); }
+    void setNewReplacementTerm(const QString& t)
+    {
+        m_newReplacementTerm = t;
+        Q_EMIT newReplacementTermChanged();
+    }
     QString newReplacementTerm() const { return m_newReplacementTerm; }
-    void setReplacementEnabled(bool on) { m_isReplacementEnabled = on; Q_EMIT isReplacementEnabledChanged(); }
-    void setSearchText(const QString& t) { m_searchText = t; Q_EMIT searchTextChanged(); }
-    void setSelectedTab(const QString& t) { m_selectedTab = t; Q_EMIT selectedTabChanged(); }
-    void setEditTerm(const QString& t) { m_editTerm = t; Q_EMIT editTermChanged(); }
+    void setReplacementEnabled(bool on)
+    {
+        m_isReplacementEnabled = on;
+        Q_EMIT isReplacementEnabledChanged();
+    }
+    void setSearchText(const QString& t)
+    {
+        m_searchText = t;
+        Q_EMIT searchTextChanged();
+    }
+    void setSelectedTab(const QString& t)
+    {
+        m_selectedTab = t;
+        Q_EMIT selectedTabChanged();
+    }
+    void setEditTerm(const QString& t)
+    {
+        m_editTerm = t;
+        Q_EMIT editTermChanged();
+    }
     QString editTerm() const { return m_editTerm; }
-    void setEditReplacementTerm(const QString& t) { m_editReplacementTerm = t; Q_EMIT editReplacementTermChanged(); }
+    void setEditReplacementTerm(const QString& t)
+    {
+        m_editReplacementTerm = t;
+        Q_EMIT editReplacementTermChanged();
+    }
     QString editReplacementTerm() const { return m_editReplacementTerm; }
 
 Q_SIGNALS:

@@ -67,7 +67,8 @@ bool AppRelauncher::relaunch()
     // The executable's path goes to the new process as its program, never through a shell, so
     // quotes or $(...) in the install folder are just characters of a file name.
     const QString program = QCoreApplication::applicationFilePath();
-    const bool started = m_starter && m_starter(program, relaunchArguments(QCoreApplication::applicationPid()));
+    const bool started =
+        m_starter && m_starter(program, relaunchArguments(QCoreApplication::applicationPid()));
     if (!started) {
         tlog(QStringLiteral("Relaunch failed: could not start ") + program);
         if (m_failure)

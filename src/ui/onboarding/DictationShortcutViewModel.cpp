@@ -19,7 +19,8 @@ DictationShortcutViewModel::DictationShortcutViewModel(KeyMonitor& keyMonitor, U
                                                        HotkeyRecorderHub* recorderHub, OnboardingToast toast,
                                                        QObject* parent)
     : QObject(parent), m_keyMonitor(keyMonitor), m_preferences(preferences), m_notifications(notifications),
-      m_recorderHub(recorderHub), m_toast(std::move(toast)), m_currentHotkey(preferences.preferences().hotkeyData)
+      m_recorderHub(recorderHub), m_toast(std::move(toast)),
+      m_currentHotkey(preferences.preferences().hotkeyData)
 {
     m_observer = m_notifications.addObserver(kHotkeyDidChange, this,
                                              [this](const QVariantMap&) { updateCurrentHotkey(); });
@@ -96,11 +97,12 @@ bool DictationShortcutViewModel::saveShortcut(const HotkeyData& hotkey)
         // A shortcut that did not reach the file is not reported as saved.
         if (saved)
             m_toast(QStringLiteral("Shortcut preference saved!"),
-                    QStringLiteral("You will use this shortcut to start dictation."), NewBarToastType::success, 4.0);
+                    QStringLiteral("You will use this shortcut to start dictation."),
+                    NewBarToastType::success, 4.0);
         else
             m_toast(QStringLiteral("Shortcut not saved"),
-                    QStringLiteral("Your settings could not be written. Please try again."), NewBarToastType::error,
-                    4.0);
+                    QStringLiteral("Your settings could not be written. Please try again."),
+                    NewBarToastType::error, 4.0);
     }
     return saved;
 }

@@ -7,7 +7,8 @@ namespace tarrow {
 LanguageOnboardingModel::LanguageOnboardingModel(UserPreferences& preferences, QObject* parent)
     : QObject(parent), m_preferences(preferences)
 {
-    connect(&m_preferences, &UserPreferences::preferencesChanged, this, &LanguageOnboardingModel::pillsChanged);
+    connect(&m_preferences, &UserPreferences::preferencesChanged, this,
+            &LanguageOnboardingModel::pillsChanged);
 }
 
 QStringList LanguageOnboardingModel::pills() const

@@ -19,9 +19,12 @@ NewPersonalizationOnboardingViewModel::NewPersonalizationOnboardingViewModel(
 PersonalizationOptions NewPersonalizationOnboardingViewModel::categoryOf(Page page)
 {
     switch (page) {
-    case Page::workMessaging: return PersonalizationOptions::workMessaging;
-    case Page::email: return PersonalizationOptions::email;
-    case Page::casualMessaging: return PersonalizationOptions::casualMessaging;
+    case Page::workMessaging:
+        return PersonalizationOptions::workMessaging;
+    case Page::email:
+        return PersonalizationOptions::email;
+    case Page::casualMessaging:
+        return PersonalizationOptions::casualMessaging;
     }
     return PersonalizationOptions::workMessaging;
 }
@@ -30,9 +33,12 @@ QString NewPersonalizationOnboardingViewModel::storedKey() const
 {
     const auto& p = m_preferences.preferences();
     switch (categoryOf(m_currentStep)) {
-    case PersonalizationOptions::workMessaging: return p.workMessagingStyle;
-    case PersonalizationOptions::email: return p.emailStyle;
-    case PersonalizationOptions::casualMessaging: return p.casualMessagingStyle;
+    case PersonalizationOptions::workMessaging:
+        return p.workMessagingStyle;
+    case PersonalizationOptions::email:
+        return p.emailStyle;
+    case PersonalizationOptions::casualMessaging:
+        return p.casualMessagingStyle;
     }
     return {};
 }
@@ -61,16 +67,20 @@ void NewPersonalizationOnboardingViewModel::updateSelectedChoice()
 
 void NewPersonalizationOnboardingViewModel::moveToNextStep()
 {
-    if (m_currentStep == Page::workMessaging) setPage(Page::email);
-    else if (m_currentStep == Page::email) setPage(Page::casualMessaging);
+    if (m_currentStep == Page::workMessaging)
+        setPage(Page::email);
+    else if (m_currentStep == Page::email)
+        setPage(Page::casualMessaging);
     setSelectedChoice(false);
     updateSelectedChoice();
 }
 
 void NewPersonalizationOnboardingViewModel::moveToPreviousStep()
 {
-    if (m_currentStep == Page::casualMessaging) setPage(Page::email);
-    else if (m_currentStep == Page::email) setPage(Page::workMessaging);
+    if (m_currentStep == Page::casualMessaging)
+        setPage(Page::email);
+    else if (m_currentStep == Page::email)
+        setPage(Page::workMessaging);
     setSelectedChoice(false);
     updateSelectedChoice();
 }
@@ -86,9 +96,15 @@ void NewPersonalizationOnboardingViewModel::selectCard(const QString& key)
     if (!findStyleChoice(category, key)) return;
     m_preferences.update([&](PersonalizationPreferencesData& p) {
         switch (category) {
-        case PersonalizationOptions::workMessaging: p.workMessagingStyle = key; break;
-        case PersonalizationOptions::email: p.emailStyle = key; break;
-        case PersonalizationOptions::casualMessaging: p.casualMessagingStyle = key; break;
+        case PersonalizationOptions::workMessaging:
+            p.workMessagingStyle = key;
+            break;
+        case PersonalizationOptions::email:
+            p.emailStyle = key;
+            break;
+        case PersonalizationOptions::casualMessaging:
+            p.casualMessagingStyle = key;
+            break;
         }
     });
     m_preferences.savePreferences();
@@ -101,7 +117,8 @@ void NewPersonalizationOnboardingViewModel::handleContinue()
         moveToNextStep();
         return;
     }
-    m_preferences.update([](PersonalizationPreferencesData& p) { p.hasCompletedPersonalizationOnboarding = true; });
+    m_preferences.update(
+        [](PersonalizationPreferencesData& p) { p.hasCompletedPersonalizationOnboarding = true; });
     m_preferences.savePreferences();
     emit ended();
 }

@@ -63,7 +63,8 @@ MicrophoneViewModel* OnboardingServices::createMicrophoneModel(QObject* parent)
 MicrophoneSelectionViewModel* OnboardingServices::createMicrophoneSelectionModel(QObject* parent)
 {
     auto* meter = createMicrophoneModel(nullptr);
-    auto* model = owned(new MicrophoneSelectionViewModel(m_deps.microphones, m_deps.preferences, meter, parent));
+    auto* model =
+        owned(new MicrophoneSelectionViewModel(m_deps.microphones, m_deps.preferences, meter, parent));
     meter->setParent(model);
     return model;
 }
@@ -89,7 +90,8 @@ PersonalizationStore* OnboardingServices::createPersonalizationStore(QObject* pa
     return owned(new PersonalizationStore(m_deps.personalization, parent));
 }
 
-NewPersonalizationOnboardingViewModel* OnboardingServices::createPickerModel(bool startAtLastPage, QObject* parent)
+NewPersonalizationOnboardingViewModel* OnboardingServices::createPickerModel(bool startAtLastPage,
+                                                                             QObject* parent)
 {
     std::optional<NewPersonalizationOnboardingViewModel::Page> start;
     if (startAtLastPage) start = NewPersonalizationOnboardingViewModel::Page::casualMessaging;

@@ -3,17 +3,17 @@
 #include "audio/devices/MicrophoneSelectionViewModel.h"
 #include "audio/meter/MicrophoneViewModel.h"
 #include "platform/audio/LevelRecorder.h"
+#include "preferences/OnboardingPreferences.h"
 #include "ui/onboarding/DictationShortcutViewModel.h"
 #include "ui/onboarding/LanguageOnboardingModel.h"
 #include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
+#include "ui/onboarding/OnboardingToast.h"
 #include "ui/onboarding/OnboardingViewModel.h"
 #include "ui/onboarding/OnboardingVisualCoordinator.h"
 #include "ui/onboarding/PermissionsViewModel.h"
+#include "ui/onboarding/practice/PracticeStepServices.h"
 #include "ui/settings/PersonalizationStore.h"
 #include "ui/settings/SettingsViewModel.h"
-#include "ui/onboarding/OnboardingToast.h"
-#include "ui/onboarding/practice/PracticeStepServices.h"
-#include "preferences/OnboardingPreferences.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -100,7 +100,8 @@ public:
     // The style cards' view of the personalization store.
     Q_INVOKABLE PersonalizationStore* createPersonalizationStore(QObject* parent);
     // startAtLastPage: the picker reopens on its casual page (Back from position 2).
-    Q_INVOKABLE NewPersonalizationOnboardingViewModel* createPickerModel(bool startAtLastPage, QObject* parent);
+    Q_INVOKABLE NewPersonalizationOnboardingViewModel* createPickerModel(bool startAtLastPage,
+                                                                         QObject* parent);
 
     // The microphone step's Next: the shared choice, stored once more.
     Q_INVOKABLE void persistActiveMicrophone();

@@ -33,11 +33,16 @@ QString onboardingStyledText(const QString& text)
             italic = !italic;
             continue;
         }
-        if (c == QLatin1Char('\n')) out += QStringLiteral("<br>");
-        else if (c == QLatin1Char('<')) out += QStringLiteral("&lt;");
-        else if (c == QLatin1Char('>')) out += QStringLiteral("&gt;");
-        else if (c == QLatin1Char('&')) out += QStringLiteral("&amp;");
-        else out += c;
+        if (c == QLatin1Char('\n'))
+            out += QStringLiteral("<br>");
+        else if (c == QLatin1Char('<'))
+            out += QStringLiteral("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QStringLiteral("&gt;");
+        else if (c == QLatin1Char('&'))
+            out += QStringLiteral("&amp;");
+        else
+            out += c;
     }
     return out;
 }

@@ -14,9 +14,12 @@ namespace tarrow {
 QString OnboardingViewModel::columnName(OnboardingField field)
 {
     switch (field) {
-    case OnboardingField::useCase: return QStringLiteral("onboarding_use_case");
-    case OnboardingField::source: return QStringLiteral("onboarding_source");
-    case OnboardingField::privacyMode: return QStringLiteral("onboarding_privacy_mode");
+    case OnboardingField::useCase:
+        return QStringLiteral("onboarding_use_case");
+    case OnboardingField::source:
+        return QStringLiteral("onboarding_source");
+    case OnboardingField::privacyMode:
+        return QStringLiteral("onboarding_privacy_mode");
     }
     return {};
 }
@@ -97,7 +100,8 @@ QCoro::Task<> OnboardingViewModel::uploadPrivacyMode(OnboardingField field, bool
 }
 
 // The answer is saved locally before any request, so a failed upload loses nothing.
-QCoro::Task<> OnboardingViewModel::saveAndUpload(OnboardingField field, void (OnboardingViewModel::*saveLocally)(),
+QCoro::Task<> OnboardingViewModel::saveAndUpload(OnboardingField field,
+                                                 void (OnboardingViewModel::*saveLocally)(),
                                                  SessionManager::FieldValue written, QVariant queued)
 {
     setUploading(true);
@@ -106,7 +110,8 @@ QCoro::Task<> OnboardingViewModel::saveAndUpload(OnboardingField field, void (On
     co_await std::move(task);
 }
 
-QCoro::Task<> OnboardingViewModel::upload(OnboardingField field, SessionManager::FieldValue value, QVariant queued)
+QCoro::Task<> OnboardingViewModel::upload(OnboardingField field, SessionManager::FieldValue value,
+                                          QVariant queued)
 {
     QPointer<OnboardingViewModel> self(this);
     const QString column = columnName(field);

@@ -23,9 +23,12 @@ class OnboardingViewModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made once by the application")
-    Q_PROPERTY(QString selectedUseCase READ selectedUseCase WRITE setSelectedUseCase NOTIFY selectedUseCaseChanged)
-    Q_PROPERTY(QString selectedSource READ selectedSource WRITE setSelectedSource NOTIFY selectedSourceChanged)
-    Q_PROPERTY(bool localPrivacyMode READ localPrivacyMode WRITE setLocalPrivacyMode NOTIFY localPrivacyModeChanged)
+    Q_PROPERTY(
+        QString selectedUseCase READ selectedUseCase WRITE setSelectedUseCase NOTIFY selectedUseCaseChanged)
+    Q_PROPERTY(
+        QString selectedSource READ selectedSource WRITE setSelectedSource NOTIFY selectedSourceChanged)
+    Q_PROPERTY(
+        bool localPrivacyMode READ localPrivacyMode WRITE setLocalPrivacyMode NOTIFY localPrivacyModeChanged)
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
 public:
     enum class OnboardingField { useCase = 0, source = 1, privacyMode = 2 };

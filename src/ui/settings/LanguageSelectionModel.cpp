@@ -12,7 +12,8 @@ namespace {
 
 QVariantMap entry(AppLanguage language)
 {
-    return {{QStringLiteral("code"), languageCode(language)}, {QStringLiteral("displayName"), displayName(language)}};
+    return {{QStringLiteral("code"), languageCode(language)},
+            {QStringLiteral("displayName"), displayName(language)}};
 }
 
 } // namespace
@@ -42,7 +43,8 @@ QStringList LanguageSelectionModel::candidateCodes(const QString& searchText)
         const QString code = languageCode(info.language);
         if (code.isEmpty()) continue; // automatic detection is the switch, never a card
         // Literal, case-insensitive, as typed; only the display name is searched.
-        if (!searchText.isEmpty() && !displayName(info.language).contains(searchText, Qt::CaseInsensitive)) continue;
+        if (!searchText.isEmpty() && !displayName(info.language).contains(searchText, Qt::CaseInsensitive))
+            continue;
         codes.append(code);
     }
     return codes;

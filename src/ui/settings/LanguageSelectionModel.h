@@ -20,8 +20,10 @@ class LanguageSelectionModel : public QObject
     Q_PROPERTY(tarrow::SettingsViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     // Codes, in the set's order.
-    Q_PROPERTY(QStringList tempSelectedLanguages READ tempSelectedLanguages NOTIFY tempSelectedLanguagesChanged)
-    Q_PROPERTY(bool tempIsAutoDetect READ tempIsAutoDetect WRITE setTempIsAutoDetect NOTIFY tempIsAutoDetectChanged)
+    Q_PROPERTY(
+        QStringList tempSelectedLanguages READ tempSelectedLanguages NOTIFY tempSelectedLanguagesChanged)
+    Q_PROPERTY(
+        bool tempIsAutoDetect READ tempIsAutoDetect WRITE setTempIsAutoDetect NOTIFY tempIsAutoDetectChanged)
     // Each: {code, displayName}; every language but automatic detection, filtered by searchText.
     Q_PROPERTY(QVariantList candidates READ candidates NOTIFY candidatesChanged)
     // The selected languages as {code, displayName}, by display name in code-point order.

@@ -7,8 +7,8 @@
 namespace tarrow {
 
 MicrophoneCardFactory::MicrophoneCardFactory(MicrophoneManager& manager, UserPreferences& preferences,
-                                             AudioHardware& hardware, LevelRecorderFactory recorders, Clock& clock,
-                                             QObject* parent)
+                                             AudioHardware& hardware, LevelRecorderFactory recorders,
+                                             Clock& clock, QObject* parent)
     : QObject(parent), m_manager(manager), m_preferences(preferences), m_hardware(hardware),
       m_recorders(std::move(recorders)), m_clock(clock)
 {

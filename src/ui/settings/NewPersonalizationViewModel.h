@@ -20,7 +20,8 @@ class NewPersonalizationViewModel : public QObject
                    personalizationEnabledChanged)
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
     // The tab bar's text selection: a raw value in, a raw value out; any other text selects the first tab.
-    Q_PROPERTY(QString selectedTabTitle READ selectedTabTitle WRITE setSelectedTabTitle NOTIFY selectedTabChanged)
+    Q_PROPERTY(
+        QString selectedTabTitle READ selectedTabTitle WRITE setSelectedTabTitle NOTIFY selectedTabChanged)
     Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
 public:
     explicit NewPersonalizationViewModel(UserPreferences& preferences, QObject* parent = nullptr);

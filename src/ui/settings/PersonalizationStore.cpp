@@ -14,9 +14,18 @@ PersonalizationStore::PersonalizationStore(PersonalizationPreferences& store, QO
             &PersonalizationStore::preferencesChanged);
 }
 
-QString PersonalizationStore::casualMessagingStyle() const { return m_store.preferences().casualMessagingStyle; }
-QString PersonalizationStore::workMessagingStyle() const { return m_store.preferences().workMessagingStyle; }
-QString PersonalizationStore::emailStyle() const { return m_store.preferences().emailStyle; }
+QString PersonalizationStore::casualMessagingStyle() const
+{
+    return m_store.preferences().casualMessagingStyle;
+}
+QString PersonalizationStore::workMessagingStyle() const
+{
+    return m_store.preferences().workMessagingStyle;
+}
+QString PersonalizationStore::emailStyle() const
+{
+    return m_store.preferences().emailStyle;
+}
 
 std::optional<PersonalizationOptions> PersonalizationStore::categoryFrom(int category)
 {

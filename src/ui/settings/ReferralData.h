@@ -13,9 +13,9 @@ namespace tarrow {
 // One person the user has referred, as "get_user_referrals" returns it.
 struct ReferralData
 {
-    QUuid id;         // "user_id", required, a UUID text
-    QString firstName; // "first_name", required
-    QString lastName;  // "last_name", required
+    QUuid id;                     // "user_id", required, a UUID text
+    QString firstName;            // "first_name", required
+    QString lastName;             // "last_name", required
     std::optional<QString> email; // "email": missing and null give none
 
     bool operator==(const ReferralData&) const = default;

@@ -16,7 +16,8 @@
 
 namespace tarrow {
 
-const QString ReferralsViewModel::emailPattern = QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}");
+const QString ReferralsViewModel::emailPattern =
+    QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}");
 
 ReferralsViewModel::ReferralsViewModel(ReferralServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
@@ -85,7 +86,10 @@ bool ReferralsViewModel::isValidEmail(const QString& text)
     return re.match(text).hasMatch();
 }
 
-void ReferralsViewModel::startFetchReferrals() { [[maybe_unused]] auto task = fetchReferrals(); }
+void ReferralsViewModel::startFetchReferrals()
+{
+    [[maybe_unused]] auto task = fetchReferrals();
+}
 
 QCoro::Task<> ReferralsViewModel::fetchReferrals()
 {
@@ -117,18 +121,21 @@ QCoro::Task<> ReferralsViewModel::fetchReferrals()
 void ReferralsViewModel::sendInvite()
 {
     if (m_inviteEmail.isEmpty()) {
-        toast(QStringLiteral("Empty Email"), QStringLiteral("Please enter an email address"), ToastKind::error);
+        toast(QStringLiteral("Empty Email"), QStringLiteral("Please enter an email address"),
+              ToastKind::error);
         return;
     }
     if (!isValidEmail(m_inviteEmail)) {
-        toast(QStringLiteral("Invalid Email"), QStringLiteral("Please enter a valid email address"), ToastKind::error);
+        toast(QStringLiteral("Invalid Email"), QStringLiteral("Please enter a valid email address"),
+              ToastKind::error);
         return;
     }
     static const QRegularExpression edges(QStringLiteral("^[ \\t]+|[ \\t]+$"));
     const QString candidate = QString(m_inviteEmail).remove(edges).toLower();
-    if (const auto& user = m_services.session.currentUser(); user && user->email && user->email->toLower() == candidate) {
-        toast(QStringLiteral("Can't Invite Yourself"), QStringLiteral("You cannot send an invite to your own email"),
-              ToastKind::error);
+    if (const auto& user = m_services.session.currentUser();
+        user && user->email && user->email->toLower() == candidate) {
+        toast(QStringLiteral("Can't Invite Yourself"),
+              QStringLiteral("You cannot send an invite to your own email"), ToastKind::error);
         return;
     }
     if (m_lastInviteTime) {
@@ -136,7 +143,8 @@ void ReferralsViewModel::sendInvite()
         if (elapsed < inviteCooldownSeconds) {
             const int n = int(std::ceil(inviteCooldownSeconds - elapsed));
             toast(QStringLiteral("Too Fast"),
-                  QStringLiteral("Please wait %1 seconds before sending another invite").arg(n), ToastKind::error);
+                  QStringLiteral("Please wait %1 seconds before sending another invite").arg(n),
+                  ToastKind::error);
             return;
         }
     }
@@ -152,7 +160,8 @@ QCoro::Task<> ReferralsViewModel::runInvite(QString email)
     if (!self) co_return;
     setSending(false);
     if (message) {
-        toast(QStringLiteral("Invite Sent!"), QStringLiteral("Email invite sent successfully"), ToastKind::success);
+        toast(QStringLiteral("Invite Sent!"), QStringLiteral("Email invite sent successfully"),
+              ToastKind::success);
         setInviteEmail(QString());
         m_lastInviteTime = m_services.clock.now();
     } else {

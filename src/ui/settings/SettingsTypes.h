@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/devices/MicrophoneSelectionViewModel.h"
 #include "account/SessionManager.h"
+#include "audio/devices/MicrophoneSelectionViewModel.h"
 #include "audio/meter/MicrophoneViewModel.h"
 
 #include <QtQml/qqml.h>

@@ -43,7 +43,8 @@ SettingsViewModel::SettingsViewModel(SettingsServices services, QObject* parent)
         m_email = user->email.value_or(QString());
     }
     // Made at start-up, usually before the user's record has arrived.
-    connect(&m_services.session, &SessionManager::currentUserChanged, this, &SettingsViewModel::followCurrentUser);
+    connect(&m_services.session, &SessionManager::currentUserChanged, this,
+            &SettingsViewModel::followCurrentUser);
     refreshLaunchAtLoginAndObserveLanguage();
 }
 
@@ -82,18 +83,20 @@ void SettingsViewModel::writeThrough(const std::function<void(Preferences&)>& ch
     m_services.preferences.savePreferences();
 }
 
-#define TARROW_SETTING(setter, member, signal, field)                                                         \
-    void SettingsViewModel::setter(bool v)                                                                     \
-    {                                                                                                          \
-        const bool changed = member != v;                                                                      \
-        member = v;                                                                                            \
-        if (changed) Q_EMIT signal();                                                                          \
-        writeThrough([v](Preferences& p) { p.field = v; });                                                    \
+#define TARROW_SETTING(setter, member, signal, field)                                                        \
+    void SettingsViewModel::setter(bool v)                                                                   \
+    {                                                                                                        \
+        const bool changed = member != v;                                                                    \
+        member = v;                                                                                          \
+        if (changed) Q_EMIT signal();                                                                        \
+        writeThrough([v](Preferences& p) { p.field = v; });                                                  \
     }
 
-TARROW_SETTING(setAudioRecordingSounds, m_audioRecordingSounds, audioRecordingSoundsChanged, audioRecordingSounds)
+TARROW_SETTING(setAudioRecordingSounds, m_audioRecordingSounds, audioRecordingSoundsChanged,
+               audioRecordingSounds)
 TARROW_SETTING(setAutoMuteAudio, m_autoMuteAudio, autoMuteAudioChanged, autoMuteAudio)
-TARROW_SETTING(setIsAutoDetectLanguage, m_isAutoDetectLanguage, isAutoDetectLanguageChanged, isAutoDetectLanguage)
+TARROW_SETTING(setIsAutoDetectLanguage, m_isAutoDetectLanguage, isAutoDetectLanguageChanged,
+               isAutoDetectLanguage)
 TARROW_SETTING(setPrivacyMode, m_privacyMode, privacyModeChanged, privacyMode)
 TARROW_SETTING(setContextAwareness, m_contextAwareness, contextAwarenessChanged, contextAwareness)
 TARROW_SETTING(setMuteNotifications, m_muteNotifications, muteNotificationsChanged, muteNotifications)
@@ -198,7 +201,10 @@ void SettingsViewModel::setCustomToastText(const QString& v)
     writeThrough([&v](Preferences& p) { p.customToastText = v; });
 }
 
-void SettingsViewModel::syncAppLanguage() { setAppLanguage(m_services.preferences.preferences().appLanguage); }
+void SettingsViewModel::syncAppLanguage()
+{
+    setAppLanguage(m_services.preferences.preferences().appLanguage);
+}
 
 void SettingsViewModel::setHasUnsavedChanges(bool v)
 {
@@ -227,9 +233,18 @@ void SettingsViewModel::showToast(const QString& title, const QString& text, Toa
 }
 
 // A dropped task runs on to its end.
-void SettingsViewModel::startSignOut() { [[maybe_unused]] auto task = signOut(); }
-void SettingsViewModel::startSaveProfile() { [[maybe_unused]] auto task = saveProfile(); }
-void SettingsViewModel::startDeleteAllTranscripts() { [[maybe_unused]] auto task = deleteAllTranscripts(); }
+void SettingsViewModel::startSignOut()
+{
+    [[maybe_unused]] auto task = signOut();
+}
+void SettingsViewModel::startSaveProfile()
+{
+    [[maybe_unused]] auto task = saveProfile();
+}
+void SettingsViewModel::startDeleteAllTranscripts()
+{
+    [[maybe_unused]] auto task = deleteAllTranscripts();
+}
 
 QCoro::Task<> SettingsViewModel::signOut()
 {
@@ -285,7 +300,8 @@ QCoro::Task<> SettingsViewModel::saveProfile()
     setSavingProfile(false);
     if (error.isEmpty()) {
         setHasUnsavedChanges(false);
-        showToast(QStringLiteral("Success"), QStringLiteral("Profile updated successfully"), ToastKind::success);
+        showToast(QStringLiteral("Success"), QStringLiteral("Profile updated successfully"),
+                  ToastKind::success);
     } else {
         showToast(QStringLiteral("Error"), QStringLiteral("Failed to update profile"), ToastKind::error);
         tlog(QStringLiteral("Error updating profile: ") + error);
@@ -315,9 +331,11 @@ QCoro::Task<bool> SettingsViewModel::deleteAllTranscripts()
         setDeletingTranscripts(false);
     }
     if (all)
-        showToast(QStringLiteral("Success"), QStringLiteral("All transcripts have been deleted"), ToastKind::success);
+        showToast(QStringLiteral("Success"), QStringLiteral("All transcripts have been deleted"),
+                  ToastKind::success);
     else
-        showToast(QStringLiteral("Error"), QStringLiteral("Some transcripts could not be deleted"), ToastKind::error);
+        showToast(QStringLiteral("Error"), QStringLiteral("Some transcripts could not be deleted"),
+                  ToastKind::error);
     co_return all;
 }
 

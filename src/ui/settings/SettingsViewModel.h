@@ -62,11 +62,13 @@ class SettingsViewModel : public QObject
     Q_PROPERTY(bool isAutoDetectLanguage READ isAutoDetectLanguage WRITE setIsAutoDetectLanguage NOTIFY
                    isAutoDetectLanguageChanged)
     Q_PROPERTY(bool privacyMode READ privacyMode WRITE setPrivacyMode NOTIFY privacyModeChanged)
-    Q_PROPERTY(bool contextAwareness READ contextAwareness WRITE setContextAwareness NOTIFY contextAwarenessChanged)
+    Q_PROPERTY(
+        bool contextAwareness READ contextAwareness WRITE setContextAwareness NOTIFY contextAwarenessChanged)
     Q_PROPERTY(bool muteNotifications READ muteNotifications WRITE setMuteNotifications NOTIFY
                    muteNotificationsChanged)
     Q_PROPERTY(bool creatorMode READ creatorMode WRITE setCreatorMode NOTIFY creatorModeChanged)
-    Q_PROPERTY(QString customToastText READ customToastText WRITE setCustomToastText NOTIFY customToastTextChanged)
+    Q_PROPERTY(
+        QString customToastText READ customToastText WRITE setCustomToastText NOTIFY customToastTextChanged)
     Q_PROPERTY(QVariantList commandModeHotkeyDataArray READ commandModeHotkeyDataArrayVariant NOTIFY
                    commandModeHotkeyDataArrayChanged)
     Q_PROPERTY(QVariantList handsFreeHotkeyDataArray READ handsFreeHotkeyDataArrayVariant NOTIFY
@@ -120,7 +122,10 @@ public:
     void setHandsFreeHotkeyDataArray(std::vector<HotkeyData> v);
 
     QVariantList hotkeyDataArrayVariant() const { return toVariants(m_hotkeyDataArray); }
-    QVariantList commandModeHotkeyDataArrayVariant() const { return toVariants(m_commandModeHotkeyDataArray); }
+    QVariantList commandModeHotkeyDataArrayVariant() const
+    {
+        return toVariants(m_commandModeHotkeyDataArray);
+    }
     QVariantList handsFreeHotkeyDataArrayVariant() const { return toVariants(m_handsFreeHotkeyDataArray); }
 
     bool hasShownOCRPrompt() const { return m_hasShownOCRPrompt; }

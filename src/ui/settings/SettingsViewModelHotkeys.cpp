@@ -68,7 +68,10 @@ void SettingsViewModel::deferListChange(List which, std::function<bool(std::vect
 
 namespace {
 
-bool inRange(int index, std::size_t count) { return index >= 0 && std::size_t(index) < count; }
+bool inRange(int index, std::size_t count)
+{
+    return index >= 0 && std::size_t(index) < count;
+}
 
 auto appendFn()
 {
@@ -96,7 +99,10 @@ auto replaceAt(int index, HotkeyData hotkey)
     };
 }
 
-HotkeyData fromVariant(const QVariant& v) { return v.canConvert<HotkeyData>() ? v.value<HotkeyData>() : HotkeyData{}; }
+HotkeyData fromVariant(const QVariant& v)
+{
+    return v.canConvert<HotkeyData>() ? v.value<HotkeyData>() : HotkeyData{};
+}
 
 } // namespace
 
@@ -114,12 +120,16 @@ QVariantList SettingsViewModel::existingHotkeysFor(int section, int index) const
     return out;
 }
 
-void SettingsViewModel::addHotkey() { deferListChange(List::dictation, appendFn(), {}); }
+void SettingsViewModel::addHotkey()
+{
+    deferListChange(List::dictation, appendFn(), {});
+}
 
 void SettingsViewModel::removeHotkey(int index)
 {
-    deferListChange(List::dictation, removeAt(index, 1),
-                    QStringLiteral("Cannot remove hotkey: invalid index %1 or only one hotkey remaining").arg(index));
+    deferListChange(
+        List::dictation, removeAt(index, 1),
+        QStringLiteral("Cannot remove hotkey: invalid index %1 or only one hotkey remaining").arg(index));
 }
 
 void SettingsViewModel::updateHotkey(int index, const HotkeyData& hotkey)
@@ -132,7 +142,10 @@ void SettingsViewModel::updateHotkey(int index, const HotkeyData& hotkey)
     deferListChange(List::dictation, replaceAt(index, hotkey), refusal);
 }
 
-void SettingsViewModel::addCommandModeHotkey() { deferListChange(List::commandMode, appendFn(), {}); }
+void SettingsViewModel::addCommandModeHotkey()
+{
+    deferListChange(List::commandMode, appendFn(), {});
+}
 
 void SettingsViewModel::removeCommandModeHotkey(int index)
 {
@@ -154,7 +167,10 @@ void SettingsViewModel::updateCommandModeHotkey(int index, const HotkeyData& hot
     deferListChange(List::commandMode, replaceAt(index, hotkey), refusal);
 }
 
-void SettingsViewModel::addHandsFreeHotkey() { deferListChange(List::handsFree, appendFn(), {}); }
+void SettingsViewModel::addHandsFreeHotkey()
+{
+    deferListChange(List::handsFree, appendFn(), {});
+}
 
 void SettingsViewModel::removeHandsFreeHotkey(int index)
 {
@@ -176,7 +192,10 @@ void SettingsViewModel::updateHandsFreeHotkey(int index, const HotkeyData& hotke
     deferListChange(List::handsFree, replaceAt(index, hotkey), refusal);
 }
 
-void SettingsViewModel::updateHotkey(int index, const QVariant& hotkey) { updateHotkey(index, fromVariant(hotkey)); }
+void SettingsViewModel::updateHotkey(int index, const QVariant& hotkey)
+{
+    updateHotkey(index, fromVariant(hotkey));
+}
 void SettingsViewModel::updateCommandModeHotkey(int index, const QVariant& hotkey)
 {
     updateCommandModeHotkey(index, fromVariant(hotkey));

@@ -104,8 +104,10 @@ TEST_F(NotchContentTest, RecordingBarsFollowTheFirstFiveLevels)
         for (int i = 0; i < 5; ++i)
             if (std::abs(bars()[i]->height() - expected[i]) > 0.01) return false;
         return true;
-    })) << bars()[0]->height() << " " << bars()[2]->height();
-    EXPECT_TRUE(settle([&] { return std::abs(bars()[0]->property("color").value<QColor>().alphaF() - 0.8) < 0.01; }));
+    })) << bars()[0]->height()
+        << " " << bars()[2]->height();
+    EXPECT_TRUE(
+        settle([&] { return std::abs(bars()[0]->property("color").value<QColor>().alphaF() - 0.8) < 0.01; }));
 
     // Fewer levels than bars: the missing ones are flat, nothing fails.
     source.set({1.0f});

@@ -25,8 +25,14 @@ protected:
         return std::make_unique<NotchController>(
             NotchController::Dependencies{parts.dependencies(), engine, parts.clock, parts.haptics});
     }
-    static ScreenInfo laptop() { return SimScreenService::screenWithHousing("laptop", QRect(0, 0, 1512, 982)); }
-    static ScreenInfo monitor() { return SimScreenService::plainScreen("monitor", QRect(1512, 0, 1920, 1080)); }
+    static ScreenInfo laptop()
+    {
+        return SimScreenService::screenWithHousing("laptop", QRect(0, 0, 1512, 982));
+    }
+    static ScreenInfo monitor()
+    {
+        return SimScreenService::plainScreen("monitor", QRect(1512, 0, 1920, 1080));
+    }
 
     NotchParts parts;
     QQmlEngine engine;
@@ -91,8 +97,7 @@ TEST_F(NotchControllerTest, TheSharedControllerIsMadeOnceOnFirstRead)
     NotchController* made1 = nullptr;
     GlobalShowToast::setNotchControllerFactory([&] {
         ++made;
-        made1 = new NotchController({parts.dependencies(), engine, parts.clock, parts.haptics},
-                                    &engine);
+        made1 = new NotchController({parts.dependencies(), engine, parts.clock, parts.haptics}, &engine);
         return made1;
     });
     EXPECT_EQ(GlobalShowToast::notchController(), made1);

@@ -85,7 +85,8 @@ struct NotchParts
         auto tapOwned = std::make_unique<SimEventTap>();
         keys = tapOwned.get();
         monitor = std::make_unique<KeyMonitor>(
-            std::move(tapOwned), [] {
+            std::move(tapOwned),
+            [] {
                 return QList<Hotkey>{{{VirtualKey::Function}, Hotkey::Kind::dictation, true}};
             },
             flags, clock);

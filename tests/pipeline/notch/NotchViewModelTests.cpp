@@ -23,10 +23,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
-    int count(const LogCapture& lines, const QString& line)
-    {
-        return int(lines.lines().count(line));
-    }
+    int count(const LogCapture& lines, const QString& line) { return int(lines.lines().count(line)); }
 
     NotchParts parts;
     NotchViewModel model{parts.dependencies()};
@@ -166,4 +163,3 @@ TEST_F(NotchViewModelTest, ScreenWidthComesFromTheMainScreenWithAFallback)
     parts.screens.setScreens({});
     EXPECT_EQ(model.mainScreenWidth(), NotchViewModel::kFallbackScreenWidth);
 }
-

@@ -25,8 +25,10 @@ class RecordingGateTest : public ::testing::Test
 {
 protected:
     RecordingGate gate{{[this] { return deprecated; }, [this] { ++sounds; },
-                        [this](const QString& title, const QString& text, NewBarToastType type, double seconds,
-                               ToastButtonView button) { toasts.push_back({title, text, type, seconds, button}); },
+                        [this](const QString& title, const QString& text, NewBarToastType type,
+                               double seconds, ToastButtonView button) {
+                            toasts.push_back({title, text, type, seconds, button});
+                        },
                         [this] { ++undos; }}};
     bool deprecated = false;
     int sounds = 0;
@@ -64,7 +66,8 @@ TEST_F(RecordingGateTest, ADeprecatedVersionIsRefusedWithOneToastAndOneSoundEach
 
 TEST_F(RecordingGateTest, TheUndoToastOffersToProcessTheCancelledRecording)
 {
-    for (const QString& title : {QStringLiteral("Recording cancelled"), QStringLiteral("Transcription cancelled")}) {
+    for (const QString& title :
+         {QStringLiteral("Recording cancelled"), QStringLiteral("Transcription cancelled")}) {
         toasts.clear();
         gate.showUndoToast(title);
         ASSERT_EQ(toasts.size(), 1u);
@@ -87,11 +90,11 @@ TEST_F(UndoToastTest, TappingUndoUndoesOnceAndClosesItsOwnToastOnly)
 {
     int undos = 0;
     // An older toast is open too: only the one whose button was tapped closes.
-    QPointer<NewToastPanel> other = toasts.presentToast(
-        QStringLiteral("Copied"), QStringLiteral("Done"), NewBarToastType::success, 10);
-    QPointer<NewToastPanel> undoToast = toasts.presentToast(
-        QStringLiteral("Recording cancelled"), RecordingGate::kUndoText, NewBarToastType::warning, 5,
-        RecordingGate::undoButton([&undos] { ++undos; }));
+    QPointer<NewToastPanel> other =
+        toasts.presentToast(QStringLiteral("Copied"), QStringLiteral("Done"), NewBarToastType::success, 10);
+    QPointer<NewToastPanel> undoToast =
+        toasts.presentToast(QStringLiteral("Recording cancelled"), RecordingGate::kUndoText,
+                            NewBarToastType::warning, 5, RecordingGate::undoButton([&undos] { ++undos; }));
     turn();
     QQuickItem* button = undoToast->content()->findChild<QQuickItem*>(QStringLiteral("undoButton"));
     ASSERT_NE(button, nullptr);

@@ -4,8 +4,8 @@
 // with --check a blank picture or a notch without its dark shape fails the run.
 #include "NotchTestSupport.h"
 #include "overlay/NewGlobalShowToast.h"
-#include "overlay/OverlayQml.h"
 #include "overlay/NewToastPanel.h"
+#include "overlay/OverlayQml.h"
 #include "pipeline/notch/NotchController.h"
 #include "pipeline/notch/RecordingGate.h"
 #include "platform/screen/OverlayWindow.h"
@@ -42,7 +42,8 @@ QImage topOfPanel(OverlayWindow& window, int height)
     // The middle 500 pixels, where the notch is.
     const int left = std::max(0, out.width() / 2 - 250);
     return out.copy(left, 0, std::min(500, out.width()), out.height())
-        .scaled(std::min(500, out.width()) * 2, out.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        .scaled(std::min(500, out.width()) * 2, out.height() * 2, Qt::IgnoreAspectRatio,
+                Qt::SmoothTransformation);
 }
 
 // The bounds of the notch's black in a picture.
@@ -155,9 +156,10 @@ int main(int argc, char** argv)
             // It hangs from the top edge, centred on the screen (the picture is the panel's middle,
             // enlarged twice).
             const QRect notch = darkBounds(shot);
-            if (options.check && (notch.top() > 1 || std::abs(notch.center().x() + 1 - shot.width() / 2) > 4)) {
-                std::printf("%s: the notch spans (%d, %d) %dx%d, not the top centre\n", qPrintable(name), notch.x(),
-                            notch.y(), notch.width(), notch.height());
+            if (options.check &&
+                (notch.top() > 1 || std::abs(notch.center().x() + 1 - shot.width() / 2) > 4)) {
+                std::printf("%s: the notch spans (%d, %d) %dx%d, not the top centre\n", qPrintable(name),
+                            notch.x(), notch.y(), notch.width(), notch.height());
                 failed = true;
             }
             controller.hide();
@@ -168,9 +170,9 @@ int main(int argc, char** argv)
 
     // The cancel toast with its Undo button.
     parts.screens.setScreens({SimScreenService::plainScreen("monitor", QRect(0, 0, 1512, 982), 0)});
-    NewToastPanel* toast = toasts.presentToast(
-        QStringLiteral("Recording cancelled"), RecordingGate::kUndoText, NewBarToastType::warning, 5,
-        RecordingGate::undoButton([] {}));
+    NewToastPanel* toast =
+        toasts.presentToast(QStringLiteral("Recording cancelled"), RecordingGate::kUndoText,
+                            NewBarToastType::warning, 5, RecordingGate::undoButton([] {}));
     pause(1200);
     failed |= saveShot(options, QStringLiteral("cancel-toast"), onDesktop(toast->grabWindow()));
     if (options.check) failed |= checkToastCard(QStringLiteral("cancel-toast"), toast) != 0;
@@ -178,4 +180,3 @@ int main(int argc, char** argv)
     std::printf("screenshots in %s\n", qPrintable(options.outDir));
     return failed ? 1 : 0;
 }
-

@@ -53,12 +53,14 @@ TEST(StyleCatalogue, ListsInCardOrderWithFormalFirst)
 
 TEST(StyleCatalogue, ExamplesAreStoredAsWritten)
 {
-    EXPECT_EQ(emailStyleChoices()[1].example,
-              QStringLiteral("Hi Hollis,\n\nHope you're doing well! I wanted to update you here. Let me know your "
-                             "thoughts!\n\nBest,\nTamsin"));
+    EXPECT_EQ(
+        emailStyleChoices()[1].example,
+        QStringLiteral("Hi Hollis,\n\nHope you're doing well! I wanted to update you here. Let me know your "
+                       "thoughts!\n\nBest,\nTamsin"));
     EXPECT_EQ(workMessagingStyleChoices()[2].example, QStringLiteral("Hey how's it going? Just checking in"));
-    EXPECT_EQ(casualMessagingStyleChoices()[2].example,
-              QStringLiteral("hey are we still on for dinner later? thinking 7 works unless u need to change it"));
+    EXPECT_EQ(
+        casualMessagingStyleChoices()[2].example,
+        QStringLiteral("hey are we still on for dinner later? thinking 7 works unless u need to change it"));
 }
 
 TEST(StyleCatalogue, EqualityIgnoresKeyAndTransform)
@@ -83,7 +85,8 @@ struct LookupCase
 };
 
 class StyleLookup : public testing::TestWithParam<LookupCase>
-{};
+{
+};
 
 TEST_P(StyleLookup, FindsByExactKeyElseLeavesTextAlone)
 {

@@ -10,9 +10,10 @@ class TonePulseServer : public PrivatePulseServer
 {
 public:
     TonePulseServer()
-        : PrivatePulseServer(QStringLiteral("load-module module-null-sink sink_name=quiet\n"
-                                            "load-module module-sine-source source_name=tone rate=48000 frequency=440\n"
-                                            "set-default-source tone\n"))
+        : PrivatePulseServer(
+              QStringLiteral("load-module module-null-sink sink_name=quiet\n"
+                             "load-module module-sine-source source_name=tone rate=48000 frequency=440\n"
+                             "set-default-source tone\n"))
     {
         start();
     }

@@ -2,10 +2,10 @@
 #include "platform/audio/linux/PulseAudioHardware.h"
 #include "support/TestHelpers.h"
 
+#include "support/MissingTool.h"
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 

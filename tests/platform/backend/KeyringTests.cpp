@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QUuid>
 #include "support/MissingTool.h"
+#include <QUuid>
 
 namespace tarrow::test {
 namespace {
 
 TEST(KeyringSessionStoreTest, KeepsTheSessionInTheKeyringAcrossInstances)
 {
-    if (!qEnvironmentVariableIsSet("TARROW_KEYRING_SESSION")) TARROW_MISSING_TOOL() << "needs run_with_keyring.sh";
+    if (!qEnvironmentVariableIsSet("TARROW_KEYRING_SESSION"))
+        TARROW_MISSING_TOOL() << "needs run_with_keyring.sh";
     const QString key = QStringLiteral("session-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray session = "{\"refresh_token\":\"rt-keyring-41c2\"}";
     {

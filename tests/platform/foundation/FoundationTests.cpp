@@ -119,8 +119,12 @@ TEST(JsonEncode, WritesTheOriginalCompactForm)
         {Json("héllo \"q\"\n"), "\"héllo \\\"q\\\"\\n\""},
         {Json(std::string("\x01", 1)), R"("\u0001")"},
         // Malformed UTF-8 (a lone continuation, a cut sequence, an encoded surrogate) becomes U+FFFD.
-        {Json(std::string("a\x80" "b\xE2\x82")), "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\""},
-        {Json(std::string("\xED\xA0\x80\xF0\x9F\x98\x80")), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80\""},
+        {Json(std::string("a\x80"
+                          "b\xE2\x82")),
+         "\"a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {Json(std::string("\xED\xA0\x80\xF0\x9F\x98\x80")),
+         "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80\""},
         {Json::array({true, nullptr, Json::object()}), "[true,null,{}]"},
     };
     for (const auto& c : cases) {
@@ -149,10 +153,12 @@ TEST(JsonHelpers, DatesAreSecondsSince2001)
 
 TEST(JsonHelpers, IntAtTakesOnlyWholeNumbersInRange)
 {
-    const Json j = Json::parse(R"({"a":3,"b":4.0,"c":4.5,"d":1e300,"e":-1e19,"f":18446744073709551615,"g":"1"})");
+    const Json j =
+        Json::parse(R"({"a":3,"b":4.0,"c":4.5,"d":1e300,"e":-1e19,"f":18446744073709551615,"g":"1"})");
     EXPECT_EQ(json::intAt(j, "a"), 3);
     EXPECT_EQ(json::intAt(j, "b"), 4);
-    for (const char* key : {"c", "d", "e", "f", "g", "missing"}) EXPECT_EQ(json::intAt(j, key), std::nullopt) << key;
+    for (const char* key : {"c", "d", "e", "f", "g", "missing"})
+        EXPECT_EQ(json::intAt(j, key), std::nullopt) << key;
 }
 
 TEST(JsonHelpers, UuidsAreUpperCase)
@@ -195,8 +201,10 @@ TEST(NotificationCenter, ObserverRemovedDuringAPostIsNotCalled)
         victim.reset();
         center.removeObserver(removedToken);
     });
-    center.addObserver(Notifications::HotkeyDidChange, victim.get(), [&](const QVariantMap&) { ++victimCalls; });
-    removedToken = center.addObserver(Notifications::HotkeyDidChange, nullptr, [&](const QVariantMap&) { ++removedCalls; });
+    center.addObserver(Notifications::HotkeyDidChange, victim.get(),
+                       [&](const QVariantMap&) { ++victimCalls; });
+    removedToken = center.addObserver(Notifications::HotkeyDidChange, nullptr,
+                                      [&](const QVariantMap&) { ++removedCalls; });
     center.post(Notifications::HotkeyDidChange);
     EXPECT_EQ(victimCalls, 0);
     EXPECT_EQ(removedCalls, 0);
@@ -261,7 +269,8 @@ TEST(FileIO, AtomicWriteAndMoveAside)
     QTemporaryDir dir;
     const QString path = dir.filePath("prefs/a.json");
     EXPECT_TRUE(fileio::makePrivateDirectory(dir.filePath("prefs")));
-    EXPECT_EQ(QFile::permissions(dir.filePath("prefs")) & 0x00FF, 0) << "group and others must have no access";
+    EXPECT_EQ(QFile::permissions(dir.filePath("prefs")) & 0x00FF, 0)
+        << "group and others must have no access";
     EXPECT_TRUE(fileio::writeAtomically(path, "{}").isEmpty());
     EXPECT_EQ(fileio::readAll(path).value(), "{}");
     const QString aside = fileio::moveAside(path);

@@ -9,8 +9,8 @@
 
 #include <thread>
 
-#include <X11/Xlib.h>
 #include "support/MissingTool.h"
+#include <X11/Xlib.h>
 
 namespace tarrow {
 namespace {

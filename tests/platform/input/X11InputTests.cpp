@@ -7,12 +7,12 @@
 #include "platform/input/linux/X11InputPlatform.h"
 #include "support/TestHelpers.h"
 
+#include "support/MissingTool.h"
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 namespace tarrow {
 namespace {

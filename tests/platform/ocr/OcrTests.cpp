@@ -45,7 +45,8 @@ struct NameCase
 };
 
 class NameExtraction : public testing::TestWithParam<NameCase>
-{};
+{
+};
 
 TEST_P(NameExtraction, FindsCapitalisedRunsOutsideSentenceStarts)
 {
@@ -56,28 +57,33 @@ TEST_P(NameExtraction, FindsCapitalisedRunsOutsideSentenceStarts)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameExtraction,
-    testing::Values(
-        NameCase{"", {}, {}},
-        NameCase{"Meeting with Alice Johnson about the budget.", {"Alice Johnson"}, {"Alice Johnson"}},
-        // First appearance wins; a lone word opening a sentence is not taken for a name.
-        NameCase{"We met Zoe in Oslo. Zoe knows Oslo and Adam well.", {"Zoe", "Oslo", "Adam"},
-                 {"Adam", "Oslo", "Zoe"}},
-        // Function words, days and "Other" at the edges of a run are not part of the name.
-        NameCase{"Then Bob Smith came on Monday with Other", {"Bob Smith"}, {"Bob Smith"}},
-        // A sentence's first word is not part of the name after it.
-        NameCase{"Call Ida Berg tomorrow. Ask Ida", {"Ida Berg", "Ida"}, {"Ida", "Ida Berg"}},
-        NameCase{"I told Dr Jean-Luc O'Brien", {"Dr Jean-Luc O'Brien"}, {"Dr Jean-Luc O'Brien"}},
-        // A name never spans a line break; a line holding a longer run keeps it.
-        NameCase{"Contact\nMaria Lopez\nSend", {"Maria Lopez"}, {"Maria Lopez"}},
-        // One space or tab joins a name (kept by the list, tidied by the set); a run of blanks
-        // separates labels laid out apart.
-        NameCase{"see Anna Berg\tHolm today", {"Anna Berg\tHolm"}, {"Anna Berg Holm"}},
-        NameCase{"see Anna   Berg\tHolm today", {"Anna", "Berg\tHolm"}, {"Anna", "Berg Holm"}},
-        NameCase{"menu Save        Save  Export", {"Save", "Export"}, {"Export", "Save"}},
-        NameCase{"lunch with \xC3\x85sa \xC3\x96" "berg in M\xC3\xBCnchen",
-                 {QString::fromUtf8("\xC3\x85sa \xC3\x96" "berg"), QString::fromUtf8("M\xC3\xBCnchen")},
-                 {QString::fromUtf8("M\xC3\xBCnchen"), QString::fromUtf8("\xC3\x85sa \xC3\x96" "berg")}},
-        // Capitals-only words are labels, not names.
-        NameCase{"the FILE menu and NASA", {}, {}}));
+    testing::Values(NameCase{"", {}, {}},
+                    NameCase{
+                        "Meeting with Alice Johnson about the budget.", {"Alice Johnson"}, {"Alice Johnson"}},
+                    // First appearance wins; a lone word opening a sentence is not taken for a name.
+                    NameCase{"We met Zoe in Oslo. Zoe knows Oslo and Adam well.",
+                             {"Zoe", "Oslo", "Adam"},
+                             {"Adam", "Oslo", "Zoe"}},
+                    // Function words, days and "Other" at the edges of a run are not part of the name.
+                    NameCase{"Then Bob Smith came on Monday with Other", {"Bob Smith"}, {"Bob Smith"}},
+                    // A sentence's first word is not part of the name after it.
+                    NameCase{"Call Ida Berg tomorrow. Ask Ida", {"Ida Berg", "Ida"}, {"Ida", "Ida Berg"}},
+                    NameCase{"I told Dr Jean-Luc O'Brien", {"Dr Jean-Luc O'Brien"}, {"Dr Jean-Luc O'Brien"}},
+                    // A name never spans a line break; a line holding a longer run keeps it.
+                    NameCase{"Contact\nMaria Lopez\nSend", {"Maria Lopez"}, {"Maria Lopez"}},
+                    // One space or tab joins a name (kept by the list, tidied by the set); a run of blanks
+                    // separates labels laid out apart.
+                    NameCase{"see Anna Berg\tHolm today", {"Anna Berg\tHolm"}, {"Anna Berg Holm"}},
+                    NameCase{"see Anna   Berg\tHolm today", {"Anna", "Berg\tHolm"}, {"Anna", "Berg Holm"}},
+                    NameCase{"menu Save        Save  Export", {"Save", "Export"}, {"Export", "Save"}},
+                    NameCase{"lunch with \xC3\x85sa \xC3\x96"
+                             "berg in M\xC3\xBCnchen",
+                             {QString::fromUtf8("\xC3\x85sa \xC3\x96"
+                                                "berg"),
+                              QString::fromUtf8("M\xC3\xBCnchen")},
+                             {QString::fromUtf8("M\xC3\xBCnchen"), QString::fromUtf8("\xC3\x85sa \xC3\x96"
+                                                                                     "berg")}},
+                    // Capitals-only words are labels, not names.
+                    NameCase{"the FILE menu and NASA", {}, {}}));
 
 } // namespace

@@ -3,12 +3,12 @@
 #include "platform/ocr/OCR.h"
 #include "platform/ocr/linux/X11ScreenCapture.h"
 
+#include "support/MissingTool.h"
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 

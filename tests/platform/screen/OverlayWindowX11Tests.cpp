@@ -2,6 +2,7 @@
 #include "platform/screen/CompositingWatch.h"
 #include "platform/screen/OverlayWindow.h"
 
+#include "support/MissingTool.h"
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -11,7 +12,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -58,7 +58,8 @@ class OverlayOnX11 : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) TARROW_MISSING_TOOL() << "needs an X server";
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            TARROW_MISSING_TOOL() << "needs an X server";
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             TARROW_MISSING_TOOL() << "needs xdotool";
         below.setFlags(Qt::Window | Qt::FramelessWindowHint);

@@ -6,6 +6,7 @@
 #include "platform/system/linux/LogindLidSensor.h"
 #include "platform/system/linux/XdgAutostartLoginItem.h"
 
+#include "support/MissingTool.h"
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 using namespace tarrow::test;

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <vector>
 // Last: Xlib's macros (None, Bool…) would clash with the headers above.
+#include "support/MissingTool.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 

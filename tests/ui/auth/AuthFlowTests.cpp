@@ -22,8 +22,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QQuickItem>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,22 +62,23 @@ protected:
         BackendConfig config;
         config.baseUrl = standin.baseUrl();
         config.anonKey = test::StandinProcess::anonKey();
-        backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), Clock::shared());
+        backend =
+            std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), Clock::shared());
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.conf")));
-        session = std::make_unique<SessionManager>(*backend, *defaults, Clock::shared(), analytics, crashReporter,
-                                                   QStringLiteral("1.0"));
+        session = std::make_unique<SessionManager>(*backend, *defaults, Clock::shared(), analytics,
+                                                   crashReporter, QStringLiteral("1.0"));
         session->setToastFunction([this](const ToastRequest& t) { toasts.push_back(t); });
         services = std::make_unique<AccountAuthServices>(*session, browser);
         coordinator = std::make_unique<AuthVisualCoordinator>(*services, Clock::shared());
         gate = std::make_unique<AuthSessionGate>(*backend);
         receiver = std::make_unique<ResetReceiver>(*coordinator);
-        handler = std::make_unique<URLHandler>(
-            [this] { return backend->hasPendingOAuth(); },
-            [this](URLHandler::LoginCallback cb) -> QCoro::Task<> {
-                return AuthHelpers::completeOAuthSignIn(*session, std::move(cb.code), std::move(cb.referralCode),
-                                                        std::move(cb.state));
-            },
-            [this](const ToastRequest& t) { toasts.push_back(t); });
+        handler = std::make_unique<URLHandler>([this] { return backend->hasPendingOAuth(); },
+                                               [this](URLHandler::LoginCallback cb) -> QCoro::Task<> {
+                                                   return AuthHelpers::completeOAuthSignIn(
+                                                       *session, std::move(cb.code),
+                                                       std::move(cb.referralCode), std::move(cb.state));
+                                               },
+                                               [this](const ToastRequest& t) { toasts.push_back(t); });
         handler->setPasswordResetLinkReceiver(receiver.get());
         handOff = std::make_unique<LinkHandOff>(LinkHandOff::defaultSocketPath(), QStringLiteral("tarrow"));
         ASSERT_TRUE(handOff->listen());
@@ -107,7 +108,14 @@ protected:
         EXPECT_TRUE(item) << name;
         return item;
     }
-    QObject* model() { return view->rootObject()->property("page").value<QQuickItem*>()->property("viewModel").value<QObject*>(); }
+    QObject* model()
+    {
+        return view->rootObject()
+            ->property("page")
+            .value<QQuickItem*>()
+            ->property("viewModel")
+            .value<QObject*>();
+    }
     QString page() const { return coordinator->currentPage(); }
 
     void click(QQuickItem* item)
@@ -122,8 +130,9 @@ protected:
     {
         for (const QChar c : text) {
             const bool letter = c.toUpper() >= u'A' && c.toUpper() <= u'Z';
-            QTest::sendKeyEvent(QTest::Click, view.get(), letter ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
-                                QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, view.get(),
+                                letter ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
         }
     }
     void type(const char* field, const QString& text)
@@ -139,7 +148,8 @@ protected:
     {
         for (int hop = 0; hop < 6; ++hop) {
             QNetworkRequest request(url);
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
             // A fresh connection per hop, as a browser crossing sites would.
             request.setRawHeader("Connection", "close");
             std::unique_ptr<QNetworkReply> reply(network.get(request));
@@ -148,8 +158,9 @@ protected:
             if (finalStatus) *finalStatus = status;
             const QUrl next = reply->header(QNetworkRequest::LocationHeader).toUrl();
             if (status < 300 || status >= 400 || next.isEmpty()) {
-                if (status >= 300 || status == 0) std::printf("browser stopped at %d for %s (%s): %s\n", status, qPrintable(url.path()),
-                            qPrintable(reply->errorString()), reply->readAll().left(300).constData());
+                if (status >= 300 || status == 0)
+                    std::printf("browser stopped at %d for %s (%s): %s\n", status, qPrintable(url.path()),
+                                qPrintable(reply->errorString()), reply->readAll().left(300).constData());
                 return {};
             }
             if (next.scheme() == QStringLiteral("tarrow")) return next.toString(QUrl::FullyEncoded);
@@ -228,7 +239,8 @@ TEST_F(AuthFlow, SignUpConfirmThroughTheMailLinkThenLogIn)
     EXPECT_FALSE(gate->isSignedIn());
     const auto magicLinks = [&] {
         int n = 0;
-        for (const auto& m : standin.mail(email)) n += m["kind"] == "magiclink";
+        for (const auto& m : standin.mail(email))
+            n += m["kind"] == "magiclink";
         return n;
     };
     click(find("resendButton"));

@@ -4,8 +4,8 @@
 #include "AuthHarness.h"
 #include "support/GalleryShots.h"
 
-#include <QQuickItem>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -70,9 +70,12 @@ int main(int argc, char** argv)
             pause(900);            // the progress bar (0.8 s) and the spinner settle
             failed |= saveShot(options, name + suffix, view.grabWindow());
         };
-        const auto open = [&](const char* pageName) { coordinator.setCurrentPage(QString::fromLatin1(pageName)); };
+        const auto open = [&](const char* pageName) {
+            coordinator.setCurrentPage(QString::fromLatin1(pageName));
+        };
 
-        shoot(QStringLiteral("email"), [&] { setField(view, "emailField", QStringLiteral("ada@example.com")); });
+        shoot(QStringLiteral("email"),
+              [&] { setField(view, "emailField", QStringLiteral("ada@example.com")); });
         shoot(QStringLiteral("login-empty"), [&] { open("loginPage"); });
         shoot(QStringLiteral("login-error"), [&] {
             open("loginPage");

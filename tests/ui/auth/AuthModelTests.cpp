@@ -26,7 +26,10 @@ protected:
     VirtualClock clock;
     AuthVisualCoordinator coordinator{services, clock};
 
-    void settle() { test::waitUntil([] { return false; }, 20); }
+    void settle()
+    {
+        test::waitUntil([] { return false; }, 20);
+    }
 };
 
 const QString support = QStringLiteral("support@tarrow.app");
@@ -55,7 +58,8 @@ TEST_F(AuthModels, CoordinatorStartsOnTheEmailPageAndStoresResetTokensWithoutLog
 
 TEST_F(AuthModels, TermsLinkOpensOnlyTheSitesTwoPages)
 {
-    EXPECT_TRUE(coordinator.termsText().contains(QStringLiteral("href=\"https://site.test/terms-of-service\"")));
+    EXPECT_TRUE(
+        coordinator.termsText().contains(QStringLiteral("href=\"https://site.test/terms-of-service\"")));
     EXPECT_TRUE(coordinator.openTermsLink(QStringLiteral("https://site.test/privacy-policy")));
     EXPECT_FALSE(coordinator.openTermsLink(QStringLiteral("https://evil.test/privacy-policy")));
     EXPECT_FALSE(coordinator.openTermsLink(QStringLiteral("file:///etc/passwd")));
@@ -120,12 +124,30 @@ TEST_F(AuthModels, SignInChecksCallsAndReportsInOrder)
         {"both empty", "", "", "", "", true, "Please enter your email", {}},
         {"no password", "a@b.co", "", "", "", true, "Please enter your password", {}},
         {"spaces pass", "   ", "pw", "", "", true, "", {"signInWithPassword(   |pw)", "isEmailConfirmed()"}},
-        {"refused", "a@b.co", "bad", "signInWithPassword", "Invalid login credentials", true,
-         "Invalid login credentials", {"signInWithPassword(a@b.co|bad)"}},
-        {"no answer", "a@b.co", "pw", "", "", std::nullopt, "Unable to verify email status",
+        {"refused",
+         "a@b.co",
+         "bad",
+         "signInWithPassword",
+         "Invalid login credentials",
+         true,
+         "Invalid login credentials",
+         {"signInWithPassword(a@b.co|bad)"}},
+        {"no answer",
+         "a@b.co",
+         "pw",
+         "",
+         "",
+         std::nullopt,
+         "Unable to verify email status",
          {"signInWithPassword(a@b.co|pw)", "isEmailConfirmed()"}},
         // An unconfirmed address is signed out again before the text shows.
-        {"unconfirmed", "a@b.co", "pw", "", "", false, verify,
+        {"unconfirmed",
+         "a@b.co",
+         "pw",
+         "",
+         "",
+         false,
+         verify,
          {"signInWithPassword(a@b.co|pw)", "isEmailConfirmed()", "signOutLocally()"}},
     };
     for (const auto& c : cases) {
@@ -231,8 +253,8 @@ TEST(PasswordRules, StrengthCountsGraphemesAndTakesDigitsOrSymbols)
         {"abcdefgh", "Medium"},
         {"abcdefg1", "Strong"},
         {"abcdefg!", "Strong"},
-        {"abcdefg\u0663", "Strong"},                       // Arabic-Indic digit
-        {"abcdefg\u20AC", "Strong"},                       // currency symbol
+        {"abcdefg\u0663", "Strong"},                               // Arabic-Indic digit
+        {"abcdefg\u20AC", "Strong"},                               // currency symbol
         {"\U0001F44D\U0001F3FD\U0001F44D\U0001F3FDabcde", "Weak"}, // 7 graphemes, skin tones join
         {"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u03011", "Strong"},
         {"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7", "Medium"}, // RTL letters only
@@ -293,7 +315,8 @@ TEST_F(AuthModels, RegistrationValidatesInOrderAndSendsTheNameParts)
         model.setLocalEmail(c.email);
         model.setPassword(c.password);
         test::runTask(model.signUpTask());
-        EXPECT_EQ(model.errorText(), c.error) << c.fullName.toStdString() << " / " << c.password.toStdString();
+        EXPECT_EQ(model.errorText(), c.error)
+            << c.fullName.toStdString() << " / " << c.password.toStdString();
         EXPECT_FALSE(model.isLoading());
     }
     EXPECT_TRUE(services.calls.isEmpty());
@@ -319,9 +342,11 @@ TEST_F(AuthModels, AnySignUpFailureShowsTheFixedLineAndADuplicateStartIsIgnored)
     model.setPassword(QStringLiteral("s3cret-pass"));
     services.fail(QStringLiteral("signUpWithWebAPI"), QStringLiteral("User already registered"));
     test::runTask(model.signUpTask());
-    EXPECT_EQ(model.errorText(),
-              QStringLiteral("Database error while signing up! Please try again. If this issue persists, please "
-                             "contact ") + support);
+    EXPECT_EQ(
+        model.errorText(),
+        QStringLiteral("Database error while signing up! Please try again. If this issue persists, please "
+                       "contact ") +
+            support);
     EXPECT_FALSE(model.showEmailConfirmation());
     EXPECT_EQ(model.fullName(), QStringLiteral("Ada Lovelace"));
 
@@ -378,7 +403,7 @@ TEST_F(AuthModels, ResetEmailPatternIsAnchoredOnTheWholeText)
 {
     ForgotPasswordViewModel model(&coordinator);
     const std::vector<std::pair<QString, bool>> cases = {
-        {"a.b+c@x-y.org", true}, {"a@b.c", false},      {" a@b.co", false},
+        {"a.b+c@x-y.org", true}, {"a@b.c", false},          {" a@b.co", false},
         {"a@b.co\n", false},     {"a@b.co\nx@y.zz", false}, {"\u00E9@b.co", false},
     };
     for (const auto& [email, valid] : cases) {
@@ -489,7 +514,8 @@ TEST_F(AuthModels, FailedUpdateAfterAcceptedTokenSignsOutAndToasts)
     coordinator.handlePasswordResetLink(QString());
     services.fail(QStringLiteral("verifyRecoveryToken"), QStringLiteral("Token has expired or is invalid"));
     test::runTask(model.setNewPasswordTask());
-    EXPECT_EQ(model.errorText(), QStringLiteral("Failed to set new password. Token has expired or is invalid"));
+    EXPECT_EQ(model.errorText(),
+              QStringLiteral("Failed to set new password. Token has expired or is invalid"));
     EXPECT_TRUE(services.toasts.empty()); // nothing signed in: the line is enough
     EXPECT_TRUE(coordinator.resetPasswordToken().has_value());
 
@@ -497,8 +523,10 @@ TEST_F(AuthModels, FailedUpdateAfterAcceptedTokenSignsOutAndToasts)
     services.calls.clear();
     services.fail(QStringLiteral("updatePassword"), QStringLiteral("New password should be different"));
     test::runTask(model.setNewPasswordTask());
-    EXPECT_EQ(services.calls, (QStringList{"verifyRecoveryToken()", "updatePassword(abcdefg1)", "signOutLocally()"}));
-    EXPECT_EQ(model.errorText(), QStringLiteral("Failed to set new password. New password should be different"));
+    EXPECT_EQ(services.calls,
+              (QStringList{"verifyRecoveryToken()", "updatePassword(abcdefg1)", "signOutLocally()"}));
+    EXPECT_EQ(model.errorText(),
+              QStringLiteral("Failed to set new password. New password should be different"));
     ASSERT_EQ(services.toasts.size(), 1u);
     EXPECT_EQ(services.toasts[0].kind, ToastKind::error);
     EXPECT_FALSE(model.isLoading());

@@ -33,7 +33,8 @@ public:
     Q_INVOKABLE int toastCount() const { return int(toasts.size()); }
     Q_INVOKABLE QString lastToast() const
     {
-        return toasts.empty() ? QString() : toasts.back().title + QStringLiteral(" / ") + toasts.back().description;
+        return toasts.empty() ? QString()
+                              : toasts.back().title + QStringLiteral(" / ") + toasts.back().description;
     }
 
     QCoro::Task<> signInWithPassword(QString email, QString password) override
@@ -49,9 +50,12 @@ public:
         co_await step(call, args);
         co_return emailConfirmed;
     }
-    QCoro::Task<> signOutLocally() override { const QString call = QStringLiteral("signOutLocally");
+    QCoro::Task<> signOutLocally() override
+    {
+        const QString call = QStringLiteral("signOutLocally");
         const QStringList args{};
-        co_await step(call, args, false); }
+        co_await step(call, args, false);
+    }
     QCoro::Task<std::optional<QString>> checkSSOOrganization(QString email) override
     {
         const QString call = QStringLiteral("checkSSOOrganization");
@@ -59,27 +63,42 @@ public:
         co_await step(call, args);
         co_return connectionId;
     }
-    QCoro::Task<> signInWithSSO(QString id) override { const QString call = QStringLiteral("signInWithSSO");
+    QCoro::Task<> signInWithSSO(QString id) override
+    {
+        const QString call = QStringLiteral("signInWithSSO");
         const QStringList args{id};
-        co_await step(call, args); }
-    QCoro::Task<> signInWithGoogle() override { const QString call = QStringLiteral("signInWithGoogle");
+        co_await step(call, args);
+    }
+    QCoro::Task<> signInWithGoogle() override
+    {
+        const QString call = QStringLiteral("signInWithGoogle");
         const QStringList args{};
-        co_await step(call, args); }
-    QCoro::Task<> signInWithApple() override { const QString call = QStringLiteral("signInWithApple");
+        co_await step(call, args);
+    }
+    QCoro::Task<> signInWithApple() override
+    {
+        const QString call = QStringLiteral("signInWithApple");
         const QStringList args{};
-        co_await step(call, args); }
+        co_await step(call, args);
+    }
     QCoro::Task<> signUpWithWebAPI(QString email, QString password, QString first, QString last) override
     {
         const QString call = QStringLiteral("signUpWithWebAPI");
         const QStringList args{email, password, first, last};
         co_await step(call, args);
     }
-    QCoro::Task<> sendEmailOTP(QString email) override { const QString call = QStringLiteral("sendEmailOTP");
+    QCoro::Task<> sendEmailOTP(QString email) override
+    {
+        const QString call = QStringLiteral("sendEmailOTP");
         const QStringList args{email};
-        co_await step(call, args); }
-    QCoro::Task<> resetPassword(QString email) override { const QString call = QStringLiteral("resetPassword");
+        co_await step(call, args);
+    }
+    QCoro::Task<> resetPassword(QString email) override
+    {
+        const QString call = QStringLiteral("resetPassword");
         const QStringList args{email};
-        co_await step(call, args); }
+        co_await step(call, args);
+    }
     QCoro::Task<> verifyRecoveryToken(QString hash) override
     {
         const QString call = QStringLiteral("verifyRecoveryToken");
@@ -93,7 +112,10 @@ public:
         co_await step(call, args);
     }
     void showToast(const ToastRequest& toast) override { toasts.push_back(toast); }
-    QUrl websitePage(const QString& path) const override { return QUrl(QStringLiteral("https://site.test") + path); }
+    QUrl websitePage(const QString& path) const override
+    {
+        return QUrl(QStringLiteral("https://site.test") + path);
+    }
     bool openUrl(const QUrl& url) override
     {
         opened << url;

@@ -23,7 +23,8 @@ protected:
             *session,
             [this](QString name, Json body) -> QCoro::Task<> {
                 calls.push_back({name, body});
-                while (holdReply) co_await clock.sleep(100);
+                while (holdReply)
+                    co_await clock.sleep(100);
                 if (failWith) throw RuntimeError(*failWith);
             },
             QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
@@ -47,13 +48,18 @@ TEST_F(BugReportTest, SubmitNeedsADescriptionAndASeverity)
     EXPECT_TRUE(model->severity().isEmpty()) << "only the four raw values make a severity";
     model->setSeverity(QStringLiteral("High"));
     EXPECT_FALSE(model->isDisabled()) << "blanks count as a description";
-    EXPECT_EQ(model->severities(),
-              (QStringList{QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"), QStringLiteral("Critical")}));
+    EXPECT_EQ(model->severities(), (QStringList{QStringLiteral("Low"), QStringLiteral("Medium"),
+                                                QStringLiteral("High"), QStringLiteral("Critical")}));
 }
 
 TEST_F(BugReportTest, BodyKeysInOrderOptionalsOnlyWhenKnown)
 {
-    struct Case { bool signedIn; std::optional<QString> email; std::string expected; };
+    struct Case
+    {
+        bool signedIn;
+        std::optional<QString> email;
+        std::string expected;
+    };
     const std::vector<Case> cases{
         {false, std::nullopt,
          R"j({"description":"It froze","steps":"","severity":"High","appVersion":"1.4.2","osVersion":"Debian GNU/Linux 12 (bookworm)"})j"},
@@ -63,8 +69,10 @@ TEST_F(BugReportTest, BodyKeysInOrderOptionalsOnlyWhenKnown)
          R"j({"description":"It froze","steps":"","severity":"High","userId":"11111111-AAAA-4111-8111-111111111111","userEmail":"alice@example.com","appVersion":"1.4.2","osVersion":"Debian GNU/Linux 12 (bookworm)"})j"},
     };
     for (const auto& c : cases) {
-        if (c.signedIn) signIn(1, std::nullopt, c.email);
-        else session->setCurrentUser(std::nullopt);
+        if (c.signedIn)
+            signIn(1, std::nullopt, c.email);
+        else
+            session->setCurrentUser(std::nullopt);
         calls.clear();
         auto model = make();
         model->setDescription(QStringLiteral("It froze"));
@@ -111,10 +119,12 @@ TEST_F(BugReportTest, FailureIsShownAndASecondSubmitClearsItWhileDoubleClicksSen
 
 TEST_F(BugReportTest, TheBodyDecodesBackWithOptionalsMissing)
 {
-    const BugReportModel m = BugReportModel::fromJson(Json::parse(R"({"description":"d","steps":"","severity":"Low"})"));
+    const BugReportModel m =
+        BugReportModel::fromJson(Json::parse(R"({"description":"d","steps":"","severity":"Low"})"));
     EXPECT_EQ(m.severity, QStringLiteral("Low"));
     EXPECT_FALSE(m.userId.has_value());
-    EXPECT_THROW(BugReportModel::fromJson(Json::parse(R"({"description":"d","severity":"Low"})")), DecodeError);
+    EXPECT_THROW(BugReportModel::fromJson(Json::parse(R"({"description":"d","severity":"Low"})")),
+                 DecodeError);
 }
 
 using ChangelogCardTest = DashboardTest;

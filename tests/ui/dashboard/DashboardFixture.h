@@ -37,7 +37,8 @@ protected:
     DashboardTest()
     {
         files = std::make_unique<AppFileManager>(AppFileManager::Locations{
-            dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("tmp"))});
+            dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache")),
+            dir.filePath(QStringLiteral("tmp"))});
         BackendConfig config;
         config.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
         config.anonKey = QStringLiteral("anon");
@@ -62,7 +63,8 @@ protected:
 
     static void pump(int turns = 5)
     {
-        for (int i = 0; i < turns; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents();
     }
 
     // Writes n transcript files, newest first by id order "T000…", and reloads the store.

@@ -42,7 +42,8 @@ TEST_F(DashboardBanner, ShowsOnlyWithAnAnnouncementAndComesBackOnEveryAssignment
     EXPECT_TRUE(model.showAnnouncement());
     EXPECT_FALSE(model.bannerVisible()) << "no announcement, no banner";
 
-    session->setAnnouncement(Announcement{QStringLiteral("Maintenance **tonight**"), AnnouncementSeverity::warning});
+    session->setAnnouncement(
+        Announcement{QStringLiteral("Maintenance **tonight**"), AnnouncementSeverity::warning});
     EXPECT_TRUE(model.bannerVisible());
     EXPECT_EQ(model.bannerColor(), DashboardViewModel::severityColor(int(AnnouncementSeverity::warning)));
 
@@ -76,7 +77,9 @@ TEST(DashboardBannerColours, OnePerSeverity)
     EXPECT_TRUE(orange.red() > orange.green() && orange.green() > orange.blue());
     // The banner's text is white at 13 pixels: WCAG's 4.5:1 on every severity.
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     for (const QColor& c : {red, green, blue, orange})
@@ -86,8 +89,8 @@ TEST(DashboardBannerColours, OnePerSeverity)
 TEST_F(DashboardBanner, LinksArePrimaryOnWhite)
 {
     DashboardViewModel model(*session);
-    session->setAnnouncement(
-        Announcement{QStringLiteral("New version. [Read more](https://tarrow.app/news)"), AnnouncementSeverity::info});
+    session->setAnnouncement(Announcement{QStringLiteral("New version. [Read more](https://tarrow.app/news)"),
+                                          AnnouncementSeverity::info});
     QTextDocument document;
     document.setHtml(model.announcementHtml(QColor(0x5B, 0x47, 0xE0), Qt::white));
     bool sawLink = false;

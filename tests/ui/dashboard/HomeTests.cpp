@@ -15,13 +15,15 @@ class HomeTest : public DashboardTest
 protected:
     void SetUp() override
     {
-        notifications.addObserver(QString::fromLatin1(Notifications::WordsSpokenUpdated), &context,
-                                  [this](const QVariantMap& info) { wordCounts << info.value("wordCount").toLongLong(); });
+        notifications.addObserver(
+            QString::fromLatin1(Notifications::WordsSpokenUpdated), &context,
+            [this](const QVariantMap& info) { wordCounts << info.value("wordCount").toLongLong(); });
     }
 
     std::unique_ptr<HomeViewModel> make()
     {
-        return std::make_unique<HomeViewModel>(*session, *checklist, *preferences, notifications, clock, urls);
+        return std::make_unique<HomeViewModel>(*session, *checklist, *preferences, notifications, clock,
+                                               urls);
     }
 
     // Writes checklist.json with items whose completion is given by the string ("o" open, "d" done).
@@ -29,8 +31,12 @@ protected:
     {
         Json items = Json::array();
         for (int i = 0; i < states.size(); ++i) {
-            Tarrow101Item item{QStringLiteral("item-%1").arg(i), QStringLiteral("Video %1").arg(i), {}, {},
-                               QStringLiteral("https://example.com/v%1").arg(i), states[i] == QLatin1Char('d')};
+            Tarrow101Item item{QStringLiteral("item-%1").arg(i),
+                               QStringLiteral("Video %1").arg(i),
+                               {},
+                               {},
+                               QStringLiteral("https://example.com/v%1").arg(i),
+                               states[i] == QLatin1Char('d')};
             items.push_back(item.toJson());
         }
         QFile f(checklist->preferencesFileURL());
@@ -43,7 +49,8 @@ protected:
     QString states() const
     {
         QString out;
-        for (const auto& i : checklist->checklistItems()) out += i.isCompleted ? QLatin1Char('d') : QLatin1Char('o');
+        for (const auto& i : checklist->checklistItems())
+            out += i.isCompleted ? QLatin1Char('d') : QLatin1Char('o');
         return out;
     }
 
@@ -53,7 +60,14 @@ protected:
 
 TEST_F(HomeTest, StatisticsAreSixtyFourBitIntegerArithmetic)
 {
-    struct Case { qint64 words; std::optional<std::vector<qint64>> wpm; QString wordsText; QString minutesText; QString wpmText; };
+    struct Case
+    {
+        qint64 words;
+        std::optional<std::vector<qint64>> wpm;
+        QString wordsText;
+        QString minutesText;
+        QString wpmText;
+    };
     const std::vector<Case> cases{
         {0, std::nullopt, "0", "0", "0"},
         {0, std::vector<qint64>{}, "0", "0", "0"},
@@ -61,8 +75,9 @@ TEST_F(HomeTest, StatisticsAreSixtyFourBitIntegerArithmetic)
         {39, std::vector<qint64>{1}, "39", "0", "1"},
         {40, std::vector<qint64>{1, 2}, "40", "1", "1"},
         // Past 32 bits: 5e9 words are 125 million minutes.
-        {5'000'000'000LL, std::vector<qint64>{4'000'000'000LL, 4'000'000'002LL}, compactCountText(5'000'000'000LL),
-         compactCountText(125'000'000LL), compactCountText(4'000'000'001LL)},
+        {5'000'000'000LL, std::vector<qint64>{4'000'000'000LL, 4'000'000'002LL},
+         compactCountText(5'000'000'000LL), compactCountText(125'000'000LL),
+         compactCountText(4'000'000'001LL)},
     };
     for (const auto& c : cases) {
         signIn(c.words, c.wpm);
@@ -71,7 +86,8 @@ TEST_F(HomeTest, StatisticsAreSixtyFourBitIntegerArithmetic)
         EXPECT_EQ(model->savedMinutesText(), c.minutesText) << c.words;
         EXPECT_EQ(model->wordsPerMinuteText(), c.wpmText) << c.words;
     }
-    EXPECT_EQ(HomeViewModel::meanWordsPerMinute({INT64_MAX, INT64_MAX}), INT64_MAX) << "the sum must not wrap";
+    EXPECT_EQ(HomeViewModel::meanWordsPerMinute({INT64_MAX, INT64_MAX}), INT64_MAX)
+        << "the sum must not wrap";
 }
 
 TEST_F(HomeTest, WordCountIsAnnouncedAndSignOutKeepsTheLastValues)
@@ -108,7 +124,13 @@ TEST_F(HomeTest, TipAdvancesEveryFiveSecondsOnTheClock)
 TEST_F(HomeTest, WatchNextTable)
 {
     // The model starts at the first open item; "ddo" is "ooo" after two clicks, the last item.
-    struct Case { QString file; QString afterMark; int index; QString area; };
+    struct Case
+    {
+        QString file;
+        QString afterMark;
+        int index;
+        QString area;
+    };
     const std::vector<Case> cases{
         {"ooo", "doo", 1, "video"},
         {"odd", "ddd", 1, "completed"},

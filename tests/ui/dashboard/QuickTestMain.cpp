@@ -25,27 +25,41 @@ QuickTestServices::QuickTestServices() : m_fixture(std::make_unique<Fixture>())
     PersonalizationPreferencesData done;
     done.hasCompletedPersonalizationOnboarding = true;
     f.personalization->setPreferences(done);
-    m_models = std::make_unique<DashboardModels>(DashboardModels::Services{
-        *f.session, *f.preferences, *f.checklist, *f.changelog, *f.personalization, *f.store, m_glossary, *f.alerts,
-        f.notifications, f.pasteboard, f.analytics, f.urls, *m_config, f.clock, [](const ToastRequest&) {},
-        [this](TranscriptItem) -> QCoro::Task<> {
-            ++m_retranscriptions;
-            co_return;
-        },
-        [](ErrorLogEntry) {}, [](QString, Json) -> QCoro::Task<> { co_return; },
-        QStringLiteral("Debian GNU/Linux 12 (bookworm)")});
+    m_models = std::make_unique<DashboardModels>(
+        DashboardModels::Services{*f.session, *f.preferences, *f.checklist, *f.changelog, *f.personalization,
+                                  *f.store, m_glossary, *f.alerts, f.notifications, f.pasteboard, f.analytics,
+                                  f.urls, *m_config, f.clock, [](const ToastRequest&) {},
+                                  [this](TranscriptItem) -> QCoro::Task<> {
+                                      ++m_retranscriptions;
+                                      co_return;
+                                  },
+                                  [](ErrorLogEntry) {}, [](QString, Json) -> QCoro::Task<> { co_return; },
+                                  QStringLiteral("Debian GNU/Linux 12 (bookworm)")});
 }
 
 QuickTestServices::~QuickTestServices() = default;
 
-int QuickTestServices::openedUrls() const { return int(m_fixture->urls.opened().size()); }
-QString QuickTestServices::pasteboardText() const { return m_fixture->pasteboard.string().value_or(QString()); }
-void QuickTestServices::advance(int ms) { m_fixture->clock.advance(ms); }
-void QuickTestServices::pump() { DashboardTest::pump(); }
+int QuickTestServices::openedUrls() const
+{
+    return int(m_fixture->urls.opened().size());
+}
+QString QuickTestServices::pasteboardText() const
+{
+    return m_fixture->pasteboard.string().value_or(QString());
+}
+void QuickTestServices::advance(int ms)
+{
+    m_fixture->clock.advance(ms);
+}
+void QuickTestServices::pump()
+{
+    DashboardTest::pump();
+}
 
 void QuickTestServices::writeTranscripts(int count)
 {
-    for (int i = 0; i < count; ++i) writeTranscript(QStringLiteral("Dictation %1").arg(m_written));
+    for (int i = 0; i < count; ++i)
+        writeTranscript(QStringLiteral("Dictation %1").arg(m_written));
 }
 
 void QuickTestServices::writeTranscript(const QString& text)
@@ -80,10 +94,9 @@ class Setup : public QObject
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine*)
     {
-        qmlRegisterSingletonType<QuickTestServices>("Tarrow.DashboardTest", 1, 0, "Services",
-                                                    [](QQmlEngine*, QJSEngine*) -> QObject* {
-                                                        return new QuickTestServices;
-                                                    });
+        qmlRegisterSingletonType<QuickTestServices>(
+            "Tarrow.DashboardTest", 1, 0, "Services",
+            [](QQmlEngine*, QJSEngine*) -> QObject* { return new QuickTestServices; });
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DashboardFixture.h"
 #include "../dictionary/FakeGlossaryStores.h"
+#include "DashboardFixture.h"
 #include "FakeUpdater.h"
 #include "preferences/ConfigManager.h"
 #include "ui/dashboard/DashboardModels.h"

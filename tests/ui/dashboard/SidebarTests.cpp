@@ -24,7 +24,6 @@ protected:
         if (!j.is_object() || !j.contains("fastTranscriptionEnabled")) return std::nullopt;
         return j["fastTranscriptionEnabled"].get<bool>();
     }
-
 };
 
 TEST_F(SidebarTest, FastDictationIsSavedOnEveryWriteAlsoTheSameValue)
@@ -70,12 +69,15 @@ TEST_F(SidebarTest, PageListsAffiliateVersionAndBadges)
     auto model = make(nullptr);
     auto titles = [](const QVariantList& items) {
         QStringList out;
-        for (const auto& i : items) out << i.toMap().value(QStringLiteral("title")).toString();
+        for (const auto& i : items)
+            out << i.toMap().value(QStringLiteral("title")).toString();
         return out;
     };
     EXPECT_EQ(titles(model->navigationItems()),
-              (QStringList{QStringLiteral("Home"), QStringLiteral("Dictionary"), QStringLiteral("Style Matching")}));
-    EXPECT_EQ(titles(model->bottomNavigationItems()), (QStringList{QStringLiteral("Referrals"), QStringLiteral("Settings")}));
+              (QStringList{QStringLiteral("Home"), QStringLiteral("Dictionary"),
+                           QStringLiteral("Style Matching")}));
+    EXPECT_EQ(titles(model->bottomNavigationItems()),
+              (QStringList{QStringLiteral("Referrals"), QStringLiteral("Settings")}));
     EXPECT_EQ(model->versionText(), QStringLiteral("v1.4.2"));
 
     EXPECT_FALSE(model->isAffiliate());
@@ -88,7 +90,8 @@ TEST_F(SidebarTest, PageListsAffiliateVersionAndBadges)
     model->iosBadgeClicked();
     model->iosBadgeClicked();
     int clicks = 0;
-    for (const auto& e : analytics.events()) clicks += e.name == QStringLiteral("macos_ios_cta_clicked");
+    for (const auto& e : analytics.events())
+        clicks += e.name == QStringLiteral("macos_ios_cta_clicked");
     EXPECT_EQ(clicks, 2);
 }
 

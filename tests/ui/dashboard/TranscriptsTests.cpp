@@ -21,16 +21,18 @@ class TranscriptsTest : public DashboardTest
 protected:
     std::unique_ptr<TranscriptsViewModel> make()
     {
-        auto model = std::make_unique<TranscriptsViewModel>(TranscriptsViewModel::Services{
-            *store, pasteboard, *session, clock,
-            [this](TranscriptItem item) -> QCoro::Task<> {
-                requested << item.id;
-                // Suspends until the test lets it finish, like a real upload.
-                while (!releaseRetranscription) co_await clock.sleep(100);
-                if (failRetranscription) throw TimeoutError(QStringLiteral("retranscribe"));
-            },
-            [this](const ToastRequest& t) { toasts.push_back(t); },
-            [this](ErrorLogEntry e) { errors.push_back(std::move(e)); }});
+        auto model = std::make_unique<TranscriptsViewModel>(
+            TranscriptsViewModel::Services{*store, pasteboard, *session, clock,
+                                           [this](TranscriptItem item) -> QCoro::Task<> {
+                                               requested << item.id;
+                                               // Suspends until the test lets it finish, like a real upload.
+                                               while (!releaseRetranscription)
+                                                   co_await clock.sleep(100);
+                                               if (failRetranscription)
+                                                   throw TimeoutError(QStringLiteral("retranscribe"));
+                                           },
+                                           [this](const ToastRequest& t) { toasts.push_back(t); },
+                                           [this](ErrorLogEntry e) { errors.push_back(std::move(e)); }});
         pump();
         return model;
     }
@@ -38,7 +40,8 @@ protected:
     QStringList toastTitles() const
     {
         QStringList out;
-        for (const auto& t : toasts) out << t.title;
+        for (const auto& t : toasts)
+            out << t.title;
         return out;
     }
 
@@ -51,7 +54,11 @@ protected:
 
 TEST_F(TranscriptsTest, PagesOfTenUntilTheEnd)
 {
-    struct Case { int stored; std::vector<std::pair<int, bool>> pages; };
+    struct Case
+    {
+        int stored;
+        std::vector<std::pair<int, bool>> pages;
+    };
     const std::vector<Case> cases{
         {25, {{10, true}, {20, true}, {25, false}, {25, false}}},
         {10, {{10, false}, {10, false}}},
@@ -77,12 +84,14 @@ struct RowSignals
     explicit RowSignals(QAbstractItemModel* model)
     {
         QObject::connect(model, &QAbstractItemModel::modelReset, [this] { log << QStringLiteral("reset"); });
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int first, int last) {
-            log << QStringLiteral("insert %1-%2").arg(first).arg(last);
-        });
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int first, int last) {
-            log << QStringLiteral("remove %1-%2").arg(first).arg(last);
-        });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) {
+                             log << QStringLiteral("insert %1-%2").arg(first).arg(last);
+                         });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex&, int first, int last) {
+                             log << QStringLiteral("remove %1-%2").arg(first).arg(last);
+                         });
         QObject::connect(model, &QAbstractItemModel::rowsMoved,
                          [this](const QModelIndex&, int first, int, const QModelIndex&, int to) {
                              log << QStringLiteral("move %1 to %2").arg(first).arg(to);
@@ -101,7 +110,8 @@ struct RowSignals
 QStringList idsOf(const TranscriptListModel& rows)
 {
     QStringList ids;
-    for (const auto& item : rows.items()) ids << item.id;
+    for (const auto& item : rows.items())
+        ids << item.id;
     return ids;
 }
 
@@ -170,7 +180,8 @@ TEST_F(TranscriptsTest, AMovedRowIsMovedAndAnEmptiedStoreEmptiesTheList)
     EXPECT_EQ(rows.take(), (QStringList{QStringLiteral("move 2 to 0"), QStringLiteral("change 0-0")}));
     EXPECT_EQ(idsOf(*model->paginatedTranscripts()), (QStringList{ids[2], ids[0], ids[1], ids[3]}));
 
-    for (const QString& id : ids) model->deleteTranscript(id);
+    for (const QString& id : ids)
+        model->deleteTranscript(id);
     ASSERT_TRUE(waitUntil([&] { return model->transcriptCount() == 0; }));
     pump();
     EXPECT_EQ(model->paginatedCount(), 0);
@@ -201,7 +212,8 @@ TEST_F(TranscriptsTest, TheLoadingStateLastsUntilTheFirstPageIsThere)
 TEST_F(TranscriptsTest, ACorruptFileIsSkippedAndNeverBlanksTheList)
 {
     writeTranscripts(3);
-    QFile bad(QDir(folders.transcripts).filePath(QStringLiteral("00000000-0000-4000-8000-777777777777.json")));
+    QFile bad(
+        QDir(folders.transcripts).filePath(QStringLiteral("00000000-0000-4000-8000-777777777777.json")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("{not json");
     bad.close();
@@ -264,10 +276,12 @@ TEST_F(TranscriptsTest, ARowLoadsWhileThePipelineWorksAndAFailureSaysWhy)
     failRetranscription = true;
     model->retranscribe(item);
     EXPECT_TRUE(model->loadingTranscriptIds().contains(item.id));
-    EXPECT_TRUE(model->paginatedTranscripts()->data(model->paginatedTranscripts()->index(0),
-                                                    TranscriptListModel::LoadingRole).toBool());
-    EXPECT_FALSE(model->paginatedTranscripts()->data(model->paginatedTranscripts()->index(1),
-                                                     TranscriptListModel::LoadingRole).toBool());
+    EXPECT_TRUE(model->paginatedTranscripts()
+                    ->data(model->paginatedTranscripts()->index(0), TranscriptListModel::LoadingRole)
+                    .toBool());
+    EXPECT_FALSE(model->paginatedTranscripts()
+                     ->data(model->paginatedTranscripts()->index(1), TranscriptListModel::LoadingRole)
+                     .toBool());
 
     releaseRetranscription = true;
     clock.advance(100);
@@ -275,8 +289,8 @@ TEST_F(TranscriptsTest, ARowLoadsWhileThePipelineWorksAndAFailureSaysWhy)
     EXPECT_FALSE(model->loadingTranscriptIds().contains(item.id));
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.back().title, QStringLiteral("Retranscription Error"));
-    EXPECT_EQ(toasts.back().description,
-              QStringLiteral("Failed to transcribe (") + TimeoutError(QString()).localizedDescription() + ")");
+    EXPECT_EQ(toasts.back().description, QStringLiteral("Failed to transcribe (") +
+                                             TimeoutError(QString()).localizedDescription() + ")");
 }
 
 TEST_F(TranscriptsTest, CopyPutsTheTextEvenTheFailureMarkerOnThePasteboard)
@@ -291,17 +305,14 @@ TEST_F(TranscriptsTest, CopyPutsTheTextEvenTheFailureMarkerOnThePasteboard)
 
 TEST(TranscriptText, ShowMorePastOneHundredFiftyGraphemesOrALineFeed)
 {
-    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one cluster, 8 units
-    const QString accented = QStringLiteral("e\u0301");                                    // one cluster, 2 units
+    const QString family =
+        QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one cluster, 8 units
+    const QString accented = QStringLiteral("e\u0301");               // one cluster, 2 units
     const std::vector<std::pair<QString, bool>> cases{
-        {QString(150, QLatin1Char('a')), false},
-        {QString(151, QLatin1Char('a')), true},
-        {family.repeated(150), false},
-        {family.repeated(151), true},
-        {accented.repeated(150), false},
-        {QStringLiteral("two\nlines"), true},
-        {transcriptionFailedMarker, false},
-        {QString(), false},
+        {QString(150, QLatin1Char('a')), false}, {QString(151, QLatin1Char('a')), true},
+        {family.repeated(150), false},           {family.repeated(151), true},
+        {accented.repeated(150), false},         {QStringLiteral("two\nlines"), true},
+        {transcriptionFailedMarker, false},      {QString(), false},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(needsShowMore(text), expected) << text.size();

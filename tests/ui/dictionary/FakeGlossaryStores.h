@@ -21,7 +21,9 @@ public:
 
     QCoro::Task<bool> addItem(QString term, std::optional<QString> replacement, bool isReplacement) override
     {
-        calls << QStringLiteral("add %1 %2 %3").arg(term, replacement.value_or(QStringLiteral("-"))).arg(isReplacement);
+        calls << QStringLiteral("add %1 %2 %3")
+                     .arg(term, replacement.value_or(QStringLiteral("-")))
+                     .arg(isReplacement);
         co_return add(personal, term, replacement, isReplacement, GlossaryItemTag::manual);
     }
     QCoro::Task<bool> updateItem(QUuid id, QString term, std::optional<QString> replacement) override
@@ -44,7 +46,8 @@ public:
         std::erase_if(personal, [&](const GlossaryItem& i) { return i.id == id; });
         co_return true;
     }
-    QCoro::Task<bool> addTeamItem(QString term, std::optional<QString> replacement, bool isReplacement) override
+    QCoro::Task<bool> addTeamItem(QString term, std::optional<QString> replacement,
+                                  bool isReplacement) override
     {
         calls << QStringLiteral("addTeam %1").arg(term);
         co_return add(team, term, replacement, isReplacement, GlossaryItemTag::team);
@@ -66,7 +69,8 @@ public:
         co_return;
     }
 
-    static GlossaryItem item(const QString& term, GlossaryItemTag tag, std::optional<QString> replacement = {})
+    static GlossaryItem item(const QString& term, GlossaryItemTag tag,
+                             std::optional<QString> replacement = {})
     {
         GlossaryItem i;
         i.id = QUuid::createUuid();

@@ -17,9 +17,10 @@ class GlossaryViewModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        stores.personal = {FakeGlossaryStores::item("kubectl", GlossaryItemTag::manual),
-                           FakeGlossaryStores::item("Zed", GlossaryItemTag::autoLearned),
-                           FakeGlossaryStores::item("acme", GlossaryItemTag::manual, QStringLiteral("ACME Corp"))};
+        stores.personal = {
+            FakeGlossaryStores::item("kubectl", GlossaryItemTag::manual),
+            FakeGlossaryStores::item("Zed", GlossaryItemTag::autoLearned),
+            FakeGlossaryStores::item("acme", GlossaryItemTag::manual, QStringLiteral("ACME Corp"))};
         stores.team = {FakeGlossaryStores::item("Archers", GlossaryItemTag::team),
                        FakeGlossaryStores::item("kafka", GlossaryItemTag::team)};
     }
@@ -27,7 +28,8 @@ protected:
     QStringList shown() const
     {
         QStringList out;
-        for (const auto& i : model.filteredItems()) out << i.term;
+        for (const auto& i : model.filteredItems())
+            out << i.term;
         return out;
     }
 
@@ -39,7 +41,12 @@ protected:
 
 TEST_F(GlossaryViewModelTest, TabsAndSearchKeepPersonalThenTeamInStoredOrder)
 {
-    struct Case { QString tab; QString search; QStringList expected; };
+    struct Case
+    {
+        QString tab;
+        QString search;
+        QStringList expected;
+    };
     const std::vector<Case> cases{
         {"All Terms", "", {"kubectl", "Zed", "acme", "Archers", "kafka"}},
         {"My Terms", "", {"kubectl", "acme"}},
@@ -96,7 +103,8 @@ TEST_F(GlossaryViewModelTest, ReplacementFlagAndWhichFieldsClear)
     model.setNewReplacementTerm(QStringLiteral(" Three Inc "));
     model.setNewTerm(QStringLiteral("three"));
     model.addTerm();
-    EXPECT_EQ(stores.calls.last(), QStringLiteral("add three  Three Inc  1")) << "the replacement is not trimmed";
+    EXPECT_EQ(stores.calls.last(), QStringLiteral("add three  Three Inc  1"))
+        << "the replacement is not trimmed";
     EXPECT_TRUE(model.newReplacementTerm().isEmpty());
 }
 

@@ -79,12 +79,13 @@ int main(int argc, char** argv)
     shots.append({QStringLiteral("recorder-building"), crop(window, field("building"))});
 
     // The refusal's toast, as the application shows it.
-    NewToastPanel* toast = toasts.presentToast(
-        QStringLiteral("Hotkey Binding Error"), QStringLiteral("You cannot bind more than 3 modifier keys"),
-        NewBarToastType::error, 4.0);
+    NewToastPanel* toast = toasts.presentToast(QStringLiteral("Hotkey Binding Error"),
+                                               QStringLiteral("You cannot bind more than 3 modifier keys"),
+                                               NewBarToastType::error, 4.0);
     pause(900);
     shots.append({QStringLiteral("recorder-error-toast"), toast->grabWindow()});
-    const int toastFailures = options.check ? checkToastCard(QStringLiteral("recorder-error-toast"), toast) : 0;
+    const int toastFailures =
+        options.check ? checkToastCard(QStringLiteral("recorder-error-toast"), toast) : 0;
     delete toast;
 
     int failures = toastFailures;

@@ -24,9 +24,9 @@ protected:
     void SetUp() override
     {
         AccountTest::SetUp();
-        files = std::make_unique<AppFileManager>(AppFileManager::Locations{dir.filePath(QStringLiteral("data")),
-                                                                           dir.filePath(QStringLiteral("cache")),
-                                                                           dir.filePath(QStringLiteral("tmp"))});
+        files = std::make_unique<AppFileManager>(AppFileManager::Locations{
+            dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache")),
+            dir.filePath(QStringLiteral("tmp"))});
         preferences = std::make_unique<UserPreferences>(*files);
         onboarding = std::make_unique<OnboardingPreferences>(*files, *preferences);
         retries = std::make_unique<UploadRetryManager>(*session, clock);
@@ -64,7 +64,8 @@ protected:
     // The view model is busy until the flow has moved on to `step`.
     void waitForStep(int step)
     {
-        ASSERT_TRUE(pump([&] { return coordinator->currentStep() == step; }, 100)) << coordinator->currentStep();
+        ASSERT_TRUE(pump([&] { return coordinator->currentStep() == step; }, 100))
+            << coordinator->currentStep();
         EXPECT_FALSE(model->isUploading());
     }
 
@@ -171,7 +172,8 @@ TEST_F(OnboardingFlowTest, FailingUsersWriteKeepsNextDisabledThroughTheRetriesTh
     EXPECT_FALSE(model->isUploading());
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to upload onboarding_use_case after all retries: ")));
     ASSERT_FALSE(reporter.messages().isEmpty());
-    EXPECT_TRUE(reporter.messages().last().startsWith(QStringLiteral("Onboarding upload failed - onboarding_use_case: ")));
+    EXPECT_TRUE(reporter.messages().last().startsWith(
+        QStringLiteral("Onboarding upload failed - onboarding_use_case: ")));
     EXPECT_TRUE(retries->isPending(QStringLiteral("onboarding_use_case")));
     EXPECT_EQ(fileJson(QStringLiteral("preferences.json"))["selectedUseCase"], "Writing emails");
 
@@ -218,8 +220,8 @@ TEST_F(OnboardingFlowTest, NobodySignedInStillSavesLocallyQueuesAndMovesOn)
     model->setSelectedUseCase(QStringLiteral("Writing emails"));
     model->continueWithUseCase(coordinator.get());
     waitForStep(3);
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "Failed to upload onboarding_use_case after all retries: No current user found when updating onboarding_use_case")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to upload onboarding_use_case after all retries: No "
+                                            "current user found when updating onboarding_use_case")));
     EXPECT_TRUE(retries->isPending(QStringLiteral("onboarding_use_case")));
     EXPECT_EQ(fileJson(QStringLiteral("preferences.json"))["selectedUseCase"], "Writing emails");
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/SessionManager.h"
-#include "account/UserModel.h"
 #include "account/UploadRetryManager.h"
+#include "account/UserModel.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "desktop/hotkeys/Hotkey.h"
 #include "desktop/hotkeys/HotkeyRecorderHub.h"
@@ -16,12 +16,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/input/sim/SimEventTap.h"
+#include "platform/system/ScreenCaptureAccess.h"
+#include "platform/system/sim/SimLoginItem.h"
 #include "platform/system/sim/SimPermissions.h"
 #include "platform/telemetry/sim/RecordingAnalytics.h"
 #include "platform/telemetry/sim/RecordingCrashReporter.h"
 #include "platform/workspace/sim/SimUrlOpener.h"
-#include "platform/system/ScreenCaptureAccess.h"
-#include "platform/system/sim/SimLoginItem.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/LaunchAtLoginManager.h"
 #include "preferences/OnboardingPreferences.h"
@@ -61,26 +61,37 @@ class OnboardingHarness : public QObject
     Q_PROPERTY(tarrow::OnboardingServices* services READ services CONSTANT)
 public:
     // personalization: the style store the picker writes to (default: the harness's own).
-    explicit OnboardingHarness(QObject* parent = nullptr, PersonalizationPreferences* personalization = nullptr)
+    explicit OnboardingHarness(QObject* parent = nullptr,
+                               PersonalizationPreferences* personalization = nullptr)
         : QObject(parent)
     {
-        m_input = m_audio.addDevice({QStringLiteral("built-in"), QStringLiteral("Built-in Microphone"), 1, 0, 48000,
-                                     false, {}});
+        m_input = m_audio.addDevice(
+            {QStringLiteral("built-in"), QStringLiteral("Built-in Microphone"), 1, 0, 48000, false, {}});
         m_audio.addDevice({QStringLiteral("usb"), QStringLiteral("USB Microphone"), 1, 0, 48000, false, {}});
         m_audio.setDefaultInput(m_input);
         m_permissions.setTrusted(false);
-        OnboardingDependencies deps{m_onboarding, m_preferences,
-                                    personalization ? *personalization : m_personalization, m_viewModel, m_analytics,
-                                    m_permissions, m_permissionManager, m_relauncher, m_urls, m_clock,
-                                    m_keyMonitor, NotificationCenter::shared(), &m_hub, m_audio,
-                                    SimLevelRecorder::factory(m_level), m_microphones,
-                                    [this](const QString& title, const QString& text, NewBarToastType, double) {
-                                        m_toasts << title + QStringLiteral(": ") + text;
-                                    },
+        OnboardingDependencies deps{m_onboarding,
+                                    m_preferences,
+                                    personalization ? *personalization : m_personalization,
+                                    m_viewModel,
+                                    m_analytics,
+                                    m_permissions,
+                                    m_permissionManager,
+                                    m_relauncher,
+                                    m_urls,
+                                    m_clock,
+                                    m_keyMonitor,
+                                    NotificationCenter::shared(),
+                                    &m_hub,
+                                    m_audio,
+                                    SimLevelRecorder::factory(m_level),
+                                    m_microphones,
+                                    [this](const QString& title, const QString& text, NewBarToastType,
+                                           double) { m_toasts << title + QStringLiteral(": ") + text; },
                                     [this](QObject* parent) {
-                                        SettingsServices services{m_preferences, m_launchAtLogin, m_loginItem,
-                                                                  m_screenCapture, m_session, nullptr,
-                                                                  &m_microphones, {}};
+                                        SettingsServices services{
+                                            m_preferences, m_launchAtLogin, m_loginItem,    m_screenCapture,
+                                            m_session,     nullptr,         &m_microphones, {}};
                                         return new SettingsViewModel(std::move(services), parent);
                                     },
                                     &m_practice};
@@ -99,7 +110,8 @@ public:
     Q_INVOKABLE QStringList events() const
     {
         QStringList out;
-        for (const auto& e : m_analytics.events()) out << e.name;
+        for (const auto& e : m_analytics.events())
+            out << e.name;
         return out;
     }
     Q_INVOKABLE QString storedUseCase() const { return m_preferences.preferences().selectedUseCase; }
@@ -153,7 +165,8 @@ private:
     RecordingCrashReporter m_reporter;
     BackendClient m_backend{unreachableBackend(), std::make_unique<MemorySessionStore>(), m_realClock};
     UserDefaults m_defaults{m_dir.filePath(QStringLiteral("defaults.conf"))};
-    SessionManager m_session{m_backend, m_defaults, m_clock, m_analytics, m_reporter, QStringLiteral("1.0.0")};
+    SessionManager m_session{m_backend,   m_defaults, m_clock,
+                             m_analytics, m_reporter, QStringLiteral("1.0.0")};
     UploadRetryManager m_retries{m_session, m_clock};
     OnboardingViewModel m_viewModel{m_preferences, m_session, m_retries, m_reporter, m_analytics};
     SimPermissions m_permissions;

@@ -70,8 +70,9 @@ TEST_F(OnboardingStores, CoordinatorMovesSaveAndReportWithinTheirBounds)
         c.forward ? coordinator.nextStep() : coordinator.previousStep();
         EXPECT_EQ(coordinator.currentStep(), c.expected);
         EXPECT_EQ(store.currentStep(), c.expected);
-        EXPECT_EQ(steps(), c.reported ? QStringList{QStringLiteral("macos_onboarding_step:%1").arg(c.expected)}
-                                      : QStringList{});
+        EXPECT_EQ(steps(), c.reported
+                               ? QStringList{QStringLiteral("macos_onboarding_step:%1").arg(c.expected)}
+                               : QStringList{});
     }
 }
 
@@ -96,7 +97,8 @@ TEST_F(OnboardingStores, SavedStepsOutsideTheFlowAreClampedAndADamagedFileStarts
         EXPECT_EQ(coordinator.currentStep(), c.expected);
     }
     // The damaged files were moved aside, not lost.
-    const QStringList aside = QDir(files.preferencesDirectory()).entryList({QStringLiteral("onboarding.json.corrupt-*")});
+    const QStringList aside =
+        QDir(files.preferencesDirectory()).entryList({QStringLiteral("onboarding.json.corrupt-*")});
     EXPECT_FALSE(aside.isEmpty());
 }
 
@@ -154,7 +156,8 @@ TEST_F(OnboardingStores, PickerStoresACardAtOnceAndCompletesOnTheLastPage)
 
 TEST_F(OnboardingStores, PickerReopenedOnItsLastPageWithAStoredKeyOutsideTheListChoosesNothing)
 {
-    personalization.update([](PersonalizationPreferencesData& p) { p.casualMessagingStyle = QStringLiteral("Casual"); });
+    personalization.update(
+        [](PersonalizationPreferencesData& p) { p.casualMessagingStyle = QStringLiteral("Casual"); });
     NewPersonalizationOnboardingViewModel picker(personalization, Page::casualMessaging);
     EXPECT_EQ(picker.progressNumber(), 3);
     EXPECT_FALSE(picker.selectedChoice()) << "keys are matched exactly";
@@ -175,12 +178,19 @@ TEST_F(OnboardingStores, LanguagePillsFollowTheStoredSettings)
     const Case cases[] = {
         {true, {AppLanguage::english, AppLanguage::german}, 1, QStringLiteral("Auto-detect")},
         {false, {}, 1, QStringLiteral("None selected")},
-        {false, {AppLanguage::english, AppLanguage::german, AppLanguage::french}, 3, displayName(AppLanguage::french)},
-        {false, {AppLanguage::english, AppLanguage::german, AppLanguage::french, AppLanguage::spanish}, 4,
+        {false,
+         {AppLanguage::english, AppLanguage::german, AppLanguage::french},
+         3,
+         displayName(AppLanguage::french)},
+        {false,
+         {AppLanguage::english, AppLanguage::german, AppLanguage::french, AppLanguage::spanish},
+         4,
          QStringLiteral("+1")},
         {false,
-         {AppLanguage::english, AppLanguage::german, AppLanguage::french, AppLanguage::spanish, AppLanguage::italian},
-         4, QStringLiteral("+2")},
+         {AppLanguage::english, AppLanguage::german, AppLanguage::french, AppLanguage::spanish,
+          AppLanguage::italian},
+         4,
+         QStringLiteral("+2")},
     };
     LanguageOnboardingModel model(preferences);
     QSignalSpy changed(&model, &LanguageOnboardingModel::pillsChanged);
@@ -194,7 +204,8 @@ TEST_F(OnboardingStores, LanguagePillsFollowTheStoredSettings)
         EXPECT_EQ(pills.last(), c.last);
     }
     EXPECT_EQ(changed.count(), int(std::size(cases))) << "live with every change of the settings";
-    EXPECT_EQ(LanguageOnboardingModel::pillsFor(preferences.preferences()).first(), displayName(AppLanguage::english));
+    EXPECT_EQ(LanguageOnboardingModel::pillsFor(preferences.preferences()).first(),
+              displayName(AppLanguage::english));
 }
 
 TEST(OnboardingText, InlineStylingBecomesStyledTextAndMarkupInTheTextStaysLiteral)
@@ -207,7 +218,8 @@ TEST(OnboardingText, InlineStylingBecomesStyledTextAndMarkupInTheTextStaysLitera
     const Case cases[] = {
         {"Let's personalize Tarrow for you.\nIt only takes _2 minutes_.",
          "Let's personalize Tarrow for you.<br>It only takes <i>2 minutes</i>."},
-        {"We recommend. **Small mics lead to poor accuracy.**", "We recommend. <b>Small mics lead to poor accuracy.</b>"},
+        {"We recommend. **Small mics lead to poor accuracy.**",
+         "We recommend. <b>Small mics lead to poor accuracy.</b>"},
         {"a\n\nb", "a<br><br>b"},
         {"snake_case alone", "snake_case alone"},
         {"<b>not bold</b> & more", "&lt;b&gt;not bold&lt;/b&gt; &amp; more"},
@@ -226,9 +238,10 @@ TEST(OnboardingAnswers, UserRecordReadsThePrivacyAnswerAsTextOrBool)
                 {"words_per_minute", 0.0},
                 {"total_speaking_time_seconds", 0.0},
                 {"total_speaking_sessions", 0}};
-    const std::pair<Json, std::optional<QString>> cases[] = {
-        {true, QStringLiteral("true")}, {false, QStringLiteral("false")}, {"true", QStringLiteral("true")},
-        {nullptr, std::nullopt}};
+    const std::pair<Json, std::optional<QString>> cases[] = {{true, QStringLiteral("true")},
+                                                             {false, QStringLiteral("false")},
+                                                             {"true", QStringLiteral("true")},
+                                                             {nullptr, std::nullopt}};
     for (const auto& [value, expected] : cases) {
         row["onboarding_privacy_mode"] = value;
         EXPECT_EQ(UserModel::fromJson(row).onboardingPrivacyMode, expected) << value.dump();

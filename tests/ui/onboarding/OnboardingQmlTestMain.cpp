@@ -27,11 +27,12 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         tarrow::registerOnboardingPracticeTypes();
-        new tarrow::OverlayQml(*engine, engine); // the overlay's types and import path, as the application has them
+        new tarrow::OverlayQml(*engine,
+                               engine); // the overlay's types and import path, as the application has them
         static Harnesses harnesses;
         qmlRegisterSingletonInstance("OnboardingTest", 1, 0, "Harnesses", &harnesses);
-        qmlRegisterUncreatableType<tarrow::test::OnboardingHarness>("OnboardingTest", 1, 0, "OnboardingHarness",
-                                                                     QStringLiteral("made by Harnesses"));
+        qmlRegisterUncreatableType<tarrow::test::OnboardingHarness>(
+            "OnboardingTest", 1, 0, "OnboardingHarness", QStringLiteral("made by Harnesses"));
     }
 };
 

@@ -20,8 +20,9 @@ int main(int argc, char* argv[])
         qputenv("TARROW_PROBE_MARKER", arguments.value(2).toLocal8Bit());
         SystemClock clock;
         int failed = 0;
-        AppRelauncher relauncher(clock, AppRelauncher::detachedStarter(), [] { QCoreApplication::quit(); },
-                                 [&failed](const QString&, const QString&) { failed = 1; });
+        AppRelauncher relauncher(
+            clock, AppRelauncher::detachedStarter(), [] { QCoreApplication::quit(); },
+            [&failed](const QString&, const QString&) { failed = 1; });
         if (!relauncher.relaunch()) return 2;
         return app.exec() + failed;
     }

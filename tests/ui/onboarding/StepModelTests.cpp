@@ -18,12 +18,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QThread>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ using namespace tarrow;
 namespace {
 
 // Lets queued calls and pool workers finish (real time; the clock stays where it is).
-bool settle(const std::function<bool()>& done = [] { return false; }, int ms = 1000)
+bool settle(
+    const std::function<bool()>& done = [] { return false; }, int ms = 1000)
 {
     for (int waited = 0; waited < ms; waited += 5) {
         QThreadPool::globalInstance()->waitForDone(5);
@@ -65,7 +66,8 @@ protected:
                                  started << program + QStringLiteral(" ") + arguments.join(QLatin1Char(' '));
                                  return starterAnswer;
                              },
-                             [this] { ++quits; }, [this](const QString& title, const QString&) { failures << title; }};
+                             [this] { ++quits; },
+                             [this](const QString& title, const QString&) { failures << title; }};
     SimUrlOpener urls;
 };
 
@@ -98,7 +100,8 @@ TEST_F(PermissionsStep, RefusedMicrophoneOpensTheSoundSettingsAndTheSecondPollSe
     model->requestMicrophonePermission();
     model->requestMicrophonePermission(); // two polls, both end on the grant
     settle();
-    EXPECT_EQ(permissions.openedPanes(), (QList<SettingsPane>{SettingsPane::microphone, SettingsPane::microphone}));
+    EXPECT_EQ(permissions.openedPanes(),
+              (QList<SettingsPane>{SettingsPane::microphone, SettingsPane::microphone}));
     EXPECT_EQ(model->runningPolls(), 2);
 
     clock.advance(PermissionsViewModel::kMicrophonePollMs);
@@ -172,7 +175,8 @@ TEST(Relaunch, WaitForPidAcceptsOnlyADecimalPid)
                                    {"app", "--wait-for-pid", "99999999999"},
                                    {"app", "--wait-for-pid", self}};
     for (const QStringList& arguments : ignored)
-        EXPECT_FALSE(AppRelauncher::waitForPreviousInstance(arguments, 50)) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(AppRelauncher::waitForPreviousInstance(arguments, 50))
+            << arguments.join(' ').toStdString();
 
     // A process that ends: the wait returns as soon as it is gone, well inside the bound.
     QProcess sleeper;
@@ -194,7 +198,8 @@ TEST(Relaunch, WaitForPidAcceptsOnlyADecimalPid)
 TEST(Relaunch, HostileInstallPathRunsNothingElse)
 {
     QTemporaryDir root;
-    const QString folder = root.filePath(QStringLiteral("Tarrow \"quoted\" $(touch pwned1) `touch pwned2`; touch pwned3 '"));
+    const QString folder =
+        root.filePath(QStringLiteral("Tarrow \"quoted\" $(touch pwned1) `touch pwned2`; touch pwned3 '"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString program = folder + QStringLiteral("/relaunch_probe");
     ASSERT_TRUE(QFile::copy(QStringLiteral(TARROW_RELAUNCH_PROBE), program));
@@ -206,13 +211,15 @@ TEST(Relaunch, HostileInstallPathRunsNothingElse)
     old.start(program, {QStringLiteral("--relaunch"), marker});
     ASSERT_TRUE(old.waitForFinished(10000));
     EXPECT_EQ(old.exitCode(), 0) << old.readAllStandardError().toStdString();
-    const qint64 oldPid = old.processId() ? old.processId() : QString::fromUtf8(old.readAllStandardOutput()).toLongLong();
+    const qint64 oldPid =
+        old.processId() ? old.processId() : QString::fromUtf8(old.readAllStandardOutput()).toLongLong();
 
     QFile result(marker);
     for (int i = 0; i < 200 && !result.exists(); ++i)
         QThread::msleep(50);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << "the new instance never ran";
-    const QStringList lines = QString::fromUtf8(result.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(result.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], QFileInfo(program).canonicalFilePath());
     EXPECT_EQ(lines[1], QStringLiteral("--wait-for-pid"));
@@ -308,14 +315,16 @@ TEST_F(ShortcutStep, SaveReplacesOnlyTheFirstHotkeyAnnouncesThenToasts)
         size_t sizeAfter;
     };
     const HotkeyData edited = key(VirtualKey::RightOption, "Right Option");
-    const Case cases[] = {{{}, 1},
-                          {{key(VirtualKey::Function, "Fn"), key(VirtualKey::RightCommand, "Right Command"), edited}, 3}};
+    const Case cases[] = {
+        {{}, 1},
+        {{key(VirtualKey::Function, "Fn"), key(VirtualKey::RightCommand, "Right Command"), edited}, 3}};
     for (const Case& c : cases) {
         preferences.update([&](Preferences& p) { p.hotkeyDataArray = c.before; });
         auto model = make();
         QStringList order;
         notifications.addObserver(QStringLiteral("HotkeyDidChange"), model.get(), [&](const QVariantMap&) {
-            order << QStringLiteral("posted") << (toasts.isEmpty() ? QStringLiteral("no toast yet") : QString());
+            order << QStringLiteral("posted")
+                  << (toasts.isEmpty() ? QStringLiteral("no toast yet") : QString());
         });
         toasts.clear();
         EXPECT_TRUE(model->saveShortcut(edited));
@@ -325,7 +334,8 @@ TEST_F(ShortcutStep, SaveReplacesOnlyTheFirstHotkeyAnnouncesThenToasts)
         EXPECT_EQ(p.hotkeyData, edited);
         if (c.sizeAfter == 3) EXPECT_EQ(p.hotkeyDataArray[1], c.before[1]);
         EXPECT_EQ(order, (QStringList{"posted", "no toast yet"}));
-        EXPECT_EQ(toasts, QStringList{"Shortcut preference saved!|You will use this shortcut to start dictation.|4"});
+        EXPECT_EQ(toasts,
+                  QStringList{"Shortcut preference saved!|You will use this shortcut to start dictation.|4"});
         settle([&] { return model->currentHotkeyText() == edited.displayString(); }, 200);
         EXPECT_EQ(model->currentHotkeyText(), edited.displayString()) << "the box follows the saved shortcut";
     }

@@ -36,12 +36,16 @@ TEST(SettingsCrashLoop, KilledWhileTypingLeavesAReadableFileWithEveryOtherValue)
         test::SettingsHarness check;
         check.reset(dir.path());
         SCOPED_TRACE(round);
-        EXPECT_EQ(check.stored(QStringLiteral("preferences.json"), QStringLiteral("hideBar")), QVariant(true));
-        EXPECT_EQ(check.stored(QStringLiteral("preferences.json"), QStringLiteral("muteNotifications")), QVariant(true));
-        EXPECT_EQ(check.stored(QStringLiteral("preferences.json"), QStringLiteral("privacyMode")), QVariant(false));
+        EXPECT_EQ(check.stored(QStringLiteral("preferences.json"), QStringLiteral("hideBar")),
+                  QVariant(true));
+        EXPECT_EQ(check.stored(QStringLiteral("preferences.json"), QStringLiteral("muteNotifications")),
+                  QVariant(true));
+        EXPECT_EQ(check.stored(QStringLiteral("preferences.json"), QStringLiteral("privacyMode")),
+                  QVariant(false));
         EXPECT_EQ(check.stored(QStringLiteral("preferences.json"), QStringLiteral("selectedLanguages")),
                   QVariant(QVariantList{QStringLiteral("de")}));
-        const QString typed = check.stored(QStringLiteral("preferences.json"), QStringLiteral("customToastText")).toString();
+        const QString typed =
+            check.stored(QStringLiteral("preferences.json"), QStringLiteral("customToastText")).toString();
         EXPECT_TRUE(QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(1000).startsWith(typed));
         // Nothing was moved aside as unreadable.
         EXPECT_TRUE(QDir(check.files().preferencesDirectory())

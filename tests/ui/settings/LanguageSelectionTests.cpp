@@ -33,7 +33,8 @@ TEST(LanguageChips, SortedByDisplayNameCodePoints)
     for (const QString& code : order)
         names << displayName(*appLanguageFromCode(code));
     QStringList sorted = names;
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
     EXPECT_EQ(names, sorted);
     EXPECT_EQ(order.size(), 4);
 }

@@ -13,7 +13,8 @@ namespace {
 TEST_F(SettingsTest, LaunchAtLoginCreatesAndRemovesTheAutostartFile)
 {
     const QString folder = dir.filePath(QStringLiteral("autostart"));
-    XdgAutostartLoginItem item(folder, QStringLiteral("app.tarrow.Tarrow"), QStringLiteral("/opt/tarrow/bin/Tarrow"));
+    XdgAutostartLoginItem item(folder, QStringLiteral("app.tarrow.Tarrow"),
+                               QStringLiteral("/opt/tarrow/bin/Tarrow"));
     LaunchAtLoginManager manager(*prefs, item); // stored true: registers at once
     ASSERT_TRUE(QFile::exists(item.filePath()));
     SettingsServices services{*prefs, manager, item, screen, *session, nullptr, nullptr, {}};
@@ -38,7 +39,8 @@ TEST_F(SettingsTest, AnUnwritableAutostartFolderLeavesTheStoredValue)
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    XdgAutostartLoginItem item(blocker, QStringLiteral("app.tarrow.Tarrow"), QStringLiteral("/opt/tarrow/bin/Tarrow"));
+    XdgAutostartLoginItem item(blocker, QStringLiteral("app.tarrow.Tarrow"),
+                               QStringLiteral("/opt/tarrow/bin/Tarrow"));
     turn(); // the fixture's own start-up registration stores its value first
     prefs->update([](Preferences& p) { p.launchAtLogin = false; });
     prefs->savePreferences();
@@ -55,7 +57,8 @@ TEST_F(SettingsTest, AnUnwritableAutostartFolderLeavesTheStoredValue)
 TEST_F(SettingsTest, ASwitchOffInTheDesktopIsKeptAndTheSettingFollows)
 {
     const QString folder = dir.filePath(QStringLiteral("autostart"));
-    XdgAutostartLoginItem item(folder, QStringLiteral("app.tarrow.Tarrow"), QStringLiteral("/opt/tarrow/bin/Tarrow"));
+    XdgAutostartLoginItem item(folder, QStringLiteral("app.tarrow.Tarrow"),
+                               QStringLiteral("/opt/tarrow/bin/Tarrow"));
     for (const QByteArray line : {QByteArray("Hidden=true"), QByteArray("X-GNOME-Autostart-enabled=false")}) {
         prefs->update([](Preferences& p) { p.launchAtLogin = true; });
         prefs->savePreferences();
@@ -75,7 +78,8 @@ TEST_F(SettingsTest, ASwitchOffInTheDesktopIsKeptAndTheSettingFollows)
         turn();
         EXPECT_FALSE(model.launchAtLogin()) << line.constData();
         EXPECT_EQ(stored()["launchAtLogin"], false) << line.constData();
-        EXPECT_EQ(fileio::readAll(item.filePath()).value_or(QByteArray()), entry) << "the entry was rewritten";
+        EXPECT_EQ(fileio::readAll(item.filePath()).value_or(QByteArray()), entry)
+            << "the entry was rewritten";
     }
 }
 

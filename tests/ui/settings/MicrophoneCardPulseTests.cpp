@@ -12,10 +12,10 @@
 #include "support/TestHelpers.h"
 #include "ui/settings/MicrophoneCardFactory.h"
 
+#include "support/MissingTool.h"
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
-#include "support/MissingTool.h"
 
 using namespace tarrow;
 
@@ -41,7 +41,9 @@ protected:
     {
         if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "no pulseaudio";
         ASSERT_TRUE(s_server->ready()) << "private PulseAudio did not start";
-        ASSERT_EQ(test::PrivatePulseServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("builtin")}), 0);
+        ASSERT_EQ(test::PrivatePulseServer::pactl(
+                      {QStringLiteral("set-default-source"), QStringLiteral("builtin")}),
+                  0);
         ASSERT_TRUE(test::waitUntil([&] {
             hardware = std::make_unique<PulseAudioHardware>();
             return hardware->isConnected();

@@ -2,8 +2,8 @@
 // toasts and no request on bad input, the cool-down on the virtual clock, the link and the copy.
 #include "SettingsFixture.h"
 
-#include "platform/pasteboard/sim/SimPasteboard.h"
 #include "models/JsonReader.h"
+#include "platform/pasteboard/sim/SimPasteboard.h"
 #include "ui/settings/ReferralsViewModel.h"
 
 using namespace tarrow;
@@ -16,8 +16,13 @@ class Referrals : public SettingsTest
 protected:
     std::unique_ptr<ReferralsViewModel> makeReferrals(bool realInvites = false)
     {
-        ReferralServices services{*session, *prefs, pasteboard, clock, QStringLiteral("https://tarrow.test"),
-                                  [this](const ToastRequest& t) { toasts.push_back(t); }, {}};
+        ReferralServices services{*session,
+                                  *prefs,
+                                  pasteboard,
+                                  clock,
+                                  QStringLiteral("https://tarrow.test"),
+                                  [this](const ToastRequest& t) { toasts.push_back(t); },
+                                  {}};
         if (!realInvites)
             services.sendEmailInvite = [this](QString email) -> QCoro::Task<std::optional<QString>> {
                 sent << email;
@@ -30,7 +35,10 @@ protected:
         signIn();
         run(session->fetchUser(QUuid(aliceId)));
     }
-    QString lastToast() { return toasts.empty() ? QString() : toasts.back().title + " / " + toasts.back().description; }
+    QString lastToast()
+    {
+        return toasts.empty() ? QString() : toasts.back().title + " / " + toasts.back().description;
+    }
 
     SimPasteboard pasteboard;
     QStringList sent;
@@ -39,8 +47,10 @@ protected:
 
 TEST(ReferralRecords, OneBadRecordFailsTheWholeReply)
 {
-    const tarrow::Json good = {{"user_id", "22222222-2222-4222-8222-222222222222"}, {"first_name", "Bob"},
-                               {"last_name", "Baker"}, {"email", nullptr}};
+    const tarrow::Json good = {{"user_id", "22222222-2222-4222-8222-222222222222"},
+                               {"first_name", "Bob"},
+                               {"last_name", "Baker"},
+                               {"email", nullptr}};
     const auto list = ReferralData::listFromJson(tarrow::Json::array({good}));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_FALSE(list[0].email.has_value());
@@ -61,7 +71,8 @@ TEST(ReferralEmailPattern, WholeFieldMustMatch)
 {
     for (const char* ok : {"a@b.co", "first.last+tag@mail.example.org", "A%B@X-Y.io"})
         EXPECT_TRUE(ReferralsViewModel::isValidEmail(QString::fromUtf8(ok))) << ok;
-    for (const char* bad : {"   ", "a@b.c", "a@bco", "a b@c.de", "@b.co", "a@b.co\n", " a@b.co", "x a@b.co y", "a@b.co.*"})
+    for (const char* bad :
+         {"   ", "a@b.c", "a@bco", "a b@c.de", "@b.co", "a@b.co\n", " a@b.co", "x a@b.co y", "a@b.co.*"})
         EXPECT_FALSE(ReferralsViewModel::isValidEmail(QString::fromUtf8(bad))) << bad;
 }
 
@@ -167,7 +178,8 @@ TEST_F(Referrals, CooldownCountsOnTheClockAndRoundsUp)
     model->setInviteEmail(QStringLiteral("amy@example.com"));
     model->sendInvite();
     turn();
-    EXPECT_EQ(toasts.back().description, QStringLiteral("Please wait 12 seconds before sending another invite"));
+    EXPECT_EQ(toasts.back().description,
+              QStringLiteral("Please wait 12 seconds before sending another invite"));
 }
 
 TEST_F(Referrals, AFailedInviteKeepsTheFieldAndStartsNoCooldown)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/AccountTestFixture.h"
-#include "platform/foundation/FileIO.h"
 #include "pipeline/LocalTranscriptSaver.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/system/ScreenCaptureAccess.h"
 #include "platform/system/sim/SimLoginItem.h"
 #include "preferences/AppFileManager.h"
@@ -33,7 +33,8 @@ protected:
     {
         AccountTest::SetUp();
         files = std::make_unique<AppFileManager>(AppFileManager::Locations{
-            dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("tmp"))});
+            dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache")),
+            dir.filePath(QStringLiteral("tmp"))});
         prefs = std::make_unique<UserPreferences>(*files);
         launch = std::make_unique<LaunchAtLoginManager>(*prefs, loginItem);
         LocalTranscriptSaver::Folders folders{dir.filePath(QStringLiteral("data/Transcripts")),
@@ -44,8 +45,9 @@ protected:
 
     std::unique_ptr<SettingsViewModel> makeModel()
     {
-        SettingsServices services{*prefs, *launch, loginItem, screen, *session, transcripts.get(), nullptr,
-                                  [this](const ToastRequest& t) { toasts.push_back(t); }};
+        SettingsServices services{
+            *prefs,   *launch,           loginItem, screen,
+            *session, transcripts.get(), nullptr,   [this](const ToastRequest& t) { toasts.push_back(t); }};
         return std::make_unique<SettingsViewModel>(services);
     }
 

@@ -35,7 +35,10 @@ template <typename T> bool await(QCoro::Task<T>& task, int ms = 10000)
     return task.isReady();
 }
 
-QQuickItem* child(QQuickItem* root, const char* name) { return root->findChild<QQuickItem*>(QLatin1String(name)); }
+QQuickItem* child(QQuickItem* root, const char* name)
+{
+    return root->findChild<QQuickItem*>(QLatin1String(name));
+}
 
 } // namespace
 
@@ -63,11 +66,13 @@ int main(int argc, char** argv)
         BackendConfig config;
         config.baseUrl = standin.baseUrl();
         config.anonKey = StandinProcess::anonKey();
-        backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), harness.clock());
+        backend =
+            std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), harness.clock());
         defaults = std::make_unique<UserDefaults>(runtime.filePath(QStringLiteral("defaults.conf")));
-        session = std::make_unique<SessionManager>(*backend, *defaults, harness.clock(), analytics, crashReporter,
-                                                   QStringLiteral("1.0.0"));
-        auto signIn = backend->signInWithPassword(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1"));
+        session = std::make_unique<SessionManager>(*backend, *defaults, harness.clock(), analytics,
+                                                   crashReporter, QStringLiteral("1.0.0"));
+        auto signIn = backend->signInWithPassword(QStringLiteral("alice@example.com"),
+                                                  QStringLiteral("alice-password-1"));
         await(signIn);
         auto fetch = session->fetchUser(QUuid(QStringLiteral("11111111-1111-4111-8111-111111111111")));
         await(fetch);
@@ -76,8 +81,13 @@ int main(int argc, char** argv)
     }
     SimPasteboard pasteboard;
     auto makeReferrals = [&](SessionManager& s) {
-        ReferralServices services{s, harness.userPreferences(), pasteboard, harness.clock(),
-                                  QStringLiteral("https://tarrow.app"), {}, {}};
+        ReferralServices services{s,
+                                  harness.userPreferences(),
+                                  pasteboard,
+                                  harness.clock(),
+                                  QStringLiteral("https://tarrow.app"),
+                                  {},
+                                  {}};
         return std::make_unique<ReferralsViewModel>(services);
     };
 
@@ -106,9 +116,11 @@ int main(int argc, char** argv)
         return qvariant_cast<QQuickItem*>(root->property("current"));
     };
 
-    const std::pair<const char*, const char*> tabs[] = {
-        {"settings-general", "General"}, {"settings-privacy", "Privacy"}, {"settings-audio", "Audio & Mic"},
-        {"settings-creators", "Content Creators"}, {"settings-account", "Account"}};
+    const std::pair<const char*, const char*> tabs[] = {{"settings-general", "General"},
+                                                        {"settings-privacy", "Privacy"},
+                                                        {"settings-audio", "Audio & Mic"},
+                                                        {"settings-creators", "Content Creators"},
+                                                        {"settings-account", "Account"}};
     for (const auto& [name, tab] : tabs) {
         QQuickItem* page = scene(QString::fromLatin1(name));
         page->setProperty("selectedTab", QString::fromUtf8(tab));
@@ -120,7 +132,8 @@ int main(int argc, char** argv)
     shoot(QStringLiteral("settings-privacy-locked"));
     harness.setTeamPolicy(false, false);
     qvariant_cast<SettingsViewModel*>(root->property("settingsModel"))
-        ->setCustomToastText(QStringLiteral("Dictating live for the stream tonight, say hi in chat! ").repeated(40));
+        ->setCustomToastText(
+            QStringLiteral("Dictating live for the stream tonight, say hi in chat! ").repeated(40));
     scene(QStringLiteral("settings"))->setProperty("selectedTab", QStringLiteral("Content Creators"));
     shoot(QStringLiteral("settings-creators-long-text"));
     scene(QStringLiteral("settings"))->setProperty("selectedTab", QStringLiteral("Unknown"));
@@ -155,7 +168,8 @@ int main(int argc, char** argv)
         {"style-casual", "Casual Messages"}, {"style-work", "Work Messages"}, {"style-email", "Email"}};
     for (const auto& [name, tab] : styles) {
         QQuickItem* page = scene(QString::fromLatin1(name));
-        qvariant_cast<QObject*>(page->property("viewModel"))->setProperty("selectedTabTitle", QString::fromUtf8(tab));
+        qvariant_cast<QObject*>(page->property("viewModel"))
+            ->setProperty("selectedTabTitle", QString::fromUtf8(tab));
         harness.setStyleKey(QStringLiteral("workMessagingStyle"), QStringLiteral("excited"));
         shoot(QString::fromLatin1(name));
     }

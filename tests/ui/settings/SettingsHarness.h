@@ -1,11 +1,5 @@
 #pragma once
 
-#include "platform/foundation/FileIO.h"
-#include "platform/foundation/Json.h"
-#include "platform/foundation/Logger.h"
-#include "preferences/AppFileManager.h"
-#include "preferences/PersonalizationPreferences.h"
-#include "preferences/UserPreferences.h"
 #include "account/SessionManager.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "desktop/hotkeys/HotkeyRecorderHub.h"
@@ -14,27 +8,33 @@
 #include "platform/backend/BackendClient.h"
 #include "platform/backend/MemorySessionStore.h"
 #include "platform/foundation/Clock.h"
-#include "platform/telemetry/Analytics.h"
-#include "platform/telemetry/CrashReporter.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/input/sim/SimEventTap.h"
 #include "platform/pasteboard/sim/SimPasteboard.h"
 #include "platform/system/ScreenCaptureAccess.h"
 #include "platform/system/sim/SimLoginItem.h"
+#include "platform/telemetry/Analytics.h"
+#include "platform/telemetry/CrashReporter.h"
+#include "preferences/AppFileManager.h"
 #include "preferences/LaunchAtLoginManager.h"
+#include "preferences/PersonalizationPreferences.h"
+#include "preferences/UserPreferences.h"
 #include "ui/settings/MicrophoneCardFactory.h"
 #include "ui/settings/NewPersonalizationViewModel.h"
 #include "ui/settings/PersonalizationStore.h"
 #include "ui/settings/ReferralsViewModel.h"
 #include "ui/settings/SettingsViewModel.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include <QDir>
 #include <QFile>
-#include <QPointer>
-#include "platform/foundation/NotificationCenter.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -80,13 +80,24 @@ public:
         m_backend = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), m_clock);
         m_defaultsDir = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_defaultsDir->filePath(QStringLiteral("defaults.conf")));
-        m_session = std::make_unique<SessionManager>(*m_backend, *m_defaults, m_clock, m_analytics, m_crashReporter,
-                                                     QStringLiteral("1.0.0"));
+        m_session = std::make_unique<SessionManager>(*m_backend, *m_defaults, m_clock, m_analytics,
+                                                     m_crashReporter, QStringLiteral("1.0.0"));
         m_builtIn = m_audio.addDevice({QStringLiteral("alsa_input.pci-0000_00_1f.3.analog-stereo"),
-                                       QStringLiteral("Built-in Audio Analog Stereo"), 1, 0, 48000, false, {}});
-        m_audio.addDevice({QStringLiteral("bluez_input.jabra"), QStringLiteral("Jabra Evolve 65"), 1, 0, 16000, false, {}});
-        m_audio.addDevice({QStringLiteral("alsa_input.usb-focusrite"), QStringLiteral("USB Audio Interface"), 2, 0, 48000,
-                           false, {}});
+                                       QStringLiteral("Built-in Audio Analog Stereo"),
+                                       1,
+                                       0,
+                                       48000,
+                                       false,
+                                       {}});
+        m_audio.addDevice(
+            {QStringLiteral("bluez_input.jabra"), QStringLiteral("Jabra Evolve 65"), 1, 0, 16000, false, {}});
+        m_audio.addDevice({QStringLiteral("alsa_input.usb-focusrite"),
+                           QStringLiteral("USB Audio Interface"),
+                           2,
+                           0,
+                           48000,
+                           false,
+                           {}});
         m_audio.setDefaultInput(m_builtIn);
         m_level->power = -20.0f;
         reset();
@@ -117,27 +128,41 @@ public:
 
     Q_INVOKABLE tarrow::SettingsViewModel* settingsViewModel()
     {
-        SettingsServices services{*m_user,        *m_launch, m_loginItem, m_screen, *m_session, nullptr,
-                                  m_microphones.get(), [this](const ToastRequest& t) {
+        SettingsServices services{*m_user,
+                                  *m_launch,
+                                  m_loginItem,
+                                  m_screen,
+                                  *m_session,
+                                  nullptr,
+                                  m_microphones.get(),
+                                  [this](const ToastRequest& t) {
                                       m_toasts.append(t.title + QStringLiteral(" / ") + t.description);
                                   }};
         return new SettingsViewModel(services, this);
     }
     Q_INVOKABLE tarrow::MicrophoneCardFactory* microphoneCards()
     {
-        return new MicrophoneCardFactory(*m_microphones, *m_user, m_audio, SimLevelRecorder::factory(m_level), m_clock,
-                                         this);
+        return new MicrophoneCardFactory(*m_microphones, *m_user, m_audio, SimLevelRecorder::factory(m_level),
+                                         m_clock, this);
     }
     Q_INVOKABLE tarrow::ReferralsViewModel* referralsViewModel()
     {
-        ReferralServices services{*m_session, *m_user, m_pasteboard, m_clock, QStringLiteral("https://tarrow.app"),
-                                  [this](const ToastRequest& t) {
-                                      m_toasts.append(t.title + QStringLiteral(" / ") + t.description);
-                                  },
-                                  [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+        ReferralServices services{
+            *m_session,
+            *m_user,
+            m_pasteboard,
+            m_clock,
+            QStringLiteral("https://tarrow.app"),
+            [this](const ToastRequest& t) {
+                m_toasts.append(t.title + QStringLiteral(" / ") + t.description);
+            },
+            [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
         return new ReferralsViewModel(services, this);
     }
-    Q_INVOKABLE void setTeamPolicy(bool privacy, bool noContext) { m_session->setTeamPolicy(privacy, false, noContext); }
+    Q_INVOKABLE void setTeamPolicy(bool privacy, bool noContext)
+    {
+        m_session->setTeamPolicy(privacy, false, noContext);
+    }
     Q_INVOKABLE void advance(int ms) { m_clock.advance(ms); }
     Q_INVOKABLE void setLevel(double db) { m_level->power = float(db); }
     Q_INVOKABLE QString defaultInputName()
@@ -150,8 +175,12 @@ public:
     Q_INVOKABLE bool release(int key) { return m_tap && m_tap->release(quint16(key)); }
     Q_INVOKABLE bool tapInstalled() const { return m_tap && m_tap->isInstalled(); }
     // The display text of the first stored dictation hotkey.
-    QString lastStoredHotkeyLabel() const { return m_user->preferences().hotkeyDataArray.empty() ? QString()
-                                                   : m_user->preferences().hotkeyDataArray.front().displayString(); }
+    QString lastStoredHotkeyLabel() const
+    {
+        return m_user->preferences().hotkeyDataArray.empty()
+                   ? QString()
+                   : m_user->preferences().hotkeyDataArray.front().displayString();
+    }
     Q_INVOKABLE bool loginItemEnabled() const { return m_loginItem.isEnabled(); }
     Q_INVOKABLE int screenCaptureRequests() const { return m_screen.requests; }
     Q_INVOKABLE void postOpenSettingsTab(const QVariant& object)
@@ -182,8 +211,14 @@ public:
         Json wrapped = Json::array({(*object)[key.toStdString()]});
         return QJsonDocument::fromJson(json::encode(wrapped)).array().toVariantList().value(0);
     }
-    Q_INVOKABLE bool fileExists(const QString& file) const { return QFile::exists(m_files->preferencesFile(file)); }
-    Q_INVOKABLE bool removeFile(const QString& file) const { return QFile::remove(m_files->preferencesFile(file)); }
+    Q_INVOKABLE bool fileExists(const QString& file) const
+    {
+        return QFile::exists(m_files->preferencesFile(file));
+    }
+    Q_INVOKABLE bool removeFile(const QString& file) const
+    {
+        return QFile::remove(m_files->preferencesFile(file));
+    }
     Q_INVOKABLE void setStyleKey(const QString& field, const QString& key)
     {
         m_personalization->update([&](PersonalizationPreferencesData& d) {

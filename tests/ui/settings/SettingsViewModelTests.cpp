@@ -33,7 +33,11 @@ TEST_F(SettingsTest, EachSettingWritesOnlyItsOwnKeyAndSavesAlsoAnUnchangedValue)
         {"customToastText", [](auto& m) { m.setCustomToastText(QStringLiteral("Hi")); }, "Hi"},
         {"isAutoDetectLanguage", [](auto& m) { m.setIsAutoDetectLanguage(true); }, true},
         {"ocrEnabled", [](auto& m) { m.setOcrEnabled(true); }, true},
-        {"selectedLanguages", [](auto& m) { m.setSelectedLanguageCodes({"de", "fr"}); }, Json::array({"de", "fr"})},
+        {"selectedLanguages",
+         [](auto& m) {
+             m.setSelectedLanguageCodes({"de", "fr"});
+         },
+         Json::array({"de", "fr"})},
         {"handsFreeModeHotkeyDataArray", [](auto& m) { m.setHandsFreeHotkeyDataArray({}); }, Json::array()},
     };
     auto model = makeModel();
@@ -135,7 +139,8 @@ TEST_F(SettingsTest, HotkeyListsChangeAfterTheCallWithTheGuardsAndTexts)
     model->removeHotkey(0);
     turn();
     EXPECT_EQ(model->hotkeyDataArray().size(), 1u);
-    EXPECT_TRUE(log.contains(QStringLiteral("Cannot remove hotkey: invalid index 0 or only one hotkey remaining")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Cannot remove hotkey: invalid index 0 or only one hotkey remaining")));
 
     for (int index : {-1, 1}) {
         log.clear();

@@ -1,7 +1,7 @@
 // Element identity, geometry, expanded state, rows, actions and the focus write over AT-SPI, and the
 // windows of an application with their children from the application's accessible frame.
-#include "platform/accessibility/linux/AtspiNodes.h"
 #include "platform/accessibility/linux/AtspiCalls.h"
+#include "platform/accessibility/linux/AtspiNodes.h"
 #include "platform/workspace/linux/X11Windows.h"
 
 #include <QDBusArgument>
@@ -174,8 +174,8 @@ static AXError selectInParent(const QDBusConnection& bus, const AtspiRef& ref)
     if (!parent || !index || index->isEmpty()) return AXError::cannotComplete;
     const AtspiRef parentRef = refFrom(*parent);
     const int at = index->first().toInt();
-    auto done = call(bus, parentRef, QStringLiteral("org.a11y.atspi.Selection"),
-                       QStringLiteral("SelectChild"), {at});
+    auto done =
+        call(bus, parentRef, QStringLiteral("org.a11y.atspi.Selection"), QStringLiteral("SelectChild"), {at});
     if (done && !done->isEmpty() && done->first().toBool()) return AXError::success;
     // Toolkits without the Selection interface on tables select whole rows through Table.
     auto row = call(bus, parentRef, kTable, QStringLiteral("GetRowAtIndex"), {at});

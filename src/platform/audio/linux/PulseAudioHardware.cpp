@@ -492,8 +492,7 @@ void PulseAudioHardware::onStreamState(pa_stream* stream, void* userdata)
     auto* proc = static_cast<Proc*>(userdata);
     const auto state = pa_stream_get_state(stream);
     if ((state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) || proc->stream != stream) return;
-    tlog(QStringLiteral("Capture stream on %1 was ended by the audio server")
-             .arg(proc->source));
+    tlog(QStringLiteral("Capture stream on %1 was ended by the audio server").arg(proc->source));
     proc->owner->m_listeners.fire(proc->device, AudioProperty::CaptureInterrupted);
 }
 
@@ -505,7 +504,8 @@ void PulseAudioHardware::onStreamMoved(pa_stream* stream, void* userdata)
     auto* proc = static_cast<Proc*>(userdata);
     if (proc->stream != stream) return;
     const char* name = pa_stream_get_device_name(stream);
-    tlog(QStringLiteral("Capture stream moved by the audio server from %1 to %2; converted to the stream's format")
+    tlog(QStringLiteral(
+             "Capture stream moved by the audio server from %1 to %2; converted to the stream's format")
              .arg(proc->source, QString::fromUtf8(name ? name : "?")));
     proc->source = QString::fromUtf8(name ? name : "");
 }

@@ -12,18 +12,26 @@ const QSet<QString>& stopWords()
     static const QSet<QString> words = [] {
         QSet<QString> set;
         for (const char* w :
-             {"I", "A", "An", "The", "And", "Or", "But", "Nor", "So", "Yet", "If", "Then", "Than", "When", "Where",
-              "While", "What", "Which", "Who", "Whom", "Whose", "Why", "How", "In", "On", "At", "To", "For", "Of",
-              "With", "Without", "By", "From", "Into", "Onto", "About", "After", "Before", "Over", "Under", "Up",
-              "Down", "Out", "Off", "As", "This", "That", "These", "Those", "There", "Here", "It", "Its", "It's",
-              "He", "She", "We", "You", "They", "Me", "Him", "Us", "Them", "My", "Your", "Our", "His", "Her",
-              "Their", "Is", "Are", "Was", "Were", "Be", "Been", "Am", "Do", "Does", "Did", "Have", "Has", "Had",
-              "Will", "Would", "Can", "Could", "Should", "May", "Might", "Must", "Shall", "Not", "No", "Yes",
-              "Ok", "Okay", "All", "Any", "Some", "Each", "Every", "New", "Hi", "Hello", "Hey", "Dear", "Thanks",
-              "Thank", "Please", "Best", "Regards", "Cheers", "Sincerely", "Today", "Tomorrow", "Yesterday",
-              "Other", "OtherWord", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday",
-              "Sunday", "January", "February", "March", "April", "June", "July", "August", "September",
-              "October", "November", "December"})
+             {"I",         "A",         "An",       "The",       "And",      "Or",        "But",
+              "Nor",       "So",        "Yet",      "If",        "Then",     "Than",      "When",
+              "Where",     "While",     "What",     "Which",     "Who",      "Whom",      "Whose",
+              "Why",       "How",       "In",       "On",        "At",       "To",        "For",
+              "Of",        "With",      "Without",  "By",        "From",     "Into",      "Onto",
+              "About",     "After",     "Before",   "Over",      "Under",    "Up",        "Down",
+              "Out",       "Off",       "As",       "This",      "That",     "These",     "Those",
+              "There",     "Here",      "It",       "Its",       "It's",     "He",        "She",
+              "We",        "You",       "They",     "Me",        "Him",      "Us",        "Them",
+              "My",        "Your",      "Our",      "His",       "Her",      "Their",     "Is",
+              "Are",       "Was",       "Were",     "Be",        "Been",     "Am",        "Do",
+              "Does",      "Did",       "Have",     "Has",       "Had",      "Will",      "Would",
+              "Can",       "Could",     "Should",   "May",       "Might",    "Must",      "Shall",
+              "Not",       "No",        "Yes",      "Ok",        "Okay",     "All",       "Any",
+              "Some",      "Each",      "Every",    "New",       "Hi",       "Hello",     "Hey",
+              "Dear",      "Thanks",    "Thank",    "Please",    "Best",     "Regards",   "Cheers",
+              "Sincerely", "Today",     "Tomorrow", "Yesterday", "Other",    "OtherWord", "Monday",
+              "Tuesday",   "Wednesday", "Thursday", "Friday",    "Saturday", "Sunday",    "January",
+              "February",  "March",     "April",    "June",      "July",     "August",    "September",
+              "October",   "November",  "December"})
             set.insert(QString::fromLatin1(w));
         return set;
     }();
@@ -49,8 +57,8 @@ struct Word
 {
     qsizetype start;
     qsizetype end;
-    bool sentenceStart; // first word of the text, of a line, or after . ! ?
-    bool joinedToPrevious; // exactly one space or tab between it and the word before
+    bool sentenceStart;      // first word of the text, of a line, or after . ! ?
+    bool joinedToPrevious;   // exactly one space or tab between it and the word before
     bool lastOnLine = false; // no further word before the next line break
 };
 
@@ -69,7 +77,8 @@ QList<Word> words(const QString& text)
                    (isWordChar(text[end]) ||
                     (isJoiner(text[end]) && end + 1 < text.size() && isWordChar(text[end + 1]))))
                 ++end;
-            // A run of blanks separates labels laid out apart ("Save        Save"), not the parts of one name.
+            // A run of blanks separates labels laid out apart ("Save        Save"), not the parts of one
+            // name.
             out.append({i, end, sentenceStart, onlySpaceSince && spacesSince == 1});
             sentenceStart = false;
             onlySpaceSince = true;
@@ -102,7 +111,9 @@ QStringList nameTokens(const QString& text)
 {
     QStringList tokens;
     const QList<Word> all = words(text);
-    const auto wordAt = [&](qsizetype k) { return QStringView(text).mid(all[k].start, all[k].end - all[k].start); };
+    const auto wordAt = [&](qsizetype k) {
+        return QStringView(text).mid(all[k].start, all[k].end - all[k].start);
+    };
     qsizetype i = 0;
     while (i < all.size()) {
         if (!isCapitalised(wordAt(i))) {
@@ -110,7 +121,8 @@ QStringList nameTokens(const QString& text)
             continue;
         }
         qsizetype runEnd = i;
-        while (runEnd + 1 < all.size() && all[runEnd + 1].joinedToPrevious && isCapitalised(wordAt(runEnd + 1)))
+        while (runEnd + 1 < all.size() && all[runEnd + 1].joinedToPrevious &&
+               isCapitalised(wordAt(runEnd + 1)))
             ++runEnd;
         qsizetype first = i;
         qsizetype last = runEnd;
@@ -122,8 +134,10 @@ QStringList nameTokens(const QString& text)
             const bool wholeLine = all[last].lastOnLine && (first == 0 || all[first - 1].lastOnLine);
             if (!wholeLine || first == last) ++first;
         }
-        while (first <= last && stopWords().contains(wordAt(first).toString())) ++first;
-        while (last >= first && stopWords().contains(wordAt(last).toString())) --last;
+        while (first <= last && stopWords().contains(wordAt(first).toString()))
+            ++first;
+        while (last >= first && stopWords().contains(wordAt(last).toString()))
+            --last;
         if (first <= last) tokens.append(text.mid(all[first].start, all[last].end - all[first].start));
     }
     return tokens;

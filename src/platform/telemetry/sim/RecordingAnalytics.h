@@ -43,7 +43,8 @@ public:
         QMutexLocker lock(&m_mutex);
         m_events.push_back({event, properties, {}});
     }
-    void capture(const QString& event, const QVariantMap& properties, const QVariantMap& userProperties) override
+    void capture(const QString& event, const QVariantMap& properties,
+                 const QVariantMap& userProperties) override
     {
         QMutexLocker lock(&m_mutex);
         m_events.push_back({event, properties, userProperties});

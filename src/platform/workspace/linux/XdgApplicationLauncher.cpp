@@ -18,20 +18,21 @@ bool launchDetached(const QString& program, const QStringList& arguments, const 
     process->setArguments(arguments);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, program, what](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            tlog(QStringLiteral("[Launcher] Could not run %1 for %2").arg(program, what));
-            process->deleteLater();
-        }
-    });
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, program, what](int code, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || code != 0)
-                             tlog(QStringLiteral("[Launcher] %1 failed to open %2 (exit %3)")
-                                      .arg(program, what)
-                                      .arg(code));
-                         process->deleteLater();
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, program, what](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             tlog(QStringLiteral("[Launcher] Could not run %1 for %2").arg(program, what));
+                             process->deleteLater();
+                         }
                      });
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [process, program, what](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0)
+                tlog(
+                    QStringLiteral("[Launcher] %1 failed to open %2 (exit %3)").arg(program, what).arg(code));
+            process->deleteLater();
+        });
     process->start();
     return true;
 }
@@ -48,7 +49,8 @@ QStringList XdgApplicationLauncher::desktopEntryIds(const QString& bundleIdentif
         {QStringLiteral("com.tinyspeck.slackmacgap"),
          {QStringLiteral("slack.desktop"), QStringLiteral("com.slack.Slack.desktop")}},
         {QStringLiteral("com.apple.MobileSMS"), {}},
-        {QStringLiteral("notion.id"), {QStringLiteral("notion-app.desktop"), QStringLiteral("notion.desktop")}},
+        {QStringLiteral("notion.id"),
+         {QStringLiteral("notion-app.desktop"), QStringLiteral("notion.desktop")}},
         {QStringLiteral("com.microsoft.Word"), {}},
         {QStringLiteral("com.apple.Notes"),
          {QStringLiteral("org.gnome.gnote.desktop"), QStringLiteral("gnote.desktop")}},
@@ -72,7 +74,8 @@ QStringList XdgApplicationLauncher::applicationFolders()
     for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts))
         if (QDir::isAbsolutePath(dir)) bases << dir;
     QStringList folders;
-    for (const QString& base : bases) folders << QDir::cleanPath(base + QStringLiteral("/applications"));
+    for (const QString& base : bases)
+        folders << QDir::cleanPath(base + QStringLiteral("/applications"));
     folders.removeDuplicates();
     return folders;
 }

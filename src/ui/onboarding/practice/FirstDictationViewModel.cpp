@@ -22,8 +22,9 @@ void FirstDictationViewModel::setServices(PracticeStepServices* services)
     if (m_services || !services) return;
     m_services = services;
     m_currentHotkey = services->preferences.preferences().hotkeyData;
-    m_observer = services->notifications.addObserver(QString::fromLatin1(Notifications::HotkeyDidChange), this,
-                                                     [this](const QVariantMap&) { handleHotkeyChanged(); });
+    m_observer =
+        services->notifications.addObserver(QString::fromLatin1(Notifications::HotkeyDidChange), this,
+                                            [this](const QVariantMap&) { handleHotkeyChanged(); });
     Q_EMIT servicesChanged();
     Q_EMIT currentHotkeyChanged();
 }
@@ -31,11 +32,13 @@ void FirstDictationViewModel::setServices(PracticeStepServices* services)
 void FirstDictationViewModel::handleHotkeyChanged()
 {
     // The sender may still be saving: read the stored shortcut on the next turn.
-    runOnMain([this] {
-        if (!m_services) return;
-        m_currentHotkey = m_services->preferences.preferences().hotkeyData;
-        Q_EMIT currentHotkeyChanged();
-    }, this);
+    runOnMain(
+        [this] {
+            if (!m_services) return;
+            m_currentHotkey = m_services->preferences.preferences().hotkeyData;
+            Q_EMIT currentHotkeyChanged();
+        },
+        this);
 }
 
 void FirstDictationViewModel::stepAppeared(bool emailStep, QWindow* window)

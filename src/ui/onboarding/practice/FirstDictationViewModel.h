@@ -10,8 +10,6 @@
 
 namespace tarrow {
 
-
-
 // The model of one practice step: the shortcut named in its instruction (reloaded on the next
 // main-loop turn after "HotkeyDidChange"), and what the step does to the key monitor and the
 // window title while it shows.

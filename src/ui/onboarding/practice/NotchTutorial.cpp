@@ -43,13 +43,15 @@ NotchTutorialPanel* NotchTutorial::presentPanel(const Services& services, QList<
     panel->startTimer();
     QPointer<NotchTutorialPanel> guard(panel);
     ScreenService* screens = &services.screens;
-    runOnMain([guard, screens] {
-        if (!guard || guard->closing()) return;
-        const auto screen = screens->mainScreen();
-        if (!screen) return;
-        guard->placeOn(*screen, screen->geometry);
-        guard->showWithoutFocus();
-    }, panel);
+    runOnMain(
+        [guard, screens] {
+            if (!guard || guard->closing()) return;
+            const auto screen = screens->mainScreen();
+            if (!screen) return;
+            guard->placeOn(*screen, screen->geometry);
+            guard->showWithoutFocus();
+        },
+        panel);
     return panel;
 }
 

@@ -9,9 +9,11 @@ namespace tarrow {
 
 namespace {
 
-NotchTutorialAppInfo app(const char* name, const char* icon, const char* bundle, const char* fallback = nullptr)
+NotchTutorialAppInfo app(const char* name, const char* icon, const char* bundle,
+                         const char* fallback = nullptr)
 {
-    NotchTutorialAppInfo info{QString::fromUtf8(name), QString::fromUtf8(icon), QString::fromUtf8(bundle), {}};
+    NotchTutorialAppInfo info{
+        QString::fromUtf8(name), QString::fromUtf8(icon), QString::fromUtf8(bundle), {}};
     if (fallback) info.fallbackURL = QString::fromUtf8(fallback);
     return info;
 }
@@ -23,12 +25,14 @@ const NotchTutorialAppInfo& gmail()
 }
 const NotchTutorialAppInfo& outlook()
 {
-    static const auto a = app("Outlook", "Outlook", "com.microsoft.Outlook", "https://outlook.live.com/mail/");
+    static const auto a =
+        app("Outlook", "Outlook", "com.microsoft.Outlook", "https://outlook.live.com/mail/");
     return a;
 }
 const NotchTutorialAppInfo& superhuman()
 {
-    static const auto a = app("Superhuman", "Superhuman", "com.superhuman.electron", "https://superhuman.com/");
+    static const auto a =
+        app("Superhuman", "Superhuman", "com.superhuman.electron", "https://superhuman.com/");
     return a;
 }
 const NotchTutorialAppInfo& mail()
@@ -78,7 +82,8 @@ std::optional<QUrl> parsedWebAddress(const std::optional<QString>& text)
     if (!text) return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty()) return std::nullopt;
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return std::nullopt;
     return url;
 }
 

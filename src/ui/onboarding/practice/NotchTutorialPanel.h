@@ -4,8 +4,8 @@
 #include "preferences/OnboardingPreferences.h"
 
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 class QQuickItem;
 
@@ -40,8 +40,8 @@ public:
         QString selectedUseCase; // the stored survey answer
     };
 
-    NotchTutorialPanel(QList<TutorialStep> steps, double duration, Content content, OverlayQml& qml, Clock& clock,
-                       ApplicationLauncher& launcher);
+    NotchTutorialPanel(QList<TutorialStep> steps, double duration, Content content, OverlayQml& qml,
+                       Clock& clock, ApplicationLauncher& launcher);
     ~NotchTutorialPanel() override;
 
     double duration() const { return m_duration; }

@@ -23,7 +23,8 @@ QUrl PersonalizationIntro::viewUrl()
 
 void PersonalizationIntro::finish()
 {
-    m_preferences.update([](PersonalizationPreferencesData& data) { data.hasCompletedPersonalizationOnboarding = true; });
+    m_preferences.update(
+        [](PersonalizationPreferencesData& data) { data.hasCompletedPersonalizationOnboarding = true; });
     // A failed save is logged by the store; the screen closes anyway.
     m_preferences.savePreferences();
     m_alerts.dismiss();

@@ -17,8 +17,9 @@ class PracticeStepServices : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application")
 public:
-    PracticeStepServices(UserPreferences& preferences, KeyMonitor& keyMonitor, NotificationCenter& notifications,
-                         PracticeDictation& dictation, QObject* parent = nullptr)
+    PracticeStepServices(UserPreferences& preferences, KeyMonitor& keyMonitor,
+                         NotificationCenter& notifications, PracticeDictation& dictation,
+                         QObject* parent = nullptr)
         : QObject(parent), preferences(preferences), keyMonitor(keyMonitor), notifications(notifications),
           dictation(dictation)
     {

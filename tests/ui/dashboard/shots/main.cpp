@@ -1,14 +1,14 @@
 // Renders the dashboard's pages, cards and overlays in each state into PNG files, for looking at
 // them. Run under a private X server with the GL backend; with --check a blank picture fails.
-#include "../DashboardFixture.h"
 #include "../../dictionary/FakeGlossaryStores.h"
+#include "../DashboardFixture.h"
+#include "../FakeUpdater.h"
+#include "preferences/ConfigManager.h"
 #include "support/GalleryShots.h"
 #include "ui/dashboard/DashboardModels.h"
 #include "ui/dashboard/DashboardViewModel.h"
 #include "ui/dashboard/TranscriptsViewModel.h"
 #include "ui/dictionary/GlossaryViewModel.h"
-#include "preferences/ConfigManager.h"
-#include "../FakeUpdater.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -31,17 +31,17 @@ class ShotServices : public DashboardTest
 {
 public:
     void TestBody() override {}
-    using DashboardTest::analytics;
     using DashboardTest::alerts;
+    using DashboardTest::analytics;
     using DashboardTest::changelog;
     using DashboardTest::checklist;
     using DashboardTest::notifications;
     using DashboardTest::pasteboard;
     using DashboardTest::personalization;
     using DashboardTest::preferences;
+    using DashboardTest::reload;
     using DashboardTest::session;
     using DashboardTest::signIn;
-    using DashboardTest::reload;
     using DashboardTest::store;
     using DashboardTest::urls;
     using DashboardTest::writeTranscript;
@@ -60,7 +60,8 @@ QQuickItem* find(QQuickItem* root, const char* name)
 void click(QQuickView& view, QQuickItem* item)
 {
     if (!item) return;
-    QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    QTest::mouseClick(&view, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
 } // namespace
@@ -78,9 +79,10 @@ int main(int argc, char** argv)
     ShotServices s;
     Clock::setShared(&systemClock);
     FakeGlossaryStores glossary;
-    glossary.personal = {FakeGlossaryStores::item("kubectl", GlossaryItemTag::manual),
-                         FakeGlossaryStores::item("Zed", GlossaryItemTag::autoLearned),
-                         FakeGlossaryStores::item("acme", GlossaryItemTag::manual, QStringLiteral("ACME Corp"))};
+    glossary.personal = {
+        FakeGlossaryStores::item("kubectl", GlossaryItemTag::manual),
+        FakeGlossaryStores::item("Zed", GlossaryItemTag::autoLearned),
+        FakeGlossaryStores::item("acme", GlossaryItemTag::manual, QStringLiteral("ACME Corp"))};
     glossary.team = {FakeGlossaryStores::item("Archers", GlossaryItemTag::team)};
     bool holdRetranscription = true;
     bool failBugReport = false;
@@ -88,27 +90,31 @@ int main(int argc, char** argv)
     ConfigManager config(s.session->backend());
 
     AlertController alerts(systemClock, s.notifications);
-    DashboardModels models({*s.session, *s.preferences, *s.checklist, *s.changelog, *s.personalization, *s.store,
-                            glossary, alerts, s.notifications, s.pasteboard, s.analytics, s.urls, config, systemClock,
-                            [](const ToastRequest&) {},
+    DashboardModels models({*s.session, *s.preferences, *s.checklist, *s.changelog, *s.personalization,
+                            *s.store, glossary, alerts, s.notifications, s.pasteboard, s.analytics, s.urls,
+                            config, systemClock, [](const ToastRequest&) {},
                             [&](TranscriptItem) -> QCoro::Task<> {
-                                while (holdRetranscription) co_await systemClock.sleep(200);
+                                while (holdRetranscription)
+                                    co_await systemClock.sleep(200);
                             },
                             [](ErrorLogEntry) {},
                             [&](QString, Json) -> QCoro::Task<> {
                                 co_await systemClock.sleep(10);
-                                if (failBugReport) throw RuntimeError(QStringLiteral("The network connection was lost."));
+                                if (failBugReport)
+                                    throw RuntimeError(QStringLiteral("The network connection was lost."));
                             },
                             QStringLiteral("Debian GNU/Linux 12 (bookworm)")});
 
     // A history with every kind of row, newest first.
-    s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-000000000001"),
-                      QStringLiteral("Let's move the stand-up to ten tomorrow and ask Priya to bring the numbers."), 900);
+    s.writeTranscript(
+        QStringLiteral("00000000-0000-4000-8000-000000000001"),
+        QStringLiteral("Let's move the stand-up to ten tomorrow and ask Priya to bring the numbers."), 900);
     s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-000000000002"),
                       QStringLiteral("This one is long. ").repeated(14), 800);
     s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-000000000003"),
                       QStringLiteral("First line\nSecond line"), 700);
-    s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-000000000004"), QStringLiteral("ERROR_TRANSCRIBING"), 600);
+    s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-000000000004"),
+                      QStringLiteral("ERROR_TRANSCRIBING"), 600);
     s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-000000000005"), QString(), 500);
     for (int i = 6; i < 14; ++i)
         s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')),
@@ -133,7 +139,8 @@ int main(int argc, char** argv)
         view->setColor(Qt::white);
         view->setSource(QUrl(QStringLiteral("qrc:/Tarrow/DashboardShots/ShotHost.qml")));
         if (!view->rootObject()) {
-            for (const auto& e : view->errors()) std::printf("%s\n", qPrintable(e.toString()));
+            for (const auto& e : view->errors())
+                std::printf("%s\n", qPrintable(e.toString()));
             return std::unique_ptr<QQuickView>();
         }
         view->show();
@@ -159,11 +166,14 @@ int main(int argc, char** argv)
     pause(400);
 
     const std::pair<AnnouncementSeverity, const char*> severities[] = {
-        {AnnouncementSeverity::info, "info"}, {AnnouncementSeverity::warning, "warning"},
-        {AnnouncementSeverity::error, "error"}, {AnnouncementSeverity::success, "success"}};
+        {AnnouncementSeverity::info, "info"},
+        {AnnouncementSeverity::warning, "warning"},
+        {AnnouncementSeverity::error, "error"},
+        {AnnouncementSeverity::success, "success"}};
     for (const auto& [severity, name] : severities) {
         s.session->setAnnouncement(Announcement{
-            QStringLiteral("Scheduled maintenance on **Sunday**. [Read more](https://tarrow.app/status)"), severity});
+            QStringLiteral("Scheduled maintenance on **Sunday**. [Read more](https://tarrow.app/status)"),
+            severity});
         shoot(*view, QStringLiteral("banner-%1").arg(QString::fromLatin1(name)));
     }
     vm->closeAnnouncement();
@@ -200,7 +210,8 @@ int main(int argc, char** argv)
 
     // The help menu's bug report: form, failure, success (choosing an item closes the open menu).
     vm->setShowHelpOptions(true);
-    QMetaObject::invokeMethod(find(dashboard, "helpArea"), "itemChosen", Q_ARG(QString, QStringLiteral("Report a Bug")));
+    QMetaObject::invokeMethod(find(dashboard, "helpArea"), "itemChosen",
+                              Q_ARG(QString, QStringLiteral("Report a Bug")));
     shoot(*view, QStringLiteral("bug-report-form"));
     if (auto* card = find(root, "bugReport"))
         if (auto* bm = card->property("model").value<BugReportViewModel*>()) {
@@ -250,7 +261,8 @@ int main(int argc, char** argv)
     QDir(s.store->folders().transcripts).removeRecursively();
     QDir().mkpath(s.store->folders().transcripts);
     s.reload();
-    for (const auto& item : s.checklist->checklistItems()) s.checklist->markItemCompleted(item.id);
+    for (const auto& item : s.checklist->checklistItems())
+        s.checklist->markItemCompleted(item.id);
     s.session->setVersionState(false, false, std::nullopt, {});
     view.reset();
     view = makeView();
