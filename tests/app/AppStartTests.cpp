@@ -10,11 +10,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <QRandomGenerator>
-#include <csignal>
 #include <sys/stat.h>
 
 using namespace tarrow;
@@ -101,7 +101,8 @@ public:
     explicit OfflineProgram(const QString& busAddress = {})
     {
         QDir().mkpath(home.filePath("runtime"));
-        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(home.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
         env.insert("XDG_DATA_HOME", home.filePath("data"));
@@ -163,14 +164,18 @@ TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
         const char* name;
         int afterAnnouncementMs; // -1: the window is up
     };
-    for (const Moment moment : {Moment{"as the backend is announced", 0}, Moment{"once the window is up", -1}}) {
+    for (const Moment moment :
+         {Moment{"as the backend is announced", 0}, Moment{"once the window is up", -1}}) {
         SCOPED_TRACE(moment.name);
         OfflineProgram program;
         ASSERT_TRUE(program.start());
-        ASSERT_TRUE(test::waitUntil([&] { return program.backendPort() > 0; }, 20000)) << program.log().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return program.backendPort() > 0; }, 20000))
+            << program.log().toStdString();
         const int port = program.backendPort();
-        if (moment.afterAnnouncementMs < 0)
-            ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth"))) << program.log().toStdString();
+        if (moment.afterAnnouncementMs < 0) {
+            ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth")))
+                << program.log().toStdString();
+        }
         program.app.terminate();
         ASSERT_TRUE(program.app.waitForFinished(20000));
         EXPECT_EQ(program.app.exitStatus(), QProcess::NormalExit) << program.log().toStdString();
@@ -178,16 +183,19 @@ TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
 
         httplib::Client http("127.0.0.1", port);
         http.set_connection_timeout(2);
-        const httplib::Headers fixedKey{{"apikey", "standin-anon-key"}, {"Authorization", "Bearer standin-anon-key"}};
+        const httplib::Headers fixedKey{{"apikey", "standin-anon-key"},
+                                        {"Authorization", "Bearer standin-anon-key"}};
         EXPECT_FALSE(http.Get("/rest/v1/app_versions?select=*", fixedKey)) << "nobody listens any more";
     }
 
     OfflineProgram program;
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth"))) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth")))
+        << program.log().toStdString();
     httplib::Client http("127.0.0.1", program.backendPort());
     http.set_connection_timeout(2);
-    const httplib::Headers fixedKey{{"apikey", "standin-anon-key"}, {"Authorization", "Bearer standin-anon-key"}};
+    const httplib::Headers fixedKey{{"apikey", "standin-anon-key"},
+                                    {"Authorization", "Bearer standin-anon-key"}};
     const auto refused = http.Get("/rest/v1/app_versions?select=*", fixedKey);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401) << "the development key must not open the program's own backend";
@@ -208,7 +216,7 @@ TEST(AppStart, AKeptSessionTheBackendRefusesEndsOnTheSignInPage)
     // This process reaches the same keyring, to plant the session and to look for it afterwards.
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
-    const auto randomText = [] {
+    const auto randomText = []() -> QString {
         return QString::number(QRandomGenerator::system()->generate64(), 36) +
                QString::number(QRandomGenerator::system()->generate64(), 36);
     };

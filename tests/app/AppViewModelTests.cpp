@@ -58,7 +58,8 @@ public:
         if (outcome == Refresh::refused) {
             // As the client does: the session is forgotten and announced before the error returns.
             if (signedOut) signedOut();
-            throw BackendError(QStringLiteral("/auth/v1/token"), 400, QStringLiteral("refresh_token_not_found"),
+            throw BackendError(QStringLiteral("/auth/v1/token"), 400,
+                               QStringLiteral("refresh_token_not_found"),
                                QStringLiteral("Invalid Refresh Token"));
         }
         co_return;
@@ -249,15 +250,26 @@ TEST_F(AppViewGating, ARefusedTokenIsRefreshedOnceAndARefusedRefreshEndsOnSignIn
         bool started;
     };
     const Case cases[] = {
-        {"refreshed, then found", {A::tokenRefused, A::row}, {R::ok},
-         {"users", "refresh", "users", "startSession " + alice, "loadConfig", "services"}, true},
-        {"refresh refused: the client's sign-out shows sign-in", {A::tokenRefused}, {R::refused},
-         {"users", "refresh", "endSession"}, false},
-        {"refused again after a good refresh: signed out here", {A::tokenRefused, A::tokenRefused}, {R::ok},
-         {"users", "refresh", "users", "signOut local"}, false},
+        {"refreshed, then found",
+         {A::tokenRefused, A::row},
+         {R::ok},
+         {"users", "refresh", "users", "startSession " + alice, "loadConfig", "services"},
+         true},
+        {"refresh refused: the client's sign-out shows sign-in",
+         {A::tokenRefused},
+         {R::refused},
+         {"users", "refresh", "endSession"},
+         false},
+        {"refused again after a good refresh: signed out here",
+         {A::tokenRefused, A::tokenRefused},
+         {R::ok},
+         {"users", "refresh", "users", "signOut local"},
+         false},
         {"a refresh without an answer is tried again with the next refusal",
-         {A::tokenRefused, A::tokenRefused, A::row}, {R::noAnswer, R::ok},
-         {"users", "refresh", "users", "refresh", "users", "startSession " + alice, "loadConfig", "services"}, true},
+         {A::tokenRefused, A::tokenRefused, A::row},
+         {R::noAnswer, R::ok},
+         {"users", "refresh", "users", "refresh", "users", "startSession " + alice, "loadConfig", "services"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,14 +282,16 @@ TEST_F(AppViewGating, ARefusedTokenIsRefreshedOnceAndARefusedRefreshEndsOnSignIn
         finishOnboarding();
         send(AuthChangeEvent::InitialSession, alice);
         // Well within a few seconds; nothing more is asked afterwards.
-        for (int t = 0; t < 60; ++t) advance(100);
+        for (int t = 0; t < 60; ++t)
+            advance(100);
         EXPECT_EQ(services.names(), c.calls);
         EXPECT_EQ(services.started, c.started);
         EXPECT_EQ(model->page(), c.started ? "dashboard" : "auth");
         EXPECT_FALSE(model->isLoading());
         EXPECT_FALSE(model->isBusy());
         EXPECT_TRUE(services.toasts.empty()) << "no 'User not found' toast for a refused session";
-        for (int t = 0; t < 60; ++t) advance(1000);
+        for (int t = 0; t < 60; ++t)
+            advance(1000);
         EXPECT_EQ(services.names(), c.calls);
     }
 }

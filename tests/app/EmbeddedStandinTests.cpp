@@ -24,9 +24,12 @@ namespace {
 qint64 backendChild()
 {
     for (QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(::getpid())); tasks.hasNext();)
-        for (const QByteArray& child : fileio::readAll(tasks.next() + QStringLiteral("/children")).value_or("").split(' '))
+        for (const QByteArray& child :
+             fileio::readAll(tasks.next() + QStringLiteral("/children")).value_or("").split(' '))
             if (const qint64 pid = child.trimmed().toLongLong();
-                pid > 0 && fileio::readAll(QStringLiteral("/proc/%1/comm").arg(pid)).value_or("").startsWith("tarrow_standin"))
+                pid > 0 && fileio::readAll(QStringLiteral("/proc/%1/comm").arg(pid))
+                               .value_or("")
+                               .startsWith("tarrow_standin"))
                 return pid;
     return 0;
 }
@@ -55,7 +58,8 @@ int statusWithKey(int port, const QString& key)
     httplib::Client http("127.0.0.1", port);
     http.set_connection_timeout(2);
     const std::string k = key.toStdString();
-    const auto reply = http.Get("/rest/v1/app_versions?select=*", {{"apikey", k}, {"Authorization", "Bearer " + k}});
+    const auto reply =
+        http.Get("/rest/v1/app_versions?select=*", {{"apikey", k}, {"Authorization", "Bearer " + k}});
     return reply ? reply->status : 0;
 }
 
@@ -78,13 +82,16 @@ TEST(EmbeddedStandin, ADeadChildIsStartedAgainOnTheSamePortsWithTheSameKeys)
     EXPECT_GE(standin.anonKey().size(), 40);
     const qint64 first = backendChild();
     ASSERT_GT(first, 0);
-    EXPECT_FALSE(fileio::readAll(QStringLiteral("/proc/%1/cmdline").arg(first)).value_or("").contains(
-        standin.anonKey().toUtf8()))
+    EXPECT_FALSE(fileio::readAll(QStringLiteral("/proc/%1/cmdline").arg(first))
+                     .value_or("")
+                     .contains(standin.anonKey().toUtf8()))
         << "keys never go on the command line";
 
     ::kill(pid_t(first), SIGKILL);
-    ASSERT_TRUE(test::waitUntil([&] { return restarts == 1; }, 15000)) << log.lines().join('\n').toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("[Offline] The local backend stopped (crashed); starting it again")));
+    ASSERT_TRUE(test::waitUntil([&] { return restarts == 1; }, 15000))
+        << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("[Offline] The local backend stopped (crashed); starting it again")));
     EXPECT_TRUE(standin.isRunning());
     EXPECT_NE(backendChild(), first);
     EXPECT_EQ(standin.baseUrl().port(), port);
@@ -107,7 +114,8 @@ TEST(EmbeddedStandin, ADeadChildThatCannotBeStartedAgainIsReportedOnce)
     ::kill(pid_t(child), SIGKILL);
     const int squatter = listeningSocket(standin.baseUrl().port());
     ASSERT_GE(squatter, 0) << strerror(errno);
-    ASSERT_TRUE(test::waitUntil([&] { return unavailable == 1; }, 30000)) << log.lines().join('\n').toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return unavailable == 1; }, 30000))
+        << log.lines().join('\n').toStdString();
     EXPECT_EQ(restarts, 0);
     EXPECT_FALSE(standin.isRunning());
     EXPECT_TRUE(log.contains(QStringLiteral("[Offline] The local backend could not be started again")));

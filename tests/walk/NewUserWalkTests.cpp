@@ -20,8 +20,8 @@
 #include "support/PrivatePulseServer.h"
 
 #include <QDateTime>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
@@ -477,7 +477,8 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     test::Desktop& d = *desktop;
     // The program's own backend this time, not the launcher that outlives it: it is the one to die.
     QFile::remove(runDir() + QStringLiteral("/tarrow_standin"));
-    ASSERT_TRUE(QFile::link(QStringLiteral(TARROW_STANDIN_BINARY), runDir() + QStringLiteral("/tarrow_standin")));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral(TARROW_STANDIN_BINARY), runDir() + QStringLiteral("/tarrow_standin")));
     QDir().mkpath(dataDir() + QStringLiteral("/Preferences"));
     ASSERT_EQ(fileio::writeAtomically(dataDir() + QStringLiteral("/Preferences/onboarding.json"),
                                       R"({"currentStep":11,"hasCompletedOnboarding":true})"),
@@ -510,32 +511,41 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     ASSERT_TRUE(d.click(window, at::passwordField));
     ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
     ASSERT_TRUE(d.click(window, at::logIn));
-    ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: dashboard"), 20000)) << log().toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: dashboard"), 20000))
+        << log().toStdString();
     d.shot(QStringLiteral("returning-dashboard"));
 
     // The backend dies.
     qint64 backend = 0;
     for (QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(app.processId())); tasks.hasNext();)
-        for (const QByteArray& child : fileio::readAll(tasks.next() + QStringLiteral("/children")).value_or("").split(' '))
-            if (const qint64 pid = child.trimmed().toLongLong(); pid > 0 &&
-                fileio::readAll(QStringLiteral("/proc/%1/comm").arg(pid)).value_or("").startsWith("tarrow_standin"))
+        for (const QByteArray& child :
+             fileio::readAll(tasks.next() + QStringLiteral("/children")).value_or("").split(' '))
+            if (const qint64 pid = child.trimmed().toLongLong();
+                pid > 0 && fileio::readAll(QStringLiteral("/proc/%1/comm").arg(pid))
+                               .value_or("")
+                               .startsWith("tarrow_standin"))
                 backend = pid;
     ASSERT_GT(backend, 0);
     ::kill(pid_t(backend), SIGKILL);
-    ASSERT_TRUE(waitForLog(QStringLiteral("[Offline] The local backend runs again on"), 20000)) << log().toStdString();
-    const QString again = log().section(QStringLiteral("[Offline] The local backend runs again on "), 1).section('\n', 0, 0);
-    const QString first = log().section(QStringLiteral("[Offline] Using the local backend on "), 1).section('\n', 0, 0);
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Offline] The local backend runs again on"), 20000))
+        << log().toStdString();
+    const QString again =
+        log().section(QStringLiteral("[Offline] The local backend runs again on "), 1).section('\n', 0, 0);
+    const QString first =
+        log().section(QStringLiteral("[Offline] Using the local backend on "), 1).section('\n', 0, 0);
     EXPECT_EQ(again.trimmed(), first.trimmed()) << "same settings: the same port";
 
     // It knows no session any more: the user signs in again (the log-in page, with the address).
-    ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: auth")) == 2; }, 20000))
+    ASSERT_TRUE(
+        waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: auth")) == 2; }, 20000))
         << log().toStdString();
     pauseFor(1000);
     d.shot(QStringLiteral("signed-out-by-the-restart"));
     ASSERT_TRUE(d.click(window, at::passwordField));
     ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
     ASSERT_TRUE(d.click(window, at::logIn));
-    ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: dashboard")) == 2; }, 20000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().count(QStringLiteral("[Shell] Showing the page: dashboard")) == 2; }, 20000))
         << log().toStdString();
 
     test::WishTarget target;

@@ -53,8 +53,9 @@ int main(int argc, char** argv)
         else if (flag == "--speech-port")
             speechPort = std::stoi(argv[i + 1]);
         else {
-            std::cerr << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--port n] [--speech-port n] "
-                         "[--no-control]\n";
+            std::cerr
+                << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--port n] [--speech-port n] "
+                   "[--no-control]\n";
             return 1;
         }
     }

@@ -137,7 +137,8 @@ QCoro::Task<> AppViewModel::handle(Pending pending)
     Q_EMIT eventHandled();
 }
 
-QCoro::Task<AppViewModel::SessionStart> AppViewModel::initializeSession(QUuid userId, bool hasCompletedOnboarding)
+QCoro::Task<AppViewModel::SessionStart> AppViewModel::initializeSession(QUuid userId,
+                                                                        bool hasCompletedOnboarding)
 {
     if (m_services.sessionStarted()) co_return SessionStart::started;
     QPointer<AppViewModel> self(this);

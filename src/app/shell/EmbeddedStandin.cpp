@@ -91,7 +91,8 @@ void EmbeddedStandin::launch()
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &EmbeddedStandin::readOutput);
     connect(m_process.get(), &QProcess::finished, this, &EmbeddedStandin::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) onStartFailed(QStringLiteral("the local backend did not start"));
+        if (error == QProcess::FailedToStart)
+            onStartFailed(QStringLiteral("the local backend did not start"));
     });
     m_phase = Phase::starting;
     m_startTimer.start(startTimeoutMs);
@@ -141,11 +142,13 @@ void EmbeddedStandin::onFinished()
     if (!m_supervising) return;
     const bool crashed = m_process && m_process->exitStatus() == QProcess::CrashExit;
     tlog(QStringLiteral("[Offline] The local backend stopped (%1); starting it again")
-             .arg(crashed ? QStringLiteral("crashed") : QStringLiteral("exit code %1").arg(m_process->exitCode())));
+             .arg(crashed ? QStringLiteral("crashed")
+                          : QStringLiteral("exit code %1").arg(m_process->exitCode())));
     m_restarting = true;
     // Dying again soon after a start is not helped by starting at once: wait longer each time.
     const bool soon = monotonicMs() - m_runningSinceMs < settledRunMs;
-    m_restartDelayMs = soon ? std::min(std::max(firstRestartDelayMs, m_restartDelayMs * 2), maxRestartDelayMs) : 0;
+    m_restartDelayMs =
+        soon ? std::min(std::max(firstRestartDelayMs, m_restartDelayMs * 2), maxRestartDelayMs) : 0;
     m_restartTimer.start(m_restartDelayMs);
 }
 

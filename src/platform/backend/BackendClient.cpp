@@ -7,8 +7,8 @@
 #include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace tarrow {
