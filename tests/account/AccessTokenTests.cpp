@@ -96,7 +96,9 @@ TEST_F(AccessTokenTest, TransportFailuresAreRetriedThenOnlyLogged)
     dropped.drop = true;
     standin.setFault(dropped);
     clock.advance(600'000);
-    ASSERT_TRUE(pump([&] { return log.contains(QStringLiteral("Session refresh failed: ")); }));
+    // Each attempt resends a request that got no answer for a few real seconds (inside the server's
+    // reuse interval) before it counts as failed.
+    ASSERT_TRUE(pump([&] { return log.contains(QStringLiteral("Session refresh failed: ")); }, 50, 6000));
     EXPECT_TRUE(log.contains(QStringLiteral("Attempt 1 failed, retrying in 2.0 seconds...")));
     EXPECT_TRUE(log.contains(QStringLiteral("Attempt 2 failed, retrying in 4.0 seconds...")));
     EXPECT_TRUE(log.contains(QStringLiteral("Final attempt (3) failed: ")));
