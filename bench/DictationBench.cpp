@@ -42,6 +42,7 @@
 #include "preferences/LanguageConversionManager.h"
 #include "preferences/PersonalizationPreferences.h"
 #include "preferences/UserPreferences.h"
+#include "support/MachineLoad.h"
 #include "support/PrivatePulseServer.h"
 
 #include <QCoreApplication>
@@ -259,32 +260,6 @@ Road::Road(AudioHardware* realHardware)
 
 Road* g_road = nullptr;
 
-// One busy thread per core, as a parallel compile keeps the machine.
-class MachineLoad
-{
-public:
-    explicit MachineLoad(bool on)
-    {
-        for (unsigned i = 0; on && i < std::thread::hardware_concurrency(); ++i)
-            m_threads.emplace_back([this] {
-                volatile double x = 1;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    for (int k = 0; k < 10000; ++k)
-                        x = x * 1.0000001 + 1e-9;
-            });
-    }
-    ~MachineLoad()
-    {
-        m_stop = true;
-        for (auto& t : m_threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
-
 void pressOnPulseAudio(benchmark::State& state)
 {
     if (!qEnvironmentVariableIsSet("TARROW_BENCH_PULSE") || !test::PrivatePulseServer::available()) {
@@ -308,7 +283,7 @@ void pressOnPulseAudio(benchmark::State& state)
     for (int i = 0; i < 100 && !hardware->isConnected(); ++i)
         QThread::msleep(20);
     auto road = std::make_unique<Road>(hardware.get());
-    MachineLoad load(state.range(0) != 0);
+    test::MachineLoad load(state.range(0) != 0);
     QElapsedTimer t;
     std::atomic<qint64> firstBufferNs{-1};
     qint64 notchNs = -1;

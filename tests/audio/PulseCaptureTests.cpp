@@ -5,7 +5,9 @@
 #include "audio/devices/IdentifiableAudioDevice.h"
 #include "audio/recording/OpusRecorder2.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
+#include "support/MachineLoad.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHelpers.h"
 
@@ -30,32 +32,6 @@ using namespace tarrow;
 namespace {
 
 constexpr double kTone = 440.0;
-
-// One busy thread per core for the length of a test.
-class MachineLoad
-{
-public:
-    MachineLoad()
-    {
-        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
-            m_threads.emplace_back([this] {
-                volatile double x = 1;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    for (int k = 0; k < 10000; ++k)
-                        x = x * 1.0000001 + 1e-9;
-            });
-    }
-    ~MachineLoad()
-    {
-        m_stop = true;
-        for (auto& t : m_threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
 
 QByteArray toneBytes(int rate, double seconds)
 {
@@ -197,7 +173,8 @@ protected:
     void makeRecorder(std::optional<IdentifiableAudioDevice> input)
     {
         recorder = std::make_unique<OpusRecorder2>(
-            OpusRecorder2::Dependencies{*hardware, [input] { return input; }, [] { return false; }, {}});
+            OpusRecorder2::Dependencies{*hardware, [input] { return input; }, [] { return false; }, {}},
+            std::make_unique<OpusRecorder>(), clock);
     }
     static void spin(int ms)
     {
@@ -216,6 +193,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<test::PrivatePulseServer> server;
     std::unique_ptr<PulseAudioHardware> hardware;
+    SystemClock clock;
     std::unique_ptr<OpusRecorder2> recorder;
 };
 
@@ -254,7 +232,7 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
         makeRecorder(IdentifiableAudioDevice::defaultInput());
         spin(300);
 
-        MachineLoad load;
+        test::MachineLoad load;
         int failed = 0;
         for (int i = 0; i < 10; ++i) {
             auto heard = std::make_shared<Heard>();
