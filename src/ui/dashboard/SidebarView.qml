@@ -1,10 +1,10 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Tarrow.Components
 import Tarrow.Dashboard
 
+// Not "Bound": some of its components are instantiated outside this file.
 // The dashboard's page switcher: logo, pages, badges, "Fast Dictation", update banner, bottom pages.
 Rectangle {
     id: root

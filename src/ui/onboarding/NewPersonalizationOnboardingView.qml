@@ -1,10 +1,10 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Onboarding
 import Tarrow.Settings
 
+// Not "Bound": some of its components are instantiated outside this file.
 // The three style pages (work messages, e-mail, casual messages): logos, a two-line question, the
 // category's cards; the bar is disabled until a card is chosen. `ended` after the last Next.
 Item {

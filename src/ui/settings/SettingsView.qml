@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
@@ -7,6 +6,7 @@ import Tarrow.Components
 import Tarrow.Overlay
 import Tarrow.HotkeyRecorder
 
+// Not "Bound": some of its components are instantiated outside this file.
 // The settings page: five tabs on the left, the rows of the selected one on the right.
 Item {
     id: root
