@@ -3,6 +3,7 @@
 #include "XvfbServer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/workspace/linux/X11Workspace.h"
+#include "support/MissingTool.h"
 #include "support/TestHelpers.h"
 
 #include <QDBusConnection>
@@ -67,4 +68,3 @@ TEST(SessionLockTest, LockedHintIsFollowedFromLogind)
 } // namespace tarrow::test
 
 #include "SessionLockTest.moc"
-#include "support/MissingTool.h"
