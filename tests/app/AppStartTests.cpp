@@ -2,6 +2,7 @@
 #include "platform/backend/KeychainSessionStore.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
+#include "support/MissingTool.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestHelpers.h"
 
@@ -210,14 +211,14 @@ TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
 TEST(AppStart, AKeptSessionTheBackendRefusesEndsOnTheSignInPage)
 {
     if (!test::hasPrograms({"dbus-daemon", "gnome-keyring-daemon"}))
-        GTEST_SKIP() << "needs dbus-daemon and gnome-keyring-daemon";
+        TARROW_MISSING_TOOL() << "needs dbus-daemon and gnome-keyring-daemon";
     test::SessionBus bus;
     ASSERT_TRUE(bus.start());
     ASSERT_TRUE(bus.unlockKeyring());
     // This process reaches the same keyring, to plant the session and to look for it afterwards.
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
-    const auto randomText = [] {
+    const auto randomText = []() -> QString {
         return QString::number(QRandomGenerator::system()->generate64(), 36) +
                QString::number(QRandomGenerator::system()->generate64(), 36);
     };

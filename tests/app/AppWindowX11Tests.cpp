@@ -1,6 +1,7 @@
 // The real program on a private X server with openbox: the fixed-size window's hints, and a window
 // destroyed from outside that "Open Dashboard" (here: a second start) brings back.
 #include "platform/input/XvfbServer.h"
+#include "support/MissingTool.h"
 #include "support/TestHelpers.h"
 #include "support/ThirdPartyX11.h"
 
@@ -36,7 +37,7 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& home, const QByteArr
 TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
 {
     if (!XvfbServer::available() || !hasPrograms({"openbox", "xdotool", "xprop"}))
-        GTEST_SKIP() << "needs Xvfb, openbox, xdotool and xprop";
+        TARROW_MISSING_TOOL() << "needs Xvfb, openbox, xdotool and xprop";
     XvfbServer x;
     ASSERT_TRUE(x.start());
     Openbox openbox;

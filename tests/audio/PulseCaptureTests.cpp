@@ -8,6 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 #include "support/MachineLoad.h"
+#include "support/MissingTool.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHelpers.h"
 
@@ -59,6 +60,21 @@ public:
                          QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(rate),
                          QStringLiteral("--channels=1"), file});
         m_process.waitForStarted(5000);
+    }
+    // Until the server plays into the sink: before that its monitor has nothing to hand out.
+    bool waitUntilPlaying(const QString& sink, int ms)
+    {
+        return test::waitUntil(
+            [&] {
+                QProcess pactl;
+                pactl.start(QStringLiteral("pactl"),
+                            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+                pactl.waitForFinished(2000);
+                for (const QByteArray& line : pactl.readAllStandardOutput().split('\n'))
+                    if (line.contains(sink.toUtf8()) && line.contains("RUNNING")) return true;
+                return false;
+            },
+            ms);
     }
     ~Player()
     {
@@ -223,14 +239,28 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         if (!startServer(kind.modules + QStringLiteral("set-default-source mic\n")))
-            GTEST_SKIP() << "no pulseaudio";
+            TARROW_MISSING_TOOL() << "no pulseaudio";
         std::unique_ptr<PipeFeeder> feeder;
         std::unique_ptr<Player> player;
         if (QByteArray(kind.name) == "pipe") feeder = std::make_unique<PipeFeeder>(fifo, 48000);
         if (QByteArray(kind.name) == "monitor")
             player = std::make_unique<Player>(dir.path(), QStringLiteral("feed"), 48000);
+        if (player)
+            ASSERT_TRUE(player->waitUntilPlaying(QStringLiteral("feed"), 10000)) << "pacat never played";
         makeRecorder(IdentifiableAudioDevice::defaultInput());
         spin(300);
+        // A remapped monitor hands out nothing until its master has run for a moment after the
+        // server's start: one warm-up recording that hears it, before the holds are counted.
+        if (player) {
+            bool warm = false;
+            for (int attempt = 0; attempt < 5 && !warm; ++attempt) {
+                recorder->startRecording(dir.filePath(QStringLiteral("warm-%1.opus").arg(attempt)), {},
+                                         [](bool) {}, {});
+                spin(1000);
+                warm = recorder->stopRecording().success;
+            }
+            ASSERT_TRUE(warm) << "the monitor never delivered";
+        }
 
         test::MachineLoad load;
         int failed = 0;
@@ -284,7 +314,7 @@ TEST_F(PulseCapture, ChosenMicrophoneThatGoesAwayGivesWayToTheDefault)
                                // its device goes
                                "load-module module-cli-protocol-unix socket=") +
                 cliSocket + QStringLiteral("\n")))
-            GTEST_SKIP() << "no pulseaudio";
+            TARROW_MISSING_TOOL() << "no pulseaudio";
         const QString module = test::PrivatePulseServer::pactlOutput(
                                    {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
                                     QStringLiteral("master=micfeed.monitor"),

@@ -105,8 +105,9 @@ TEST(AtspiReadTest, EmojiBeforeTheCaretIsCleanedWithoutMovingIt)
     // still counts when the caret's place is found. (A symbol of the first plane: Qt's bridge
     // counts UTF-16 units where AT-SPI means code points.)
     if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
-        GTEST_SKIP() << "no Xvfb or dbus-daemon";
-    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
+        TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        TARROW_MISSING_TOOL() << "no AT-SPI bus";
 
     const QString text = QStringLiteral("emoji \u2714 zAB");
     const QString caret = QString::number(text.indexOf(QLatin1Char('B')));

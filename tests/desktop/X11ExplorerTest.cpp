@@ -180,8 +180,9 @@ TEST_P(X11ExplorerTest, DictationIntoTheEditorSelectsTheFileItMentionsThroughThe
 TEST(X11GeneralExplorerTest, GlossaryHoldsTheNamesShowingAndOnlyThose)
 {
     if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
-        GTEST_SKIP() << "no Xvfb or dbus-daemon";
-    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) GTEST_SKIP() << "no AT-SPI bus";
+        TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        TARROW_MISSING_TOOL() << "no AT-SPI bus";
     TreeTargetProcess target;
     ASSERT_TRUE(target.start({QStringLiteral("Editor")}));
     markActive(X11TestEnvironment::xserver->display(), target.window(), true);

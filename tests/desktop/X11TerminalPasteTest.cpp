@@ -8,6 +8,7 @@
 #include "platform/input/linux/X11InputPlatform.h"
 #include "platform/pasteboard/linux/QtPasteboard.h"
 #include "platform/workspace/linux/X11Workspace.h"
+#include "support/MissingTool.h"
 #include "support/ThirdPartyX11.h"
 
 #include <QClipboard>
@@ -59,9 +60,9 @@ class X11TerminalPasteTest : public ::testing::TestWithParam<Terminal>
 protected:
     void SetUp() override
     {
-        if (!X11TestEnvironment::xserver) GTEST_SKIP() << "Xvfb is not available";
+        if (!X11TestEnvironment::xserver) TARROW_MISSING_TOOL() << "Xvfb is not available";
         if (!hasPrograms({"openbox", "xprop", QString::fromLatin1(GetParam().program)}))
-            GTEST_SKIP() << "needs openbox, xprop and " << GetParam().program;
+            TARROW_MISSING_TOOL() << "needs openbox, xprop and " << GetParam().program;
         display = X11TestEnvironment::xserver->display();
         ASSERT_TRUE(wm.start(display));
         ASSERT_TRUE(dir.isValid());

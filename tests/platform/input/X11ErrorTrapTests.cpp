@@ -52,7 +52,7 @@ TEST(X11ErrorTrap, CountsItsOwnErrorsAndLeavesALaterHandlerInPlace)
 
 TEST(X11ErrorTrap, AClipboardSnapshotOnAWorkerLeavesOtherConnectionsErrorsWhereTheyBelong)
 {
-    if (!test::XvfbServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!test::XvfbServer::available()) TARROW_MISSING_TOOL() << "Xvfb is not installed";
     test::XvfbServer server;
     ASSERT_TRUE(server.start());
     X11Display trapped(server.display());

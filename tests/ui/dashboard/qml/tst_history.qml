@@ -143,10 +143,10 @@ TestCase {
         verify(!alerts.isPresented)
         Services.pump()
         tryCompare(h.model, "transcriptCount", 2)
-        tryVerify(() => list.itemAtIndex(1) !== null)
-        const left = [list.itemAtIndex(0).transcriptId, list.itemAtIndex(1).transcriptId]
-        verify(left.indexOf(firstId) >= 0)
-        verify(left.indexOf(secondId) < 0, "the asked-for row is gone")
+        // Rows are removed in place now (no reset): the removed row's delegate may leave a frame later.
+        const shown = () => [0, 1].map(i => list.itemAtIndex(i) ? list.itemAtIndex(i).transcriptId : "")
+        tryVerify(() => shown().indexOf(secondId) < 0 && shown().indexOf(firstId) >= 0, 5000,
+                  "the asked-for row is gone")
         Services.advance(400)
         Services.pump()
     }
