@@ -251,7 +251,7 @@ const QPoint startNow{127, 567};
 // The tutorial popover hangs from the top centre of the screen; its button sits bottom right.
 const QPoint tutorialButton{775, 172};
 // Home: the first history row's actions and the delete confirmation.
-const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{457, 304}, firstRowDelete{497, 304},
+const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{471, 304}, firstRowDelete{513, 304},
     confirmDelete{573, 363};
 // The tray icon (trayer, top right) and the last entry of its menu.
 const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207};
