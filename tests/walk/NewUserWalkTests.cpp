@@ -200,6 +200,12 @@ cat > /dev/null
         return QDir(dataDir() + QStringLiteral("/Transcripts"))
             .entryList({QStringLiteral("*.json")}, QDir::Files);
     }
+    // waitForFinished() is false for a process whose end an earlier event loop already saw.
+    bool programEnded(int timeoutMs)
+    {
+        return app.state() == QProcess::NotRunning || app.waitForFinished(timeoutMs);
+    }
+
     // Waits for one more saved transcript than `before`; its id and text.
     std::optional<std::pair<QString, QString>> newTranscript(const QStringList& before, int timeoutMs = 20000)
     {
@@ -467,7 +473,7 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     d.shot(QStringLiteral("tray-menu"));
     const QDateTime quitAt = QDateTime::currentDateTimeUtc();
     ASSERT_TRUE(d.clickScreen(at::quitTarrow, 1, 0));
-    ASSERT_TRUE(app.waitForFinished(10000)) << "Quit Tarrow did not end the program";
+    ASSERT_TRUE(programEnded(10000)) << "Quit Tarrow did not end the program";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(log().contains(QStringLiteral("Ending session - Length:")));
@@ -571,8 +577,10 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
 
     test::WishTarget target;
     ASSERT_TRUE(target.start(display, QStringLiteral("Walk target")));
+    // The first walk's transcripts are still in the shared data folder.
+    const QStringList earlier = transcriptFiles();
     ASSERT_TRUE(d.holdHotkey(2000));
-    const auto dictated = newTranscript({});
+    const auto dictated = newTranscript(earlier);
     ASSERT_TRUE(dictated) << log().toStdString();
     EXPECT_EQ(dictated->second, QString::fromLatin1(kStandinText));
     EXPECT_TRUE(waitUntil([&] { return target.text().contains(QString::fromLatin1(kStandinText)); }, 5000))
@@ -580,7 +588,7 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     d.shot(QStringLiteral("dictated-after-the-restart"));
 
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(programEnded(10000));
     EXPECT_EQ(app.exitCode(), 0);
 }
 
