@@ -143,19 +143,23 @@ Item {
                 }
             }
 
-            // The elapsed share of the time, growing from the left along the bottom edge.
+            // The elapsed share of the time, growing from the left along the bottom edge. It lies
+            // inside the border and follows the inner rounded corners, so the outline stays whole.
             Item {
                 objectName: "progressBar"
-                y: card.height - 3
-                width: card.width * (1 - root.viewModel.progress)
+                readonly property real inset: card.border.width
+                x: inset
+                y: card.height - inset - height
+                width: (card.width - 2 * inset) * (1 - root.viewModel.progress)
                 height: 3
                 clip: true
                 Behavior on width { NumberAnimation { duration: 50; easing.type: Easing.Linear } }
                 Rectangle {
-                    y: -13
-                    width: card.width
-                    height: 16
-                    radius: 8
+                    objectName: "progressFill"
+                    y: parent.height - height
+                    width: card.width - 2 * parent.inset
+                    height: 2 * radius
+                    radius: card.radius - parent.inset
                     color: Theme.withOpacity(Theme.black, 0.3)
                 }
             }

@@ -203,6 +203,33 @@ TEST_F(BarToast, DrainsOverItsDurationThenSlidesOutFadesAndIsReleased)
     EXPECT_FALSE(panel) << "ordered out and released";
 }
 
+// The countdown bar lies inside the card's 1-point border and follows its inner corners, from the
+// first step to the full width: drawn over the border it showed as a grey bar under the card.
+TEST_F(BarToast, TheCountdownBarStaysInsideTheRoundedBorder)
+{
+    NewToastPanel* panel = present(5);
+    QQuickItem* card = find(panel, "card");
+    QQuickItem* bar = find(panel, "progressBar");
+    QQuickItem* fill = find(panel, "progressFill");
+    ASSERT_TRUE(card && bar && fill);
+    const double border = card->property("border").value<QObject*>()->property("width").toDouble();
+    ASSERT_EQ(border, 1);
+    for (const qint64 step : {250, 2250, 2450}) {
+        advance(step);
+        SCOPED_TRACE(panel->viewModel()->progress());
+        const QRectF r = bar->mapRectToItem(card, QRectF(0, 0, bar->width(), bar->height()));
+        EXPECT_GE(r.left(), border);
+        EXPECT_LE(r.right(), card->width() - border + 0.01);
+        EXPECT_DOUBLE_EQ(r.bottom(), card->height() - border);
+        EXPECT_EQ(r.height(), 3);
+        EXPECT_TRUE(bar->clip());
+        EXPECT_EQ(fill->property("radius").toDouble(), card->property("radius").toDouble() - border);
+        EXPECT_EQ(fill->width(), card->width() - 2 * border);
+    }
+    EXPECT_TRUE(waitUntil([&] { return std::abs(bar->width() - 0.99 * (card->width() - 2 * border)) < 0.5; }))
+        << "nearly the inner width just before expiry, not " << bar->width();
+}
+
 TEST_F(BarToast, AZeroDurationClosesAtTheFirstTick)
 {
     NewToastPanel* panel = present(0);
