@@ -44,7 +44,7 @@ TEST_F(NotchInfo, ShowsTitleOnlyInARowFortyTall)
     settle();
     QQuickItem* view = hosted(*info);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->implicitHeight(), 40);
+    EXPECT_EQ(child(view, "infoRow")->height(), 40);
     EXPECT_FALSE(child(view, "infoIcon")->isVisible());
     EXPECT_FALSE(child(view, "infoDescription")->isVisible());
     EXPECT_EQ(child(view, "infoTitle")->property("text").toString(), "Saved");
@@ -52,16 +52,18 @@ TEST_F(NotchInfo, ShowsTitleOnlyInARowFortyTall)
     EXPECT_FALSE(info->notch().isVisible());
 }
 
-// The message's row is 40 tall, but never taller than the notch it is shown in: under a thin top
-// panel (or none, which gives the 32-tall least notch) the row and its square icon shrink, so the
-// progress ring lies wholly inside the notch instead of being cut off at its bottom.
-TEST_F(NotchInfo, RowAndIconFitInAThinNotch)
+// The message's row is 40 tall, but never taller than the notch it is shown in less a clear margin
+// above and below: under a thin top panel (or none, which gives the 32-tall least notch) the row and
+// its square icon shrink, so the progress ring and the description's descenders stay off the
+// notch's bottom edge instead of being cut by it or touching it.
+TEST_F(NotchInfo, RowAndIconFitInAThinNotchWithAMargin)
 {
     const struct
     {
         int panel;
         double notchHeight;
     } cases[] = {{0, 32}, {24, 32}, {36, 36}, {40, 40}, {56, 56}};
+    const double margin = 3;
     NotchProgress progress;
     progress.setValue(0.5);
     for (const auto& c : cases) {
@@ -74,22 +76,21 @@ TEST_F(NotchInfo, RowAndIconFitInAThinNotch)
         ASSERT_EQ(info->notch().notchSize().height(), c.notchHeight);
         QQuickItem* view = hosted(*info);
         ASSERT_NE(view, nullptr);
-        const double row = std::min(40.0, c.notchHeight);
-        EXPECT_EQ(view->height(), row);
+        const double row = std::min(40.0, c.notchHeight - 2 * margin);
         QQuickItem* ring = child(view, "progressRing");
         ASSERT_NE(ring, nullptr);
         EXPECT_EQ(ring->width(), row);
         EXPECT_EQ(ring->height(), row);
-        // Inside the card, which shows only the notch's height.
+        // Inside the card, which shows only the notch's height, with the margin below.
         QQuickItem* container = info->notch().rootView()->property("container").value<QQuickItem*>();
         const QRectF card = container->property("cardRect").toRectF();
         const QRectF ringRect = ring->mapRectToItem(container, QRectF(0, 0, ring->width(), ring->height()));
-        EXPECT_GE(ringRect.top(), card.top() - 0.01);
-        EXPECT_LE(ringRect.bottom(), card.top() + c.notchHeight + 0.01);
-        QQuickItem* text = child(view, "infoTitle")->parentItem();
+        EXPECT_GE(ringRect.top(), card.top() + margin - 0.01);
+        EXPECT_LE(ringRect.bottom(), card.top() + c.notchHeight - margin + 0.01);
+        QQuickItem* text = child(view, "infoText");
         const QRectF textRect = text->mapRectToItem(container, QRectF(0, 0, text->width(), text->height()));
-        EXPECT_GE(textRect.top(), card.top() - 0.01) << "title and description fit too";
-        EXPECT_LE(textRect.bottom(), card.top() + c.notchHeight + 0.01);
+        EXPECT_GE(textRect.top(), card.top() + 1) << "title and description fit too";
+        EXPECT_LE(textRect.bottom(), card.top() + c.notchHeight - 1) << "descenders clear the edge";
         info.reset();
         settle();
     }

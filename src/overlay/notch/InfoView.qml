@@ -16,18 +16,23 @@ Item {
         ? Qt.rgba(info.textColor.r, info.textColor.g, info.textColor.b, info.textColor.a * 0.5)
         : Qt.rgba(1, 1, 1, notchStyle.isNotch ? 0.5 : 0.55)
 
-    // The height of the notch the message is shown in: a top panel thinner than 40 would cut off
-    // the bottom of a 40-tall row, so the row (and its square icon) shrinks to fit.
+    // The height of the notch the message is shown in: the row (and its square icon) shrinks to
+    // fit it, keeping `inset` clear above and below so neither the ring nor a descender meets the
+    // notch's bottom edge.
     property real notchHeight: 40
-    readonly property real rowHeight: Math.max(0, Math.min(40, notchHeight))
-    // The title over the description needs about 34: a notch below 36 gets a point smaller type.
-    readonly property bool compact: rowHeight < 36
+    readonly property real inset: 3
+    readonly property real rowHeight: Math.max(0, Math.min(40, notchHeight - 2 * inset))
+    // The title over the description takes about 34 at 13/11; a lower row gets smaller type.
+    readonly property int titleSize: rowHeight >= 34 ? 13 : rowHeight >= 30 ? 12 : 11
+    readonly property int descriptionSize: titleSize - 2
 
     implicitWidth: row.implicitWidth
-    implicitHeight: rowHeight
+    implicitHeight: rowHeight + 2 * inset
 
     Row {
         id: row
+        objectName: "infoRow"
+        y: root.inset
         height: root.rowHeight
         spacing: 10
 
@@ -41,6 +46,7 @@ Item {
         }
 
         Column {
+            objectName: "infoText"
             anchors.verticalCenter: parent.verticalCenter
             spacing: 1
 
@@ -49,7 +55,7 @@ Item {
                 text: root.info.title
                 textFormat: Text.PlainText
                 color: root.titleColor
-                font.pixelSize: root.compact ? 12 : 13
+                font.pixelSize: root.titleSize
                 font.weight: Font.DemiBold
             }
             Text {
@@ -58,7 +64,7 @@ Item {
                 text: root.info.description
                 textFormat: Text.PlainText
                 color: root.descriptionColor
-                font.pixelSize: root.compact ? 10 : 11
+                font.pixelSize: root.descriptionSize
             }
         }
     }
