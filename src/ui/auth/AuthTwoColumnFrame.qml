@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls
 import Tarrow.Components
 
 // The frame of the log-in, registration and single sign-on pages: logo, form block and link row
@@ -29,21 +30,25 @@ Item {
                 Layout.alignment: Qt.AlignLeft
             }
             Item { Layout.fillHeight: true }
-            // At most 400 by 440; taller content (a long error) overflows evenly instead of being cut.
-            Item {
+            // At most 400 by 440; taller content (a long error) scrolls inside the block, so the
+            // title keeps its place under the logo and the link row stays clear of the form.
+            Flickable {
                 id: formBlock
                 objectName: "formBlock"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: true
                 Layout.maximumWidth: 400
                 Layout.preferredHeight: Math.min(440, formColumn.implicitHeight)
+                contentWidth: width
+                contentHeight: formColumn.implicitHeight
+                interactive: contentHeight > height
+                clip: interactive
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: formBlock.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
                 ColumnLayout {
                     id: formColumn
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.leftMargin: 32
-                    anchors.rightMargin: 32
-                    anchors.verticalCenter: parent.verticalCenter
+                    x: 32
+                    width: formBlock.width - 64
                     spacing: 20
                 }
             }

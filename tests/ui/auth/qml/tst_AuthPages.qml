@@ -102,6 +102,37 @@ Item {
             compare(Harness.coordinator.currentPage, "loginPage")
         }
 
+        // A long error wraps and the form block keeps its 440 at most, scrolling what does not
+        // fit: the title stays clear of the logo and the link row of the form.
+        function test_longLogInErrorScrollsInsideTheFormBlock() {
+            Harness.coordinator.currentPage = "loginPage"
+            wait(0)
+            fieldOf("emailField").text = "ada@example.com"
+            find("passwordField").text = "wrong-password"
+            Harness.services.fail("signInWithPassword", "The server could not be reached: the connection "
+                + "to the authentication service timed out after sixty seconds while it was waiting for an "
+                + "answer. Check the network connection, a VPN or a proxy that may be in the way, and try "
+                + "again in a moment. If this keeps happening, contact support.")
+            clickCentre(primaryOf("logInBlock"))
+            tryVerify(() => find("errorLine").visible)
+            const error = find("errorLine")
+            tryVerify(() => error.lineCount > 1, 1000, "the error wraps: " + error.text + " " + error.width)
+            const block = flow.page.formBlock
+            const logoBottom = 24 + 24
+            const blockTop = block.mapToItem(flow.page, 0, 0).y
+            const blockBottom = blockTop + block.height
+            const link = find("bottomLink").mapToItem(flow.page, 0, 0).y
+            verify(block.height <= 440, "block " + block.height)
+            verify(block.contentHeight > block.height, "the form is taller than its block")
+            verify(block.interactive && block.clip)
+            verify(blockTop >= logoBottom + 8, "title rose to the logo: " + blockTop)
+            verify(link >= blockBottom + 8, "link row on the form: " + link + " < " + blockBottom)
+            block.contentY = block.contentHeight - block.height
+            const button = primaryOf("logInBlock")
+            const buttonBottom = button.mapToItem(flow.page, 0, button.height).y
+            verify(buttonBottom <= blockBottom, "scrolled, the button shows")
+        }
+
         function test_registrationReturnJumpsOverAPrefilledEmail() {
             Harness.coordinator.email = "pre@filled.io"
             Harness.coordinator.currentPage = "registrationPage"
