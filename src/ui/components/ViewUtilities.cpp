@@ -5,9 +5,27 @@
 #include "ui/components/LevelMeter.h"
 #include "ui/components/QueryItems.h"
 
+#include <QCoreApplication>
+#include <QFont>
+
 #include <algorithm>
 
 namespace tarrow {
+
+namespace {
+
+// Emoji the interface font lacks go to fontconfig's fallbacks, where black-and-white text fonts
+// (DejaVu Sans, Noto Sans Symbols2) come before the colour one: a transcript's smileys, hearts and
+// thumbs would come out monochrome. Naming the colour font as the interface font's substitute puts
+// it first among the fallbacks; a system without it falls through to the others as before.
+void preferColourEmoji()
+{
+    QFont::insertSubstitution(QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji"));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(preferColourEmoji)
 
 QColor ViewUtilities::colorFromHex(const QString& hex)
 {

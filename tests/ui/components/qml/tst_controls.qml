@@ -23,6 +23,16 @@ Item {
     Component { id: editor; FocusableTextEditor { width: 240; placeholder: "Describe it" } }
     Component { id: shimmer; Shimmer { width: 100; height: 14; Rectangle { objectName: "bar"; anchors.fill: parent } } }
     Component { id: bubble; ChatBubble { width: 400; maxWidth: 200 } }
+    Component {
+        id: emojiLine
+        Rectangle {
+            property alias text: line.text
+            width: line.implicitWidth
+            height: line.implicitHeight
+            color: "white"
+            Text { id: line; font.family: Theme.fontFamily; font.pixelSize: 32; color: "black" }
+        }
+    }
     // How the pages use it: one bubble per row of a column that gives it the full width.
     Component {
         id: bubbleColumn
@@ -45,6 +55,26 @@ Item {
                 if (found) return found
             }
             return null
+        }
+
+        // Emoji that black-and-white fonts also cover come from the colour font: a line of them
+        // in the interface font shows plenty of saturated pixels.
+        function test_emojiInTheInterfaceFontAreInColour_data() {
+            return [{ tag: "smiley", text: "😀" }, { tag: "thumbs up", text: "👍" },
+                    { tag: "heart", text: "❤️" }, { tag: "party", text: "🎉" }]
+        }
+        function test_emojiInTheInterfaceFontAreInColour(data) {
+            const line = createTemporaryObject(emojiLine, host, { text: data.text })
+            waitForRendering(line)
+            const image = grabImage(line)
+            let coloured = 0
+            for (let x = 0; x < image.width; ++x) {
+                for (let y = 0; y < image.height; ++y) {
+                    const c = image.pixel(x, y)
+                    if (Math.max(c.r, c.g, c.b) - Math.min(c.r, c.g, c.b) > 0.3) ++coloured
+                }
+            }
+            verify(coloured > 50, coloured + " coloured pixels")
         }
 
         function test_scaleButtonDisabledLookStillClicks() {
