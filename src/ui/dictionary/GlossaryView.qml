@@ -117,7 +117,9 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 6
-                    Text { text: "Dictionary Terms"; font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.Medium; color: Theme.black }
+                    // Takes the width the search box leaves, so the box ends at the list's edge (a
+                    // layout whose children all keep their width cannot grow past its own).
+                    Text { Layout.fillWidth: true; text: "Dictionary Terms"; font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.Medium; color: Theme.black }
                     RowLayout {
                         spacing: 4
                         Text { objectName: "termCount"; text: root.model.filteredItems.length + " terms"
@@ -132,6 +134,7 @@ Item {
                     }
                 }
                 Rectangle {
+                    objectName: "searchBox"
                     Layout.preferredWidth: 264
                     Layout.preferredHeight: 36
                     radius: 18
@@ -173,6 +176,7 @@ Item {
                 Layout.fillHeight: true
                 spacing: 1
                 RowLayout {
+                    objectName: "listHeader"
                     Layout.fillWidth: true
                     Text { text: "Terms"; font.family: Theme.fontFamily; font.pixelSize: 12; font.weight: Font.Medium; color: Theme.black; opacity: 0.6 }
                     Item { Layout.fillWidth: true }

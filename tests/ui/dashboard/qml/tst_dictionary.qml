@@ -52,6 +52,17 @@ TestCase {
                "\"Add New Terms\" is drawn over the description")
     }
 
+    // The search box is 264 wide at the title row's trailing end, flush with the list's right edge.
+    function test_searchBoxEndsAtTheListsEdge() {
+        const page = createTemporaryObject(pageComponent, test)
+        waitForRendering(page)
+        const box = findByName(page, "searchBox")
+        const list = findByName(page, "listHeader")
+        compare(box.width, 264)
+        compare(box.height, 36)
+        fuzzyCompare(box.mapToItem(page, box.width, 0).x, list.mapToItem(page, list.width, 0).x, 0.5)
+    }
+
     function test_replacementSwitch() {
         const page = createTemporaryObject(pageComponent, test)
         const field = findByName(page, "termField")
