@@ -22,8 +22,20 @@ Item {
     // A combination was refused (its error toast is showing).
     signal invalidCombination()
 
-    implicitWidth: 160
+    // The field's width as its container asks for it. The label shrinks to fit it, down to
+    // `minimumLabelSize`; a binding too long even then widens the field rather than being cut.
+    property int fieldWidth: 160
+    readonly property int minimumLabelSize: 10
+
+    implicitWidth: Math.max(fieldWidth, Math.ceil(shortestLabel.advanceWidth) + field.leftPadding + field.rightPadding)
     implicitHeight: field.implicitHeight
+
+    TextMetrics {
+        id: shortestLabel
+        font.family: field.font.family
+        font.pixelSize: root.minimumLabelSize
+        text: field.text
+    }
 
     HotkeyRecorderModel {
         id: model
@@ -55,8 +67,10 @@ Item {
             contentItem: Text {
                 objectName: "recorderLabel"
                 text: field.text
-                font: field.font
-                elide: Text.ElideRight
+                font.family: field.font.family
+                font.pixelSize: field.font.pixelSize
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: root.minimumLabelSize
                 color: model.isRecording && model.currentDisplay === "Press key(s)" ? Theme.grey : Theme.black
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -47,8 +47,7 @@ Rectangle {
         HotkeyRecorder {
             objectName: "shortcutRecorder"
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 168
-            width: 168
+            fieldWidth: 168
             hub: root.model.recorderHub
             hotkeyData: root.hotkeyData
             verticalPadding: 8

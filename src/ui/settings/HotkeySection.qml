@@ -46,7 +46,7 @@ ColumnLayout {
                 id: recorder
                 objectName: "recorder"
                 Layout.topMargin: 12
-                Layout.preferredWidth: 168
+                fieldWidth: 168
                 hub: root.hub
                 verticalPadding: 0
                 hotkeyType: "another hotkey"

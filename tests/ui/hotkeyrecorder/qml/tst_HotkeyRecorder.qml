@@ -95,4 +95,40 @@ TestCase {
         verify(field.height >= text.implicitHeight + 12, "box " + field.height + " for a label of " + text.implicitHeight)
         verify(text.x + text.width <= field.width - 16, "the label runs under the pencil")
     }
+
+    // A binding too long for the 168 field shows whole: the label first shrinks (not below 10),
+    // then the field widens; a short one keeps the field and the full size.
+    function test_longBindingShowsWhole() {
+        const recorder = createTemporaryObject(fieldWidthComponent, testCase, { fieldWidth: 168 })
+        verify(recorder)
+        const text = label(recorder)
+        const field = findChild(recorder, "recorderField")
+        mouseClick(field)
+        for (const key of [59, 58, 55, 1, 49]) // Control, Option, Command, S, Space
+            Harness.press(key)
+        for (const key of [49, 1, 55, 58, 59])
+            Harness.release(key)
+        Harness.advance(100)
+        compare(text.text, recorder.recorderModel.displayText(recorder.hotkeyData))
+        verify(text.text.length >= 28, text.text)
+        verify(!text.truncated, "cut")
+        verify(text.fontInfo.pixelSize >= 10, "size " + text.fontInfo.pixelSize)
+        verify(text.contentWidth <= text.width + 0.5, text.contentWidth + " in " + text.width)
+        verify(recorder.width >= 168)
+        compare(field.width, recorder.width)
+        verify(text.x + text.width <= field.width - 16, "the label runs under the pencil")
+
+        const brief = createTemporaryObject(fieldWidthComponent, testCase, { fieldWidth: 168 })
+        mouseClick(findChild(brief, "recorderField"))
+        Harness.press(62)
+        Harness.release(62)
+        Harness.advance(100)
+        compare(brief.width, 168)
+        compare(label(brief).fontInfo.pixelSize, 12)
+    }
+
+    Component {
+        id: fieldWidthComponent
+        HotkeyRecorder { hub: Harness.hub }
+    }
 }
