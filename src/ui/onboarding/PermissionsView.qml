@@ -57,29 +57,70 @@ ColumnLayout {
             }
         }
 
+        // Hangs below the link, centred on it, its arrow's tip on the link's bottom edge; an
+        // outline and a soft shadow set it off the page.
         T.Popup {
             id: popover
             objectName: "issuesPopover"
-            y: helpLink.height + 8
+            readonly property real arrowHeight: 8
+            readonly property real arrowTipX: width / 2
+            x: (helpLink.width - width) / 2
+            y: helpLink.height
             width: 240
             padding: 16
+            topPadding: 16 + arrowHeight
+            // A bare template popup has no size of its own: without this it stays 0 high and the
+            // content spills out of an empty background.
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
             visible: root.showingIssuesPopover
             closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
             onClosed: root.showingIssuesPopover = false
             background: Item {
-                // A soft edge around the card so it stands off the page behind it.
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.margins: -2
-                    radius: 12
-                    color: Theme.withOpacity(Theme.black, 0.06)
+                objectName: "issuesPopoverBackground"
+                // Plain rectangles (no canvas or shader effect), so it draws under every scene
+                // graph backend: a soft shadow, the arrow as a turned square, then the card.
+                Repeater {
+                    model: [{ spread: 4, alpha: 0.03 }, { spread: 2, alpha: 0.05 }, { spread: 1, alpha: 0.06 }]
+                    Rectangle {
+                        required property var modelData
+                        x: -modelData.spread
+                        y: popover.arrowHeight - modelData.spread + 2
+                        width: parent.width + 2 * modelData.spread
+                        height: parent.height - popover.arrowHeight + 2 * modelData.spread
+                        radius: 10 + modelData.spread
+                        color: Qt.rgba(0, 0, 0, modelData.alpha)
+                    }
                 }
                 Rectangle {
-                    anchors.fill: parent
+                    readonly property real side: popover.arrowHeight * Math.SQRT2
+                    x: popover.arrowTipX - side / 2
+                    y: popover.arrowHeight - side / 2
+                    width: side
+                    height: side
+                    rotation: 45
+                    antialiasing: true
+                    color: "white"
+                    border.width: 1
+                    border.color: Theme.lightGrey
+                }
+                Rectangle {
+                    id: card
+                    y: popover.arrowHeight
+                    width: parent.width
+                    height: parent.height - popover.arrowHeight
                     radius: 10
                     color: "white"
                     border.width: 1
                     border.color: Theme.lightGrey
+                }
+                // Opens the card's top edge under the arrow.
+                Rectangle {
+                    x: popover.arrowTipX - popover.arrowHeight + 1
+                    y: popover.arrowHeight
+                    width: 2 * popover.arrowHeight - 2
+                    height: 1
+                    color: "white"
                 }
             }
             contentItem: ColumnLayout {

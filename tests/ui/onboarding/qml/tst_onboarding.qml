@@ -156,6 +156,39 @@ Item {
             compare(next.opacity, 1)
         }
 
+        // The help popover hangs from the link, centred on it with its arrow's tip on the link's
+        // bottom edge, outlined and shadowed over its whole height, and clear of the bottom bar.
+        function test_issuesPopoverHangsFromTheLink() {
+            open(5)
+            const link = item("helpLink")
+            mouseClick(link)
+            const popover = item("issuesPopover")
+            tryVerify(() => popover.opened)
+            const linkBox = link.mapToItem(view, 0, 0, link.width, link.height)
+            const box = popover.contentItem.parent.mapToItem(view, 0, 0, popover.width, popover.height)
+            compare(box.y, linkBox.y + linkBox.height)
+            fuzzyCompare(box.x + box.width / 2, linkBox.x + linkBox.width / 2, 0.5)
+            compare(popover.width, 240)
+            const background = popover.background
+            compare(background.objectName, "issuesPopoverBackground")
+            compare(background.height, popover.height)
+            const content = popover.contentItem
+            compare(popover.height, content.height + popover.topPadding + popover.bottomPadding)
+            verify(content.height > 150, "content " + content.height)
+            verify(popover.topPadding >= popover.arrowHeight + 16)
+            const back = visibleItem("backButton")
+            verify(box.y + box.height < back.mapToItem(view, 0, 0).y, "over the bottom bar")
+            // The outline shows on the left edge, halfway down, against the white page.
+            tryVerify(() => {
+                const edge = grabImage(view).pixel(Math.round(box.x), Math.round(box.y + box.height / 2))
+                return edge.r < 0.95 || edge.g < 0.95 || edge.b < 0.95
+            }, 2000, "no visible outline")
+            mouseClick(view, view.width - 20, 20) // outside: dismissed, and the link opens it again
+            tryVerify(() => !popover.visible)
+            mouseClick(link)
+            tryVerify(() => popover.opened)
+        }
+
         function test_microphoneVerdictFollowsTheLevelAndYesUnlocksNext() {
             open(6)
             const verdict = item("verdict")
