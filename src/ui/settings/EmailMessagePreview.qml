@@ -51,6 +51,9 @@ PreviewFrame {
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
             font.pixelSize: 10
+            // The type's own line spacing is taller than 9.5-point lines: eight lines (greeting to
+            // signature) would run past the frame's bottom.
+            lineHeight: 0.88
             color: "#373667"
         }
         Item { Layout.fillHeight: true }

@@ -21,6 +21,10 @@ Item {
     Component { id: casualPreview; CasualMessagePreview {} }
     Component { id: slackPreview; SlackMessagePreview {} }
     Component { id: emailPreview; EmailMessagePreview {} }
+    Component {
+        id: emailPanelComponent
+        NewEmailContentView { width: 900 }
+    }
 
     SignalSpy { id: selectSpy; signalName: "select" }
 
@@ -141,6 +145,23 @@ Item {
             const text = findChild(p, "exampleText")
             compare(text.lineCount, 3)
             verify(text.truncated)
+        }
+
+        // The catalogue's e-mail examples, signature included, end inside the 161-high frame.
+        function test_emailExamplesFitTheirFrame() {
+            const panel = createTemporaryObject(emailPanelComponent, window,
+                                                { preferences: Harness.personalizationStore() })
+            waitForRendering(panel)
+            for (const key of ["formal", "excited", "casual"]) {
+                const text = findChild(card(panel, key), "exampleText")
+                verify(text, key)
+                let frame = text.parent
+                while (frame && frame.previewHeight === undefined) frame = frame.parent
+                compare(frame.height, 161, key)
+                verify(text.text.endsWith("Tamsin"), key + ": " + text.text)
+                const bottom = text.mapToItem(frame, 0, text.height).y
+                verify(bottom <= frame.height - 4, key + " ends at " + bottom)
+            }
         }
 
         function test_emailKeepsLineBreaks() {
