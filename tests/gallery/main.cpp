@@ -70,8 +70,8 @@ QList<Shot> toastShots(NewGlobalShowToast& toasts)
          {}},
         {"error", "Microphone access needed", "Allow microphone access so dictation can hear you.",
          NewBarToastType::error, ToastButtonView::textButton(QStringLiteral("Open"), [] {})},
-        {"info", "Dictation cancelled", "Not on accident? Tap to undo.", NewBarToastType::info,
-         ToastButtonView::textButton(QStringLiteral("Undo"), [] {})},
+        // The cancel toasts and their Undo button are the recording notch's: its pictures show them.
+        {"info", "Update Available", "Tarrow 1.5.0 is available.", NewBarToastType::info, {}},
         {"achievement",
          "1,000 words spoken",
          "You are on a roll. See [your stats](https://example.com/stats).",

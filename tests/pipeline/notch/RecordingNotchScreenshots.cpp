@@ -16,6 +16,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <cstdlib>
 
 using namespace tarrow;
@@ -168,14 +169,39 @@ int main(int argc, char** argv)
         }
     }
 
-    // The cancel toast with its Undo button.
+    // The two cancel toasts, raised as the pipeline raises them: one Undo button, drawn alike.
     parts.screens.setScreens({SimScreenService::plainScreen("monitor", QRect(0, 0, 1512, 982), 0)});
-    NewToastPanel* toast =
-        toasts.presentToast(QStringLiteral("Recording cancelled"), RecordingGate::kUndoText,
-                            NewBarToastType::warning, 5, RecordingGate::undoButton([] {}));
+    QList<NewToastPanel*> cancelToasts;
+    RecordingGate gate({.showToast =
+                            [&](const QString& title, const QString& text, NewBarToastType type,
+                                double seconds, ToastButtonView button) {
+                                cancelToasts.append(
+                                    toasts.presentToast(title, text, type, seconds, std::move(button)));
+                            },
+                        .undoCancel = [] {}});
+    gate.showUndoToast(QStringLiteral("Recording cancelled"));
+    gate.showUndoToast(QStringLiteral("Transcription cancelled"));
     pause(1200);
-    failed |= saveShot(options, QStringLiteral("cancel-toast"), onDesktop(toast->grabWindow()));
-    if (options.check) failed |= checkToastCard(QStringLiteral("cancel-toast"), toast) != 0;
+    QList<QRectF> undoBoxes;
+    for (NewToastPanel* toast : cancelToasts) {
+        const bool recording = undoBoxes.isEmpty();
+        const QString name =
+            recording ? QStringLiteral("cancel-toast") : QStringLiteral("cancel-toast-transcription");
+        failed |= saveShot(options, name, onDesktop(toast->grabWindow()));
+        if (options.check) failed |= checkToastCard(name, toast) != 0;
+        auto* undo = toast->content()->findChild<QQuickItem*>(QStringLiteral("undoButton"));
+        auto* card = toast->content()->findChild<QQuickItem*>(QStringLiteral("card"));
+        if (!undo || !card) {
+            std::printf("%s: no Undo button\n", qPrintable(name));
+            failed = true;
+            continue;
+        }
+        undoBoxes.append(undo->mapRectToItem(card, QRectF(0, 0, undo->width(), undo->height())));
+    }
+    if (options.check && (undoBoxes.size() != 2 || undoBoxes.first() != undoBoxes.last())) {
+        std::printf("the cancel toasts draw Undo differently\n");
+        failed = true;
+    }
 
     std::printf("screenshots in %s\n", qPrintable(options.outDir));
     return failed ? 1 : 0;
