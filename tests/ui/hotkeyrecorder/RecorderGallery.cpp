@@ -1,5 +1,6 @@
-// Pictures of the recorder field idle, recording ("Press key(s)"), building a combination, and of
-// its error toast. Run under a private X server with the GL backend; --check fails on a blank one.
+// Pictures of the recorder field idle, recording ("Press key(s)"), building a combination, a long
+// binding in the settings width, and of its error toast. Run under a private X server with the GL
+// backend; --check fails on a blank one.
 #include "RecorderHarness.h"
 #include "desktop/hotkeys/HotkeyRecorderModel.h"
 #include "overlay/NewGlobalShowToast.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     model(field("recording"))->startRecording();
     pause(200);
     model(field("building"))->startRecording();
+    model(field("longBinding"))->startRecording();
     // The recording field sees the keys too: take its picture before any key is down.
     pause(300);
     QList<QPair<QString, QImage>> shots;
@@ -77,6 +79,11 @@ int main(int argc, char** argv)
     pause(300);
     window = view.grabWindow();
     shots.append({QStringLiteral("recorder-building"), crop(window, field("building"))});
+    harness.press(VirtualKey::Command);
+    harness.press(1); // S
+    pause(300);
+    window = view.grabWindow();
+    shots.append({QStringLiteral("recorder-long-binding"), crop(window, field("longBinding"))});
 
     // The refusal's toast, as the application shows it.
     NewToastPanel* toast = toasts.presentToast(QStringLiteral("Hotkey Binding Error"),

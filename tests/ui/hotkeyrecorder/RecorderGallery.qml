@@ -9,8 +9,9 @@ Rectangle {
     readonly property HotkeyRecorder idle: idleField
     readonly property HotkeyRecorder recording: recordingField
     readonly property HotkeyRecorder building: buildingField
+    readonly property HotkeyRecorder longBinding: longField
     width: 320
-    height: 170
+    height: 220
     color: "#F7F7FA"
 
     Column {
@@ -19,5 +20,7 @@ Rectangle {
         HotkeyRecorder { id: idleField; width: 220; hub: root.hub; hotkeyData: root.fnHotkey }
         HotkeyRecorder { id: recordingField; width: 220; hub: root.hub; hotkeyData: root.fnHotkey }
         HotkeyRecorder { id: buildingField; width: 220; hub: root.hub; hotkeyData: root.fnHotkey }
+        // The settings panel's 168: a long binding shrinks its label, then widens the field.
+        HotkeyRecorder { id: longField; fieldWidth: 168; hub: root.hub; hotkeyData: root.fnHotkey }
     }
 }
