@@ -29,30 +29,39 @@ Item {
                 Layout.preferredWidth: 90
                 Layout.alignment: Qt.AlignLeft
             }
-            Item { Layout.fillHeight: true }
-            // At most 400 by 440; taller content (a long error) scrolls inside the block, so the
-            // title keeps its place under the logo and the link row stays clear of the form.
-            Flickable {
+            Item { id: spaceAbove; Layout.fillHeight: true }
+            // At most 400 by 440 in the layout. Taller content spills evenly into the free space
+            // above and below, keeping 24 of it clear; what still does not fit (a long error)
+            // scrolls, so the title keeps its place under the logo and the link row its own.
+            Item {
                 id: formBlock
                 objectName: "formBlock"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: true
                 Layout.maximumWidth: 400
                 Layout.preferredHeight: Math.min(440, formColumn.implicitHeight)
-                contentWidth: width
-                contentHeight: formColumn.implicitHeight
-                interactive: contentHeight > height
-                clip: interactive
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: formBlock.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
-                ColumnLayout {
-                    id: formColumn
-                    x: 32
-                    width: formBlock.width - 64
-                    spacing: 20
+                readonly property real spill: Math.max(0, Math.min(spaceAbove.height, spaceBelow.height) - 24)
+                Flickable {
+                    id: formScroll
+                    objectName: "formScroll"
+                    width: parent.width
+                    height: Math.min(formColumn.implicitHeight, parent.height + 2 * parent.spill)
+                    y: (parent.height - height) / 2
+                    contentWidth: width
+                    contentHeight: formColumn.implicitHeight
+                    interactive: contentHeight > height + 0.5
+                    clip: interactive
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { policy: formScroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+                    ColumnLayout {
+                        id: formColumn
+                        x: 32
+                        width: formScroll.width - 64
+                        spacing: 20
+                    }
                 }
             }
-            Item { Layout.fillHeight: true }
+            Item { id: spaceBelow; Layout.fillHeight: true }
             BottomLinkRow {
                 id: linkRow
                 Layout.alignment: Qt.AlignHCenter

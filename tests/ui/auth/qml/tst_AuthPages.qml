@@ -102,8 +102,9 @@ Item {
             compare(Harness.coordinator.currentPage, "loginPage")
         }
 
-        // A long error wraps and the form block keeps its 440 at most, scrolling what does not
-        // fit: the title stays clear of the logo and the link row of the form.
+        // A long error wraps; the form block keeps its 440 at most in the layout, its content
+        // spills a little into the free space and scrolls the rest: the title stays clear of the
+        // logo and the link row of the form.
         function test_longLogInErrorScrollsInsideTheFormBlock() {
             Harness.coordinator.currentPage = "loginPage"
             wait(0)
@@ -116,21 +117,30 @@ Item {
             clickCentre(primaryOf("logInBlock"))
             tryVerify(() => find("errorLine").visible)
             const error = find("errorLine")
-            tryVerify(() => error.lineCount > 1, 1000, "the error wraps: " + error.text + " " + error.width)
-            const block = flow.page.formBlock
+            tryVerify(() => error.lineCount > 1, 1000, "the error wraps")
+            verify(flow.page.formBlock.height <= 440, "block " + flow.page.formBlock.height)
+            const scroll = find("formScroll")
             const logoBottom = 24 + 24
-            const blockTop = block.mapToItem(flow.page, 0, 0).y
-            const blockBottom = blockTop + block.height
+            const top = scroll.mapToItem(flow.page, 0, 0).y
+            const bottom = top + scroll.height
             const link = find("bottomLink").mapToItem(flow.page, 0, 0).y
-            verify(block.height <= 440, "block " + block.height)
-            verify(block.contentHeight > block.height, "the form is taller than its block")
-            verify(block.interactive && block.clip)
-            verify(blockTop >= logoBottom + 8, "title rose to the logo: " + blockTop)
-            verify(link >= blockBottom + 8, "link row on the form: " + link + " < " + blockBottom)
-            block.contentY = block.contentHeight - block.height
+            verify(scroll.contentHeight > scroll.height, "the form is taller than what shows")
+            verify(scroll.interactive && scroll.clip)
+            verify(top >= logoBottom + 24, "title rose to the logo: " + top)
+            verify(link >= bottom + 24, "link row on the form: " + link + " < " + bottom)
+            scroll.contentY = scroll.contentHeight - scroll.height
             const button = primaryOf("logInBlock")
-            const buttonBottom = button.mapToItem(flow.page, 0, button.height).y
-            verify(buttonBottom <= blockBottom, "scrolled, the button shows")
+            verify(button.mapToItem(flow.page, 0, button.height).y <= bottom, "scrolled, the button shows")
+        }
+
+        // A form a little taller than 440 shows whole, spilling into the free space, unscrolled.
+        function test_slightlyTallFormShowsWhole() {
+            Harness.coordinator.currentPage = "registrationPage"
+            wait(0)
+            const scroll = find("formScroll")
+            verify(scroll.contentHeight > 440, "content " + scroll.contentHeight)
+            verify(!scroll.interactive)
+            compare(scroll.height, scroll.contentHeight)
         }
 
         function test_registrationReturnJumpsOverAPrefilledEmail() {
