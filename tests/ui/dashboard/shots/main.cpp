@@ -105,10 +105,11 @@ int main(int argc, char** argv)
                             },
                             QStringLiteral("Debian GNU/Linux 12 (bookworm)")});
 
-    // A history with every kind of row, newest first.
-    s.writeTranscript(
-        QStringLiteral("00000000-0000-4000-8000-000000000001"),
-        QStringLiteral("Let's move the stand-up to ten tomorrow and ask Priya to bring the numbers."), 900);
+    // A history with every kind of row, newest first; emoji show in colour.
+    s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-000000000001"),
+                      QStringLiteral("Let's move the stand-up to ten tomorrow 👍 and ask Priya to bring the "
+                                     "numbers 😀 👨‍👩‍👧"),
+                      900);
     s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-000000000002"),
                       QStringLiteral("This one is long. ").repeated(14), 800);
     s.writeTranscript(QStringLiteral("00000000-0000-4000-8000-000000000003"),
