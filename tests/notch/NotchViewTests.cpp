@@ -188,6 +188,56 @@ TEST_F(NotchViews, PreparingCompilesThePanelViewOnceAheadOfTheFirstShow)
     EXPECT_EQ(DynamicNotch::rootViewCompilations(), before + 1) << "the first show compiled the view again";
 }
 
+// The notch's own panel is built before the first show and kept after a hide: a show then maps an
+// existing window with its view instead of building both while the user waits.
+TEST_F(NotchViews, PreparedPanelIsTheOneTheFirstShowMapsAndItIsKeptAfterTheHide)
+{
+    screens.setScreens({monitor()});
+    auto& n = makeNotch();
+    n.preparePanel();
+    QElapsedTimer t;
+    t.start();
+    while (!n.hasSparePanel() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(n.hasSparePanel());
+    EXPECT_EQ(n.window(), nullptr) << "nothing shows before the first show";
+    QWindow* spare = nullptr;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->title() == QLatin1String("Notch") && w->geometry().left() < -5000) spare = w;
+    ASSERT_NE(spare, nullptr) << "built far off every screen";
+
+    n.show(monitor(), 0);
+    EXPECT_EQ(n.window(), spare);
+    EXPECT_FALSE(n.hasSparePanel());
+    EXPECT_EQ(n.window()->geometry(), QRect(1512 + 480, 0, 960, 540)) << "moved to the top centre";
+    EXPECT_TRUE(n.window()->isVisible());
+    settle();
+    animations.step(1000);
+    EXPECT_FALSE(n.window()->inputRegion().isEmpty()) << "the kept view follows the notch";
+    QQuickItem* view = n.rootView();
+
+    n.hide();
+    settle();
+    advance(DynamicNotch::maxAnimationDurationMs);
+    EXPECT_EQ(n.window(), nullptr) << "closed after the hide animation";
+    EXPECT_TRUE(n.hasSparePanel());
+    EXPECT_FALSE(spare->isVisible());
+
+    n.show(monitor(), 0);
+    EXPECT_EQ(n.window(), spare);
+    EXPECT_EQ(n.rootView(), view);
+    settle();
+    EXPECT_TRUE(n.isVisible());
+
+    // A screen whose style differs (a camera housing) needs a view of its own.
+    n.hide();
+    settle();
+    advance(DynamicNotch::maxAnimationDurationMs);
+    n.show(laptop(), 0);
+    EXPECT_NE(n.rootView(), view);
+    EXPECT_TRUE(n.resolvedStyle().isNotch());
+}
+
 TEST(NotchPath, OutlinesOfNotchAndPill)
 {
     const QRectF r(10, 0, 200, 40);
