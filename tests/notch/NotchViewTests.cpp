@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 #include <cmath>
@@ -201,15 +202,21 @@ TEST_F(NotchViews, PreparedPanelIsTheOneTheFirstShowMapsAndItIsKeptAfterTheHide)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(n.hasSparePanel());
     EXPECT_EQ(n.window(), nullptr) << "nothing shows before the first show";
-    QWindow* spare = nullptr;
+    QPointer<QWindow> spare; // null once deleted: a new window may take the same address
     for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w->title() == QLatin1String("Notch") && w->geometry().left() < -5000) spare = w;
-    ASSERT_NE(spare, nullptr) << "built far off every screen";
+        if (w->title() == QLatin1String("Notch") && w->geometry() == QRect(1512 + 480, 0, 960, 540))
+            spare = w;
+    ASSERT_FALSE(spare.isNull()) << "built where it will show";
+    t.restart();
+    while (spare->isVisible() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(spare->isVisible()) << "unmapped once rendered";
 
     n.show(monitor(), 0);
-    EXPECT_EQ(n.window(), spare);
+    ASSERT_FALSE(spare.isNull());
+    EXPECT_EQ(n.window(), spare.data());
     EXPECT_FALSE(n.hasSparePanel());
-    EXPECT_EQ(n.window()->geometry(), QRect(1512 + 480, 0, 960, 540)) << "moved to the top centre";
+    EXPECT_EQ(n.window()->geometry(), QRect(1512 + 480, 0, 960, 540));
     EXPECT_TRUE(n.window()->isVisible());
     settle();
     animations.step(1000);
@@ -224,7 +231,7 @@ TEST_F(NotchViews, PreparedPanelIsTheOneTheFirstShowMapsAndItIsKeptAfterTheHide)
     EXPECT_FALSE(spare->isVisible());
 
     n.show(monitor(), 0);
-    EXPECT_EQ(n.window(), spare);
+    EXPECT_EQ(n.window(), spare.data());
     EXPECT_EQ(n.rootView(), view);
     settle();
     EXPECT_TRUE(n.isVisible());

@@ -364,8 +364,11 @@ void DynamicNotch::buildSparePanel(const ScreenInfo& screen)
 {
     auto window = std::make_unique<OverlayWindow>();
     window->setTitle(QStringLiteral("Notch"));
+    // Where it will show: X exposes (and so renders) no window that lies off every screen, and the
+    // hidden state draws nothing there, as at the start of every show.
     const QRect g = screen.geometry;
-    window->setGeometry(-10000, -10000, g.width() / 2, g.height() / 2);
+    const int w = g.width() / 2, h = g.height() / 2;
+    window->placeOn(screen, QRect(g.x() + (g.width() - w) / 2, g.y(), w, h));
     const DynamicNotchStyle style = m_style.resolved(screen.hasCameraHousing);
     if (!buildRootView(*window, style)) return;
     m_spareWindow = std::move(window);

@@ -122,9 +122,9 @@ public:
     // installServices for the engine.
     static void prepare(QQmlEngine& engine);
     // Builds this notch's own panel for the main screen ahead of its first show, renders it once
-    // far off every screen and keeps it hidden: the first show then only maps a window whose view
-    // and graphics already exist. A panel closed after a hide is kept the same way for the next
-    // show. Call on the main thread once the event loop runs; nothing while a panel exists.
+    // in its hidden state (nothing drawn) and keeps it unmapped: the first show then only maps a window whose
+    // view and graphics already exist. A panel closed after a hide is kept the same way for the next show.
+    // Call on the main thread once the event loop runs; nothing while a panel exists.
     void preparePanel();
     // Whether a hidden panel is kept for the next show (built by preparePanel or closed after a hide).
     bool hasSparePanel() const { return m_spareWindow != nullptr; }
