@@ -375,12 +375,13 @@ void DynamicNotch::buildSparePanel(const ScreenInfo& screen)
     m_spareRootView = m_rootView;
     m_rootView = nullptr;
     m_spareStyle = style;
-    // Rendered once unseen, so its graphics exist; hidden again unless a show took it meanwhile.
+    // Rendered once (drawing nothing), so its graphics exist; unmapped unless a show took it meanwhile.
     OverlayWindow* spare = m_spareWindow.get();
     auto unmap = [this, spare = QPointer<OverlayWindow>(spare)] {
         if (spare && spare == m_spareWindow.get()) spare->hide();
     };
-    connect(spare, &QQuickWindow::frameSwapped, this, unmap, Qt::QueuedConnection);
+    connect(spare, &QQuickWindow::frameSwapped, this, unmap,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(2000, this, unmap);
     spare->showWithoutFocus();
 }
