@@ -16,6 +16,10 @@ run. Then, by mode (several may be given, default "idle launch"):
   dictations  DICTATIONS (default 50) one-second dictations by holding Right Ctrl: RSS, PSS,
               threads and file descriptors before, after each tenth, and 20 s after the last; RSS
               per dictation.
+  notch       NOTCH_LAUNCHES (default 5) starts with the kept session, each left NOTCH_SETTLE
+              seconds (default 3) after 'ready', then two dictations: from the Right Ctrl press
+              (sent through XTest) to the first change of the screen's pixels where the notch
+              draws, for the first press of the process and for the next one.
 
   bench/desktop.py [mode...]   uses ./build (TARROW_BUILD_DIR overrides); prints `uptime` first.
 """
@@ -28,6 +32,8 @@ import sys
 import tempfile
 import threading
 import time
+import ctypes
+import ctypes.util
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("TARROW_BUILD_DIR", os.path.join(ROOT, "build"))
@@ -376,6 +382,88 @@ def dictations(desktop, app):
           f"{1024 * (rows[-1][1] - first[1]) / count:.0f} kB 20 s later")
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int)]
+
+
+class Screen:
+    """Key events through XTest and reads of the screen's pixels, on one connection of our own."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open the display")
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+
+    def key(self, name, down):
+        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if down else 0, 0)
+        self.x.XFlush(self.dpy)
+
+    def pixels(self, x, y, w, h):
+        image = self.x.XGetImage(self.dpy, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return b""
+        data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * h)
+        self.x.XFree(image.contents.data)
+        self.x.XFree(image)
+        return data
+
+
+def notch(desktop, app):
+    """Press to the notch's first pixels on the screen, the first press of a process and the next."""
+    app.quit()
+    count = int(os.environ.get("NOTCH_LAUNCHES", "5"))
+    settle = float(os.environ.get("NOTCH_SETTLE", "3"))
+    screen = Screen(desktop.env["DISPLAY"])
+    # The notch hangs from the top edge, centred; the dashboard stays below this band.
+    band = (1280 // 2 - 200, 0, 400, 48)
+    first, next_ = [], []
+    for _ in range(count):
+        time.sleep(1)
+        run = App(desktop)
+        run.wait_line(READY)
+        time.sleep(settle)
+        for results in (first, next_):
+            before = screen.pixels(*band)
+            screen.key("Control_R", True)
+            pressed = time.monotonic()
+            drawn = wait_for(lambda: screen.pixels(*band) != before and time.monotonic(), 10, 0.001)
+            if drawn:
+                results.append(drawn - pressed)
+            time.sleep(max(0.0, 1 - (time.monotonic() - pressed)))
+            screen.key("Control_R", False)
+            time.sleep(4)  # the dictation ends, the notch and the toast leave
+        run.quit()
+    for name, values in (("first", first), ("next", next_)):
+        values = sorted(values)
+        if not values:
+            print(f"notch    {name}: the notch never showed")
+            continue
+        print(f"notch    press to drawn, {name + ' press':<11} median {1000 * values[len(values) // 2]:.0f} ms, "
+              f"min {1000 * values[0]:.0f}, max {1000 * values[-1]:.0f} ms ({len(values)} of {count})")
+    return App(desktop)
+
+
 def main():
     for tool in ("Xvfb", "openbox", "xdotool", "dbus-daemon", "gnome-keyring-daemon", "pulseaudio"):
         if not shutil.which(tool):
@@ -397,6 +485,9 @@ def main():
                 app.wait_line(READY)
             elif mode == "dictations":
                 dictations(desktop, app)
+            elif mode == "notch":
+                app = notch(desktop, app)
+                app.wait_line(READY)
             else:
                 sys.exit(f"unknown mode {mode}")
         print("load:", subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip())

@@ -99,30 +99,65 @@ TEST(AtspiReadTest, CaretOffsetsCountUserVisibleCharacters)
     EXPECT_EQ(finish(ui.stringForRange(*element, 0, 2)), QStringLiteral("e\u0301t"));
 }
 
-TEST(AtspiReadTest, EmojiBeforeTheCaretIsCleanedWithoutMovingIt)
+// Emoji outside the first plane before the caret: AT-SPI counts code points and GTK does so, while
+// Qt's bridge counts UTF-16 units. Either way the caret stays between "A" and "B", the symbols are
+// left out of the text around it, and a character range reads the characters it names.
+const QString kEmojiText = QStringLiteral("emoji \U0001F44D\U0001F3FD \U0001F600 zAB");
+constexpr qint64 kCharacterOfZ = 10; // "emoji " 6, thumbs with its skin tone 1, " " 1, face 1, " " 1
+
+void expectExactAroundTheCaret(qint64 pid)
 {
-    // The caret sits between "A" and "B"; the symbol is left out of the text around it, but it
-    // still counts when the caret's place is found. (A symbol of the first plane: Qt's bridge
-    // counts UTF-16 units where AT-SPI means code points.)
+    VirtualClock clock;
+    AXGuard guard(clock);
+    AtspiAccessibility ax;
+    AXUIHelpers ui(ax, guard);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto element = finish(ui.focusedElement());
+            return element && element->node()->pid() == pid;
+        },
+        15000));
+    EXPECT_EQ(finish(SmartInsertions::textBeforeCaret(ui)),
+              SmartInsertions::Around(QStringLiteral("emoji   zA"), QStringLiteral("B")));
+    const auto element = finish(ui.focusedElement());
+    ASSERT_TRUE(element.has_value());
+    EXPECT_EQ(finish(ui.stringForRange(*element, kCharacterOfZ, 2)), QStringLiteral("zA"));
+    EXPECT_EQ(finish(ui.stringForRange(*element, 6, 1)), QStringLiteral("\U0001F44D\U0001F3FD"));
+}
+
+TEST(AtspiReadTest, EmojiBeforeTheCaretInAQtFieldKeepTheCaretInPlace)
+{
     if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
         TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
     if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
         TARROW_MISSING_TOOL() << "no AT-SPI bus";
 
-    const QString text = QStringLiteral("emoji \u2714 zAB");
-    const QString caret = QString::number(text.indexOf(QLatin1Char('B')));
+    // The Qt field selects by UTF-16 index.
+    const QString caret = QString::number(kEmojiText.indexOf(QLatin1Char('B')));
     PasteTargetProcess target;
     ASSERT_TRUE(
-        target.start({QStringLiteral("--text"), text, QStringLiteral("--select"), caret, caret}, true));
+        target.start({QStringLiteral("--text"), kEmojiText, QStringLiteral("--select"), caret, caret}, true));
     markActive(X11TestEnvironment::xserver->display(), target.window());
-    VirtualClock clock;
-    AXGuard guard(clock);
-    AtspiAccessibility ax;
-    AXUIHelpers ui(ax, guard);
-    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, 15000));
+    expectExactAroundTheCaret(target.pid());
+}
 
-    EXPECT_EQ(finish(SmartInsertions::textBeforeCaret(ui)),
-              SmartInsertions::Around(QStringLiteral("emoji  zA"), QStringLiteral("B")));
+TEST(AtspiReadTest, EmojiBeforeTheCaretInAGtkFieldKeepTheCaretInPlace)
+{
+    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
+        TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        TARROW_MISSING_TOOL() << "no AT-SPI bus";
+    if (!GtkTextTargetProcess::available()) TARROW_MISSING_TOOL() << "no python3 with GTK 3 bindings";
+
+    // The GTK field selects by code point.
+    const QString caret =
+        QString::number(kEmojiText.left(kEmojiText.indexOf(QLatin1Char('B'))).toUcs4().size());
+    GtkTextTargetProcess target;
+    ASSERT_TRUE(
+        target.start({QStringLiteral("--text"), kEmojiText, QStringLiteral("--select"), caret, caret}));
+    // GTK marks its field focused only while its window has the keyboard.
+    markActive(X11TestEnvironment::xserver->display(), target.window(), true);
+    expectExactAroundTheCaret(target.pid());
 }
 
 } // namespace

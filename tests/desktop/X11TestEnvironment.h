@@ -85,4 +85,28 @@ public:
     qint64 pid() const { return processId(); }
 };
 
+#ifdef GTK_TEXT_TARGET_PATH
+// The same kind of field in GTK 3 (GtkTextTarget.py), whose accessibility counts code points.
+class GtkTextTargetProcess : public TargetProcess
+{
+public:
+    // False when Debian's python3 or its GTK bindings are missing (another python3 may come first on PATH).
+    static bool available()
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0')")});
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+               probe.exitCode() == 0;
+    }
+    bool start(const QStringList& args = {})
+    {
+        return !launch(QStringLiteral("/usr/bin/python3"),
+                       QStringList{QStringLiteral(GTK_TEXT_TARGET_PATH)} + args, false, 15000)
+                    .isEmpty();
+    }
+    qint64 pid() const { return processId(); }
+};
+#endif
+
 } // namespace tarrow::test

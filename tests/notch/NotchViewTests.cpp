@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 #include <cmath>
@@ -186,6 +187,62 @@ TEST_F(NotchViews, PreparingCompilesThePanelViewOnceAheadOfTheFirstShow)
     n.show(monitor(), 0);
     EXPECT_NE(n.rootView(), nullptr);
     EXPECT_EQ(DynamicNotch::rootViewCompilations(), before + 1) << "the first show compiled the view again";
+}
+
+// The notch's own panel is built before the first show and kept after a hide: a show then maps an
+// existing window with its view instead of building both while the user waits.
+TEST_F(NotchViews, PreparedPanelIsTheOneTheFirstShowMapsAndItIsKeptAfterTheHide)
+{
+    screens.setScreens({monitor()});
+    auto& n = makeNotch();
+    n.preparePanel();
+    QElapsedTimer t;
+    t.start();
+    while (!n.hasSparePanel() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(n.hasSparePanel());
+    EXPECT_EQ(n.window(), nullptr) << "nothing shows before the first show";
+    QPointer<QWindow> spare; // null once deleted: a new window may take the same address
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->title() == QLatin1String("Notch") && w->geometry() == QRect(1512 + 480, 0, 960, 540))
+            spare = w;
+    ASSERT_FALSE(spare.isNull()) << "built where it will show";
+    t.restart();
+    while (spare->isVisible() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(spare->isVisible()) << "unmapped once rendered";
+
+    n.show(monitor(), 0);
+    ASSERT_FALSE(spare.isNull());
+    EXPECT_EQ(n.window(), spare.data());
+    EXPECT_FALSE(n.hasSparePanel());
+    EXPECT_EQ(n.window()->geometry(), QRect(1512 + 480, 0, 960, 540));
+    EXPECT_TRUE(n.window()->isVisible());
+    settle();
+    animations.step(1000);
+    EXPECT_FALSE(n.window()->inputRegion().isEmpty()) << "the kept view follows the notch";
+    QQuickItem* view = n.rootView();
+
+    n.hide();
+    settle();
+    advance(DynamicNotch::maxAnimationDurationMs);
+    EXPECT_EQ(n.window(), nullptr) << "closed after the hide animation";
+    EXPECT_TRUE(n.hasSparePanel());
+    EXPECT_FALSE(spare->isVisible());
+
+    n.show(monitor(), 0);
+    EXPECT_EQ(n.window(), spare.data());
+    EXPECT_EQ(n.rootView(), view);
+    settle();
+    EXPECT_TRUE(n.isVisible());
+
+    // A screen whose style differs (a camera housing) needs a view of its own.
+    n.hide();
+    settle();
+    advance(DynamicNotch::maxAnimationDurationMs);
+    n.show(laptop(), 0);
+    EXPECT_NE(n.rootView(), view);
+    EXPECT_TRUE(n.resolvedStyle().isNotch());
 }
 
 TEST(NotchPath, OutlinesOfNotchAndPill)

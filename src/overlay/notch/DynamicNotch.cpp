@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSet>
+#include <QTimer>
 #include <cmath>
 
 // Generated with the Tarrow.Notch module; referenced so the static library keeps the registration.
@@ -108,13 +109,14 @@ void DynamicNotch::adopt(const NotchServices& services)
     connect(m_hideTimer, &ClockTimer::timeout, this, &DynamicNotch::hide);
     m_closeTimer = m_clock->createTimer(this);
     m_closeTimer->setSingleShot(true);
-    connect(m_closeTimer, &ClockTimer::timeout, this, &DynamicNotch::closePanel);
+    connect(m_closeTimer, &ClockTimer::timeout, this, &DynamicNotch::parkPanel);
     observeScreenChanges();
 }
 
 DynamicNotch::~DynamicNotch()
 {
     closePanel();
+    dropSparePanel();
 }
 
 OverlayWindow* DynamicNotch::window() const
@@ -303,29 +305,105 @@ void DynamicNotch::initializeWindow(const ScreenInfo& screen)
     m_resolvedStyle = m_style.resolved(screen.hasCameraHousing);
     m_panelScreen = screen;
 
-    m_window = std::make_unique<OverlayWindow>();
-    m_window->setTitle(QStringLiteral("Notch"));
     const QRect g = screen.geometry;
     const int w = g.width() / 2, h = g.height() / 2;
+    if (m_spareWindow && m_spareRootView && m_spareStyle == m_resolvedStyle) {
+        // The kept panel's view already lays out the hidden state this show starts from.
+        m_window = std::move(m_spareWindow);
+        m_rootView = m_spareRootView;
+        m_spareRootView = nullptr;
+        m_window->placeOn(screen, QRect(g.x() + (g.width() - w) / 2, g.y(), w, h));
+        m_window->showWithoutFocus();
+        Q_EMIT windowChanged();
+        return;
+    }
+    dropSparePanel();
+    m_window = std::make_unique<OverlayWindow>();
+    m_window->setTitle(QStringLiteral("Notch"));
     m_window->placeOn(screen, QRect(g.x() + (g.width() - w) / 2, g.y(), w, h));
+    buildRootView(*m_window, m_resolvedStyle);
+    m_window->showWithoutFocus();
+    Q_EMIT windowChanged();
+}
 
+bool DynamicNotch::buildRootView(OverlayWindow& window, const DynamicNotchStyle& style)
+{
     QQmlComponent& component = *rootViewOn(*qmlEngineForPanel(), QQmlComponent::PreferSynchronous);
-    QObject* root = !component.isReady()
-                        ? nullptr
-                        : component.createWithInitialProperties(
-                              {{QStringLiteral("notch"), QVariant::fromValue(this)},
-                               {QStringLiteral("style"), QVariant::fromValue(m_resolvedStyle)}});
+    QObject* root =
+        !component.isReady()
+            ? nullptr
+            : component.createWithInitialProperties({{QStringLiteral("notch"), QVariant::fromValue(this)},
+                                                     {QStringLiteral("style"), QVariant::fromValue(style)}});
     m_rootView = qobject_cast<QQuickItem*>(root);
-    if (m_rootView) {
-        m_rootView->setParent(m_window.get());
-        m_rootView->setParentItem(m_window->contentItem());
-    } else {
+    if (!m_rootView) {
         delete root;
         tlog(
             QStringLiteral("[DynamicNotch] Could not build the notch view: %1").arg(component.errorString()));
+        return false;
     }
-    m_window->showWithoutFocus();
+    m_rootView->setParent(&window);
+    m_rootView->setParentItem(window.contentItem());
+    return true;
+}
+
+void DynamicNotch::preparePanel()
+{
+    if (!m_screens || m_window || m_spareWindow) return;
+    const auto screen = m_screens->mainScreen();
+    if (!screen) return;
+    // Compiled in the loader thread (once per engine); built once that is done.
+    QPointer<DynamicNotch> self(this);
+    OverlayWarmUp::whenReady(rootViewOn(*qmlEngineForPanel(), QQmlComponent::Asynchronous),
+                             [self, screen = *screen](QQmlComponent&) {
+                                 if (!self || self->m_window || self->m_spareWindow) return;
+                                 self->buildSparePanel(screen);
+                             });
+}
+
+void DynamicNotch::buildSparePanel(const ScreenInfo& screen)
+{
+    auto window = std::make_unique<OverlayWindow>();
+    window->setTitle(QStringLiteral("Notch"));
+    // Where it will show: X exposes (and so renders) no window that lies off every screen, and the
+    // hidden state draws nothing there, as at the start of every show.
+    const QRect g = screen.geometry;
+    const int w = g.width() / 2, h = g.height() / 2;
+    window->placeOn(screen, QRect(g.x() + (g.width() - w) / 2, g.y(), w, h));
+    const DynamicNotchStyle style = m_style.resolved(screen.hasCameraHousing);
+    if (!buildRootView(*window, style)) return;
+    m_spareWindow = std::move(window);
+    m_spareRootView = m_rootView;
+    m_rootView = nullptr;
+    m_spareStyle = style;
+    // Rendered once (drawing nothing), so its graphics exist; unmapped unless a show took it meanwhile.
+    OverlayWindow* spare = m_spareWindow.get();
+    auto unmap = [this, spare = QPointer<OverlayWindow>(spare)] {
+        if (spare && spare == m_spareWindow.get()) spare->hide();
+    };
+    connect(spare, &QQuickWindow::frameSwapped, this, unmap,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(2000, this, unmap);
+    spare->showWithoutFocus();
+}
+
+void DynamicNotch::parkPanel()
+{
+    if (!m_window || !m_rootView) return closePanel();
+    dropSparePanel();
+    m_window->hide();
+    m_spareWindow = std::move(m_window);
+    m_spareRootView = m_rootView;
+    m_rootView = nullptr;
+    m_spareStyle = m_resolvedStyle;
     Q_EMIT windowChanged();
+}
+
+void DynamicNotch::dropSparePanel()
+{
+    if (!m_spareWindow) return;
+    delete m_spareRootView.data(); // before the objects it binds to, which the window owns
+    m_spareWindow->hide();
+    m_spareWindow.reset();
 }
 
 void DynamicNotch::closePanel()

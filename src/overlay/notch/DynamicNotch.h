@@ -121,6 +121,14 @@ public:
     // the graphics stack). Call once the event loop runs, off the path of the first dictation, after
     // installServices for the engine.
     static void prepare(QQmlEngine& engine);
+    // Builds this notch's own panel for the main screen ahead of its first show, renders it once
+    // in its hidden state (nothing drawn) and keeps it unmapped: the first show then only maps a window whose
+    // view and graphics already exist. A panel closed after a hide is kept the same way for the next show.
+    // Call on the main thread once the event loop runs; nothing while a panel exists.
+    void preparePanel();
+    // Whether a hidden panel is kept for the next show (built by preparePanel or closed after a hide).
+    bool hasSparePanel() const { return m_spareWindow != nullptr; }
+
     // Whether prepare has finished on engine: the view compiled, rendered and its window gone.
     static bool isPrepared(QQmlEngine& engine);
     // How many times the panel's view has been compiled: once per engine.
@@ -150,6 +158,12 @@ private:
     void setIsHovering(bool hovering);
     void initializeWindow(const ScreenInfo& screen);
     void closePanel();
+    // The root view for style, in window; sets m_rootView (null and logged when it fails).
+    bool buildRootView(OverlayWindow& window, const DynamicNotchStyle& style);
+    void buildSparePanel(const ScreenInfo& screen);
+    // After the hide animation: the panel leaves the screen but is kept for the next show.
+    void parkPanel();
+    void dropSparePanel();
     void observeScreenChanges();
     void adopt(const NotchServices& services);
 
@@ -174,6 +188,10 @@ private:
     QPointer<QQuickItem> m_rootView;
     DynamicNotchStyle m_resolvedStyle;
     ScreenInfo m_panelScreen;
+    // A hidden panel, with its view built for m_spareStyle, that the next show maps again.
+    std::unique_ptr<OverlayWindow> m_spareWindow;
+    QPointer<QQuickItem> m_spareRootView;
+    DynamicNotchStyle m_spareStyle;
     ClockTimer* m_hideTimer = nullptr;
     ClockTimer* m_closeTimer = nullptr;
 };

@@ -6,10 +6,15 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTimer>
 
 void qml_register_types_Tarrow_RecordingNotch();
 
 namespace tarrow {
+
+namespace {
+constexpr int kPreparePanelDelayMs = 1000;
+}
 
 NotchController::NotchController(Dependencies deps, QObject* parent)
     : QObject(parent), m_screens(deps.viewModel.screens),
@@ -33,6 +38,8 @@ void NotchController::setUpNotch()
     m_notch = new DynamicNotch(QUuid::createUuid(), DynamicNotchHoverBehavior::PlainHover,
                                DynamicNotchStyle::automatic(), m_content, m_notchServices, this);
     m_notch->setContentProperties({{QStringLiteral("viewModel"), QVariant::fromValue(m_viewModel)}});
+    // The panel's window, view and graphics, ready before the first press but after the launch.
+    QTimer::singleShot(kPreparePanelDelayMs, m_notch, &DynamicNotch::preparePanel);
     Q_EMIT notchReady();
 }
 

@@ -5,56 +5,59 @@
 namespace tarrow::AXTextOffsets {
 
 namespace {
-// UTF-16 positions of every grapheme boundary after the start, with the code-point count at each.
-template <typename Visit> void walkClusters(const QString& text, Visit visit)
+// Every grapheme boundary after the start, with the character count and the offset in unit there.
+template <typename Visit> void walkClusters(const QString& text, Unit unit, Visit visit)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype from = 0;
-    qint64 codePoints = 0, characters = 0;
+    qint64 offset = 0, characters = 0;
     while (finder.toNextBoundary() != -1) {
         const qsizetype to = finder.position();
-        for (qsizetype i = from; i < to; ++i)
-            if (!text.at(i).isLowSurrogate()) ++codePoints;
+        if (unit == Unit::utf16)
+            offset += to - from;
+        else
+            for (qsizetype i = from; i < to; ++i)
+                if (!text.at(i).isLowSurrogate()) ++offset;
         from = to;
-        if (!visit(++characters, codePoints)) return;
+        if (!visit(++characters, offset)) return;
     }
 }
 } // namespace
 
-qint64 characterFromCodePoint(const QString& text, qint64 codePoint)
+qint64 characterFromOffset(const QString& text, qint64 offset, Unit unit)
 {
-    if (codePoint <= 0) return codePoint;
+    if (offset <= 0) return offset;
     qint64 result = 0;
-    walkClusters(text, [&](qint64 characters, qint64 codePoints) {
-        if (codePoints > codePoint) return false;
+    walkClusters(text, unit, [&](qint64 characters, qint64 at) {
+        if (at > offset) return false;
         result = characters;
-        return codePoints < codePoint;
+        return at < offset;
     });
     return result;
 }
 
-qint64 codePointFromCharacter(const QString& text, qint64 index)
+qint64 offsetFromCharacter(const QString& text, qint64 index, Unit unit)
 {
     if (index <= 0) return index;
     qint64 result = 0;
-    walkClusters(text, [&](qint64 characters, qint64 codePoints) {
-        result = codePoints;
+    walkClusters(text, unit, [&](qint64 characters, qint64 at) {
+        result = at;
         return characters < index;
     });
     return result;
 }
 
-AXRange charactersFromCodePoints(const QString& text, AXRange codePoints)
+AXRange charactersFromOffsets(const QString& text, AXRange offsets, Unit unit)
 {
-    const qint64 start = characterFromCodePoint(text, codePoints.location);
-    const qint64 end = characterFromCodePoint(text, codePoints.location + codePoints.length);
+    const qint64 start = characterFromOffset(text, offsets.location, unit);
+    const qint64 end = characterFromOffset(text, offsets.location + offsets.length, unit);
     return {start, std::max<qint64>(end - start, 0)};
 }
 
-AXRange codePointsFromCharacters(const QString& text, AXRange characters)
+AXRange offsetsFromCharacters(const QString& text, AXRange characters, Unit unit)
 {
-    const qint64 start = codePointFromCharacter(text, characters.location);
-    const qint64 end = codePointFromCharacter(text, characters.location + characters.length);
+    const qint64 start = offsetFromCharacter(text, characters.location, unit);
+    const qint64 end = offsetFromCharacter(text, characters.location + characters.length, unit);
     return {start, std::max<qint64>(end - start, 0)};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/accessibility/linux/AtspiAccessibility.h"
 
+#include "platform/accessibility/linux/AtspiCalls.h"
 #include "platform/accessibility/linux/AtspiNodes.h"
 #include "platform/foundation/Logger.h"
 #include "platform/workspace/linux/X11Windows.h"
@@ -50,6 +51,34 @@ bool AtspiAccessibility::enableDesktopAccessibility()
          << QVariant::fromValue(QDBusVariant(true));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+AXTextOffsets::Unit atspiTextOffsetUnit(const QString& toolkitName)
+{
+    // Qt's bridge hands over its QString positions (UTF-16) where AT-SPI means code points; GTK and
+    // the others count code points.
+    return toolkitName.compare(QLatin1String("Qt"), Qt::CaseInsensitive) == 0
+               ? AXTextOffsets::Unit::utf16
+               : AXTextOffsets::Unit::codePoints;
+}
+
+AXTextOffsets::Unit AtspiAccessibility::textOffsetUnit(const QString& service)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (auto known = m_offsetUnits.constFind(service); known != m_offsetUnits.cend()) return *known;
+    }
+    auto connection = bus();
+    const auto name = connection ? atspi::property(*connection, {service, QDBusObjectPath(atspi::kRootPath)},
+                                                   QStringLiteral("org.a11y.atspi.Application"),
+                                                   QStringLiteral("ToolkitName"))
+                                 : std::nullopt;
+    // Unanswered: the standard count, asked again next time.
+    if (!name) return AXTextOffsets::Unit::codePoints;
+    const AXTextOffsets::Unit unit = atspiTextOffsetUnit(name->toString());
+    QMutexLocker lock(&m_mutex);
+    m_offsetUnits.insert(service, unit);
+    return unit;
 }
 
 bool AtspiAccessibility::isProcessTrusted(bool prompt)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/accessibility/AXTextOffsets.h"
 #include "platform/accessibility/Accessibility.h"
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QMutex>
 #include <memory>
 #include <optional>
@@ -16,7 +18,8 @@ class X11Windows;
 // Text interface; an application element's focused window comes from the window manager (EWMH);
 // the system-wide focused element is the focused object of the application in front. Writing the
 // accessibility switches turns on the desktop's accessibility (org.a11y.Status.IsEnabled), which
-// is what makes Chromium and Electron applications publish their tree here.
+// is what makes Chromium and Electron applications publish their tree here. Text offsets are
+// converted from what each application's toolkit really sends (see textOffsetUnit).
 class AtspiAccessibility final : public Accessibility
 {
 public:
@@ -31,9 +34,13 @@ public:
     std::optional<QDBusConnection> bus();
     X11Windows& windows();
     bool enableDesktopAccessibility();
+    // What the text offsets of the application on this bus name count, from its toolkit; kept per
+    // bus name (the bus never gives a name to a second connection).
+    AXTextOffsets::Unit textOffsetUnit(const QString& service);
 
 private:
     QMutex m_mutex;
+    QHash<QString, AXTextOffsets::Unit> m_offsetUnits;
     std::optional<QDBusConnection> m_bus;
     std::unique_ptr<X11Windows> m_windows;
 };

@@ -111,7 +111,9 @@ AXResult AtspiObjectNode::attribute(const QString& name)
         auto range = selection();
         if (!range) return {AXError::noValue, {}};
         const auto all = text(0, -1);
-        return {AXError::success, all ? AXTextOffsets::charactersFromCodePoints(*all, *range) : *range};
+        if (!all) return {AXError::success, *range};
+        return {AXError::success,
+                AXTextOffsets::charactersFromOffsets(*all, *range, m_owner->textOffsetUnit(m_ref.service))};
     }
     if (name == QLatin1String("AXSelectedText")) {
         auto range = selection();
@@ -145,8 +147,10 @@ AXResult AtspiObjectNode::parameterizedAttribute(const QString& name, const AXVa
     const auto* range = std::get_if<AXRange>(&parameter);
     if (name != QLatin1String("AXStringForRange") || !range) return {AXError::attributeUnsupported, {}};
     const auto all = text(0, -1);
-    const AXRange points = all ? AXTextOffsets::codePointsFromCharacters(*all, *range) : *range;
-    if (auto value = text(int(points.location), int(points.location + points.length)))
+    const AXRange offsets =
+        all ? AXTextOffsets::offsetsFromCharacters(*all, *range, m_owner->textOffsetUnit(m_ref.service))
+            : *range;
+    if (auto value = text(int(offsets.location), int(offsets.location + offsets.length)))
         return {AXError::success, *value};
     return {AXError::illegalArgument, {}};
 }

@@ -99,6 +99,9 @@ private:
     unsigned long m_window;
 };
 
+// What a toolkit's text offsets count, by the name its application reports.
+AXTextOffsets::Unit atspiTextOffsetUnit(const QString& toolkitName);
+
 // The role name of an AT-SPI role the main mapping leaves out ("AXUnknown" when none).
 QString atspiExtraRole(uint role);
 
