@@ -7,7 +7,8 @@ so a kept session outlives the program. The fixture user (alice) signs in throug
 pages; onboarding, the style picker and the release notes are recorded as done, as after a first
 run. Then, by mode (several may be given, default "idle launch"):
 
-  idle        the dashboard shown and unchanged for IDLE_SECONDS (default 30), then closed to the
+  idle        the dashboard shown and unchanged for IDLE_SECONDS (default 30), counted from when the
+              sign-in's last drawing ends (the wait is printed; 30 s at most), then closed to the
               tray for as long: CPU of one core, wake-ups per second (all threads, then by thread
               name), resident memory.
   launch      LAUNCHES (default 5) starts with the kept session: exec to the window mapped, exec to
@@ -284,9 +285,29 @@ def memory(pid):
             len(os.listdir(f"/proc/{pid}/fd")))
 
 
+def settle(pid, still=3.0, limit=30.0):
+    """Waits until nothing has been drawn for `still` seconds (no render thread woke), at most `limit`:
+    the loader's fade and the sign-in's toast outlast a fixed pause on a loaded machine."""
+    def drawing():
+        return sum(n for name, n in sample(pid)[2].values() if name.startswith(("QSGRenderThread", "llvmpipe")))
+    start = last_change = time.monotonic()
+    seen = drawing()
+    while time.monotonic() - last_change < still:
+        if time.monotonic() - start > limit:
+            return None
+        time.sleep(0.25)
+        now = drawing()
+        if now != seen:
+            seen, last_change = now, time.monotonic()
+    return last_change - start
+
+
 def idle(desktop, app):
     seconds = float(os.environ.get("IDLE_SECONDS", "30"))
     time.sleep(5)  # entrances and the first requests settle
+    waited = settle(app.pid)
+    print("settle   " + (f"drawing stopped {waited:.1f} s after that" if waited is not None
+                         else "still drawing after 30 s"))
     report_idle("shown", app.pid, seconds)
     window = desktop.window()
     desktop.xdotool("windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4")

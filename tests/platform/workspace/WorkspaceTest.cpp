@@ -4,6 +4,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/workspace/linux/X11Workspace.h"
 #include "platform/workspace/sim/SimWorkspace.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -171,9 +172,15 @@ TEST_F(X11WorkspaceTest, NewProcessesInTheClientListAreReportedAsLaunches)
     });
     wm->addClient(100, cls, sizeof cls, "second window, same process");
     wm->addClient(200, cls, sizeof cls, "new process");
-    clock.advance(2000);
+    // Told by the window manager's change, not by polling: the clock never moves.
+    EXPECT_TRUE(test::waitUntil([&] { return !launched.isEmpty(); }));
     EXPECT_EQ(launched, QList<qint32>({200}));
     EXPECT_EQ(workspace.runningApplications().size(), 2);
+    EXPECT_EQ(clock.activeTimerCount(), 0) << "nothing polls the desktop at rest";
+
+    wm->addClient(300, cls, sizeof cls, "another");
+    EXPECT_TRUE(test::waitUntil([&] { return launched.size() == 2; }));
+    EXPECT_EQ(launched, QList<qint32>({200, 300})) << "each later change is read again";
 }
 
 TEST_F(X11WorkspaceTest, TitlesAreDecodedByTheirPropertyType)

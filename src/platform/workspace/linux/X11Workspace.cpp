@@ -1,28 +1,28 @@
 #include "platform/workspace/linux/X11Workspace.h"
 
-#include "platform/foundation/Clock.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QSocketNotifier>
+// Last: Xlib's macros (None, Bool…) would clash with the headers above.
+#include <X11/Xlib.h>
 
 namespace tarrow {
 
 namespace {
-constexpr qint64 kLaunchPollMs = 2000;
 const QString kLogin1 = QStringLiteral("org.freedesktop.login1");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 } // namespace
 
-X11Workspace::X11Workspace(Clock& clock, const QByteArray& displayName, QObject* parent)
+X11Workspace::X11Workspace(Clock&, const QByteArray& displayName, QObject* parent)
     : Workspace(parent), m_windows(displayName)
 {
+    watchClientList(displayName);
     for (const auto& app : runningApplications())
         m_knownPids.insert(app.pid);
-    m_poll = clock.repeating(kLaunchPollMs, this, [this] { pollLaunches(); });
     QDBusConnection::systemBus().connect(
         kLogin1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
         QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
@@ -38,6 +38,34 @@ X11Workspace::X11Workspace(Clock& clock, const QByteArray& displayName, QObject*
         const QDBusPendingReply<QDBusObjectPath> reply = *w;
         if (!reply.isError()) watchSession(reply.value().path());
     });
+}
+
+X11Workspace::~X11Workspace() = default;
+
+void X11Workspace::watchClientList(const QByteArray& displayName)
+{
+    // Selected before the first read, so no change falls between the two.
+    m_watch = X11Display(displayName);
+    Display* display = m_watch.get();
+    if (!display) return;
+    m_clientListAtom = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+    XFlush(display);
+    m_watchNotifier = std::make_unique<QSocketNotifier>(m_watch.fd(), QSocketNotifier::Read);
+    connect(m_watchNotifier.get(), &QSocketNotifier::activated, this, &X11Workspace::onWatchReadable);
+}
+
+void X11Workspace::onWatchReadable()
+{
+    // A burst of changes is read once.
+    Display* display = m_watch.get();
+    bool changed = false;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == PropertyNotify && event.xproperty.atom == m_clientListAtom) changed = true;
+    }
+    if (changed) readLaunches();
 }
 
 void X11Workspace::watchSession(const QString& path)
@@ -92,7 +120,7 @@ QList<RunningApplication> X11Workspace::runningApplications()
     return out;
 }
 
-void X11Workspace::pollLaunches()
+void X11Workspace::readLaunches()
 {
     const auto running = runningApplications();
     QSet<qint32> now;

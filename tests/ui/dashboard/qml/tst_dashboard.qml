@@ -104,4 +104,28 @@ TestCase {
         Services.setNewerVersion(false)
         verify(!banner.visible)
     }
+
+    // Once the entrances are over nothing moves, so nothing is drawn: an endless animation left
+    // running (even under an item that is not visible) or a ticking timer swaps frames at rest.
+    // The home page's tip tick on the clock changes nothing that is seen.
+    function test_5_atRestNoFrameIsDrawn() {
+        Services.writeTranscripts(3)
+        const d = makeDashboard()
+        const window = test.Window.window
+        let frames = 0
+        const count = () => ++frames
+        window.frameSwapped.connect(count)
+        // The rows spring in one after another; wait for a whole second without a frame.
+        let before = -1
+        for (let i = 0; i < 10 && frames !== before; ++i) {
+            before = frames
+            wait(1000)
+        }
+        const settled = frames
+        verify(settled === before, "the entrances never ended")
+        Services.advance(5000)
+        wait(1500)
+        window.frameSwapped.disconnect(count)
+        compare(frames - settled, 0, "frames swapped at rest")
+    }
 }
