@@ -550,7 +550,9 @@ void ConnectionGate::serve()
 
     std::vector<epoll_event> events(256);
     while (!l.stopping) {
-        const int n = ::epoll_wait(l.epollFd, events.data(), int(events.size()), 250);
+        // Without connections there is nothing to sweep: sleep until one comes or the gate stops.
+        const int n =
+            ::epoll_wait(l.epollFd, events.data(), int(events.size()), l.connections.empty() ? -1 : 250);
         for (int i = 0; i < n && !l.stopping; ++i) {
             const int fd = events[size_t(i)].data.fd;
             if (fd == l.listenFd) {
