@@ -7,6 +7,7 @@
 #include "app/PracticeWiring.h"
 #include "app/PreferenceHooks.h"
 #include "app/SessionHooks.h"
+#include "app/shell/AppViewModel.h"
 #include "app/shell/StartupOrder.h"
 #include "app/shell/ToastBridge.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
@@ -25,6 +26,8 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include <memory>
+
 namespace tarrow {
 
 void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> createUpdater)
@@ -37,12 +40,6 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     createApplicationToasts(engine);
     DynamicNotch::installServices(
         {ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine});
-    // The first toast and notch would otherwise compile their views and start the graphics stack
-    // while the user waits: do it once the loop runs, long before the first dictation.
-    QTimer::singleShot(0, &engine, [&engine] {
-        applicationOverlayQml().prepare(Clock::shared());
-        DynamicNotch::prepare(engine);
-    });
 
     StartupOrder order;
     order.updater = std::move(createUpdater);
@@ -69,6 +66,27 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     connectDictation();
     // The practice steps, the final screen and the tutorial after onboarding.
     connectOnboardingPractice();
+}
+
+void AppStartup::prepareOverlaysOnceShown(QQmlEngine& engine, AppViewModel& rootView)
+{
+    // The first toast and notch would otherwise compile their views and start the graphics stack
+    // while the user waits. Their unseen first frames compete with the window's own first frame and
+    // page for the same cores, so they wait until the root view has settled on its page.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto prepare = [&engine, connection] {
+        if (!*connection) return;
+        QObject::disconnect(*connection);
+        *connection = {};
+        applicationOverlayQml().prepare(Clock::shared());
+        DynamicNotch::prepare(engine);
+    };
+    *connection =
+        QObject::connect(&rootView, &AppViewModel::stateChanged, &engine, [&rootView, &engine, prepare] {
+            if (!rootView.isLoading()) QTimer::singleShot(0, &engine, prepare);
+        });
+    // A sign-in state that does not settle (no backend answering) delays them no further than this.
+    QTimer::singleShot(overlayWarmUpLatestMs, &engine, prepare);
 }
 
 void AppStartup::restoreSession()

@@ -33,26 +33,40 @@ Window {
     title: "Dashboard"
     color: "#FFFFFF"
 
+    // Each page is compiled and made off the start-up path: the window and its loader come up
+    // first, and the page's types load on the engine's loader thread while the session restores.
+    component LazyPage: Loader {
+        required property url page
+        required property var properties
+        asynchronous: true
+        Component.onCompleted: setSource(page, properties)
+    }
+
+    // A returning user's dashboard compiles on the loader thread while the window's first frame and
+    // the session restore run; the page's loader then finds its types ready.
+    readonly property Component dashboardTypes: appView.hasCompletedOnboarding
+        ? Qt.createComponent("qrc:/Tarrow/App/AppDashboard.qml", Component.Asynchronous) : null
+
     AppView {
         anchors.fill: parent
         viewModel: root.appView
         authPage: Component {
-            AuthView {
-                coordinator: AuthVisualCoordinator
+            LazyPage {
+                page: "qrc:/Tarrow/Auth/AuthView.qml"
+                properties: ({coordinator: AuthVisualCoordinator})
             }
         }
         onboardingPage: Component {
-            OnboardingView {
-                services: root.onboardingServices
+            LazyPage {
+                page: "qrc:/Tarrow/Onboarding/OnboardingView.qml"
+                properties: ({services: root.onboardingServices})
             }
         }
         dashboardPage: Component {
-            AppDashboard {
-                models: root.dashboardModels
-                pages: root.dashboardPages
-                updater: root.updater
-                intro: root.personalizationIntro
-                onboardingServices: root.onboardingServices
+            LazyPage {
+                page: "qrc:/Tarrow/App/AppDashboard.qml"
+                properties: ({models: root.dashboardModels, pages: root.dashboardPages, updater: root.updater,
+                              intro: root.personalizationIntro, onboardingServices: root.onboardingServices})
             }
         }
     }

@@ -72,6 +72,7 @@ int main(int argc, char* argv[])
     tarrow::AppShell shell(engine);
     tarrow::AppStartup::createSharedServices(engine, [&shell] { shell.createUpdater(); });
     shell.createRootView();
+    tarrow::AppStartup::prepareOverlaysOnceShown(engine, shell.viewModel());
     tarrow::connectSignInFlow();
     tarrow::connectOfflineBackend(standin);
     tarrow::connectLinkHandling(handOff, links);

@@ -79,6 +79,8 @@ protected:
 TEST_F(AppViewQml, ShowsTheLoaderThenThePageOfTheSignInState)
 {
     EXPECT_TRUE(child("loader")->property("active").toBool());
+    // Under the loader no page is made before the first sign-in state is known.
+    EXPECT_EQ(child("page")->property("item").value<QObject*>(), nullptr);
     model->handleAuthEvent(AuthChangeEvent::InitialSession, std::nullopt);
     settle();
     EXPECT_FALSE(child("loader")->property("active").toBool());

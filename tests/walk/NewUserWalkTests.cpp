@@ -286,8 +286,14 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     ASSERT_TRUE(launchArgs && launchArgs->contains("--no-control"))
         << "the program's own backend must be closed";
 
-    ASSERT_TRUE(waitUntil([&] { return !d.windows(QStringLiteral("^Dashboard$")).isEmpty(); }, 20000));
-    window = d.windows(QStringLiteral("^Dashboard$")).first();
+    // The id the search found: a later search can come back empty while other windows come and go.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList found = d.windows(QStringLiteral("^Dashboard$"));
+            if (!found.isEmpty()) window = found.first();
+            return !found.isEmpty();
+        },
+        20000));
     EXPECT_EQ(d.size(window), QSize(964, 651));
     // The loader gives way to the sign-in page once the backend has answered that nobody is signed in.
     waitForLog(QStringLiteral("JWT token cleared"), 20000);
@@ -526,8 +532,14 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 30000)) << log().toStdString();
     EXPECT_FALSE(log().contains(QStringLiteral("User lookup failed, retrying")));
-    ASSERT_TRUE(waitUntil([&] { return !d.windows(QStringLiteral("^Dashboard$")).isEmpty(); }, 20000));
-    window = d.windows(QStringLiteral("^Dashboard$")).first();
+    // The id the search found: a later search can come back empty while other windows come and go.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList found = d.windows(QStringLiteral("^Dashboard$"));
+            if (!found.isEmpty()) window = found.first();
+            return !found.isEmpty();
+        },
+        20000));
     pauseFor(1000);
     d.shot(QStringLiteral("returning-sign-in"));
 

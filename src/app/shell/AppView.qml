@@ -14,6 +14,16 @@ Item {
     property Component onboardingPage: placeholder
     property Component dashboardPage: placeholder
 
+    // No page until the first sign-in state has been decided: the loader covers it anyway, and a
+    // sign-in page made at start would only be thrown away for a kept session. Once made, pages
+    // follow the state as before.
+    property bool pageWanted: false
+    Binding on pageWanted {
+        value: true
+        when: root.viewModel.isAuthenticated || !root.viewModel.isLoading || root.viewModel.loaderOpacity === 0
+        restoreMode: Binding.RestoreNone
+    }
+
     Rectangle {
         anchors.fill: parent
         color: "white"
@@ -31,6 +41,7 @@ Item {
             id: page
             objectName: "page"
             anchors.fill: parent
+            active: root.pageWanted
             // The choice follows the sign-in state.
             sourceComponent: root.viewModel.page === "auth" ? root.authPage
                            : root.viewModel.page === "onboarding" ? root.onboardingPage : root.dashboardPage
