@@ -22,8 +22,11 @@ void whenReady(QQmlComponent* component, std::function<void(QQmlComponent&)> bui
     auto run = [component = QPointer<QQmlComponent>(component), build = std::move(build)] {
         if (component && component->isReady()) build(*component);
     };
+    // Queued: an engine torn down mid-compile still reports the status, and nothing may be built
+    // on it then; a queued call to its dying component never runs.
     if (component && component->isLoading())
-        QObject::connect(component, &QQmlComponent::statusChanged, component, run, Qt::SingleShotConnection);
+        QObject::connect(component, &QQmlComponent::statusChanged, component, run,
+                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     else
         run();
 }
