@@ -17,7 +17,6 @@
 #include "app/shell/TerminationSignals.h"
 #include "app/shell/TrayMenu.h"
 #include "app/shell/VersionCheckUpdater.h"
-#include "audio/capture/AudioDeviceQueries.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "desktop/ElectronAppManager.h"
 #include "desktop/PasteCoordinator.h"
@@ -27,7 +26,6 @@
 #include "glossary/GlossaryService.h"
 #include "glossary/TeamGlossaryPreferences.h"
 #include "pipeline/TranscriptionPipeline.h"
-#include "platform/audio/AudioHardware.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
@@ -184,10 +182,8 @@ bool AppShell::show(const QVariantMap& extraProperties)
     deps.setInput = [](const IdentifiableAudioDevice& entry) {
         MicrophoneManager::shared().setInput(entry, true);
     };
-    deps.deviceName = [](const QString& uid) -> std::optional<QString> {
-        const auto device = audioDeviceIDForUID(AudioHardware::shared(), uid);
-        return device ? audioDeviceName(AudioHardware::shared(), *device) : std::nullopt;
-    };
+    // From the last device list: building the menu never waits on the audio server.
+    deps.deviceName = [](const QString& uid) { return MicrophoneManager::shared().deviceName(uid); };
     deps.previousTranscript = [] { return dictationPipeline().previousTranscript().value_or(QString()); };
     deps.pasteText = [](const QString& text) {
         [[maybe_unused]] auto task = PasteCoordinator::shared().pasteText(text);

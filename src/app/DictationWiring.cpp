@@ -22,7 +22,6 @@
 #include "pipeline/ResultManager.h"
 #include "pipeline/TranscriptionPipeline.h"
 #include "pipeline/ocr/OCRManager.h"
-#include "platform/audio/AudioHardware.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Platform.h"
 #include "platform/foundation/ProductAddresses.h"
@@ -116,7 +115,7 @@ TranscriptionPipeline::Services pipelineServices(RecordingManager& recording, Re
         .activeInputName = []() -> std::optional<QString> {
             const auto& input = MicrophoneManager::shared().activeInput();
             if (!input) return std::nullopt;
-            return input->displayName(AudioHardware::shared());
+            return MicrophoneManager::shared().displayName(*input); // no server wait on the UI thread
         },
         .takeAirPodsWarning =
             [] {

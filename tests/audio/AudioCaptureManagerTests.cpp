@@ -1,3 +1,4 @@
+#include "UiThreadWatch.h"
 #include "audio/recording/AudioCaptureManager.h"
 #include "platform/audio/sim/SimAudioHardware.h"
 #include "platform/foundation/Logger.h"
@@ -143,80 +144,6 @@ TEST_F(CaptureManagerTest, ForwardsTheMetersBars)
     EXPECT_EQ(manager.audioLevels(), QList<float>(8, 0.4f));
 }
 
-namespace {
-
-// The sim devices, with every call that waits on the audio server noted when it is made on the
-// UI (main) thread.
-class UiThreadWatch final : public AudioHardware
-{
-public:
-    explicit UiThreadWatch(AudioHardware& inner) : m_inner(inner) {}
-    QStringList onUiThread() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_calls;
-    }
-
-    std::vector<AudioDeviceInfo> devices() override { return note("devices"), m_inner.devices(); }
-    std::optional<AudioDeviceID> defaultInputDevice() override
-    {
-        return note("defaultInputDevice"), m_inner.defaultInputDevice();
-    }
-    AudioStatus setDefaultInputDevice(AudioDeviceID d) override
-    {
-        return note("setDefaultInputDevice"), m_inner.setDefaultInputDevice(d);
-    }
-    std::optional<AudioDeviceID> deviceForUID(const QString& uid) override
-    {
-        return note("deviceForUID"), m_inner.deviceForUID(uid);
-    }
-    std::optional<QString> deviceName(AudioDeviceID d) override
-    {
-        return note("deviceName"), m_inner.deviceName(d);
-    }
-    std::optional<StreamFormat> inputStreamFormat(AudioDeviceID d) override
-    {
-        return note("inputStreamFormat"), m_inner.inputStreamFormat(d);
-    }
-    AudioStatus createIOProc(AudioDeviceID d, AudioIOProcFunction fn, void* data, AudioIOProcID* id) override
-    {
-        return note("createIOProc"), m_inner.createIOProc(d, fn, data, id);
-    }
-    AudioStatus startDevice(AudioDeviceID d, AudioIOProcID id) override
-    {
-        return note("startDevice"), m_inner.startDevice(d, id);
-    }
-    // Neither waits on the server: a stop only disconnects, listeners are kept locally.
-    AudioStatus stopDevice(AudioDeviceID d, AudioIOProcID id) override { return m_inner.stopDevice(d, id); }
-    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override
-    {
-        return m_inner.destroyIOProc(d, id);
-    }
-    AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p,
-                                           std::function<void()> cb) override
-    {
-        return m_inner.addPropertyListener(o, p, std::move(cb));
-    }
-    AudioStatus removePropertyListener(AudioListenerToken t) override
-    {
-        return m_inner.removePropertyListener(t);
-    }
-
-private:
-    void note(const char* call)
-    {
-        if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
-        QMutexLocker lock(&m_mutex);
-        m_calls << QString::fromLatin1(call);
-    }
-
-    AudioHardware& m_inner;
-    mutable QMutex m_mutex;
-    QStringList m_calls;
-};
-
-} // namespace
-
 // A whole recording (a closed laptop's check, the default input's lookups, the stream's start, the
 // ducker's device list, the file's finish) never waits on the audio server from the UI thread.
 TEST_F(CaptureManagerTest, NoStepOfARecordingWaitsOnTheServerFromTheUiThread)
@@ -227,7 +154,7 @@ TEST_F(CaptureManagerTest, NoStepOfARecordingWaitsOnTheServerFromTheUiThread)
     script.write("#!/bin/sh\nwhile :; do sleep 0.02; done\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    UiThreadWatch watch(sim);
+    test::UiThreadWatch watch(sim);
     OpusRecorder2 watchedRecorder{{watch, [this] { return input; }, [] { return true; }, tool},
                                   std::make_unique<OpusRecorder>(),
                                   clock};

@@ -1,3 +1,4 @@
+#include "audio/capture/AudioServerPool.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "platform/audio/sim/SimAudioHardware.h"
 #include "platform/foundation/Logger.h"
@@ -41,6 +42,16 @@ protected:
         prefs->update([&](Preferences& p) { p.selectedMicrophoneUID = stored; });
         prefs->savePreferences();
     }
+    ~MicrophoneManagerTest() override { settle(); } // reads still queued run before the sim goes
+    // Lets the device list be read on the device queue and reach this thread.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            audioDeviceQueue().sync([] {});
+            QCoreApplication::processEvents();
+        }
+    }
     AudioDeviceID add(const QString& uid, const QString& name, quint32 in = 1, quint32 out = 0,
                       bool aggregate = false)
     {
@@ -62,6 +73,7 @@ TEST_F(MicrophoneManagerTest, MigratesOldStoredChoices)
     for (const auto& [stored, expected] : cases) {
         storeChoice(stored);
         MicrophoneManager manager(*prefs, sim);
+        settle();
         loadPreferences(); // what reached the file
         EXPECT_EQ(prefs->preferences().selectedMicrophoneUID, expected) << stored.toStdString();
     }
@@ -78,17 +90,19 @@ TEST_F(MicrophoneManagerTest, FollowsTheDeviceListAndKeepsTheStoredChoice)
     add(QString(), QStringLiteral("No UID"));
     storeChoice(QStringLiteral("uid:usb"));
     MicrophoneManager manager(*prefs, sim);
+    EXPECT_FALSE(manager.activeInput()) << "until the device list has come";
+    settle();
     ASSERT_EQ(manager.availableInputs().size(), 1u);
     EXPECT_EQ(manager.availableInputs()[0].id(), QStringLiteral("uid:builtin"));
     EXPECT_EQ(manager.activeInput(), IdentifiableAudioDevice::defaultInput());
     EXPECT_EQ(notifications, 1);
 
     const AudioDeviceID usb = add(QStringLiteral("usb"), QStringLiteral("USB Mic"));
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(manager.activeInput(), IdentifiableAudioDevice::fromUID(QStringLiteral("usb")));
     EXPECT_EQ(notifications, 2);
     sim.removeDevice(usb);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(manager.activeInput(), IdentifiableAudioDevice::defaultInput());
     EXPECT_EQ(prefs->preferences().selectedMicrophoneUID, QStringLiteral("uid:usb")) << "the choice survives";
 
@@ -105,6 +119,7 @@ TEST_F(MicrophoneManagerTest, WarnsOnlyWhenSwitchingToAirPods)
     const AudioDeviceID pods2 = add(QStringLiteral("pods2"), QStringLiteral("Ann's AirPods"));
     sim.setDefaultInput(pods2);
     MicrophoneManager manager(*prefs, sim);
+    settle();
     EXPECT_FALSE(manager.shouldWarnAboutAirPods()) << "the default entry is named Auto Detect";
 
     manager.setInput(IdentifiableAudioDevice::fromUID(QStringLiteral("builtin")), false);

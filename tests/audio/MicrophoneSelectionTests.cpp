@@ -1,3 +1,4 @@
+#include "audio/capture/AudioServerPool.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "audio/devices/MicrophoneSelectionViewModel.h"
 #include "platform/audio/sim/SimAudioHardware.h"
@@ -31,6 +32,17 @@ protected:
         files = std::make_unique<AppFileManager>(AppFileManager::Locations{dir.filePath("data"), {}, {}});
         prefs = std::make_unique<UserPreferences>(*files);
         manager = std::make_unique<MicrophoneManager>(*prefs, sim);
+        settle();
+    }
+    ~MicrophoneCard() override { settle(); } // the meters' give-backs run before the sim goes
+    // Lets the device queue run what was queued there, and the answers reach this thread.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            audioDeviceQueue().sync([] {});
+            QCoreApplication::processEvents();
+        }
     }
     void store(const QString& id)
     {
@@ -41,6 +53,7 @@ protected:
         auto* meter = new MicrophoneViewModel(sim, SimLevelRecorder::factory(script), clock);
         auto card = std::make_unique<MicrophoneSelectionViewModel>(*manager, *prefs, meter);
         card->appear();
+        settle();
         clock.advance(MicrophoneViewModel::kSwitchSettleMs);
         return card;
     }
@@ -97,10 +110,12 @@ TEST_F(MicrophoneCard, ListsTheSystemDefaultFirstThenEveryInput)
     EXPECT_TRUE(card->meter()->isMonitoring());
 
     sim.setDefaultInput(std::nullopt);
+    settle();
     EXPECT_EQ(row(card->rows(), 0).value("title"), "Auto-Detect");
     sim.removeDevice(builtIn);
     sim.removeDevice(usb);
     manager->refreshInputs();
+    settle();
     EXPECT_TRUE(card->rows().isEmpty());
 }
 
@@ -109,11 +124,13 @@ TEST_F(MicrophoneCard, CancelStoresNothingAndGivesTheDefaultBack)
     store("meta:defaultInput");
     auto card = openCard();
     card->select("uid:alsa_input.usb-mic");
+    settle();
     EXPECT_EQ(card->selectedId(), "uid:alsa_input.usb-mic");
     EXPECT_EQ(sim.defaultInputDevice(), usb) << "the row under test is the default while the card is open";
     QSignalSpy dismissed(card.get(), &MicrophoneSelectionViewModel::dismissRequested);
     card->cancel();
     card->disappear();
+    settle();
     EXPECT_EQ(dismissed.count(), 1);
     EXPECT_EQ(prefs->preferences().selectedMicrophoneUID, "meta:defaultInput");
     EXPECT_EQ(sim.defaultInputDevice(), builtIn);
@@ -127,6 +144,7 @@ TEST_F(MicrophoneCard, SaveStoresAndActivatesTheSelectedRow)
     card->select("uid:alsa_input.usb-mic");
     card->save();
     card->disappear();
+    settle();
     EXPECT_EQ(prefs->preferences().selectedMicrophoneUID, "uid:alsa_input.usb-mic");
     ASSERT_TRUE(manager->activeInput());
     EXPECT_EQ(manager->activeInput()->id(), "uid:alsa_input.usb-mic");

@@ -1,12 +1,20 @@
+#include "UiThreadWatch.h"
+#include "audio/capture/AudioServerPool.h"
+#include "audio/devices/MicrophoneManager.h"
+#include "audio/devices/MicrophoneSelectionViewModel.h"
 #include "audio/meter/MicrophoneViewModel.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
 #include "platform/audio/linux/PulseLevelRecorder.h"
 #include "platform/foundation/Clock.h"
+#include "preferences/AppFileManager.h"
+#include "preferences/UserPreferences.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHelpers.h"
 
 #include "support/MissingTool.h"
+#include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace tarrow;
@@ -44,6 +52,21 @@ protected:
             return hardware->isConnected();
         }));
     }
+    void TearDown() override
+    {
+        if (paused && s_server) kill(pid_t(s_server->processId()), SIGCONT);
+        settle(); // give-backs still queued run against the hardware before it goes
+        hardware.reset();
+    }
+    // Lets the device queue run what was queued there, and the answers reach this thread.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            audioDeviceQueue().sync([] {});
+            QCoreApplication::processEvents();
+        }
+    }
     static QString serverDefault()
     {
         return test::PrivatePulseServer::pactlOutput({QStringLiteral("get-default-source")}).trimmed();
@@ -64,6 +87,7 @@ protected:
 
     VirtualClock clock;
     std::unique_ptr<PulseAudioHardware> hardware;
+    bool paused = false;
     static inline test::PrivatePulseServer* s_server = nullptr;
 };
 
@@ -133,6 +157,7 @@ TEST_F(MeterPulse, MeterSwitchesTheServerDefaultHearsItAndGivesItBack)
 {
     auto meter = makeMeter();
     meter->startMonitoring(QStringLiteral("uid:other"));
+    settle();
     EXPECT_EQ(serverDefault(), QStringLiteral("other"));
     clock.advance(MicrophoneViewModel::kSwitchSettleMs);
     ASSERT_TRUE(meter->isMonitoring());
@@ -146,6 +171,7 @@ TEST_F(MeterPulse, MeterSwitchesTheServerDefaultHearsItAndGivesItBack)
         EXPECT_GT(bar, 0.5);
 
     meter->stopMonitoring();
+    settle();
     EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
 }
 
@@ -155,16 +181,20 @@ TEST_F(MeterPulse, DefaultComesBackWhenTheTestEndsMidSwitchOrWithTheMeter)
         SCOPED_TRACE(settle);
         auto meter = makeMeter();
         meter->startMonitoring(QStringLiteral("uid:silent"));
+        MeterPulse::settle();
         ASSERT_EQ(serverDefault(), QStringLiteral("silent"));
         if (settle) clock.advance(MicrophoneViewModel::kSwitchSettleMs);
         meter.reset();
+        MeterPulse::settle();
         EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
     }
     auto meter = makeMeter();
     meter->startMonitoring(QStringLiteral("uid:other"));
+    settle();
     clock.advance(50);
     meter->stopMonitoring();
     clock.advance(500);
+    settle();
     EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
     EXPECT_FALSE(meter->isMonitoring());
 }
@@ -181,6 +211,7 @@ TEST_F(MeterPulse, MeterStopsWhenItsMicrophoneIsUnplugged)
     ASSERT_TRUE(test::waitUntil([&] { return hardware->deviceForUID(QStringLiteral("brief")).has_value(); }));
     auto meter = makeMeter();
     meter->startMonitoring(QStringLiteral("uid:brief"));
+    settle();
     clock.advance(MicrophoneViewModel::kSwitchSettleMs);
     ASSERT_TRUE(test::waitUntil([&] { return meter->isMonitoring(); }));
     ASSERT_EQ(test::PrivatePulseServer::pactl({QStringLiteral("unload-module"), module}), 0);
@@ -189,5 +220,56 @@ TEST_F(MeterPulse, MeterStopsWhenItsMicrophoneIsUnplugged)
         QCoreApplication::processEvents();
     }
     EXPECT_FALSE(meter->isMonitoring());
+    settle();
     EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
+}
+
+// Choosing and testing a microphone never waits on the audio server from the UI thread: the
+// device list, the names on the card, the switch of the default input and its give-back all ask
+// the server elsewhere, also while the server hangs (paused with SIGSTOP), and they still work.
+TEST_F(MeterPulse, ChoosingAndTestingAMicrophoneNeverWaitsOnTheServerFromTheUiThread)
+{
+    QTemporaryDir dir;
+    AppFileManager files(AppFileManager::Locations{dir.filePath("data"), {}, {}});
+    UserPreferences prefs(files);
+    test::UiThreadWatch watch(*hardware);
+    MicrophoneManager manager(prefs, watch);
+    ASSERT_TRUE(test::waitUntil([&] { return manager.availableInputs().size() == 3; }));
+    EXPECT_EQ(manager.displayName(IdentifiableAudioDevice::fromUID(QStringLiteral("other"))),
+              hardware->deviceName(*hardware->deviceForUID(QStringLiteral("other"))));
+    manager.setInput(IdentifiableAudioDevice::fromUID(QStringLiteral("other")), true);
+
+    auto* meter = new MicrophoneViewModel(
+        watch, [] { return std::make_unique<PulseLevelRecorder>(); }, clock);
+    auto card = std::make_unique<MicrophoneSelectionViewModel>(manager, prefs, meter);
+    card->appear();
+    ASSERT_TRUE(test::waitUntil([&] { return serverDefault() == QStringLiteral("other"); }));
+    EXPECT_EQ(card->rows().size(), 4);
+    card->select(QStringLiteral("meta:defaultInput"));
+    card->disappear();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return serverDefault() == QStringLiteral("tone") && !meter->isSwitching(); }));
+
+    // The server hangs: every step returns at once and asks it elsewhere.
+    ASSERT_EQ(kill(pid_t(s_server->processId()), SIGSTOP), 0);
+    paused = true;
+    manager.refreshInputs();
+    card->appear();
+    card->select(QStringLiteral("uid:silent"));
+    EXPECT_EQ(card->rows().size(), 4);
+    card->save();
+    card->disappear();
+    EXPECT_EQ(watch.onUiThread().join(u',').toStdString(), "");
+
+    ASSERT_EQ(kill(pid_t(s_server->processId()), SIGCONT), 0);
+    paused = false;
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return hardware->defaultInputDevice().has_value(); }, 10000));
+    card->appear();
+    ASSERT_TRUE(test::waitUntil([&] { return serverDefault() == QStringLiteral("silent"); }, 10000))
+        << "the meter works again once the server answers";
+    card.reset();
+    settle();
+    EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
+    EXPECT_EQ(watch.onUiThread().join(u',').toStdString(), "");
 }

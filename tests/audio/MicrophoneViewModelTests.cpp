@@ -1,3 +1,4 @@
+#include "audio/capture/AudioServerPool.h"
 #include "audio/meter/MicrophoneViewModel.h"
 #include "platform/audio/sim/SimAudioHardware.h"
 #include "platform/audio/sim/SimLevelRecorder.h"
@@ -27,6 +28,19 @@ public:
         headset = addMicrophone("headset");
         sim.setDefaultInput(builtIn);
         meter = makeMeter();
+    }
+    ~MeterTest() override
+    {
+        meter.reset();
+        settle(); // its give-back runs before the sim goes
+    }
+    // Lets the device queue run what the meter queued there, and the answers reach this thread.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            audioDeviceQueue().sync([] {});
+            QCoreApplication::processEvents();
+        }
     }
 
     AudioDeviceID addMicrophone(const char* uid)
@@ -158,6 +172,7 @@ TEST_F(MeterTest, StopResetsBarsKeepsLevelAndStopsTheRecorder)
     // The next test smooths on from the kept level.
     script->power = -60.0f;
     meter->startMonitoring(std::nullopt);
+    settle(); // after the give-back of the stop
     tick();
     EXPECT_FLOAT_EQ(meter->currentDBLevel(), 0.2f * -60.0f + 0.8f * level);
 }
@@ -165,6 +180,8 @@ TEST_F(MeterTest, StopResetsBarsKeepsLevelAndStopsTheRecorder)
 TEST_F(MeterTest, ChosenDeviceIsDefaultForTheTestAndRecordingStartsAfterTheSwitchSettles)
 {
     meter->startMonitoring(uid("usb"));
+    EXPECT_TRUE(meter->isSwitching());
+    settle();
     EXPECT_EQ(sim.defaultInputDevice(), usb);
     EXPECT_TRUE(meter->isSwitching());
     EXPECT_FALSE(meter->isMonitoring());
@@ -175,14 +192,17 @@ TEST_F(MeterTest, ChosenDeviceIsDefaultForTheTestAndRecordingStartsAfterTheSwitc
     EXPECT_EQ(script->running, 1);
 
     meter->stopMonitoring();
-    EXPECT_EQ(sim.defaultInputDevice(), builtIn);
     EXPECT_EQ(script->running, 0);
+    settle();
+    EXPECT_EQ(sim.defaultInputDevice(), builtIn);
 
     // The system-default choice switches to the current default and gives it back.
     meter->startMonitoring(IdentifiableAudioDevice::defaultInput());
+    settle();
     clock.advance(100);
     EXPECT_TRUE(meter->isMonitoring());
     meter->stopMonitoring();
+    settle();
     EXPECT_EQ(sim.defaultInputDevice(), builtIn);
 }
 
@@ -204,6 +224,7 @@ TEST_F(MeterTest, EveryWayOfEndingATestGivesTheOriginalDefaultBack)
         {"restart on another device mid-switch, then stop", 50,
          [](MeterTest& t) {
              t.meter->startMonitoring(uid("headset"));
+             settle();
              EXPECT_EQ(t.sim.defaultInputDevice(), t.headset);
              t.clock.advance(100);
              EXPECT_TRUE(t.meter->isMonitoring());
@@ -212,7 +233,8 @@ TEST_F(MeterTest, EveryWayOfEndingATestGivesTheOriginalDefaultBack)
         {"restart with no device", 100,
          [](MeterTest& t) {
              t.meter->startMonitoring(std::nullopt);
-             EXPECT_TRUE(t.meter->isMonitoring()) << "records the restored default at once";
+             settle();
+             EXPECT_TRUE(t.meter->isMonitoring()) << "records the restored default";
              EXPECT_EQ(t.sim.defaultInputDevice(), t.builtIn);
              t.meter->stopMonitoring();
          }},
@@ -228,9 +250,11 @@ TEST_F(MeterTest, EveryWayOfEndingATestGivesTheOriginalDefaultBack)
         meter = makeMeter();
         script->starts = 0;
         meter->startMonitoring(uid("usb"));
+        settle();
         ASSERT_EQ(sim.defaultInputDevice(), usb);
         clock.advance(c.settle);
         c.end(*this);
+        settle();
         EXPECT_EQ(sim.defaultInputDevice(), builtIn);
         clock.advance(500);
         EXPECT_EQ(sim.defaultInputDevice(), builtIn) << "no late start switches again";
@@ -253,12 +277,14 @@ TEST_F(MeterTest, UnusableChoicesLeaveTheDefaultAloneAndRecordNothing)
          [](MeterTest& t) {
              t.sim.setRefuseDefaultInput(true);
              t.meter->startMonitoring(uid("usb"));
+             settle();
              t.sim.setRefuseDefaultInput(false);
          }},
         {"no default input",
          [](MeterTest& t) {
              t.sim.setDefaultInput(std::nullopt);
              t.meter->startMonitoring(IdentifiableAudioDevice::defaultInput());
+             settle();
              t.sim.setDefaultInput(t.builtIn);
          }},
         {"unreadable stored choice", [](MeterTest& t) { t.meter->startMonitoring(QStringLiteral("usb")); }},
@@ -268,6 +294,7 @@ TEST_F(MeterTest, UnusableChoicesLeaveTheDefaultAloneAndRecordNothing)
         meter = makeMeter();
         script->starts = 0;
         c.start(*this);
+        settle();
         clock.advance(500);
         EXPECT_FALSE(meter->isMonitoring());
         EXPECT_EQ(script->starts, 0);
@@ -277,8 +304,10 @@ TEST_F(MeterTest, UnusableChoicesLeaveTheDefaultAloneAndRecordNothing)
 
     // The stored form of a choice from a view works like the device itself.
     meter->startMonitoring(QStringLiteral("uid:usb"));
+    settle();
     EXPECT_EQ(sim.defaultInputDevice(), usb);
     meter->stopMonitoring();
+    settle();
     EXPECT_EQ(sim.defaultInputDevice(), builtIn);
 }
 
@@ -287,13 +316,16 @@ TEST_F(MeterTest, RecorderThatCannotStartLeavesMeterIdleAndGivesTheSwitchBack)
     LogCapture log;
     script->failStart = true;
     meter->startMonitoring(uid("usb"));
+    settle();
     clock.advance(100);
+    settle();
     EXPECT_FALSE(meter->isMonitoring());
     EXPECT_EQ(sim.defaultInputDevice(), builtIn);
     EXPECT_TRUE(
         log.contains(QStringLiteral("Could not start audio recorder: The sim input refused to start.")));
 
     meter->startMonitoring(std::nullopt);
+    settle();
     EXPECT_FALSE(meter->isMonitoring());
     EXPECT_EQ(clock.activeTimerCount(), 0);
 }
@@ -303,10 +335,12 @@ TEST_F(MeterTest, InputLostMidTestEndsTheTestAndGivesTheSwitchBack)
     LogCapture log;
     script->power = -20.0f;
     meter->startMonitoring(uid("usb"));
+    settle();
     clock.advance(100);
     tick(3);
     script->failRunning = true;
     tick();
+    settle();
     EXPECT_FALSE(meter->isMonitoring());
     EXPECT_EQ(script->running, 0);
     EXPECT_EQ(sim.defaultInputDevice(), builtIn);
@@ -317,9 +351,11 @@ TEST_F(MeterTest, InputLostMidTestEndsTheTestAndGivesTheSwitchBack)
 TEST_F(MeterTest, OriginalDeviceUnpluggedDuringTheTestIsNotForcedBack)
 {
     meter->startMonitoring(uid("usb"));
+    settle();
     clock.advance(100);
     sim.removeDevice(builtIn);
     meter->stopMonitoring();
+    settle();
     EXPECT_EQ(sim.defaultInputDevice(), usb);
     EXPECT_FALSE(meter->isMonitoring());
 }

@@ -12,11 +12,13 @@
 #include "support/PrivatePulseServer.h"
 #include "support/TestHelpers.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -373,4 +375,89 @@ TEST_F(PulseCapture, ChosenMicrophoneThatGoesAwayGivesWayToTheDefault)
         hardware.reset();
         server.reset();
     }
+}
+
+namespace {
+
+// The real backend, with a start that reaches its caller late (as on a loaded machine): the
+// stream runs and fills the ring for `delayMs` before startDevice returns.
+class SlowStart final : public AudioHardware
+{
+public:
+    SlowStart(AudioHardware& inner, int delayMs) : m_inner(inner), m_delayMs(delayMs) {}
+    std::vector<AudioDeviceInfo> devices() override { return m_inner.devices(); }
+    std::optional<AudioDeviceID> defaultInputDevice() override { return m_inner.defaultInputDevice(); }
+    std::optional<AudioDeviceID> deviceForUID(const QString& uid) override
+    {
+        return m_inner.deviceForUID(uid);
+    }
+    std::optional<QString> deviceName(AudioDeviceID d) override { return m_inner.deviceName(d); }
+    std::optional<StreamFormat> inputStreamFormat(AudioDeviceID d) override
+    {
+        return m_inner.inputStreamFormat(d);
+    }
+    AudioStatus createIOProc(AudioDeviceID d, AudioIOProcFunction fn, void* data, AudioIOProcID* id) override
+    {
+        return m_inner.createIOProc(d, fn, data, id);
+    }
+    AudioStatus startDevice(AudioDeviceID d, AudioIOProcID id) override
+    {
+        const AudioStatus status = m_inner.startDevice(d, id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        return status;
+    }
+    AudioStatus stopDevice(AudioDeviceID d, AudioIOProcID id) override { return m_inner.stopDevice(d, id); }
+    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override
+    {
+        return m_inner.destroyIOProc(d, id);
+    }
+    AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p,
+                                           std::function<void()> cb) override
+    {
+        return m_inner.addPropertyListener(o, p, std::move(cb));
+    }
+    AudioStatus removePropertyListener(AudioListenerToken t) override
+    {
+        return m_inner.removePropertyListener(t);
+    }
+
+private:
+    AudioHardware& m_inner;
+    int m_delayMs;
+};
+
+} // namespace
+
+// A release that comes before the start has reported (a very quick press, or a slow start) keeps
+// what the stream had already captured: the stop waits for the start, then takes the ring's audio.
+TEST_F(PulseCapture, ReleaseBeforeTheStartReportsKeepsTheAudio)
+{
+    const QString fifo = dir.filePath(QStringLiteral("mic.fifo"));
+    if (!startServer(QStringLiteral("load-module module-pipe-source source_name=mic file=%1 format=float32le "
+                                    "rate=48000 channels=1\nset-default-source mic\n")
+                         .arg(fifo)))
+        TARROW_MISSING_TOOL() << "no pulseaudio";
+    PipeFeeder feeder(fifo, 48000);
+    constexpr int kStartMs = 400;
+    SlowStart slow(*hardware, kStartMs);
+    for (const int holdMs : {0, 150}) {
+        SCOPED_TRACE(holdMs);
+        OpusRecorder2 quick(
+            {slow, [] { return IdentifiableAudioDevice::defaultInput(); }, [] { return false; }, {}},
+            std::make_unique<OpusRecorder>(), clock);
+        auto heard = std::make_shared<Heard>();
+        std::optional<bool> started;
+        const QString file = dir.filePath(QStringLiteral("quick-%1.opus").arg(holdMs));
+        quick.startRecording(
+            file, {}, [&](bool ok) { started = ok; }, Heard::tap(heard));
+        spin(holdMs);
+        ASSERT_FALSE(started.has_value()) << "the release comes before the start has reported";
+        const auto result = test::runTask(quick.finishRecording());
+        EXPECT_TRUE(started.value_or(false));
+        EXPECT_TRUE(result.success) << result.error.toStdString();
+        // The stream ran for the start's delay before it reported: that audio is in the recording.
+        EXPECT_GT(heard->seconds, kStartMs / 2000.0);
+        EXPECT_TRUE(QFileInfo(file).size() > 0);
+    }
+    audioServerPool().waitForDone(5000);
 }

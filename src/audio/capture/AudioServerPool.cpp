@@ -14,4 +14,10 @@ QThreadPool& audioServerPool()
     return *pool;
 }
 
+SerialQueue& audioDeviceQueue()
+{
+    static auto* queue = new SerialQueue("audio-devices"); // never joined: it may be waiting on the server
+    return *queue;
+}
+
 } // namespace tarrow

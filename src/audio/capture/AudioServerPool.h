@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/processing/SerialQueue.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QPointer>
@@ -17,6 +18,24 @@ template <typename Work, typename Done> void onAudioServer(QObject* context, Wor
 {
     QPointer<QObject> guard(context);
     audioServerPool().start([guard, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = work();
+        runOnMain([guard, done, result]() mutable {
+            if (guard) done(std::move(result));
+        });
+    });
+}
+
+// Device-choice work whose order matters (a default input switched for a level test and given
+// back, the device list read again): one job at a time, in the order queued, never on the UI
+// thread. A job holds what it needs by value; the hardware it uses must outlive it.
+SerialQueue& audioDeviceQueue();
+
+// Runs work() on the device queue, then done(result) on the main thread while context lives.
+// Results reach the main thread in the order the work was queued.
+template <typename Work, typename Done> void onAudioDeviceQueue(QObject* context, Work work, Done done)
+{
+    QPointer<QObject> guard(context);
+    audioDeviceQueue().async([guard, work = std::move(work), done = std::move(done)]() mutable {
         auto result = work();
         runOnMain([guard, done, result]() mutable {
             if (guard) done(std::move(result));

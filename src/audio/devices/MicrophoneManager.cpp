@@ -1,5 +1,6 @@
 #include "audio/devices/MicrophoneManager.h"
 
+#include "audio/capture/AudioServerPool.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "preferences/UserPreferences.h"
@@ -25,6 +26,10 @@ MicrophoneManager::MicrophoneManager(UserPreferences& preferences, AudioHardware
         AudioObjectPropertyListener::create(m_hardware, kAudioSystemObject, AudioProperty::Devices, [self] {
             if (self) self->refreshInputs();
         });
+    m_defaultObserver = AudioObjectPropertyListener::create(m_hardware, kAudioSystemObject,
+                                                            AudioProperty::DefaultInputDevice, [self] {
+                                                                if (self) self->readDevices(false);
+                                                            });
 }
 
 void MicrophoneManager::storeChoice(const QString& id)
@@ -48,12 +53,45 @@ void MicrophoneManager::migrateSelectedMicrophonePreference()
 
 void MicrophoneManager::refreshInputs()
 {
+    readDevices(true);
+}
+
+// The server is asked on the device queue, never on the UI thread (a hung server holds a query
+// for seconds); the answers come back in the order asked.
+void MicrophoneManager::readDevices(bool reassign)
+{
+    QPointer<MicrophoneManager> self(this);
+    onAudioDeviceQueue(
+        this,
+        [hardware = &m_hardware] {
+            DeviceSnapshot snapshot;
+            snapshot.devices = hardware->devices();
+            if (const auto device = hardware->defaultInputDevice())
+                snapshot.defaultInputName = hardware->deviceName(*device);
+            return snapshot;
+        },
+        [self, reassign](const DeviceSnapshot& snapshot) {
+            if (self) self->applyDevices(snapshot, reassign);
+        });
+}
+
+void MicrophoneManager::applyDevices(const DeviceSnapshot& snapshot, bool reassign)
+{
+    m_defaultInputName = snapshot.defaultInputName;
+    if (!reassign) {
+        Q_EMIT deviceNamesChanged();
+        return;
+    }
     std::vector<IdentifiableAudioDevice> inputs;
-    for (const AudioDeviceInfo& device : m_hardware.devices())
-        if (!device.isAggregate && device.inputChannels > 0 && !device.uid.isEmpty())
-            inputs.push_back(IdentifiableAudioDevice::fromUID(device.uid));
+    m_names.clear();
+    for (const AudioDeviceInfo& device : snapshot.devices) {
+        if (device.isAggregate || device.inputChannels == 0 || device.uid.isEmpty()) continue;
+        inputs.push_back(IdentifiableAudioDevice::fromUID(device.uid));
+        m_names.insert(device.uid, device.name);
+    }
     m_availableInputs = std::move(inputs);
     Q_EMIT availableInputsChanged();
+    Q_EMIT deviceNamesChanged();
 
     const QString stored = m_userPreferences.preferences().selectedMicrophoneUID;
     for (const auto& input : m_availableInputs) {
@@ -64,6 +102,19 @@ void MicrophoneManager::refreshInputs()
     }
     // A stored device that is unplugged stays chosen in the settings and comes back when it does.
     assignActiveInput(IdentifiableAudioDevice::defaultInput());
+}
+
+std::optional<QString> MicrophoneManager::deviceName(const QString& uid) const
+{
+    const QString name = m_names.value(uid);
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
+QString MicrophoneManager::displayName(const IdentifiableAudioDevice& device) const
+{
+    if (device.type() == IdentifiableAudioDevice::DeviceReferenceType::defaultInput)
+        return QStringLiteral("Auto Detect");
+    return deviceName(device.uid()).value_or(device.uid());
 }
 
 void MicrophoneManager::setInput(const IdentifiableAudioDevice& device, bool persist)
@@ -78,7 +129,7 @@ void MicrophoneManager::assignActiveInput(const IdentifiableAudioDevice& device)
     const std::optional<IdentifiableAudioDevice> previous = m_activeInput;
     m_activeInput = device;
     auto isAirPods = [this](const std::optional<IdentifiableAudioDevice>& d) {
-        return d && d->displayName(m_hardware).toLower().contains(QLatin1String("airpods"));
+        return d && displayName(*d).toLower().contains(QLatin1String("airpods"));
     };
     if (isAirPods(m_activeInput) && !isAirPods(previous)) {
         m_shouldWarnAboutAirPods = true;

@@ -3,6 +3,7 @@
 #include "audio/capture/AudioObjectPropertyListener.h"
 #include "audio/devices/IdentifiableAudioDevice.h"
 
+#include <QHash>
 #include <QObject>
 #include <atomic>
 #include <vector>
@@ -12,7 +13,9 @@ namespace tarrow {
 class UserPreferences;
 
 // The microphone choice: the devices that can be chosen, the entry in use and its persistence as
-// "selectedMicrophoneUID". Main thread only, except the AirPods flag.
+// "selectedMicrophoneUID". Main thread only, except the AirPods flag. The device list and names are
+// read on the audio device queue and applied here when they come: the UI thread never waits on the
+// audio server, and activeInput stays absent until the first list has come.
 class MicrophoneManager : public QObject
 {
     Q_OBJECT
@@ -29,7 +32,13 @@ public:
     bool shouldWarnAboutAirPods() const { return m_shouldWarnAboutAirPods.load(); }
     void setShouldWarnAboutAirPods(bool warn) { m_shouldWarnAboutAirPods = warn; }
 
+    // Reads the device list again; availableInputs and activeInput change when it has come.
     void refreshInputs();
+    // From the last device list: a device's name (none when unknown or unnamed), the display
+    // name of an entry ("Auto Detect", the device's name, else its UID), the default input's name.
+    std::optional<QString> deviceName(const QString& uid) const;
+    QString displayName(const IdentifiableAudioDevice& device) const;
+    const std::optional<QString>& defaultInputName() const { return m_defaultInputName; }
     void setInput(const IdentifiableAudioDevice& device, bool persist);
     void migrateSelectedMicrophonePreference();
 
@@ -37,8 +46,17 @@ Q_SIGNALS:
     // Emitted on every assignment, also when the value did not change.
     void availableInputsChanged();
     void activeInputChanged();
+    // Device names or the default input's name may have changed.
+    void deviceNamesChanged();
 
 private:
+    struct DeviceSnapshot
+    {
+        std::vector<AudioDeviceInfo> devices;
+        std::optional<QString> defaultInputName;
+    };
+    void readDevices(bool reassign);
+    void applyDevices(const DeviceSnapshot& snapshot, bool reassign);
     void assignActiveInput(const IdentifiableAudioDevice& device);
     void storeChoice(const QString& id);
 
@@ -48,7 +66,10 @@ private:
     std::optional<IdentifiableAudioDevice> m_activeInput;
     bool m_isRefreshing = false;
     std::atomic<bool> m_shouldWarnAboutAirPods{false};
+    QHash<QString, QString> m_names; // UID to name, from the last device list
+    std::optional<QString> m_defaultInputName;
     std::unique_ptr<AudioObjectPropertyListener> m_observer;
+    std::unique_ptr<AudioObjectPropertyListener> m_defaultObserver;
 };
 
 } // namespace tarrow

@@ -13,7 +13,7 @@ MicrophoneSelectionViewModel::MicrophoneSelectionViewModel(MicrophoneManager& ma
     : QObject(parent), m_manager(manager), m_preferences(preferences), m_meter(meter)
 {
     if (m_meter && !m_meter->parent()) m_meter->setParent(this);
-    connect(&m_manager, &MicrophoneManager::availableInputsChanged, this,
+    connect(&m_manager, &MicrophoneManager::deviceNamesChanged, this,
             &MicrophoneSelectionViewModel::rowsChanged);
 }
 
@@ -34,13 +34,12 @@ QString MicrophoneSelectionViewModel::descriptionFor(const QString& displayName)
     return QStringLiteral("External microphone");
 }
 
+// Names from the manager's last device list: drawing a row never waits on the audio server.
 QString MicrophoneSelectionViewModel::titleFor(const IdentifiableAudioDevice& device) const
 {
-    AudioHardware& hardware = m_manager.hardware();
     if (device.type() == IdentifiableAudioDevice::DeviceReferenceType::uid)
-        return device.displayName(hardware);
-    const auto current = hardware.defaultInputDevice();
-    const auto name = current ? hardware.deviceName(*current) : std::nullopt;
+        return m_manager.displayName(device);
+    const auto& name = m_manager.defaultInputName();
     return name ? QStringLiteral("Auto-Detect (%1)").arg(*name) : QStringLiteral("Auto-Detect");
 }
 
@@ -52,7 +51,7 @@ QVariantList MicrophoneSelectionViewModel::rows() const
     std::vector<IdentifiableAudioDevice> entries{IdentifiableAudioDevice::defaultInput()};
     entries.insert(entries.end(), inputs.begin(), inputs.end());
     for (const auto& entry : entries) {
-        const QString displayName = entry.displayName(m_manager.hardware());
+        const QString displayName = m_manager.displayName(entry);
         rows.append(
             QVariantMap{{QStringLiteral("id"), entry.id()},
                         {QStringLiteral("title"), titleFor(entry)},

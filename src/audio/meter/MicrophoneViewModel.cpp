@@ -1,5 +1,6 @@
 #include "audio/meter/MicrophoneViewModel.h"
 
+#include "audio/capture/AudioServerPool.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
@@ -46,18 +47,46 @@ void MicrophoneViewModel::startMonitoring(const std::optional<IdentifiableAudioD
 {
     // A settling switch counts as running: its delayed start is cancelled and its device given back.
     if (m_isMonitoring || isSwitching()) stopMonitoring();
+    const quint64 attempt = ++m_attempt;
+    QPointer<MicrophoneViewModel> self(this);
     if (!device) {
+        // A device given back a moment ago must be the default before the current default is recorded.
+        if (m_restoring == 0) {
+            startRecording();
+            return;
+        }
+        m_switchPending = true;
+        audioDeviceQueue().async([self, attempt] {
+            runOnMain([self, attempt] {
+                if (self && self->m_attempt == attempt) self->onSwitched(false, true);
+            });
+        });
+        return;
+    }
+    // The switch runs on the device queue, in order with every give-back before and after it.
+    m_switchPending = true;
+    const bool byUid = device->type() == IdentifiableAudioDevice::DeviceReferenceType::uid;
+    audioDeviceQueue().async(
+        [self, attempt, hardware = &m_hardware, state = m_switch, byUid, uid = device->uid()] {
+            const std::optional<AudioDeviceID> original = hardware->defaultInputDevice();
+            const std::optional<AudioDeviceID> target = byUid ? hardware->deviceForUID(uid) : original;
+            const bool switched = target && hardware->setDefaultInputDevice(*target) == kAudioOK;
+            if (switched && !state->original)
+                state->original = original; // the first switch knows the real one
+            runOnMain([self, attempt, switched] {
+                if (self && self->m_attempt == attempt) self->onSwitched(switched, switched);
+            });
+        });
+}
+
+void MicrophoneViewModel::onSwitched(bool settle, bool record)
+{
+    m_switchPending = false;
+    if (!record) return; // no such device, or the system refused it: nothing to test
+    if (!settle) {
         startRecording();
         return;
     }
-    const std::optional<AudioDeviceID> original = m_hardware.defaultInputDevice();
-    const std::optional<AudioDeviceID> target =
-        device->type() == IdentifiableAudioDevice::DeviceReferenceType::uid
-            ? m_hardware.deviceForUID(device->uid())
-            : original;
-    if (!target) return;
-    if (m_hardware.setDefaultInputDevice(*target) != kAudioOK) return;
-    m_originalDeviceID = original;
     m_pendingStart = m_clock.singleShot(kSwitchSettleMs, this, [this] { startRecording(); });
 }
 
@@ -86,6 +115,8 @@ void MicrophoneViewModel::stopMonitoring()
 {
     if (!m_isMonitoring && !isSwitching()) return;
     const bool wasMonitoring = m_isMonitoring;
+    ++m_attempt; // a switch still under way reports to nobody
+    m_switchPending = false;
     stopRecorder();
     m_isMonitoring = false;
     resetBars();
@@ -105,10 +136,19 @@ void MicrophoneViewModel::stopRecorder()
     }
 }
 
+// Queued behind the switch it undoes, so it also gives back a switch that has not landed yet; it
+// runs when this model is already gone too.
 void MicrophoneViewModel::restoreOriginalDevice()
 {
-    if (const auto original = std::exchange(m_originalDeviceID, std::nullopt))
-        m_hardware.setDefaultInputDevice(*original); // a device gone meanwhile stays gone
+    ++m_restoring;
+    QPointer<MicrophoneViewModel> self(this);
+    audioDeviceQueue().async([self, hardware = &m_hardware, state = m_switch] {
+        if (const auto original = std::exchange(state->original, std::nullopt))
+            hardware->setDefaultInputDevice(*original); // a device gone meanwhile stays gone
+        runOnMain([self] {
+            if (self) --self->m_restoring;
+        });
+    });
 }
 
 void MicrophoneViewModel::resetBars()

@@ -17,7 +17,9 @@ class AudioHardware;
 // A live level meter of the system default input: eight bar heights, a smoothed level in dBFS and
 // a verdict on it. For the length of a test it can make another input the system default and gives
 // the previous default back on every stop, restart or destruction, also while the switch is still
-// settling. Each view that shows a meter owns an instance. Main thread only.
+// settling. Each view that shows a meter owns an instance. Main thread only: the default input is
+// read, switched and given back on the audio device queue, in order, so the UI never waits on the
+// audio server.
 class MicrophoneViewModel : public QObject
 {
     Q_OBJECT
@@ -42,10 +44,11 @@ public:
     float currentDBLevel() const { return m_currentDBLevel; }
     AudioLevelStatus audioLevelStatus() const { return m_audioLevelStatus; }
     bool isMonitoring() const { return m_isMonitoring; }
-    // A device switch is made and the recording starts shortly.
-    bool isSwitching() const { return m_pendingStart != nullptr; }
+    // A device switch is under way or made, and the recording starts shortly.
+    bool isSwitching() const { return m_switchPending || m_pendingStart != nullptr; }
 
-    // No device: record the current default input as it is.
+    // No device: record the current default input as it is. With a device, the test starts once the
+    // switch has been made and has settled; an unknown device, or one the system refuses, tests nothing.
     void startMonitoring(const std::optional<IdentifiableAudioDevice>& device);
     // From views: "" for no device, else a stored choice ("uid:…", "meta:defaultInput").
     Q_INVOKABLE void startMonitoring(const QString& deviceId);
@@ -64,6 +67,7 @@ Q_SIGNALS:
     void monitoringChanged();
 
 private:
+    void onSwitched(bool settle, bool record);
     void stopRecorder();
     void restoreOriginalDevice();
     void resetBars();
@@ -78,7 +82,15 @@ private:
     QPointer<ClockTimer> m_timer;
     QPointer<ClockTimer> m_pendingStart;
     bool m_isMonitoring = false;
-    std::optional<AudioDeviceID> m_originalDeviceID;
+    // The default input to give back; touched only on the audio device queue.
+    struct Switch
+    {
+        std::optional<AudioDeviceID> original;
+    };
+    std::shared_ptr<Switch> m_switch = std::make_shared<Switch>();
+    bool m_switchPending = false; // queued, its answer not back yet
+    quint64 m_attempt = 0;        // a later start or a stop makes an answer under way stale
+    int m_restoring = 0;          // give-backs queued and not yet done
 };
 
 } // namespace tarrow

@@ -8,6 +8,7 @@
 
 #include <QCoroFuture>
 #include <QFile>
+#include <QPromise>
 
 namespace tarrow {
 
@@ -58,12 +59,17 @@ bool OpusRecorder2::startRecording(const QString& destination,
     m_capturer = makeCapturer(*input);
     m_destination = destination;
     m_captureStarted = false;
+    m_stopRequested = false;
     m_capturedFrames = 0;
     const quint64 generation = ++m_generation;
+    auto settled = std::make_shared<QPromise<void>>();
+    settled->start();
+    m_startSettled = settled->future();
     QPointer<OpusRecorder2> self(this);
-    const bool accepted = m_capturer->startCapture([self, generation, completion](bool ok) {
-        if (self && self->m_generation == generation && ok) {
-            self->m_captureStarted = true;
+    const bool accepted = m_capturer->startCapture([self, generation, completion, settled](bool ok) {
+        if (self && self->m_generation == generation && ok) self->m_captureStarted = true;
+        // A stop that came first waits for this and takes the audio itself.
+        if (self && self->m_generation == generation && ok && !self->m_stopRequested) {
             self->pollCapturer(); // what came while the start reached this thread, without waiting a tick
             self->m_processTimer = self->m_clock.repeating(50, self, [self] {
                 if (self) self->pollCapturer();
@@ -75,6 +81,7 @@ bool OpusRecorder2::startRecording(const QString& destination,
                 self->m_ducker->start();
             }
         }
+        settled->finish();
         if (completion) completion(ok);
     });
     if (!accepted) {
@@ -135,6 +142,18 @@ OpusRecorder2::StopResult OpusRecorder2::stopRecording()
 QCoro::Task<OpusRecorder2::StopResult> OpusRecorder2::finishRecording()
 {
     if (!m_capturer) co_return StopResult{false, QStringLiteral("Not recording")};
+    if (!m_startSettled.isFinished()) {
+        // Released before the start came back: the stream may already run and fill the ring, so
+        // the capture is stopped only once the start is done, and what it holds is kept.
+        tlog(QStringLiteral("Stop while the capture is still starting; waiting for the start"));
+        m_stopRequested = true;
+        QPointer<OpusRecorder2> self(this);
+        const quint64 generation = m_generation;
+        QFuture<void> settled = m_startSettled;
+        co_await settled;
+        if (!self || !m_capturer || m_generation != generation)
+            co_return StopResult{false, QStringLiteral("Not recording")};
+    }
     const Ending ending = stopCapturing();
     // The encoder outlives the wait: its destruction runs its queues dry first.
     QFuture<StopResult> finished = m_encoder->stopRecordingAsync();

@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 
@@ -43,8 +44,9 @@ public:
                         std::function<void(bool)> completion, OpusRecorder::RawAudioTap rawAudioTap = {});
     // Drains and writes the file; blocks until it is written.
     StopResult stopRecording();
-    // The same, with the file finished off the main thread: the capture stops at once and a new
-    // recording may start while the file is still being written.
+    // The same, with the file finished off the main thread: the capture stops at once (after the
+    // start under way has reported, so what it captured is kept) and a new recording may start
+    // while the file is still being written.
     QCoro::Task<StopResult> finishRecording();
 
     bool isRecording() const { return m_capturer != nullptr; }
@@ -72,6 +74,8 @@ private:
     QString m_destination;
     quint64 m_generation = 0;
     bool m_captureStarted = false;
+    bool m_stopRequested = false; // a stop waits for the start under way
+    QFuture<void> m_startSettled; // finished once the capture's start has reported
     size_t m_capturedFrames = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/audio/linux/CaptureFragment.h"
 #include "platform/audio/linux/PulseWait.h"
 
 #include "platform/foundation/Logger.h"
@@ -438,27 +439,12 @@ void PulseAudioHardware::readAvailable(Proc& proc, pa_stream* stream)
 {
     const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
     const quint32 channels = spec && spec->channels ? spec->channels : 1;
-    const size_t frameBytes = sizeof(float) * channels;
-    const size_t piece = proc.silence.size() * sizeof(float); // whole frames
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
-        ++proc.reads;
-        if (data) {
-            if (proc.firstAudioMs < 0) proc.firstAudioMs = monotonicMs() - proc.connectedMs;
-            const AudioInputBuffer buffer{data, quint32(bytes), channels};
-            proc.fn(&buffer, 1, proc.clientData);
-            proc.frames += bytes / frameBytes;
-        } else {
-            // A hole: silence of its length keeps what follows at its true time.
-            proc.holeFrames += bytes / frameBytes;
-            for (size_t left = bytes - bytes % frameBytes; left > 0 && piece > 0;) {
-                const size_t n = std::min(left, piece);
-                const AudioInputBuffer buffer{proc.silence.data(), quint32(n), channels};
-                proc.fn(&buffer, 1, proc.clientData);
-                left -= n;
-            }
-        }
+        if (deliverFragment(data, bytes, channels, proc.silence, proc.fn, proc.clientData, proc.account) &&
+            proc.firstAudioMs < 0)
+            proc.firstAudioMs = monotonicMs() - proc.connectedMs;
         pa_stream_drop(stream);
     }
 }
@@ -476,13 +462,7 @@ void PulseAudioHardware::endStream(Proc& proc)
     pa_stream_set_read_callback(stream, nullptr, nullptr);
     if (good) pa_stream_disconnect(stream);
     pa_stream_unref(stream);
-    tlog(QStringLiteral("Capture stream on %1 ended: %2 frames in %3 reads, %4 frames of holes as silence, "
-                        "first audio %5 ms after connecting")
-             .arg(proc.source)
-             .arg(proc.frames)
-             .arg(proc.reads)
-             .arg(proc.holeFrames)
-             .arg(proc.firstAudioMs));
+    tlog(streamEndLine(proc.source, proc.account, proc.firstAudioMs));
 }
 
 // Loop thread. The server ended the stream on its own (its source went away with nowhere to
@@ -534,7 +514,7 @@ AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID 
     proc->owner = this;
     proc->silence.assign(size_t(source->rate / 10) * source->channels, 0.0f); // 100 ms
     proc->source = source->name;
-    proc->frames = proc->holeFrames = proc->reads = 0;
+    proc->account = {};
     proc->firstAudioMs = -1;
     proc->connectedMs = monotonicMs();
     const QByteArray name = source->name.toUtf8();

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/PropertyListenerRegistry.h"
+#include "platform/audio/linux/CaptureFragment.h"
 
 #include <atomic>
 #include <functional>
@@ -77,9 +78,7 @@ private:
         std::vector<float> silence;
         // What the current stream delivered, for the log at its end (loop lock).
         QString source;
-        quint64 frames = 0;
-        quint64 holeFrames = 0;
-        quint64 reads = 0;
+        StreamAccount account;
         qint64 connectedMs = 0;
         qint64 firstAudioMs = -1;
     };

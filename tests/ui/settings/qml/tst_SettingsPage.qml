@@ -339,11 +339,11 @@ Item {
             mouseClick(findChild(card, "microphoneRow3"))
             Harness.advance(200)
             tryVerify(() => findChild(findChild(card, "microphoneRow3"), "levelBars").visible)
-            compare(Harness.defaultInputName(), "USB Audio Interface")
+            // The switch and its give-back are made off the UI thread.
+            tryVerify(() => Harness.defaultInputName() === "USB Audio Interface")
             mouseClick(findChild(card, "cancelButton"))
             card.destroy()
-            wait(0)
-            compare(Harness.defaultInputName(), before)
+            tryVerify(() => Harness.defaultInputName() === before)
             compare(Harness.storedMicrophone(), "meta:defaultInput")
 
             const again = createTemporaryObject(microphones, window,
