@@ -81,8 +81,7 @@ void connectOnboardingPractice()
     static const NotchTutorial::Services tutorial{applicationOverlayQml(), ScreenService::shared(),
                                                   Clock::shared(), ApplicationLauncher::shared(),
                                                   UserPreferences::shared()};
-    NotchTutorial::setServices(&tutorial);
-    connectTutorialToOnboarding(OnboardingPreferences::shared(), appPracticeDictation());
+    connectTutorialToOnboarding(OnboardingPreferences::shared(), appPracticeDictation(), tutorial);
 }
 
 } // namespace tarrow

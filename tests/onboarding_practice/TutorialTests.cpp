@@ -145,7 +145,6 @@ protected:
     ~TutorialPanelTest() override
     {
         QCoreApplication::processEvents();
-        NotchTutorial::setServices(nullptr);
         for (QWindow* w : QGuiApplication::topLevelWindows())
             if (qobject_cast<NotchTutorialPanel*>(w)) delete w;
     }
@@ -331,10 +330,9 @@ TEST_F(TutorialPanelTest, NoMainScreenShowsNothingButTheTimerStillEndsIt)
 
 TEST_F(TutorialPanelTest, ShowFromAnotherThreadQueuesOneIndependentPanelPerCall)
 {
-    NotchTutorial::setServices(&services);
-    std::thread([] {
-        NotchTutorial::show({TutorialStep{true}, TutorialStep{true}}, 30);
-        NotchTutorial::show({TutorialStep{true}, TutorialStep{true}}, 30);
+    std::thread([this] {
+        NotchTutorial::show(services, {TutorialStep{true}, TutorialStep{true}}, 30);
+        NotchTutorial::show(services, {TutorialStep{true}, TutorialStep{true}}, 30);
     }).join();
     EXPECT_TRUE(test::waitUntil([] { return QGuiApplication::topLevelWindows().size() >= 2; }));
     QList<QPointer<NotchTutorialPanel>> panels;
@@ -350,16 +348,14 @@ TEST_F(TutorialPanelTest, ShowFromAnotherThreadQueuesOneIndependentPanelPerCall)
     clock.advance(30000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(panels[1]);
-    NotchTutorial::setServices(nullptr);
 }
 
 TEST_F(TutorialPanelTest, CompletingOnboardingPutsTheNotchHandlersBackThenShowsTheTutorial)
 {
-    NotchTutorial::setServices(&services);
     OnboardingPreferences onboarding(files, preferences);
     onboarding.setCurrentStep(11);
     test::FakePracticeDictation dictation;
-    connectTutorialToOnboarding(onboarding, dictation);
+    connectTutorialToOnboarding(onboarding, dictation, services);
     onboarding.completeOnboarding();
     EXPECT_EQ(dictation.log, QStringList{"notchHandlers"});
 
@@ -378,7 +374,6 @@ TEST_F(TutorialPanelTest, CompletingOnboardingPutsTheNotchHandlersBackThenShowsT
     }));
     clock.advance(30300);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    NotchTutorial::setServices(nullptr);
 }
 
 } // namespace
