@@ -68,7 +68,7 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     order.run();
     connectDictation();
     // The practice steps, the final screen and the tutorial after onboarding.
-    connectOnboardingPractice();
+    connectOnboardingPractice(engine, Clock::shared());
 }
 
 void AppStartup::restoreSession()

@@ -6,6 +6,7 @@
 #include "overlay/OverlayQml.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 
 #include <QGuiApplication>
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
     QQmlEngine engine;
     // The overlay's types and import path, as on the application's engine.
     OverlayQml overlay(engine);
+    SystemClock clock; // the pages' timelines settle in real time between shots
+    ClockTimerItem::installClock(engine, clock);
 
     auto level = [](double db) {
         return [db](OnboardingHarness& h, QQuickItem&) {

@@ -10,6 +10,7 @@
 #include "platform/workspace/sim/SimApplicationLauncher.h"
 #include "support/GalleryShots.h"
 #include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/NotchTutorial.h"
 #include "ui/onboarding/practice/NotchTutorialPanel.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
 
     QQmlEngine engine;
     OverlayQml overlay(engine);
+    ClockTimerItem::installClock(engine, harness.virtualClock());
     QQuickView view(&engine, nullptr);
     view.setColor(Qt::white);
     view.setResizeMode(QQuickView::SizeViewToRootObject);

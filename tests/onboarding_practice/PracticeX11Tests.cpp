@@ -14,6 +14,7 @@
 #include "preferences/UserPreferences.h"
 #include "support/TestHelpers.h"
 #include "support/ThirdPartyX11.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 #include "ui/onboarding/practice/PracticeStepServices.h"
 
@@ -39,6 +40,7 @@ protected:
         display = qgetenv("DISPLAY");
         ASSERT_TRUE(wm.start(display));
         registerOnboardingPracticeTypes();
+        ClockTimerItem::installClock(engine, realClock);
         files.emplace(AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), {}});
         preferences.emplace(*files);
         input.emplace(display);
@@ -71,6 +73,7 @@ protected:
     test::Openbox wm;
     QTemporaryDir dir;
     VirtualClock clock;
+    SystemClock realClock; // the editor takes the focus in real time
     std::optional<AppFileManager> files;
     std::optional<UserPreferences> preferences;
     NotificationCenter notifications;

@@ -140,6 +140,7 @@ protected:
           preferences(files), services{overlay, screens, clock, launcher, preferences}
     {
         registerOnboardingPracticeTypes();
+        ClockTimerItem::installClock(engine, clock);
         screens.setScreens({SimScreenService::plainScreen("main", QRect(0, 0, 1600, 1000), 0)});
     }
     ~TutorialPanelTest() override
@@ -176,7 +177,6 @@ protected:
     void click(QQuickItem* button) { QMetaObject::invokeMethod(button, "clicked"); }
 
     VirtualClock clock;
-    ScopedClock scoped{clock};
     QTemporaryDir dir;
     AppFileManager files;
     UserPreferences preferences;

@@ -2,6 +2,7 @@
 // profile over sim backends) through the test-only module "OnboardingTest".
 #include "OnboardingHarness.h"
 #include "overlay/OverlayQml.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 
 #include <QQmlEngine>
@@ -29,6 +30,9 @@ public Q_SLOTS:
         tarrow::registerOnboardingPracticeTypes();
         new tarrow::OverlayQml(*engine,
                                engine); // the overlay's types and import path, as the application has them
+        // The harnesses' virtual clocks drive the flow; the pages' timelines run in real time.
+        static tarrow::SystemClock clock;
+        tarrow::ClockTimerItem::installClock(*engine, clock);
         static Harnesses harnesses;
         qmlRegisterSingletonInstance("OnboardingTest", 1, 0, "Harnesses", &harnesses);
         qmlRegisterUncreatableType<tarrow::test::OnboardingHarness>(
