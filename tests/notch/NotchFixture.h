@@ -80,7 +80,6 @@ protected:
     double prop(const char* name) const;
 
     VirtualClock clock;
-    ScopedClock scopedClock{clock};
     SimScreenService screens;
     SimHapticFeedback haptics;
     QQmlEngine engine;

@@ -48,7 +48,6 @@ protected:
     }
 
     VirtualClock clock;
-    ScopedClock scopedClock{clock};
     SimScreenService screens;
     QQmlEngine engine;
     OverlayQml qml{engine};

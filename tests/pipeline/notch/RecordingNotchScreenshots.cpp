@@ -75,7 +75,6 @@ int main(int argc, char** argv)
     const GalleryOptions options = galleryOptions(app.arguments());
 
     NotchParts parts;
-    ScopedClock scopedClock(parts.clock);
     RunningApplication editor;
     editor.pid = 7;
     editor.localizedName = QStringLiteral("Editor");
