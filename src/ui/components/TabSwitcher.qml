@@ -6,7 +6,7 @@ import QtQuick
 Flickable {
     id: root
     property string selection
-    property var options: []
+    property list<string> options: []
     signal selected(string title)
 
     implicitHeight: 28
