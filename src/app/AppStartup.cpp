@@ -15,6 +15,7 @@
 #include "pipeline/LocalTranscriptSaver.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/ScreenService.h"
 #include "preferences/ActivityMonitor.h"
@@ -35,13 +36,13 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     UserPreferences::shared();
     // Toasts, alerts and the notch render in the application's own QML engine.
     createApplicationToasts(engine);
-    DynamicNotch::installServices(
-        {ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine});
+    DynamicNotch::installServices({ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine,
+                                   CompositingWatch::shared()});
     // The first toast and notch would otherwise compile their views and start the graphics stack
     // while the user waits: do it once the loop runs, long before the first dictation.
     QTimer::singleShot(0, &engine, [&engine] {
         applicationOverlayQml().prepare(Clock::shared());
-        DynamicNotch::prepare(engine);
+        DynamicNotch::prepare(engine, CompositingWatch::shared());
     });
 
     StartupOrder order;

@@ -2,6 +2,7 @@
 
 #include "overlay/notch/DynamicNotch.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/sim/SimScreenService.h"
 
@@ -82,6 +83,7 @@ protected:
     VirtualClock clock;
     SimScreenService screens;
     SimHapticFeedback haptics;
+    CompositingWatch compositing;
     QQmlEngine engine;
     QQmlComponent* box = nullptr; // 120 x 24 content
     std::unique_ptr<DynamicNotch> notch;

@@ -4,6 +4,7 @@
 #include "onboarding/OnboardingHarness.h"
 #include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
 #include "ui/onboarding/practice/ClockTimerItem.h"
@@ -62,7 +63,8 @@ int main(int argc, char** argv)
     registerOnboardingPracticeTypes();
     QQmlEngine engine;
     // The overlay's types and import path, as on the application's engine.
-    OverlayQml overlay(engine);
+    CompositingWatch compositing;
+    OverlayQml overlay(engine, compositing);
     SystemClock clock; // the pages' timelines settle in real time between shots
     ClockTimerItem::installClock(engine, clock);
 

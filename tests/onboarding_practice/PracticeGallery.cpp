@@ -6,6 +6,7 @@
 // server with the GL backend; --check fails on a blank picture.
 #include "PracticeQmlHarness.h"
 #include "overlay/OverlayQml.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "platform/workspace/sim/SimApplicationLauncher.h"
 #include "support/GalleryShots.h"
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
     SimApplicationLauncher launcher;
 
     QQmlEngine engine;
-    OverlayQml overlay(engine);
+    CompositingWatch compositing;
+    OverlayQml overlay(engine, compositing);
     ClockTimerItem::installClock(engine, harness.virtualClock());
     QQuickView view(&engine, nullptr);
     view.setColor(Qt::white);

@@ -9,6 +9,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/input/linux/X11InputPlatform.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/workspace/linux/X11Workspace.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
@@ -83,7 +84,9 @@ protected:
     std::optional<test::FakePracticeDictation> dictation;
     std::optional<PracticeStepServices> services;
     QQmlEngine engine;
-    OverlayQml overlay{engine}; // the overlay's types and import path, as on the application's engine
+    CompositingWatch compositing;
+    // The overlay's types and import path, as on the application's engine.
+    OverlayQml overlay{engine, compositing};
     std::optional<QQuickView> view;
     std::optional<X11Workspace> workspace;
     QPointer<QQuickItem> page;

@@ -4,6 +4,7 @@
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "platform/workspace/sim/SimApplicationLauncher.h"
 #include "preferences/AppFileManager.h"
@@ -183,7 +184,8 @@ protected:
     SimScreenService screens;
     SimApplicationLauncher launcher;
     QQmlEngine engine;
-    OverlayQml overlay{engine};
+    CompositingWatch compositing;
+    OverlayQml overlay{engine, compositing};
     NotchTutorial::Services services;
 };
 

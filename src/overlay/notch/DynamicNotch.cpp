@@ -103,6 +103,7 @@ void DynamicNotch::adopt(const NotchServices& services)
     m_clock = &services.clock;
     m_haptics = &services.haptics;
     m_engine = &services.engine;
+    m_compositing = &services.compositing;
     m_hideTimer = m_clock->createTimer(this);
     m_hideTimer->setSingleShot(true);
     connect(m_hideTimer, &ClockTimer::timeout, this, &DynamicNotch::hide);
@@ -253,7 +254,7 @@ QQmlEngine* DynamicNotch::qmlEngineForPanel()
     return m_engine;
 }
 
-void DynamicNotch::prepare(QQmlEngine& engine)
+void DynamicNotch::prepare(QQmlEngine& engine, CompositingWatch& compositing)
 {
     static QSet<QQmlEngine*> prepared;
     if (prepared.contains(&engine)) return;
@@ -264,22 +265,23 @@ void DynamicNotch::prepare(QQmlEngine& engine)
     });
     setUpEngine(engine);
     auto e = QPointer<QQmlEngine>(&engine);
-    OverlayWarmUp::whenReady(rootViewOn(engine, QQmlComponent::Asynchronous), [e](QQmlComponent& component) {
-        // A panel nobody sees.
-        OverlayWarmUp::renderOnceUnseen(
-            QSize(600, 200),
-            [&component](OverlayWindow& window) {
-                auto* notch = new DynamicNotch(&window);
-                if (EngineNotchServices* installed = installedOn(component.engine()))
-                    notch->adopt(installed->services);
-                return component.createWithInitialProperties(
-                    {{QStringLiteral("notch"), QVariant::fromValue(notch)},
-                     {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});
-            },
-            [e] {
-                if (e) g_preparedEngines.insert(e);
-            });
-    });
+    OverlayWarmUp::whenReady(
+        rootViewOn(engine, QQmlComponent::Asynchronous), [e, &compositing](QQmlComponent& component) {
+            // A panel nobody sees.
+            OverlayWarmUp::renderOnceUnseen(
+                compositing, QSize(600, 200),
+                [&component](OverlayWindow& window) {
+                    auto* notch = new DynamicNotch(&window);
+                    if (EngineNotchServices* installed = installedOn(component.engine()))
+                        notch->adopt(installed->services);
+                    return component.createWithInitialProperties(
+                        {{QStringLiteral("notch"), QVariant::fromValue(notch)},
+                         {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});
+                },
+                [e] {
+                    if (e) g_preparedEngines.insert(e);
+                });
+        });
 }
 
 bool DynamicNotch::isPrepared(QQmlEngine& engine)
@@ -303,7 +305,7 @@ void DynamicNotch::initializeWindow(const ScreenInfo& screen)
     m_resolvedStyle = m_style.resolved(screen.hasCameraHousing);
     m_panelScreen = screen;
 
-    m_window = std::make_unique<OverlayWindow>();
+    m_window = std::make_unique<OverlayWindow>(*m_compositing);
     m_window->setTitle(QStringLiteral("Notch"));
     const QRect g = screen.geometry;
     const int w = g.width() / 2, h = g.height() / 2;

@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     parts.workspace.setFrontmostPid(7);
 
     QQmlEngine engine;
-    OverlayQml qml(engine);
+    OverlayQml qml(engine, parts.compositing);
     NewGlobalShowToast toasts(qml, parts.clock, parts.screens);
     NotchController controller({parts.dependencies(), engine, parts.clock, parts.haptics});
     FakeLevels levels;
