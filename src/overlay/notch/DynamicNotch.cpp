@@ -2,6 +2,7 @@
 
 #include "overlay/notch/NotchSymbolProvider.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InstalledOn.h"
 #include "platform/foundation/Logger.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/OverlayWarmUp.h"
@@ -47,23 +48,6 @@ bool containsHalfOpen(const QRectF& r, const QPointF& p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
-// The services installed on an engine, kept as its child so they go with it.
-class EngineNotchServices : public QObject
-{
-public:
-    EngineNotchServices(NotchServices services) : QObject(&services.engine), services(services) {}
-    NotchServices services;
-};
-
-EngineNotchServices* installedOn(QQmlEngine* engine)
-{
-    if (!engine) return nullptr;
-    // A plain C++ type (no meta-object of its own): found by its dynamic type, not qobject_cast.
-    for (QObject* child : engine->children())
-        if (auto* installed = dynamic_cast<EngineNotchServices*>(child)) return installed;
-    return nullptr;
-}
-
 } // namespace
 
 DynamicNotch::DynamicNotch(QObject* parent)
@@ -81,15 +65,14 @@ DynamicNotch::DynamicNotch(QUuid contentID, DynamicNotchHoverBehavior hoverBehav
 
 void DynamicNotch::installServices(NotchServices services)
 {
-    delete installedOn(&services.engine);
-    new EngineNotchServices(services);
+    installOn<NotchServices>(services.engine, services);
 }
 
 void DynamicNotch::classBegin()
 {
     if (m_clock) return;
-    if (EngineNotchServices* installed = installedOn(qmlEngine(this)))
-        adopt(installed->services);
+    if (const NotchServices* installed = installedOn<NotchServices>(qmlEngine(this)))
+        adopt(*installed);
     else
         tlog(QStringLiteral("[DynamicNotch] Declared on an engine without notch services: it stays hidden"));
 }
@@ -272,8 +255,8 @@ void DynamicNotch::prepare(QQmlEngine& engine, CompositingWatch& compositing)
                 compositing, QSize(600, 200),
                 [&component](OverlayWindow& window) {
                     auto* notch = new DynamicNotch(&window);
-                    if (EngineNotchServices* installed = installedOn(component.engine()))
-                        notch->adopt(installed->services);
+                    if (const NotchServices* installed = installedOn<NotchServices>(component.engine()))
+                        notch->adopt(*installed);
                     return component.createWithInitialProperties(
                         {{QStringLiteral("notch"), QVariant::fromValue(notch)},
                          {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});
