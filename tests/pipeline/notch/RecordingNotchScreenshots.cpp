@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     QQmlEngine engine;
     OverlayQml qml(engine, parts.compositing);
     NewGlobalShowToast toasts(qml, parts.clock, parts.screens);
-    NotchController controller({parts.dependencies(), engine, parts.clock, parts.haptics});
+    NotchController controller({parts.dependencies(), engine, parts.clock, parts.haptics, parts.compositing});
     FakeLevels levels;
     controller.viewModel().setAudioLevelSource(&levels);
     pause(50);
