@@ -11,6 +11,7 @@
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/UserPreferences.h"
 #include "support/TestHelpers.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/NotchTutorial.h"
 #include "ui/onboarding/practice/NotchTutorialAppInfo.h"
 #include "ui/onboarding/practice/NotchTutorialPanel.h"
