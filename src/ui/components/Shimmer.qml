@@ -11,7 +11,7 @@ Item {
     property bool autoreverses: false
     property real bandExtent: 0.3
     property string mode: "mask"
-    property list<color> gradientColors: [Qt.rgba(0, 0, 0, 0.3), Qt.rgba(0, 0, 0, 1), Qt.rgba(0, 0, 0, 0.3)]
+    property var gradientColors: [Qt.rgba(0, 0, 0, 0.3), Qt.rgba(0, 0, 0, 1), Qt.rgba(0, 0, 0, 0.3)]
     readonly property real min: 0 - bandExtent
     readonly property real max: 1 + bandExtent
     // 0: the band before the leading corner; 1: past the trailing corner.

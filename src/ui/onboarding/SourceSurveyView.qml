@@ -8,8 +8,8 @@ ColumnLayout {
     id: root
     required property OnboardingVisualCoordinator coordinator
     required property OnboardingViewModel viewModel
-    property list<string> leftColumnOptions: ["Product Hunt", "Google", "Twitter/X", "Reddit", "Instagram", "Facebook", "TikTok"]
-    property list<string> rightColumnOptions: ["Youtube", "Linkedin", "Friend/Colleague", "Newsletter", "Other"]
+    property var leftColumnOptions: ["Product Hunt", "Google", "Twitter/X", "Reddit", "Instagram", "Facebook", "TikTok"]
+    property var rightColumnOptions: ["Youtube", "Linkedin", "Friend/Colleague", "Newsletter", "Other"]
 
     spacing: 24
 

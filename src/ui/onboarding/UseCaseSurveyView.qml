@@ -8,7 +8,7 @@ ColumnLayout {
     id: root
     required property OnboardingVisualCoordinator coordinator
     required property OnboardingViewModel viewModel
-    property list<string> options: ["Writing emails", "Sending messages (e.g. Slack, iMessage)",
+    property var options: ["Writing emails", "Sending messages (e.g. Slack, iMessage)",
         "Long-form writing (e.g. articles, essays)", "Short-form writing (e.g. notes, quick drafts)",
         "Prompting AI (e.g. Cursor, ChatGPT)"]
 
