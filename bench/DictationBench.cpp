@@ -117,7 +117,6 @@ struct Road
 
     QTemporaryDir dir;
     VirtualClock clock;
-    ScopedClock scoped{clock};
     SystemClock system;
     LogCapture quiet;
     SimAudioHardware sim{SimAudioHardware::Mode::Pump};

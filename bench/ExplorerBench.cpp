@@ -40,7 +40,7 @@ void BM_OutlineSearch(benchmark::State& state)
 {
     SimAccessibility& ax = bigTree();
     const AXElement root = ax.element(QStringLiteral("n0"));
-    const AXReader reader;
+    const AXReader reader(std::make_shared<AXGuardPool>());
     for (auto _ : state) {
         auto found = filetree::findElementsWithRoles(reader, root, {QStringLiteral("AXOutline")},
                                                      [] { return qint64(0); });
@@ -55,7 +55,7 @@ void BM_TextWalk(benchmark::State& state)
 {
     SimAccessibility& ax = bigTree();
     const AXElement root = ax.element(QStringLiteral("n0"));
-    const AXReader reader;
+    const AXReader reader(std::make_shared<AXGuardPool>());
     for (auto _ : state) {
         auto text = walks::allText(reader, root);
         benchmark::DoNotOptimize(text);
@@ -73,7 +73,7 @@ void BM_AtspiReads(benchmark::State& state)
         return;
     }
     static AtspiAccessibility ax;
-    const AXReader reader;
+    const AXReader reader(std::make_shared<AXGuardPool>());
     // The application registers with the accessibility bus on its own time.
     QList<AXElement> children;
     for (int attempt = 0; attempt < 100 && children.isEmpty(); ++attempt) {

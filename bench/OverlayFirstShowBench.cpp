@@ -9,6 +9,7 @@
 #include "overlay/OverlayQml.h"
 #include "overlay/notch/DynamicNotch.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/OverlayWindow.h"
 #include "platform/screen/sim/SimScreenService.h"
@@ -43,7 +44,8 @@ int child(const QString& what, bool prepared)
                                                       QGuiApplication::primaryScreen()->geometry(), 24)});
     SystemClock clock;
     QQmlEngine engine;
-    OverlayQml qml(engine);
+    CompositingWatch compositing;
+    OverlayQml qml(engine, compositing);
     NewGlobalShowToast toasts(qml, clock, screens);
     SimHapticFeedback haptics;
     QQmlComponent content(&engine);
@@ -61,7 +63,7 @@ int child(const QString& what, bool prepared)
         if (what == QLatin1String("toast"))
             qml.prepare(clock);
         else
-            DynamicNotch::prepare(engine);
+            DynamicNotch::prepare(engine, compositing);
         pause(1500);
     }
     QElapsedTimer t;
@@ -76,7 +78,7 @@ int child(const QString& what, bool prepared)
     } else {
         notch = std::make_unique<DynamicNotch>(QUuid::createUuid(), DynamicNotchHoverBehavior::PlainHover,
                                                DynamicNotchStyle::automatic(), &content,
-                                               NotchServices{screens, clock, haptics, engine});
+                                               NotchServices{screens, clock, haptics, engine, compositing});
         notch->show(0);
         window = notch->window();
     }

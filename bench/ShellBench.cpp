@@ -12,6 +12,7 @@
 #include "platform/backend/MemorySessionStore.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
+#include "platform/screen/CompositingWatch.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/UserPreferences.h"
@@ -88,7 +89,9 @@ void launchToDashboard(benchmark::State& state)
     OnboardingPreferences onboarding(files, user);
     onboarding.setState(OnboardingState{10, true});
     QQmlEngine engine;
-    OverlayQml overlay(engine); // the overlay's types and import path, as on the application's engine
+    CompositingWatch compositing;
+    // The overlay's types and import path, as on the application's engine.
+    OverlayQml overlay(engine, compositing);
     registerShellQmlTypes();
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tarrow/Shell/AppView.qml")));
     double workMs = 0;

@@ -16,6 +16,7 @@
 #include "pipeline/LocalTranscriptSaver.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/ScreenService.h"
 #include "preferences/ActivityMonitor.h"
@@ -38,8 +39,8 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     UserPreferences::shared();
     // Toasts, alerts and the notch render in the application's own QML engine.
     createApplicationToasts(engine);
-    DynamicNotch::installServices(
-        {ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine});
+    DynamicNotch::installServices({ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine,
+                                   CompositingWatch::shared()});
 
     StartupOrder order;
     order.updater = std::move(createUpdater);
@@ -65,7 +66,7 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
     order.run();
     connectDictation();
     // The practice steps, the final screen and the tutorial after onboarding.
-    connectOnboardingPractice();
+    connectOnboardingPractice(engine, Clock::shared());
 }
 
 void AppStartup::prepareOverlaysOnceShown(QQmlEngine& engine, AppViewModel& rootView)
@@ -79,7 +80,7 @@ void AppStartup::prepareOverlaysOnceShown(QQmlEngine& engine, AppViewModel& root
         QObject::disconnect(*connection);
         *connection = {};
         applicationOverlayQml().prepare(Clock::shared());
-        DynamicNotch::prepare(engine);
+        DynamicNotch::prepare(engine, CompositingWatch::shared());
     };
     *connection =
         QObject::connect(&rootView, &AppViewModel::stateChanged, &engine, [&rootView, &engine, prepare] {

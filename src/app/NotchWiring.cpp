@@ -13,6 +13,7 @@
 #include "pipeline/notch/PipelineRecordingControls.h"
 #include "pipeline/notch/RecordingGate.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/ScreenService.h"
 #include "platform/workspace/Workspace.h"
@@ -41,7 +42,8 @@ void connectRecordingNotch(TranscriptionPipeline& pipeline)
             {KeyMonitor::shared(), pipeline, controls, ScreenService::shared(), Workspace::shared()},
             applicationOverlayQml().engine(),
             Clock::shared(),
-            HapticFeedback::shared()});
+            HapticFeedback::shared(),
+            CompositingWatch::shared()});
         controller->viewModel().setAudioLevelSource(&AudioCaptureManager::shared());
         return controller;
     });

@@ -8,13 +8,13 @@
 #include "pipeline/notch/GlobalShowToast.h"
 #include "pipeline/notch/NotchController.h"
 #include "pipeline/notch/NotchViewModel.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/screen/ScreenService.h"
 #include "platform/workspace/ApplicationLauncher.h"
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/PersonalizationPreferences.h"
 #include "preferences/UserPreferences.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/NotchTutorial.h"
 #include "ui/onboarding/practice/OnboardingCompletion.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
@@ -75,14 +75,13 @@ PersonalizationIntro& personalizationIntro()
     return intro;
 }
 
-void connectOnboardingPractice()
+void connectOnboardingPractice(QQmlEngine& engine, Clock& clock)
 {
     registerOnboardingPracticeTypes();
-    static const NotchTutorial::Services tutorial{applicationOverlayQml(), ScreenService::shared(),
-                                                  Clock::shared(), ApplicationLauncher::shared(),
-                                                  UserPreferences::shared()};
-    NotchTutorial::setServices(&tutorial);
-    connectTutorialToOnboarding(OnboardingPreferences::shared(), appPracticeDictation());
+    ClockTimerItem::installClock(engine, clock);
+    static const NotchTutorial::Services tutorial{applicationOverlayQml(), ScreenService::shared(), clock,
+                                                  ApplicationLauncher::shared(), UserPreferences::shared()};
+    connectTutorialToOnboarding(OnboardingPreferences::shared(), appPracticeDictation(), tutorial);
 }
 
 } // namespace tarrow

@@ -14,8 +14,8 @@ namespace tarrow {
 template <typename Model> class ModelToastPanel : public OverlayWindow
 {
 public:
-    ModelToastPanel(std::unique_ptr<Model> viewModel, Clock& clock)
-        : m_viewModel(std::move(viewModel)), m_clock(clock)
+    ModelToastPanel(std::unique_ptr<Model> viewModel, Clock& clock, CompositingWatch& compositing)
+        : OverlayWindow(compositing), m_viewModel(std::move(viewModel)), m_clock(clock)
     {
     }
 

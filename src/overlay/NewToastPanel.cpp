@@ -13,7 +13,8 @@ namespace tarrow {
 
 NewToastPanel::NewToastPanel(std::unique_ptr<NewBarToastViewModel> viewModel, OverlayQml& qml, Clock& clock,
                              ScreenService& screens)
-    : m_viewModel(std::move(viewModel)), m_qml(qml), m_clock(clock), m_screens(screens)
+    : OverlayWindow(qml.compositing()), m_viewModel(std::move(viewModel)), m_qml(qml), m_clock(clock),
+      m_screens(screens)
 {
     setObjectName(QStringLiteral("NewToastPanel"));
     connect(m_viewModel.get(), &NewBarToastViewModel::closeRequested, this, [this] { close(); });

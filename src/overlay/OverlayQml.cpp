@@ -20,7 +20,8 @@ namespace {
 const QUrl kToastView(QStringLiteral("qrc:/Tarrow/Overlay/NewBarToastView.qml"));
 } // namespace
 
-OverlayQml::OverlayQml(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine)
+OverlayQml::OverlayQml(QQmlEngine& engine, CompositingWatch& compositing, QObject* parent)
+    : QObject(parent), m_engine(engine), m_compositing(compositing)
 {
     static const bool registered = (qml_register_types_Tarrow_Overlay(), true);
     Q_UNUSED(registered);
@@ -57,8 +58,9 @@ void OverlayQml::prepare(Clock& clock)
     OverlayWarmUp::whenReady(
         componentFor(kToastView, QQmlComponent::Asynchronous), [self, &clock](QQmlComponent& component) {
             // A toast nobody sees.
+            if (!self) return;
             OverlayWarmUp::renderOnceUnseen(
-                QSize(368, 92),
+                self->m_compositing, QSize(368, 92),
                 [&component, &clock](OverlayWindow& window) {
                     auto* model =
                         new NewBarToastViewModel(QString(), QString(), NewBarToastType::info, 0, {}, clock);

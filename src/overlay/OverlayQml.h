@@ -14,16 +14,18 @@ class QQuickWindow;
 namespace tarrow {
 
 class Clock;
+class CompositingWatch;
 
-// Builds the overlay panels' views with the application's QML engine, each view compiled once.
-// Main thread only.
+// Builds the overlay panels' views with the application's QML engine, each view compiled once, and
+// hands the panels the compositing watch. Main thread only.
 class OverlayQml : public QObject
 {
     Q_OBJECT
 public:
-    explicit OverlayQml(QQmlEngine& engine, QObject* parent = nullptr);
+    OverlayQml(QQmlEngine& engine, CompositingWatch& compositing, QObject* parent = nullptr);
 
     QQmlEngine& engine() const { return m_engine; }
+    CompositingWatch& compositing() const { return m_compositing; }
 
     // Creates the component at url with initial properties as the content of window; the item
     // fills the window. Returns nullptr (and logs) when the component fails.
@@ -43,6 +45,7 @@ private:
     QQmlComponent* componentFor(const QUrl& url, QQmlComponent::CompilationMode mode);
 
     QQmlEngine& m_engine;
+    CompositingWatch& m_compositing;
     QHash<QUrl, QPointer<QQmlComponent>> m_components;
     int m_compilations = 0;
     bool m_prepared = false;

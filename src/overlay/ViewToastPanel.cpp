@@ -10,7 +10,8 @@ namespace tarrow {
 
 ViewToastPanel::ViewToastPanel(QQmlComponent* content, bool dismissable, double duration, OverlayQml& qml,
                                Clock& clock)
-    : m_qml(qml), m_clock(clock), m_dismissable(dismissable), m_duration(duration)
+    : OverlayWindow(qml.compositing()), m_qml(qml), m_clock(clock), m_dismissable(dismissable),
+      m_duration(duration)
 {
     setObjectName(QStringLiteral("ViewToastPanel"));
     setupContent(content);

@@ -104,7 +104,6 @@ protected:
     StandinProcess standin;
     QTemporaryDir dir;
     VirtualClock clock{QDateTime::currentDateTimeUtc()};
-    ScopedClock scopedClock{clock};
     SystemClock systemClock;
     LogCapture log;
     RecordingAnalytics analytics;

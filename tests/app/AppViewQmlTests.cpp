@@ -5,6 +5,7 @@
 #include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/StoreFixture.h"
 #include "preferences/UserPreferences.h"
@@ -67,7 +68,9 @@ protected:
     }
 
     QQmlEngine engine;
-    OverlayQml overlay{engine}; // the overlay's types and import path, as on the application's engine
+    CompositingWatch compositing;
+    // The overlay's types and import path, as on the application's engine.
+    OverlayQml overlay{engine, compositing};
     VirtualClock clock;
     RowAlwaysThere services;
     std::unique_ptr<UserPreferences> user;

@@ -5,6 +5,7 @@
 #include "ui/dictionary/FakeGlossaryStores.h"
 #include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
 #include "ui/onboarding/OnboardingHarness.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 #include "ui/onboarding/practice/PersonalizationIntro.h"
 #include "ui/settings/SettingsHarness.h"
@@ -43,6 +44,7 @@ protected:
                                                         QStringLiteral("Made by the application")),
              true);
         Q_UNUSED(registered);
+        ClockTimerItem::installClock(engine, clock);
         engine.addImportPath(QStringLiteral(TARROW_QML_DIR));
         engine.addImportPath(QStringLiteral("qrc:/"));
         config = std::make_unique<ConfigManager>(session->backend());

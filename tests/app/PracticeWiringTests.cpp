@@ -27,8 +27,8 @@ Q_IMPORT_QML_PLUGIN(Tarrow_ComponentsPlugin)
 namespace tarrow::test {
 namespace {
 
-// The application's wiring, made once per process on a virtual clock and a sim screen (as the
-// application makes it once), before any shared service reads the clock.
+// The application's wiring, made once per process (as the application makes it once) on a sim
+// screen, its pages and tutorial on a virtual clock.
 SimScreenService& appScreens()
 {
     // Tests run on the sim platform: the application's screens are the sim backend's.
@@ -45,10 +45,9 @@ VirtualClock& appClock()
 {
     static VirtualClock* clock = [] {
         auto* c = new VirtualClock;
-        Clock::setShared(c);
         createApplicationToasts(appEngine());
         connectDictation();
-        connectOnboardingPractice();
+        connectOnboardingPractice(appEngine(), *c);
         return c;
     }();
     return *clock;

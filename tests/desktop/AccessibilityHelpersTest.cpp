@@ -16,7 +16,6 @@ class AccessibilityHelpersTest : public ::testing::Test
 {
 protected:
     VirtualClock clock;
-    ScopedClock scoped{clock};
     AXGuard guard{clock};
     SimAccessibility ax{axFixture("notes.json")}; // after the guard: releases hung reads first
     SimWorkspace workspace;

@@ -25,7 +25,6 @@ class ElectronAppManagerTest : public ::testing::Test
 {
 protected:
     VirtualClock clock;
-    ScopedClock scoped{clock};
     AXGuard guard{clock};
     SimAccessibility ax;
     SimWorkspace workspace;

@@ -27,7 +27,6 @@ class PasteCoordinatorTest : public ::testing::Test
 {
 protected:
     VirtualClock clock;
-    ScopedClock scoped{clock};
     SimPasteboard board;
     SimKeySynthesizer keys;
     SimKeyboardLayout keyboard;

@@ -65,7 +65,6 @@ class TextAroundCaretTest : public ::testing::Test
 {
 protected:
     VirtualClock clock;
-    ScopedClock scoped{clock};
     AXGuard guard{clock};
     SimAccessibility ax;
     AXUIHelpers ui{ax, guard};

@@ -59,6 +59,7 @@ protected:
 
 TEST_P(X11ExplorerTest, FindsFilesSelectsMainPyAndSendsTheShortcuts)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     TreeTargetProcess target;
     ASSERT_TRUE(target.start());
     markActive(X11TestEnvironment::xserver->display(), target.window(), true);
@@ -69,7 +70,7 @@ TEST_P(X11ExplorerTest, FindsFilesSelectsMainPyAndSendsTheShortcuts)
     const auto pointer = input.keySynthesizer().pointerPosition();
     CursorExplorer::Sources sources{[pointer] { return pointer; }, [] { return std::optional<double>(768); },
                                     [] { return qint64(0); }};
-    auto explorer = std::make_shared<CursorExplorer>(ax, AXReader(), sources);
+    auto explorer = std::make_shared<CursorExplorer>(ax, AXReader(guards), sources);
 
     // The window registers with the accessibility bus on its own time.
     QVariantMap files;
@@ -179,6 +180,7 @@ TEST_P(X11ExplorerTest, DictationIntoTheEditorSelectsTheFileItMentionsThroughThe
 // not, and two labels laid out apart stay two names.
 TEST(X11GeneralExplorerTest, GlossaryHoldsTheNamesShowingAndOnlyThose)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
         TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
     if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
@@ -191,7 +193,7 @@ TEST(X11GeneralExplorerTest, GlossaryHoldsTheNamesShowingAndOnlyThose)
     QStringList glossary;
     ASSERT_TRUE(waitUntil(
         [&] {
-            GeneralWebExplorer explorer(ax, AXReader(),
+            GeneralWebExplorer explorer(ax, AXReader(guards),
                                         [](const QString& text) { return OCR::extractProperNouns(text); });
             glossary = explorer.explore(target.pid()).value(QStringLiteral("glossary")).toStringList();
             return glossary.contains(QStringLiteral("Ada Lovelace")) ||

@@ -109,11 +109,11 @@ QRect cardOnScreen(NewToastPanel* panel)
     return QRect(topLeft.toPoint(), QSize(int(card->width()), int(card->height())));
 }
 
-void toasts(SimScreenService& screens)
+void toasts(SimScreenService& screens, CompositingWatch& compositing)
 {
     SystemClock clock;
     QQmlEngine engine;
-    OverlayQml qml(engine);
+    OverlayQml qml(engine, compositing);
     NewGlobalShowToast toasts(qml, clock, screens);
     NewToastPanel* panel = toasts.presentToast(QStringLiteral("Session Expired"),
                                                QStringLiteral("Please log in again to continue."),
@@ -145,12 +145,12 @@ QList<Probe> pillProbes(const QRect& pill)
     };
 }
 
-void notches(SimScreenService& screens)
+void notches(SimScreenService& screens, CompositingWatch& compositing)
 {
     SimHapticFeedback haptics;
     SystemClock clock;
     QQmlEngine engine;
-    NotchServices services{screens, clock, haptics, engine};
+    NotchServices services{screens, clock, haptics, engine, compositing};
     QQmlComponent content(&engine);
     content.setData("import QtQuick\nRectangle { width: 160; height: 32; color: '#ff453a'; radius: 6 }",
                     QUrl());
@@ -203,6 +203,7 @@ int main(int argc, char** argv)
         return missingTool;
     }
 
+    CompositingWatch compositing;
     QProcess compositor;
     if (withCompositor) {
         if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
@@ -210,11 +211,11 @@ int main(int argc, char** argv)
             return missingTool;
         }
         compositor.start(QStringLiteral("xcompmgr"), {});
-        if (!waitFor([] { return CompositingWatch::shared().isActive(); }, 5000)) {
+        if (!waitFor([&] { return compositing.isActive(); }, 5000)) {
             std::fprintf(stderr, "the compositing manager did not take its selection\n");
             return 1;
         }
-    } else if (CompositingWatch::shared().isActive()) {
+    } else if (compositing.isActive()) {
         std::fprintf(stderr, "a compositing manager runs already\n");
         return 1;
     }
@@ -232,8 +233,8 @@ int main(int argc, char** argv)
     screens.setPointerPosition(QPointF(geometry.center()));
     pause(300);
 
-    toasts(screens);
-    notches(screens);
+    toasts(screens, compositing);
+    notches(screens, compositing);
 
     if (withCompositor) {
         compositor.terminate();

@@ -5,6 +5,7 @@
 #include "overlay/NewToastPanel.h"
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
 #include "support/ToastCardCheck.h"
@@ -125,7 +126,8 @@ int main(int argc, char** argv)
     screens.setPointerPosition(QPointF(800, 500));
     SystemClock clock;
     QQmlEngine engine;
-    OverlayQml qml(engine);
+    CompositingWatch compositing;
+    OverlayQml qml(engine, compositing);
     NewGlobalShowToast toasts(qml, clock, screens);
 
     QList<Shot> shots = controlPages(engine);

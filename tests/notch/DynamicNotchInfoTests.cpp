@@ -19,7 +19,7 @@ protected:
     {
         return std::make_unique<DynamicNotchInfo>(
             QUuid::createUuid(), std::move(icon), title, description, DynamicNotchHoverBehavior::PlainHover,
-            DynamicNotchStyle::automatic(), NotchServices{screens, clock, haptics, engine});
+            DynamicNotchStyle::automatic(), NotchServices{screens, clock, haptics, engine, compositing});
     }
     static QQuickItem* hosted(const DynamicNotchInfo& info)
     {

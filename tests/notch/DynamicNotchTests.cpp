@@ -313,7 +313,7 @@ TEST_F(NotchEngine, SetContentReplacesTheHostedView)
 
 TEST_F(NotchEngine, DeclaredInQmlWithItsContent)
 {
-    DynamicNotch::installServices({screens, clock, haptics, engine});
+    DynamicNotch::installServices({screens, clock, haptics, engine, compositing});
     auto* declared = component("import QtQuick\nimport Tarrow.Notch\n"
                                "DynamicNotch { hoverBehavior: DynamicNotch.HapticOnHover\n"
                                "  content: Component { Text { text: 'Hello' } } }");

@@ -58,7 +58,7 @@ NotchFixture::~NotchFixture()
 DynamicNotch& NotchFixture::makeNotch(DynamicNotchStyle style, DynamicNotchHoverBehavior hover)
 {
     notch = std::make_unique<DynamicNotch>(QUuid::createUuid(), hover, style, box,
-                                           NotchServices{screens, clock, haptics, engine});
+                                           NotchServices{screens, clock, haptics, engine, compositing});
     return *notch;
 }
 

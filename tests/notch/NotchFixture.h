@@ -2,6 +2,7 @@
 
 #include "overlay/notch/DynamicNotch.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/sim/SimScreenService.h"
 
@@ -80,9 +81,9 @@ protected:
     double prop(const char* name) const;
 
     VirtualClock clock;
-    ScopedClock scopedClock{clock};
     SimScreenService screens;
     SimHapticFeedback haptics;
+    CompositingWatch compositing;
     QQmlEngine engine;
     QQmlComponent* box = nullptr; // 120 x 24 content
     std::unique_ptr<DynamicNotch> notch;

@@ -5,6 +5,7 @@
 #include "overlay/notch/DynamicNotch.h"
 #include "overlay/notch/DynamicNotchInfo.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/OverlayWindow.h"
 #include "platform/screen/sim/SimScreenService.h"
@@ -149,8 +150,9 @@ int main(int argc, char** argv)
     SimScreenService screens;
     SimHapticFeedback haptics;
     SystemClock clock;
+    CompositingWatch compositing;
     QQmlEngine engine;
-    NotchServices services{screens, clock, haptics, engine};
+    NotchServices services{screens, clock, haptics, engine, compositing};
     QQmlComponent recording(&engine), pill(&engine);
     recording.setData(kRecordingContent, QUrl());
     pill.setData(kPillContent, QUrl());

@@ -173,8 +173,8 @@ TEST_F(NotchViews, PreparingCompilesThePanelViewOnceAheadOfTheFirstShow)
         return n;
     };
     const int others = overlays(); // panels earlier tests have not released yet
-    DynamicNotch::prepare(engine);
-    DynamicNotch::prepare(engine);
+    DynamicNotch::prepare(engine, compositing);
+    DynamicNotch::prepare(engine, compositing);
     EXPECT_EQ(DynamicNotch::rootViewCompilations(), before + 1);
     QElapsedTimer t;
     t.start();

@@ -4,8 +4,10 @@
 #include "onboarding/OnboardingHarness.h"
 #include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 
 #include <QGuiApplication>
@@ -61,7 +63,10 @@ int main(int argc, char** argv)
     registerOnboardingPracticeTypes();
     QQmlEngine engine;
     // The overlay's types and import path, as on the application's engine.
-    OverlayQml overlay(engine);
+    CompositingWatch compositing;
+    OverlayQml overlay(engine, compositing);
+    SystemClock clock; // the pages' timelines settle in real time between shots
+    ClockTimerItem::installClock(engine, clock);
 
     auto level = [](double db) {
         return [db](OnboardingHarness& h, QQuickItem&) {

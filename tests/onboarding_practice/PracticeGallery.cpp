@@ -6,10 +6,12 @@
 // server with the GL backend; --check fails on a blank picture.
 #include "PracticeQmlHarness.h"
 #include "overlay/OverlayQml.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "platform/workspace/sim/SimApplicationLauncher.h"
 #include "support/GalleryShots.h"
 #include "ui/onboarding/NewPersonalizationOnboardingViewModel.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/NotchTutorial.h"
 #include "ui/onboarding/practice/NotchTutorialPanel.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
@@ -68,7 +70,9 @@ int main(int argc, char** argv)
     SimApplicationLauncher launcher;
 
     QQmlEngine engine;
-    OverlayQml overlay(engine);
+    CompositingWatch compositing;
+    OverlayQml overlay(engine, compositing);
+    ClockTimerItem::installClock(engine, harness.virtualClock());
     QQuickView view(&engine, nullptr);
     view.setColor(Qt::white);
     view.setResizeMode(QQuickView::SizeViewToRootObject);

@@ -33,7 +33,6 @@ public:
         : files({dir.filePath("data"), dir.filePath("cache"), {}}), preferences(files),
           onboarding(files, preferences), personalization(files), alerts(clock, notifications)
     {
-        Clock::setShared(&clock);
         auto tap = std::make_unique<SimEventTap>();
         keys = tap.get();
         monitor = std::make_unique<KeyMonitor>(

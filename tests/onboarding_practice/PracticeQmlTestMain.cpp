@@ -1,6 +1,7 @@
 // Qt Quick Test runner for the onboarding pages: the harness is the singleton "Harness" of the
 // test-only module "PracticeTest"; every page timer runs on its virtual clock.
 #include "PracticeQmlHarness.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 
 #include <QQmlEngine>
@@ -19,6 +20,7 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/"));
         static tarrow::test::PracticeQmlHarness harness;
         qmlRegisterSingletonInstance("PracticeTest", 1, 0, "Harness", &harness);
+        tarrow::ClockTimerItem::installClock(*engine, harness.virtualClock());
     }
 };
 

@@ -9,11 +9,13 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/input/linux/X11InputPlatform.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/workspace/linux/X11Workspace.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
 #include "support/TestHelpers.h"
 #include "support/ThirdPartyX11.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 #include "ui/onboarding/practice/PracticeStepServices.h"
 
@@ -39,6 +41,7 @@ protected:
         display = qgetenv("DISPLAY");
         ASSERT_TRUE(wm.start(display));
         registerOnboardingPracticeTypes();
+        ClockTimerItem::installClock(engine, realClock);
         files.emplace(AppFileManager::Locations{dir.filePath("data"), dir.filePath("cache"), {}});
         preferences.emplace(*files);
         input.emplace(display);
@@ -71,6 +74,7 @@ protected:
     test::Openbox wm;
     QTemporaryDir dir;
     VirtualClock clock;
+    SystemClock realClock; // the editor takes the focus in real time
     std::optional<AppFileManager> files;
     std::optional<UserPreferences> preferences;
     NotificationCenter notifications;
@@ -80,7 +84,9 @@ protected:
     std::optional<test::FakePracticeDictation> dictation;
     std::optional<PracticeStepServices> services;
     QQmlEngine engine;
-    OverlayQml overlay{engine}; // the overlay's types and import path, as on the application's engine
+    CompositingWatch compositing;
+    // The overlay's types and import path, as on the application's engine.
+    OverlayQml overlay{engine, compositing};
     std::optional<QQuickView> view;
     std::optional<X11Workspace> workspace;
     QPointer<QQuickItem> page;

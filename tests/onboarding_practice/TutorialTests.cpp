@@ -4,12 +4,14 @@
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "platform/workspace/sim/SimApplicationLauncher.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/UserPreferences.h"
 #include "support/TestHelpers.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/NotchTutorial.h"
 #include "ui/onboarding/practice/NotchTutorialAppInfo.h"
 #include "ui/onboarding/practice/NotchTutorialPanel.h"
@@ -140,12 +142,12 @@ protected:
           preferences(files), services{overlay, screens, clock, launcher, preferences}
     {
         registerOnboardingPracticeTypes();
+        ClockTimerItem::installClock(engine, clock);
         screens.setScreens({SimScreenService::plainScreen("main", QRect(0, 0, 1600, 1000), 0)});
     }
     ~TutorialPanelTest() override
     {
         QCoreApplication::processEvents();
-        NotchTutorial::setServices(nullptr);
         for (QWindow* w : QGuiApplication::topLevelWindows())
             if (qobject_cast<NotchTutorialPanel*>(w)) delete w;
     }
@@ -177,14 +179,14 @@ protected:
     void click(QQuickItem* button) { QMetaObject::invokeMethod(button, "clicked"); }
 
     VirtualClock clock;
-    ScopedClock scoped{clock};
     QTemporaryDir dir;
     AppFileManager files;
     UserPreferences preferences;
     SimScreenService screens;
     SimApplicationLauncher launcher;
     QQmlEngine engine;
-    OverlayQml overlay{engine};
+    CompositingWatch compositing;
+    OverlayQml overlay{engine, compositing};
     NotchTutorial::Services services;
 };
 
@@ -331,10 +333,9 @@ TEST_F(TutorialPanelTest, NoMainScreenShowsNothingButTheTimerStillEndsIt)
 
 TEST_F(TutorialPanelTest, ShowFromAnotherThreadQueuesOneIndependentPanelPerCall)
 {
-    NotchTutorial::setServices(&services);
-    std::thread([] {
-        NotchTutorial::show({TutorialStep{true}, TutorialStep{true}}, 30);
-        NotchTutorial::show({TutorialStep{true}, TutorialStep{true}}, 30);
+    std::thread([this] {
+        NotchTutorial::show(services, {TutorialStep{true}, TutorialStep{true}}, 30);
+        NotchTutorial::show(services, {TutorialStep{true}, TutorialStep{true}}, 30);
     }).join();
     EXPECT_TRUE(test::waitUntil([] { return QGuiApplication::topLevelWindows().size() >= 2; }));
     QList<QPointer<NotchTutorialPanel>> panels;
@@ -350,16 +351,14 @@ TEST_F(TutorialPanelTest, ShowFromAnotherThreadQueuesOneIndependentPanelPerCall)
     clock.advance(30000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(panels[1]);
-    NotchTutorial::setServices(nullptr);
 }
 
 TEST_F(TutorialPanelTest, CompletingOnboardingPutsTheNotchHandlersBackThenShowsTheTutorial)
 {
-    NotchTutorial::setServices(&services);
     OnboardingPreferences onboarding(files, preferences);
     onboarding.setCurrentStep(11);
     test::FakePracticeDictation dictation;
-    connectTutorialToOnboarding(onboarding, dictation);
+    connectTutorialToOnboarding(onboarding, dictation, services);
     onboarding.completeOnboarding();
     EXPECT_EQ(dictation.log, QStringList{"notchHandlers"});
 
@@ -378,7 +377,6 @@ TEST_F(TutorialPanelTest, CompletingOnboardingPutsTheNotchHandlersBackThenShowsT
     }));
     clock.advance(30300);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    NotchTutorial::setServices(nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/screen/CompositingWatch.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,7 +27,9 @@ protected:
 
     VirtualClock clock;
     QQmlEngine engine;
-    OverlayQml overlay{engine}; // the overlay's types and import path, as on the application's engine
+    CompositingWatch compositing;
+    // The overlay's types and import path, as on the application's engine.
+    OverlayQml overlay{engine, compositing};
     QObject observer;
     int dismissals = 0;
     AlertController alerts{clock, NotificationCenter::shared()};

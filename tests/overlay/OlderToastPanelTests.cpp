@@ -74,7 +74,7 @@ TEST_F(OlderToastPanel, ModelPanelsShareTheBarToastExit)
     model->timer = clock.repeating(50, model.get(), [] {});
     bool hidden = false;
     model->onHide = [&hidden] { hidden = true; };
-    QPointer<ToastPanel> panel = new ToastPanel(std::move(model), clock);
+    QPointer<ToastPanel> panel = new ToastPanel(std::move(model), clock, compositing);
     panel->showWithoutFocus();
     BarToastViewModel* vm = panel->viewModel();
     panel->close();

@@ -4,6 +4,7 @@
 #include "overlay/NewToastPanel.h"
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 
 #include <QCoreApplication>
@@ -48,10 +49,10 @@ protected:
     }
 
     VirtualClock clock;
-    ScopedClock scopedClock{clock};
     SimScreenService screens;
     QQmlEngine engine;
-    OverlayQml qml{engine};
+    CompositingWatch compositing;
+    OverlayQml qml{engine, compositing};
     NewGlobalShowToast toasts{qml, clock, screens};
 };
 

@@ -3,6 +3,7 @@
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/ScreenService.h"
 
 #include <QQmlEngine>
@@ -28,7 +29,7 @@ void createApplicationToasts(QQmlEngine& engine)
 {
     ApplicationToasts& parts = applicationToastParts();
     Q_ASSERT(!parts.qml);
-    parts.qml = new OverlayQml(engine, &engine);
+    parts.qml = new OverlayQml(engine, CompositingWatch::shared(), &engine);
     parts.toasts = std::make_unique<NewGlobalShowToast>(*parts.qml, Clock::shared(), ScreenService::shared());
 }
 

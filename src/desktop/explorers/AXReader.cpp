@@ -3,26 +3,12 @@
 #include "desktop/AXUIHelpers.h"
 #include "platform/foundation/Logger.h"
 
-#include <QThreadPool>
 #include <condition_variable>
 #include <mutex>
 
 namespace tarrow {
 
 namespace {
-constexpr int kMaxAbandoned = 4;
-
-struct GuardPool
-{
-    QThreadPool pool;
-    std::atomic_int abandoned{0};
-    GuardPool() { pool.setMaxThreadCount(kMaxAbandoned + 2); }
-    static GuardPool& shared()
-    {
-        static GuardPool instance;
-        return instance;
-    }
-};
 
 struct GuardedCall
 {
@@ -137,18 +123,18 @@ AXError AXReader::write(const AXElement& e, const QString& attribute, const AXVa
 std::optional<AXValue> AXReader::guarded(const AXElement& e, const QString& attribute, qint64 timeoutMs) const
 {
     if (stopped()) return std::nullopt;
-    GuardPool& guard = GuardPool::shared();
-    if (guard.abandoned.load() >= kMaxAbandoned) {
+    AXGuardPool& guard = *m_guards;
+    if (guard.abandoned.load() >= AXGuardPool::kMaxAbandoned) {
         tlog(QStringLiteral("⚠️ AX operation skipped: earlier operations still hang"));
         return std::nullopt;
     }
     auto call = std::make_shared<GuardedCall>();
-    const bool started = guard.pool.tryStart([call, e, attribute] {
+    const bool started = guard.pool.tryStart([call, e, attribute, &guard] {
         auto value = readChecked(e, attribute);
         std::lock_guard lock(call->mutex);
         call->result = std::move(value);
         call->finished = true;
-        if (call->abandoned) GuardPool::shared().abandoned.fetch_sub(1);
+        if (call->abandoned) guard.abandoned.fetch_sub(1);
         call->done.notify_all();
     });
     if (!started) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/explorers/AXGuardPool.h"
 #include "platform/accessibility/AXTypes.h"
 
 #include <atomic>
@@ -10,14 +11,17 @@ namespace tarrow {
 
 // Blocking element reads for a worker thread. A failed read, or a value of another type, counts as
 // absent. Once the stop flag is set every further read fails at once, so a stale walk ends at its
-// next read.
+// next read. Guarded reads run on the given pool, shared by the readers of one creator.
 class AXReader
 {
 public:
     using StopFlag = std::shared_ptr<const std::atomic_bool>;
     static constexpr qint64 kGuardTimeoutMs = 500;
 
-    explicit AXReader(StopFlag stop = {}) : m_stop(std::move(stop)) {}
+    explicit AXReader(std::shared_ptr<AXGuardPool> guards, StopFlag stop = {})
+        : m_guards(std::move(guards)), m_stop(std::move(stop))
+    {
+    }
 
     bool stopped() const { return m_stop && m_stop->load(); }
 
@@ -44,6 +48,7 @@ public:
     std::optional<QList<AXElement>> guardedElements(const AXElement& element, const QString& attribute) const;
 
 private:
+    std::shared_ptr<AXGuardPool> m_guards;
     StopFlag m_stop;
 };
 

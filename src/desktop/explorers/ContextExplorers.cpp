@@ -32,7 +32,7 @@ QCoro::Task<std::optional<ExploredApp>> ContextExplorers::exploreFrontmostApp()
     if (!self || !info) co_return std::nullopt;
 
     ExploredApp explored{*info, nullptr};
-    const AXReader reader(stop);
+    const AXReader reader(m_guards, stop);
     Accessibility& ax = m_ax.accessibility();
     const qint32 pid = info->pid;
     const QString name = info->appName;

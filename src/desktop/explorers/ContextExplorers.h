@@ -55,6 +55,7 @@ private:
     KeySynthesizer& m_keys;
     Sources m_sources;
     Clock& m_clock;
+    std::shared_ptr<AXGuardPool> m_guards = std::make_shared<AXGuardPool>(); // every exploration's readers
     std::shared_ptr<std::atomic_bool> m_currentStop;
     std::shared_ptr<CursorExplorer> m_lastCursorExplorer;
 };

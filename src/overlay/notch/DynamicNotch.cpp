@@ -2,6 +2,7 @@
 
 #include "overlay/notch/NotchSymbolProvider.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InstalledOn.h"
 #include "platform/foundation/Logger.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/OverlayWarmUp.h"
@@ -48,23 +49,6 @@ bool containsHalfOpen(const QRectF& r, const QPointF& p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
-// The services installed on an engine, kept as its child so they go with it.
-class EngineNotchServices : public QObject
-{
-public:
-    EngineNotchServices(NotchServices services) : QObject(&services.engine), services(services) {}
-    NotchServices services;
-};
-
-EngineNotchServices* installedOn(QQmlEngine* engine)
-{
-    if (!engine) return nullptr;
-    // A plain C++ type (no meta-object of its own): found by its dynamic type, not qobject_cast.
-    for (QObject* child : engine->children())
-        if (auto* installed = dynamic_cast<EngineNotchServices*>(child)) return installed;
-    return nullptr;
-}
-
 } // namespace
 
 DynamicNotch::DynamicNotch(QObject* parent)
@@ -82,15 +66,14 @@ DynamicNotch::DynamicNotch(QUuid contentID, DynamicNotchHoverBehavior hoverBehav
 
 void DynamicNotch::installServices(NotchServices services)
 {
-    delete installedOn(&services.engine);
-    new EngineNotchServices(services);
+    installOn<NotchServices>(services.engine, services);
 }
 
 void DynamicNotch::classBegin()
 {
     if (m_clock) return;
-    if (EngineNotchServices* installed = installedOn(qmlEngine(this)))
-        adopt(installed->services);
+    if (const NotchServices* installed = installedOn<NotchServices>(qmlEngine(this)))
+        adopt(*installed);
     else
         tlog(QStringLiteral("[DynamicNotch] Declared on an engine without notch services: it stays hidden"));
 }
@@ -104,6 +87,7 @@ void DynamicNotch::adopt(const NotchServices& services)
     m_clock = &services.clock;
     m_haptics = &services.haptics;
     m_engine = &services.engine;
+    m_compositing = &services.compositing;
     m_hideTimer = m_clock->createTimer(this);
     m_hideTimer->setSingleShot(true);
     connect(m_hideTimer, &ClockTimer::timeout, this, &DynamicNotch::hide);
@@ -255,7 +239,7 @@ QQmlEngine* DynamicNotch::qmlEngineForPanel()
     return m_engine;
 }
 
-void DynamicNotch::prepare(QQmlEngine& engine)
+void DynamicNotch::prepare(QQmlEngine& engine, CompositingWatch& compositing)
 {
     static QSet<QQmlEngine*> prepared;
     if (prepared.contains(&engine)) return;
@@ -266,22 +250,23 @@ void DynamicNotch::prepare(QQmlEngine& engine)
     });
     setUpEngine(engine);
     auto e = QPointer<QQmlEngine>(&engine);
-    OverlayWarmUp::whenReady(rootViewOn(engine, QQmlComponent::Asynchronous), [e](QQmlComponent& component) {
-        // A panel nobody sees.
-        OverlayWarmUp::renderOnceUnseen(
-            QSize(600, 200),
-            [&component](OverlayWindow& window) {
-                auto* notch = new DynamicNotch(&window);
-                if (EngineNotchServices* installed = installedOn(component.engine()))
-                    notch->adopt(installed->services);
-                return component.createWithInitialProperties(
-                    {{QStringLiteral("notch"), QVariant::fromValue(notch)},
-                     {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});
-            },
-            [e] {
-                if (e) g_preparedEngines.insert(e);
-            });
-    });
+    OverlayWarmUp::whenReady(
+        rootViewOn(engine, QQmlComponent::Asynchronous), [e, &compositing](QQmlComponent& component) {
+            // A panel nobody sees.
+            OverlayWarmUp::renderOnceUnseen(
+                compositing, QSize(600, 200),
+                [&component](OverlayWindow& window) {
+                    auto* notch = new DynamicNotch(&window);
+                    if (const NotchServices* installed = installedOn<NotchServices>(component.engine()))
+                        notch->adopt(*installed);
+                    return component.createWithInitialProperties(
+                        {{QStringLiteral("notch"), QVariant::fromValue(notch)},
+                         {QStringLiteral("style"), QVariant::fromValue(DynamicNotchStyle::floating())}});
+                },
+                [e] {
+                    if (e) g_preparedEngines.insert(e);
+                });
+        });
 }
 
 bool DynamicNotch::isPrepared(QQmlEngine& engine)
@@ -318,7 +303,7 @@ void DynamicNotch::initializeWindow(const ScreenInfo& screen)
         return;
     }
     dropSparePanel();
-    m_window = std::make_unique<OverlayWindow>();
+    m_window = std::make_unique<OverlayWindow>(*m_compositing);
     m_window->setTitle(QStringLiteral("Notch"));
     m_window->placeOn(screen, QRect(g.x() + (g.width() - w) / 2, g.y(), w, h));
     buildRootView(*m_window, m_resolvedStyle);
@@ -362,7 +347,7 @@ void DynamicNotch::preparePanel()
 
 void DynamicNotch::buildSparePanel(const ScreenInfo& screen)
 {
-    auto window = std::make_unique<OverlayWindow>();
+    auto window = std::make_unique<OverlayWindow>(*m_compositing);
     window->setTitle(QStringLiteral("Notch"));
     // Where it will show: X exposes (and so renders) no window that lies off every screen, and the
     // hidden state draws nothing there, as at the start of every show.

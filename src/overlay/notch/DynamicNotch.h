@@ -22,6 +22,7 @@ namespace tarrow {
 
 class Clock;
 class ClockTimer;
+class CompositingWatch;
 class HapticFeedback;
 class OverlayWindow;
 class ScreenService;
@@ -33,6 +34,7 @@ struct NotchServices
     Clock& clock;
     HapticFeedback& haptics;
     QQmlEngine& engine; // builds the panels; hosted components must come from it
+    CompositingWatch& compositing;
 };
 
 // Shows one hosted QML view at the top centre of a screen, in a transparent overlay panel, drawn
@@ -119,8 +121,8 @@ public:
     // Gets the first show on engine ready ahead of time: compiles the panel's view in the loader
     // thread, then builds one on a window that is never seen and renders it once (effects, fonts,
     // the graphics stack). Call once the event loop runs, off the path of the first dictation, after
-    // installServices for the engine.
-    static void prepare(QQmlEngine& engine);
+    // installServices for the engine. The unseen window follows the given compositing watch.
+    static void prepare(QQmlEngine& engine, CompositingWatch& compositing);
     // Builds this notch's own panel for the main screen ahead of its first show, renders it once
     // in its hidden state (nothing drawn) and keeps it unmapped: the first show then only maps a window whose
     // view and graphics already exist. A panel closed after a hide is kept the same way for the next show.
@@ -172,6 +174,7 @@ private:
     Clock* m_clock = nullptr;
     HapticFeedback* m_haptics = nullptr;
     QQmlEngine* m_engine = nullptr;
+    CompositingWatch* m_compositing = nullptr;
 
     QPointer<QQmlComponent> m_content;
     QVariantMap m_contentProperties;

@@ -5,7 +5,7 @@ NotchContainer {
     id: root
 
     // Recent measured widths, newest last.
-    property var widthHistory: []
+    property list<real> widthHistory: []
     readonly property int maxHistoryEntries: 10
 
     pill: false

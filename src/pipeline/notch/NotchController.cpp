@@ -18,7 +18,8 @@ constexpr int kPreparePanelDelayMs = 1000;
 
 NotchController::NotchController(Dependencies deps, QObject* parent)
     : QObject(parent), m_screens(deps.viewModel.screens),
-      m_engine(deps.engine), m_notchServices{deps.viewModel.screens, deps.clock, deps.haptics, deps.engine},
+      m_engine(deps.engine), m_notchServices{deps.viewModel.screens, deps.clock, deps.haptics, deps.engine,
+                                             deps.compositing},
       m_viewModel(new NotchViewModel(deps.viewModel, this))
 {
     runOnMain([this] { setUpNotch(); }, this);

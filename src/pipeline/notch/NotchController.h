@@ -23,6 +23,7 @@ public:
         QQmlEngine& engine; // the application's engine; the notch content is built with it
         Clock& clock;
         HapticFeedback& haptics;
+        CompositingWatch& compositing;
     };
 
     static inline const QUrl kContentUrl{QStringLiteral("qrc:/Tarrow/RecordingNotch/Notch.qml")};

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <coroutine>
 
 namespace tarrow {
@@ -33,14 +32,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-SystemClock& systemClock()
-{
-    static SystemClock clock;
-    return clock;
-}
-
-std::atomic<Clock*> g_shared{nullptr};
 
 } // namespace
 
@@ -85,13 +76,8 @@ public:
 
 Clock& Clock::shared()
 {
-    Clock* c = g_shared.load();
-    return c ? *c : systemClock();
-}
-
-void Clock::setShared(Clock* clock)
-{
-    g_shared.store(clock);
+    static SystemClock clock;
+    return clock;
 }
 
 ClockTimer* Clock::singleShot(qint64 ms, QObject* context, std::function<void()> fn)
@@ -207,15 +193,6 @@ void VirtualClock::setNow(const QDateTime& now)
 int VirtualClock::activeTimerCount() const
 {
     return int(std::count_if(m_timers.begin(), m_timers.end(), [](auto* t) { return t->m_active; }));
-}
-
-ScopedClock::ScopedClock(Clock& clock) : m_previous(g_shared.load())
-{
-    Clock::setShared(&clock);
-}
-ScopedClock::~ScopedClock()
-{
-    Clock::setShared(m_previous);
 }
 
 } // namespace tarrow

@@ -29,8 +29,8 @@ protected:
     bool m_singleShot = true;
 };
 
-// Wall time, monotonic time and timers. Services take a Clock& (default Clock::shared()) so tests
-// can run minutes of timers in virtual time with VirtualClock.
+// Wall time, monotonic time and timers. Services take a Clock& from their creator so tests can run
+// minutes of timers in virtual time with VirtualClock.
 class Clock
 {
 public:
@@ -39,9 +39,8 @@ public:
     virtual qint64 elapsedMs() const = 0; // monotonic, from an arbitrary origin
     virtual ClockTimer* createTimer(QObject* parent = nullptr) = 0;
 
-    // The process-wide clock; tests install a VirtualClock with ScopedClock.
+    // The application's system clock, for the composition root.
     static Clock& shared();
-    static void setShared(Clock* clock);
 
     // Calls fn once after ms; dropped when context is destroyed first. Returns the timer (owned by
     // context, or deleting itself after firing when context is null).
@@ -84,17 +83,6 @@ private:
     qint64 m_wallOffset = 0;
     qint64 m_elapsed = 0;
     quint64 m_sequence = 0;
-};
-
-// Installs a clock as Clock::shared() for a scope.
-class ScopedClock
-{
-public:
-    explicit ScopedClock(Clock& clock);
-    ~ScopedClock();
-
-private:
-    Clock* m_previous;
 };
 
 } // namespace tarrow

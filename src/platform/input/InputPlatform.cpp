@@ -4,13 +4,7 @@
 #include "platform/input/linux/X11InputPlatform.h"
 #include "platform/input/sim/SimInputPlatform.h"
 
-#include <atomic>
-
 namespace tarrow {
-
-namespace {
-std::atomic<InputPlatform*> g_override{nullptr};
-} // namespace
 
 std::unique_ptr<EventTap> SimInputPlatform::createEventTap()
 {
@@ -21,16 +15,10 @@ std::unique_ptr<EventTap> SimInputPlatform::createEventTap()
 
 InputPlatform& InputPlatform::shared()
 {
-    if (InputPlatform* p = g_override.load()) return *p;
     static InputPlatform* instance = platformKind() == PlatformKind::Linux
                                          ? static_cast<InputPlatform*>(new X11InputPlatform())
                                          : static_cast<InputPlatform*>(new SimInputPlatform());
     return *instance;
-}
-
-void InputPlatform::setShared(InputPlatform* platform)
-{
-    g_override.store(platform);
 }
 
 } // namespace tarrow

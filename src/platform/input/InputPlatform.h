@@ -15,8 +15,6 @@ public:
     virtual ~InputPlatform() = default;
 
     static InputPlatform& shared();
-    // Tests install their own (e.g. a SimInputPlatform); null restores the default.
-    static void setShared(InputPlatform* platform);
 
     // A new tap; each owner (key monitor, hotkey recorder) installs its own.
     virtual std::unique_ptr<EventTap> createEventTap() = 0;

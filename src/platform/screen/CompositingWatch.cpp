@@ -10,15 +10,11 @@ namespace tarrow {
 CompositingWatch& CompositingWatch::shared()
 {
     // Owned by the application so it goes before the display connection does.
-    static CompositingWatch* watch = [] {
-        auto* w = new CompositingWatch();
-        w->setParent(QCoreApplication::instance());
-        return w;
-    }();
+    static CompositingWatch* watch = new CompositingWatch(QCoreApplication::instance());
     return *watch;
 }
 
-CompositingWatch::CompositingWatch()
+CompositingWatch::CompositingWatch(QObject* parent) : QObject(parent)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_x11 = new X11CompositorSelection([this] { refresh(); }, this);

@@ -11,11 +11,14 @@ class X11CompositorSelection;
 // lies below it. Without one (Xvfb, many plain X11 desktops) they show black, and an overlay has to
 // cut its window to what it draws. On X11 a compositing manager owns the _NET_WM_CM_S<screen>
 // selection; the watch follows that selection, so a manager starting or stopping is seen at once.
-// Other platforms (Wayland, offscreen) always count as compositing.
+// Other platforms (Wayland, offscreen) always count as compositing. One per display connection is
+// enough: the composition root makes it and hands it to what shows overlays.
 class CompositingWatch : public QObject
 {
     Q_OBJECT
 public:
+    explicit CompositingWatch(QObject* parent = nullptr);
+
     static CompositingWatch& shared();
 
     bool isActive() const;
@@ -26,7 +29,6 @@ Q_SIGNALS:
     void activeChanged(bool active);
 
 private:
-    CompositingWatch();
     void refresh();
 
     X11CompositorSelection* m_x11 = nullptr;

@@ -10,7 +10,6 @@ public:
     virtual ~HapticFeedback() = default;
 
     static HapticFeedback& shared();
-    static void setShared(HapticFeedback* performer);
 
     // The short "alignment" tap given when something snaps into place.
     virtual void performAlignment() {}

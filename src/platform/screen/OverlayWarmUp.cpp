@@ -31,10 +31,10 @@ void whenReady(QQmlComponent* component, std::function<void(QQmlComponent&)> bui
         run();
 }
 
-void renderOnceUnseen(const QSize& size, const std::function<QObject*(OverlayWindow&)>& makeRoot,
-                      std::function<void()> gone)
+void renderOnceUnseen(CompositingWatch& compositing, const QSize& size,
+                      const std::function<QObject*(OverlayWindow&)>& makeRoot, std::function<void()> gone)
 {
-    auto* window = new OverlayWindow();
+    auto* window = new OverlayWindow(compositing);
     window->setGeometry(-10000, -10000, size.width(), size.height());
     QObject* root = makeRoot(*window);
     if (auto* item = qobject_cast<QQuickItem*>(root)) item->setParentItem(window->contentItem());

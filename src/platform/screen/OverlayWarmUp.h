@@ -7,6 +7,7 @@
 
 namespace tarrow {
 
+class CompositingWatch;
 class OverlayWindow;
 
 // Compiling an overlay's view and starting the graphics stack for its first window take long enough
@@ -26,8 +27,8 @@ void whenReady(QQmlComponent* component, std::function<void(QQmlComponent&)> bui
 // A window of size far off every screen, holding the root makeRoot creates, shown until its first
 // frame (at most 2 s, for a platform that never renders), then dropped; gone runs once the window
 // is destroyed.
-void renderOnceUnseen(const QSize& size, const std::function<QObject*(OverlayWindow&)>& makeRoot,
-                      std::function<void()> gone);
+void renderOnceUnseen(CompositingWatch& compositing, const QSize& size,
+                      const std::function<QObject*(OverlayWindow&)>& makeRoot, std::function<void()> gone);
 
 } // namespace OverlayWarmUp
 

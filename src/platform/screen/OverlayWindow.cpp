@@ -11,7 +11,8 @@
 
 namespace tarrow {
 
-OverlayWindow::OverlayWindow(QWindow* parent) : QQuickWindow(parent)
+OverlayWindow::OverlayWindow(CompositingWatch& watch, QWindow* parent)
+    : QQuickWindow(parent), m_compositing(watch)
 {
     // Bypassing the window manager keeps the overlay where it is put, also over a top panel whose
     // strut the manager would otherwise push it out of, and keeps it from ever being focused.
@@ -21,7 +22,7 @@ OverlayWindow::OverlayWindow(QWindow* parent) : QQuickWindow(parent)
     fmt.setAlphaBufferSize(8);
     setFormat(fmt);
     setColor(Qt::transparent);
-    connect(&CompositingWatch::shared(), &CompositingWatch::activeChanged, this, [this] {
+    connect(&m_compositing, &CompositingWatch::activeChanged, this, [this] {
         applyMask();
         Q_EMIT compositingChanged();
     });
@@ -34,7 +35,7 @@ OverlayWindow::OverlayWindow(QWindow* parent) : QQuickWindow(parent)
 
 bool OverlayWindow::compositing() const
 {
-    return CompositingWatch::shared().isActive();
+    return m_compositing.isActive();
 }
 
 void OverlayWindow::setShapes(const QVariantList& shapes)

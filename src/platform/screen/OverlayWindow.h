@@ -6,6 +6,7 @@
 
 namespace tarrow {
 
+class CompositingWatch;
 struct ScreenInfo;
 
 // A transparent, frameless window above all others that never takes the keyboard focus, for
@@ -30,7 +31,7 @@ class OverlayWindow : public QQuickWindow
     Q_PROPERTY(bool compositing READ compositing NOTIFY compositingChanged)
 
 public:
-    explicit OverlayWindow(QWindow* parent = nullptr);
+    explicit OverlayWindow(CompositingWatch& watch, QWindow* parent = nullptr);
 
     QVariantList maskRects() const { return m_maskRects; }
     void setMaskRects(const QVariantList& rects);
@@ -63,6 +64,7 @@ private:
     void applyMask();
     QRegion shapeRegion() const;
 
+    CompositingWatch& m_compositing;
     QVariantList m_maskRects;
     QVariantList m_shapes;
     bool m_shapesHaveItems = false;

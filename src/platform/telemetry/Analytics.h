@@ -23,7 +23,6 @@ public:
     virtual QVariant featureFlag(const QString& key) const = 0;
 
     static Analytics& shared();
-    static void setShared(Analytics* analytics);
 };
 
 class LoggingAnalytics final : public Analytics

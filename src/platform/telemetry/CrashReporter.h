@@ -18,7 +18,7 @@ struct CapturedError
 };
 
 // The crash and error reporter client. There is no reporting service on this machine, so the
-// default implementation only logs; the app shell may install a real one.
+// shared one only logs.
 class CrashReporter
 {
 public:
@@ -32,8 +32,6 @@ public:
                          const std::optional<QString>& email = std::nullopt) = 0;
 
     static CrashReporter& shared();
-    // Installs a reporter for the process (nullptr restores the logging default).
-    static void setShared(CrashReporter* reporter);
 
 protected:
     // What a reporter does with a capture whose texts are redacted already.

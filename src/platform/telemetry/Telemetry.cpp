@@ -2,33 +2,7 @@
 #include "platform/telemetry/Analytics.h"
 #include "platform/telemetry/CrashReporter.h"
 
-#include <atomic>
-
 namespace tarrow {
-
-namespace {
-std::atomic<CrashReporter*> g_reporter{nullptr};
-std::atomic<Analytics*> g_analytics{nullptr};
-
-CrashReporter& installedReporter()
-{
-    static LoggingCrashReporter fallback;
-    CrashReporter* r = g_reporter.load();
-    return r ? *r : fallback;
-}
-
-// What callers reach through shared(): the installed reporter, or the logging default.
-class ForwardingCrashReporter final : public CrashReporter
-{
-public:
-    void reportError(const CapturedError& error) override { installedReporter().captureError(error); }
-    void reportMessage(const QString& message) override { installedReporter().captureMessage(message); }
-    void setUser(const std::optional<QString>& userId, const std::optional<QString>& email) override
-    {
-        installedReporter().setUser(userId, email);
-    }
-};
-} // namespace
 
 void CrashReporter::captureError(const CapturedError& error)
 {
@@ -46,13 +20,8 @@ void CrashReporter::captureMessage(const QString& message)
 
 CrashReporter& CrashReporter::shared()
 {
-    static ForwardingCrashReporter reporter;
+    static LoggingCrashReporter reporter;
     return reporter;
-}
-
-void CrashReporter::setShared(CrashReporter* reporter)
-{
-    g_reporter.store(reporter);
 }
 
 void LoggingCrashReporter::reportError(const CapturedError& error)
@@ -74,14 +43,8 @@ void LoggingCrashReporter::setUser(const std::optional<QString>& userId, const s
 
 Analytics& Analytics::shared()
 {
-    static LoggingAnalytics fallback;
-    Analytics* a = g_analytics.load();
-    return a ? *a : fallback;
-}
-
-void Analytics::setShared(Analytics* analytics)
-{
-    g_analytics.store(analytics);
+    static LoggingAnalytics analytics;
+    return analytics;
 }
 
 void LoggingAnalytics::identify(const QString&, const QVariantMap&)

@@ -5,7 +5,7 @@ import Tarrow.Components
 // A ten-segment live level meter: the largest level lights the bars up to it.
 Item {
     id: root
-    property var audioLevels: []
+    property var audioLevels: [] // an array: Qt 6.4 drops a typed list given as an initial property
     readonly property int activeCount: Utilities.activeLevelBarCount(audioLevels)
 
     implicitWidth: 10 * 4 + 9 * 2

@@ -4,6 +4,7 @@ import QtQuick
 // `selectedID` to `buttonID` (also when already selected) and emits `selected`.
 SimpleScaleButton {
     id: root
+    // Any comparable value (an answer's text, a severity).
     property var buttonID
     property var selectedID
     readonly property bool isSelected: selectedID === buttonID

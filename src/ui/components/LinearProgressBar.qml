@@ -8,7 +8,7 @@ ColumnLayout {
     id: root
     property int currentValue: 0
     property int totalValue: 0
-    property var description: undefined
+    property string description
     property bool showLabel: true
     property real barHeight: 6
     property bool showDividers: false
@@ -28,7 +28,7 @@ ColumnLayout {
                 color: Theme.black
             }
             Text {
-                text: root.description === undefined || root.description === null ? "" : root.description
+                text: root.description
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 color: Theme.systemGray

@@ -11,7 +11,7 @@ ColumnLayout {
     property real cornerRadius: 8
     property color borderColor: Theme.divider
     property color accentColor: Theme.withOpacity(Theme.primary, 0.4)
-    property var label: undefined
+    property var label: undefined      // absent: no caption; an empty text still takes its row
     property real boxHeight: 36
     property real fontSize: 14
     readonly property bool isFocused: field.activeFocus

@@ -6,7 +6,7 @@ import QtQuick
 Flickable {
     id: root
     property string selection
-    property var options: []
+    property var options: [] // an array: Qt 6.4 drops a typed list given as an initial property
     signal selected(string title)
 
     implicitHeight: 28

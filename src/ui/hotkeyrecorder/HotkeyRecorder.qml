@@ -12,10 +12,10 @@ Item {
     id: root
 
     required property HotkeyRecorderHub hub
-    property var hotkeyData
+    property var hotkeyData // a hotkey record as the settings' JSON map
     property int verticalPadding: 6
     property bool startRecordingOnAppear: false
-    property var existingHotkeys: []
+    property var existingHotkeys: [] // such records
     property string hotkeyType: ""
     readonly property HotkeyRecorderModel recorderModel: model
 

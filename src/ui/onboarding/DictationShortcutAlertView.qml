@@ -10,7 +10,7 @@ import Tarrow.Onboarding
 Rectangle {
     id: root
     required property DictationShortcutViewModel model
-    property var hotkeyData
+    property var hotkeyData // a hotkey record as the settings' JSON map
 
     objectName: "shortcutSheet"
     width: 330

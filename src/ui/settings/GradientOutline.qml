@@ -5,7 +5,7 @@ Canvas {
     id: root
     property real radius: 12
     property real lineWidth: 1
-    property var stops: []
+    property var stops: [] // pairs of mixed types, as above
 
     onStopsChanged: requestPaint()
     onWidthChanged: requestPaint()

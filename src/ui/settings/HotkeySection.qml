@@ -14,7 +14,7 @@ ColumnLayout {
     // 0 dictation, 1 assistant, 2 hands-free
     property int section: 0
     // Rows added here that have not yet received a combination; indices are never shifted.
-    property var newlyAdded: []
+    property list<int> newlyAdded: []
 
     readonly property var list: section === 0 ? viewModel.hotkeyDataArray
         : section === 1 ? viewModel.commandModeHotkeyDataArray : viewModel.handsFreeHotkeyDataArray

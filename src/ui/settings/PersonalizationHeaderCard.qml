@@ -7,7 +7,7 @@ import Tarrow.Components
 Item {
     id: root
     // Each: { imageName, size, showCircleBackground }
-    property var logos: []
+    property var logos: [] // plain objects: imageName, size, showCircleBackground
     property string title
     property string description
 

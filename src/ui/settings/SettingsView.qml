@@ -18,7 +18,7 @@ Item {
 
     property string selectedTab: initialTab
     property bool showDeleteConfirmation: false
-    readonly property var tabs: ["General", "Privacy", "Audio & Mic", "Content Creators", "Account"]
+    readonly property list<string> tabs: ["General", "Privacy", "Audio & Mic", "Content Creators", "Account"]
 
     implicitWidth: 960
     implicitHeight: 720

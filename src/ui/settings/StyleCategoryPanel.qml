@@ -11,7 +11,7 @@ ColumnLayout {
     required property PersonalizationStore preferences
     property bool showHeader: true
     property int category: PersonalizationStore.CasualMessaging
-    property var logos: []
+    property var logos: [] // plain objects, as PersonalizationHeaderCard takes them
     property string headerTitle
     property Component preview: null
     signal select()

@@ -13,12 +13,13 @@ namespace {
 
 TEST(AXReaderTest, TypedReadsAndStop)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(Json::parse(R"({"elements": {
         "e": {"AXRole": "AXRow", "AXTitle": 3, "AXPosition": {"point": [1, 2]}, "AXExpanded": "yes",
               "AXChildren": [{"ref": "e"}]}}})"));
     const AXElement e = ax.element("e");
     auto stop = std::make_shared<std::atomic_bool>(false);
-    const AXReader reader(stop);
+    const AXReader reader(guards, stop);
     EXPECT_EQ(reader.string(e, "AXRole"), "AXRow");
     EXPECT_FALSE(reader.string(e, "AXTitle"));
     EXPECT_FALSE(reader.flag(e, "AXExpanded"));
@@ -37,10 +38,11 @@ TEST(AXReaderTest, TypedReadsAndStop)
 
 TEST(AXReaderTest, GuardedReadGivesUpAndCapsHangingReads)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(Json::parse(R"({"elements": {
         "slow": {"AXRole": "AXTextField", "AXValue": {"hang": "late"}},
         "fast": {"AXRole": "AXTextField", "AXValue": "now"}}})"));
-    const AXReader reader;
+    const AXReader reader(guards);
     EXPECT_EQ(reader.guardedString(ax.element("fast"), "AXValue"), "now");
 
     QElapsedTimer timer;

@@ -20,23 +20,25 @@ TEST(MessageExplorerTest, ContactComesFromTheTitle)
 
 TEST(MessageExplorerTest, RefusingApplicationIsAskedThreeTimes)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(Json::parse(R"({"applications": {"5": "app"},
         "elements": {"app": {"invalid": true}}})"));
     QList<qint64> sleeps;
-    MessageExplorer explorer(ax, AXReader(), {}, [&](qint64 ms) { sleeps.append(ms); });
+    MessageExplorer explorer(ax, AXReader(guards), {}, [&](qint64 ms) { sleeps.append(ms); });
     EXPECT_TRUE(explorer.explore(5).isEmpty());
     EXPECT_EQ(sleeps, QList<qint64>({500, 500, 500}));
 }
 
 TEST(MessageExplorerTest, WindowsReadErrorAndMainWindowFallback)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(Json::parse(R"({"applications": {"5": "broken", "6": "main-only"},
         "elements": {"broken": {"AXRole": "AXApplication", "AXWindows": {"error": -25204}},
                      "main-only": {"AXRole": "AXApplication", "AXWindows": [], "AXMainWindow": {"ref": "w"}},
                      "w": {"AXTitle": "Messages", "AXValue": "hi"}}})"));
-    MessageExplorer broken(ax, AXReader(), {}, {});
+    MessageExplorer broken(ax, AXReader(guards), {}, {});
     EXPECT_TRUE(broken.explore(5).isEmpty());
-    MessageExplorer mainOnly(ax, AXReader(), {}, {});
+    MessageExplorer mainOnly(ax, AXReader(guards), {}, {});
     const ExplorerResult result = mainOnly.explore(6);
     EXPECT_EQ(result.value("windowTitle").toString(), "Messages");
     EXPECT_EQ(result.value("text").toString(), "hi Messages ");
@@ -53,6 +55,7 @@ struct SlackCase
 
 TEST(SlackExplorerTest, SortsSidebarLines)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     const QList<SlackCase> cases{
         {"channels and direct messages",
          {"Channels", "Channels", "general", "random", "Direct messages", "you", "dm-one", "dm-two,",
@@ -73,7 +76,7 @@ TEST(SlackExplorerTest, SortsSidebarLines)
     };
     for (const SlackCase& c : cases) {
         SimAccessibility ax(Json::object());
-        SlackExplorer explorer(ax, AXReader());
+        SlackExplorer explorer(ax, AXReader(guards));
         explorer.collectedText = c.lines;
         explorer.parseCollectedText();
         EXPECT_EQ(explorer.channels, c.channels) << c.name;
@@ -83,12 +86,13 @@ TEST(SlackExplorerTest, SortsSidebarLines)
 
 TEST(SlackExplorerTest, CollectsUnderEverySidebarAncestor)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(Json::parse(R"({"applications": {"4": "app"},
         "elements": {"app": {"AXWindows": [], "AXMainWindow": {"ref": "win"}},
                      "win": {"AXChildren": [{"ref": "outer"}]},
                      "outer": {"AXRole": "AXGroup", "AXTitle": "Home", "AXChildren": [{"ref": "inner"}]},
                      "inner": {"AXDescription": "sidebar", "AXValue": "x", "AXChildren": [{"ref": "inner"}]}}})"));
-    SlackExplorer explorer(ax, AXReader());
+    SlackExplorer explorer(ax, AXReader(guards));
     explorer.explore(4);
     // "x" under the Home group, and again under the sidebar itself.
     EXPECT_EQ(explorer.collectedText, QStringList({"Home", "x", "x"}));

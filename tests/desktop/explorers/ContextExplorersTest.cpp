@@ -147,18 +147,20 @@ TEST_F(ContextExplorersTest, NewExplorationStopsTheStaleOne)
 
 TEST(ExplorerWalksTest, TextWalkFormatAndDepth)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(Json::parse(R"({"elements": {
         "root": {"AXValue": "v", "AXDescription": "", "AXTitle": "t", "AXChildren": [{"ref": "a"}, {"ref": "b"}]},
         "a": {"AXDescription": "d"},
         "b": {"AXValue": 3, "AXChildren": [{"ref": "c"}]},
         "c": {"AXTitle": "deep"}}})"));
-    const AXReader reader;
+    const AXReader reader(guards);
     EXPECT_EQ(walks::allText(reader, ax.element("root")), "v t d  deep   ");
     EXPECT_EQ(walks::allText(reader, ax.element("root"), 2), "v t d    ");
 }
 
 TEST(ExplorerWalksTest, WalksEndInCyclesAndDeepChains)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(treeFixture([] {
         QList<QPair<QString, Json>> out;
         out.append(
@@ -172,7 +174,7 @@ TEST(ExplorerWalksTest, WalksEndInCyclesAndDeepChains)
         }
         return out;
     }));
-    const AXReader reader;
+    const AXReader reader(guards);
     EXPECT_EQ(walks::allText(reader, ax.element("self")), "s  a b     ");
     EXPECT_EQ(walks::withRoles(reader, ax.element("self"), {"AXGroup"}).size(), 3);
     EXPECT_EQ(walks::allText(reader, ax.element("d0")).count('x'), 100);
@@ -182,27 +184,29 @@ TEST(ExplorerWalksTest, WalksEndInCyclesAndDeepChains)
 
 TEST(ChromeExplorerTest, AddressFieldComesFirstAndUnfiltered)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(explorerFixture("apps.json"));
     RunningApplication chrome;
     chrome.pid = 3;
     chrome.bundleIdentifier = "com.google.Chrome";
     // The address field's text is taken as it is; the fallback searches want an address marker.
-    ChromeExplorer withApp(ax, {chrome}, AXReader(), {});
+    ChromeExplorer withApp(ax, {chrome}, AXReader(guards), {});
     EXPECT_EQ(withApp.getURL(ax.element("chrome-win")), "plain words");
-    ChromeExplorer without(ax, {}, AXReader(), {});
+    ChromeExplorer without(ax, {}, AXReader(guards), {});
     EXPECT_EQ(without.getURL(ax.element("chrome-win")), "example.io/docs");
     EXPECT_EQ(without.getURL(ax.element("stray-field")), "");
 }
 
 TEST(ChromeExplorerTest, WebAreaFallsBackToDescriptions)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(Json::parse(R"J({"elements": {
         "win": {"AXChildren": [{"ref": "mail"}, {"ref": "html"}]},
         "mail": {"AXDescription": "Inbox (3)"},
         "html": {"AXDescription": "html CONTENT area"},
         "bare": {"AXChildren": [{"ref": "mail"}]},
         "nothing": {"AXTitle": "x"}}})J"));
-    ChromeExplorer explorer(ax, {}, AXReader(), {});
+    ChromeExplorer explorer(ax, {}, AXReader(guards), {});
     EXPECT_EQ(explorer.findWebArea(ax.element("win"))->identity(), "html");
     EXPECT_EQ(explorer.findWebArea(ax.element("bare"))->identity(), "mail");
     EXPECT_FALSE(explorer.findWebArea(ax.element("nothing")).has_value());

@@ -12,7 +12,7 @@ namespace {
 CursorExplorer makeExplorer(
     SimAccessibility& ax, std::function<qint64()> elapsed = [] { return qint64(0); })
 {
-    return CursorExplorer(ax, AXReader(),
+    return CursorExplorer(ax, AXReader(std::make_shared<AXGuardPool>()),
                           {[] { return std::optional<QPointF>(QPointF(50, 60)); },
                            [] { return std::optional<double>(1000); }, std::move(elapsed)});
 }
@@ -54,8 +54,9 @@ TEST(CursorExplorerTest, FindsTheFilesOfTheLeftOutline)
 
 TEST(CursorExplorerTest, ItemsCarryPathsAndDirectoryFlags)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(explorerFixture("cursor.json"));
-    const AXReader reader;
+    const AXReader reader(guards);
     const auto items = filetree::outlineItems(reader, ax.element("tree"));
     QStringList described;
     for (const FileTreeItem& item : items)
@@ -97,21 +98,23 @@ TEST(CursorExplorerTest, NamesAreCleaned)
 
 TEST(CursorExplorerTest, EmptyRowsListYieldsNothing)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(Json::parse(R"({"elements": {
         "outline": {"AXRole": "AXOutline", "AXRows": [], "AXChildren": [{"ref": "row"}]},
         "row": {"AXRole": "AXRow", "AXTitle": "kept.py"}}})"));
-    EXPECT_TRUE(filetree::outlineItems(AXReader(), ax.element("outline")).isEmpty());
+    EXPECT_TRUE(filetree::outlineItems(AXReader(guards), ax.element("outline")).isEmpty());
 }
 
 TEST(CursorExplorerTest, ChildrenWalkDescendsThroughNonRows)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility ax(Json::parse(R"({"elements": {
         "outline": {"AXRole": "AXOutline", "AXChildren": [{"ref": "group"}, {"ref": "norole"}]},
         "group": {"AXRole": "AXGroup", "AXTitle": "wrapper", "AXChildren": [{"ref": "row"}]},
         "norole": {"AXTitle": "skipped.py", "AXChildren": [{"ref": "row2"}]},
         "row2": {"AXRole": "AXRow", "AXTitle": "never.py"},
         "row": {"AXRole": "AXOutlineRow", "AXTitle": "deep.py"}}})"));
-    const auto items = filetree::outlineItems(AXReader(), ax.element("outline"));
+    const auto items = filetree::outlineItems(AXReader(guards), ax.element("outline"));
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].name, "deep.py");
 }
@@ -137,14 +140,15 @@ Json siblingContainers(int containers, bool distinctTitles)
 
 TEST(CursorExplorerTest, OutlineSearchSharesKeysOfAlikeSiblings)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     // Siblings with equal pid and role and nothing else share one key: only the first is descended.
     SimAccessibility alike(siblingContainers(3, false));
-    const auto found = filetree::findElementsWithRoles(AXReader(), alike.element("root"), {"AXOutline"},
+    const auto found = filetree::findElementsWithRoles(AXReader(guards), alike.element("root"), {"AXOutline"},
                                                        [] { return qint64(0); });
     EXPECT_EQ(identities(found), QStringList({"c0-o"}));
 
     SimAccessibility distinct(siblingContainers(3, true));
-    EXPECT_EQ(filetree::findElementsWithRoles(AXReader(), distinct.element("root"), {"AXOutline"},
+    EXPECT_EQ(filetree::findElementsWithRoles(AXReader(guards), distinct.element("root"), {"AXOutline"},
                                               [] { return qint64(0); })
                   .size(),
               3);
@@ -152,23 +156,26 @@ TEST(CursorExplorerTest, OutlineSearchSharesKeysOfAlikeSiblings)
 
 TEST(CursorExplorerTest, OutlineSearchStopsAtItsLimits)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     // Node limit: 20000 distinct elements, the outline at the very end is never reached.
     SimAccessibility wide(siblingContainers(10000, true));
-    const auto found = filetree::findElementsWithRoles(AXReader(), wide.element("root"), {"AXOutline"},
+    const auto found = filetree::findElementsWithRoles(AXReader(guards), wide.element("root"), {"AXOutline"},
                                                        [] { return qint64(0); });
     // The root and 10000 groups, then outlines until 15000 elements were processed.
     EXPECT_EQ(found.size(), 4999);
     // Time limit, tested every 100 elements: a clock past 1.5 s stops at the next check.
     qint64 now = 0;
-    const auto timed = filetree::findElementsWithRoles(AXReader(), wide.element("root"), {"AXOutline"}, [&] {
-        now += 1000;
-        return now;
-    });
+    const auto timed =
+        filetree::findElementsWithRoles(AXReader(guards), wide.element("root"), {"AXOutline"}, [&] {
+            now += 1000;
+            return now;
+        });
     EXPECT_TRUE(timed.isEmpty()); // stopped at the 100th element, still among the groups
 }
 
 TEST(CursorExplorerTest, OutlineSearchSkipsBeyondDepth30)
 {
+    const auto guards = std::make_shared<AXGuardPool>();
     SimAccessibility chain(treeFixture([] {
         QList<QPair<QString, Json>> out;
         for (int i = 0; i < 40; ++i) {
@@ -179,7 +186,7 @@ TEST(CursorExplorerTest, OutlineSearchSkipsBeyondDepth30)
         }
         return out;
     }));
-    const auto found = filetree::findElementsWithRoles(AXReader(), chain.element("n0"), {"AXOutline"},
+    const auto found = filetree::findElementsWithRoles(AXReader(guards), chain.element("n0"), {"AXOutline"},
                                                        [] { return qint64(0); });
     EXPECT_EQ(identities(found), QStringList({"n30"}));
 }

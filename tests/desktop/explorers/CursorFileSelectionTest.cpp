@@ -35,7 +35,7 @@ protected:
     CursorFileSelectionFlow()
         : ax(explorerFixture("cursor.json")), guard(clock),
           explorer(std::make_shared<CursorExplorer>(
-              ax, AXReader(),
+              ax, AXReader(std::make_shared<AXGuardPool>()),
               CursorExplorer::Sources{[] { return std::optional<QPointF>(QPointF(50, 60)); },
                                       [] { return std::optional<double>(1000); }, [] { return qint64(0); }})),
           selection(
@@ -140,7 +140,8 @@ TEST_F(CursorFileSelectionFlow, AutomaticEnterRestoresClicksAndPressesReturn)
 
 TEST_F(CursorFileSelectionFlow, UnexploredExplorerSelectsNothing)
 {
-    auto fresh = std::make_shared<CursorExplorer>(ax, AXReader(), CursorExplorer::Sources{});
+    const auto guards = std::make_shared<AXGuardPool>();
+    auto fresh = std::make_shared<CursorExplorer>(ax, AXReader(guards), CursorExplorer::Sources{});
     prefs.cursorAutomaticEnter = true;
     drive(selection.selectMentionedFiles(fresh, "Refactor app.ts", files), clock);
     EXPECT_TRUE(actions().isEmpty());

@@ -20,8 +20,8 @@ protected:
     NotchContentTest()
     {
         // The controller registers the module's types and sets the engine up.
-        controller = std::make_unique<NotchController>(
-            NotchController::Dependencies{parts.dependencies(), engine, parts.clock, parts.haptics});
+        controller = std::make_unique<NotchController>(NotchController::Dependencies{
+            parts.dependencies(), engine, parts.clock, parts.haptics, parts.compositing});
         QCoreApplication::processEvents();
     }
 

@@ -22,8 +22,8 @@ protected:
     }
     std::unique_ptr<NotchController> make()
     {
-        return std::make_unique<NotchController>(
-            NotchController::Dependencies{parts.dependencies(), engine, parts.clock, parts.haptics});
+        return std::make_unique<NotchController>(NotchController::Dependencies{
+            parts.dependencies(), engine, parts.clock, parts.haptics, parts.compositing});
     }
     static ScreenInfo laptop()
     {
@@ -97,7 +97,8 @@ TEST_F(NotchControllerTest, TheSharedControllerIsMadeOnceOnFirstRead)
     NotchController* made1 = nullptr;
     GlobalShowToast::setNotchControllerFactory([&] {
         ++made;
-        made1 = new NotchController({parts.dependencies(), engine, parts.clock, parts.haptics}, &engine);
+        made1 = new NotchController(
+            {parts.dependencies(), engine, parts.clock, parts.haptics, parts.compositing}, &engine);
         return made1;
     });
     EXPECT_EQ(GlobalShowToast::notchController(), made1);

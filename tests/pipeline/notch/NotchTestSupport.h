@@ -10,6 +10,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/sim/SimEventTap.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/HapticFeedback.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "platform/workspace/sim/SimWorkspace.h"
@@ -110,6 +111,7 @@ struct NotchParts
     SimScreenService screens;
     SimWorkspace workspace;
     SimHapticFeedback haptics;
+    CompositingWatch compositing;
 };
 
 } // namespace tarrow::test

@@ -76,7 +76,6 @@ int main(int argc, char** argv)
     const GalleryOptions options = galleryOptions(app.arguments());
 
     NotchParts parts;
-    ScopedClock scopedClock(parts.clock);
     RunningApplication editor;
     editor.pid = 7;
     editor.localizedName = QStringLiteral("Editor");
@@ -98,9 +97,9 @@ int main(int argc, char** argv)
     parts.workspace.setFrontmostPid(7);
 
     QQmlEngine engine;
-    OverlayQml qml(engine);
+    OverlayQml qml(engine, parts.compositing);
     NewGlobalShowToast toasts(qml, parts.clock, parts.screens);
-    NotchController controller({parts.dependencies(), engine, parts.clock, parts.haptics});
+    NotchController controller({parts.dependencies(), engine, parts.clock, parts.haptics, parts.compositing});
     FakeLevels levels;
     controller.viewModel().setAudioLevelSource(&levels);
     pause(50);

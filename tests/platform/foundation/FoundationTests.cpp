@@ -1,6 +1,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Errors.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/InstalledOn.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -92,6 +94,26 @@ TEST(VirtualClock, SleepResumesOnlyWhenTimeAdvances)
     EXPECT_FALSE(done);
     clock.advance(1);
     EXPECT_TRUE(done);
+}
+
+// What a QML-made type finds on its engine: each installed value by its type, the latest one when
+// installed again, and nothing once the owner is gone.
+TEST(InstalledOn, FindsEachValueByTypeReplacesAndGoesWithItsOwner)
+{
+    auto owner = std::make_unique<QObject>();
+    VirtualClock first, second;
+    EXPECT_EQ(installedOn<Clock*>(owner.get()), nullptr);
+    EXPECT_EQ(installedOn<Clock*>(nullptr), nullptr);
+    installOn<Clock*>(*owner, &first);
+    installOn<QString>(*owner, QStringLiteral("kept"));
+    installOn<Clock*>(*owner, &second);
+    ASSERT_NE(installedOn<Clock*>(owner.get()), nullptr);
+    EXPECT_EQ(*installedOn<Clock*>(owner.get()), &second);
+    EXPECT_EQ(*installedOn<QString>(owner.get()), QStringLiteral("kept"));
+    ASSERT_EQ(owner->children().size(), 2);
+    const QPointer<QObject> holder = owner->children().first();
+    owner.reset();
+    EXPECT_FALSE(holder);
 }
 
 TEST(JsonEncode, WritesTheOriginalCompactForm)

@@ -11,7 +11,8 @@ using namespace tarrow;
 
 TEST(OverlayWindow, IsAFramelessTopmostToolWindowThatNeverTakesFocus)
 {
-    OverlayWindow w;
+    CompositingWatch watch;
+    OverlayWindow w(watch);
     const Qt::WindowFlags f = w.flags();
     EXPECT_TRUE(f.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(f.testFlag(Qt::WindowStaysOnTopHint));
@@ -23,7 +24,8 @@ TEST(OverlayWindow, IsAFramelessTopmostToolWindowThatNeverTakesFocus)
 
 TEST(OverlayWindow, OnlyTheCardRectanglesTakeInput)
 {
-    OverlayWindow w;
+    CompositingWatch watch;
+    OverlayWindow w(watch);
     w.resize(800, 400);
     // Nothing shown yet: clicks pass through everywhere.
     EXPECT_TRUE(w.flags().testFlag(Qt::WindowTransparentForInput));
@@ -89,8 +91,8 @@ TEST(OverlayShape, RoundedRectangleBecomesBandsOfPixels)
 // a manager starting or stopping switches at once. Input stays with the mask rectangles.
 TEST(OverlayWindow, CutToItsShapesOnlyWithoutACompositor)
 {
-    CompositingWatch& watch = CompositingWatch::shared();
-    OverlayWindow w;
+    CompositingWatch watch;
+    OverlayWindow w(watch);
     w.resize(400, 200);
     const QRect card(20, 20, 100, 50);
     w.setMaskRects({QRectF(card)});

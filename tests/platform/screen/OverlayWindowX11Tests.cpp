@@ -74,7 +74,8 @@ protected:
     }
 
     ClickCounter below;
-    OverlayWindow overlay;
+    CompositingWatch compositing;
+    OverlayWindow overlay{compositing};
 };
 
 } // namespace
@@ -160,7 +161,7 @@ TEST_F(OverlayOnX11, RoundedCardWithoutACompositorAndTransparencyWithOne)
     overlay.setShapes({QVariantMap{{"x", 100}, {"y", 100}, {"width", 200}, {"height", 60}, {"radius", 12}}});
     overlay.update();
     settle(300);
-    ASSERT_FALSE(CompositingWatch::shared().isActive()) << "a bare Xvfb has no compositing manager";
+    ASSERT_FALSE(compositing.isActive()) << "a bare Xvfb has no compositing manager";
     EXPECT_EQ(pixelAt(101, 101), QColor(Qt::white)) << "the card's rounded corner showed black";
     EXPECT_EQ(pixelAt(298, 158), QColor(Qt::white));
     EXPECT_EQ(pixelAt(200, 130), QColor(Qt::black)) << "inside, the empty card is drawn (black here)";
@@ -170,7 +171,7 @@ TEST_F(OverlayOnX11, RoundedCardWithoutACompositorAndTransparencyWithOne)
     QProcess compositor;
     compositor.start(QStringLiteral("xcompmgr"), {});
     ASSERT_TRUE(compositor.waitForStarted());
-    EXPECT_TRUE(waitFor([] { return CompositingWatch::shared().isActive(); }, 5000))
+    EXPECT_TRUE(waitFor([this] { return compositing.isActive(); }, 5000))
         << "the selection's new owner went unnoticed";
     EXPECT_TRUE(overlay.compositing());
     EXPECT_EQ(overlay.visibleRegion(), QRegion(100, 100, 200, 60));
@@ -181,7 +182,7 @@ TEST_F(OverlayOnX11, RoundedCardWithoutACompositorAndTransparencyWithOne)
 
     compositor.terminate();
     compositor.waitForFinished(3000);
-    EXPECT_TRUE(waitFor([] { return !CompositingWatch::shared().isActive(); }, 5000));
+    EXPECT_TRUE(waitFor([this] { return !compositing.isActive(); }, 5000));
     EXPECT_FALSE(overlay.visibleRegion().contains(QPoint(100, 100)));
     overlay.update();
     settle(300);

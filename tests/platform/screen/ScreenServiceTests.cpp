@@ -89,13 +89,12 @@ TEST(QtScreenService, DescribesQtScreensWithoutHousingPrimaryFirst)
         EXPECT_FALSE(s.hasCameraHousing);
 }
 
-TEST(HapticFeedback, SimCountsAndSharedFollowsOverride)
+TEST(HapticFeedback, SimCountsPlainDoesNothing)
 {
     SimHapticFeedback sim;
-    HapticFeedback::setShared(&sim);
-    HapticFeedback::shared().performAlignment();
-    HapticFeedback::shared().performAlignment();
-    HapticFeedback::setShared(nullptr);
+    HapticFeedback& performer = sim;
+    performer.performAlignment();
+    performer.performAlignment();
     EXPECT_EQ(sim.count(), 2);
     HapticFeedback plain;
     plain.performAlignment(); // Linux: nothing to do, nothing to fail

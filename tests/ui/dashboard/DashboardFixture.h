@@ -112,7 +112,6 @@ protected:
 
     QTemporaryDir dir;
     VirtualClock clock;
-    ScopedClock scopedClock{clock};
     NotificationCenter notifications;
     SimPasteboard pasteboard;
     RecordingAnalytics analytics;

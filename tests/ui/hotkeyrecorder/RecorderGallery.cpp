@@ -8,6 +8,7 @@
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
 #include "platform/input/KeyCodes.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
 #include "support/ToastCardCheck.h"
@@ -48,7 +49,8 @@ int main(int argc, char** argv)
     test::RecorderHarness harness;
     SystemClock clock;
     QQmlEngine engine;
-    OverlayQml qml(engine);
+    CompositingWatch compositing;
+    OverlayQml qml(engine, compositing);
     NewGlobalShowToast toasts(qml, clock, screens);
     QQuickView view(&engine, nullptr);
     view.setInitialProperties({{QStringLiteral("hub"), QVariant::fromValue(harness.hub())},

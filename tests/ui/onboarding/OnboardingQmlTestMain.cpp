@@ -2,6 +2,8 @@
 // profile over sim backends) through the test-only module "OnboardingTest".
 #include "OnboardingHarness.h"
 #include "overlay/OverlayQml.h"
+#include "platform/screen/CompositingWatch.h"
+#include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
 
 #include <QQmlEngine>
@@ -27,8 +29,11 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         tarrow::registerOnboardingPracticeTypes();
-        new tarrow::OverlayQml(*engine,
-                               engine); // the overlay's types and import path, as the application has them
+        // The overlay's types and import path, as the application has them.
+        new tarrow::OverlayQml(*engine, *new tarrow::CompositingWatch(engine), engine);
+        // The harnesses' virtual clocks drive the flow; the pages' timelines run in real time.
+        static tarrow::SystemClock clock;
+        tarrow::ClockTimerItem::installClock(*engine, clock);
         static Harnesses harnesses;
         qmlRegisterSingletonInstance("OnboardingTest", 1, 0, "Harnesses", &harnesses);
         qmlRegisterUncreatableType<tarrow::test::OnboardingHarness>(

@@ -9,7 +9,7 @@
 
 namespace tarrow {
 
-// Keeps every call, for tests; installs itself as the shared client while it lives.
+// Keeps every call, for tests.
 class RecordingAnalytics final : public Analytics
 {
 public:
@@ -19,9 +19,6 @@ public:
         QVariantMap properties;
         QVariantMap userProperties;
     };
-
-    RecordingAnalytics() { Analytics::setShared(this); }
-    ~RecordingAnalytics() override { Analytics::setShared(nullptr); }
 
     void identify(const QString& distinctId, const QVariantMap& properties) override
     {

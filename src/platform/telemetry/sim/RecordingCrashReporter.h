@@ -9,13 +9,10 @@
 
 namespace tarrow {
 
-// Keeps everything reported, for tests; installs itself as the shared reporter while it lives.
+// Keeps everything reported, for tests.
 class RecordingCrashReporter final : public CrashReporter
 {
 public:
-    RecordingCrashReporter() { CrashReporter::setShared(this); }
-    ~RecordingCrashReporter() override { CrashReporter::setShared(nullptr); }
-
     void reportError(const CapturedError& error) override
     {
         QMutexLocker lock(&m_mutex);

@@ -1,8 +1,17 @@
 #include "ClockTimerItem.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InstalledOn.h"
+#include "platform/foundation/Logger.h"
+
+#include <QQmlEngine>
 
 namespace tarrow {
+
+void ClockTimerItem::installClock(QQmlEngine& engine, Clock& clock)
+{
+    installOn<Clock*>(engine, &clock);
+}
 
 ClockTimerItem::~ClockTimerItem()
 {
@@ -34,14 +43,17 @@ void ClockTimerItem::componentComplete()
 void ClockTimerItem::arm()
 {
     delete m_timer;
-    {
-        m_timer = Clock::shared().singleShot(m_interval, this, [this] {
-            m_timer = nullptr;
-            m_running = false;
-            Q_EMIT runningChanged();
-            Q_EMIT triggered();
-        });
+    Clock* const* clock = installedOn<Clock*>(qmlEngine(this));
+    if (!clock) {
+        tlog(QStringLiteral("[ClockTimer] Started on an engine without a clock: it never fires"));
+        return;
     }
+    m_timer = (*clock)->singleShot(m_interval, this, [this] {
+        m_timer = nullptr;
+        m_running = false;
+        Q_EMIT runningChanged();
+        Q_EMIT triggered();
+    });
 }
 
 } // namespace tarrow

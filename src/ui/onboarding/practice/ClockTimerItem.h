@@ -5,12 +5,16 @@
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
+class QQmlEngine;
+
 namespace tarrow {
 
+class Clock;
 class ClockTimer;
 
-// A one-shot QML timer on the process clock, so page timelines run in virtual time in tests.
-// Starting it (running true, or start()) counts `interval` from that moment.
+// A one-shot QML timer on the clock installed on its engine (installClock), so page timelines run
+// in virtual time in tests. Starting it (running true, or start()) counts `interval` from that
+// moment. On an engine without a clock it never fires.
 class ClockTimerItem : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -22,6 +26,10 @@ class ClockTimerItem : public QObject, public QQmlParserStatus
 public:
     using QObject::QObject;
     ~ClockTimerItem() override;
+
+    // What every ClockTimer the engine makes runs on; QML makes the timers, so they cannot be
+    // handed the clock. Main thread, before the engine builds the first one.
+    static void installClock(QQmlEngine& engine, Clock& clock);
 
     int interval() const { return m_interval; }
     void setInterval(int ms);

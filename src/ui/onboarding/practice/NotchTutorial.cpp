@@ -1,33 +1,17 @@
 #include "NotchTutorial.h"
 
 #include "NotchTutorialPanel.h"
-#include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/screen/ScreenService.h"
 #include "preferences/UserPreferences.h"
 
 #include <QPointer>
-#include <atomic>
 
 namespace tarrow {
 
-namespace {
-std::atomic<const NotchTutorial::Services*> g_services{nullptr};
-}
-
-void NotchTutorial::setServices(const Services* services)
+void NotchTutorial::show(const Services& services, QList<TutorialStep> steps, double duration)
 {
-    g_services = services;
-}
-
-void NotchTutorial::show(QList<TutorialStep> steps, double duration)
-{
-    runOnMain([steps = std::move(steps), duration] {
-        const Services* services = g_services.load();
-        if (!services) {
-            tlog(QStringLiteral("[Tutorial] No services to show the tutorial with"));
-            return;
-        }
+    runOnMain([services = &services, steps = std::move(steps), duration] {
         presentPanel(*services, steps, duration);
     });
 }

@@ -28,11 +28,9 @@ public:
         UserPreferences& preferences;
     };
 
-    // Where show() takes its services from; the composition root sets it once.
-    static void setServices(const Services* services);
-
-    // Any thread: queues presentPanel on the main thread and returns at once.
-    static void show(QList<TutorialStep> steps, double duration);
+    // Any thread: queues presentPanel on the main thread and returns at once. The services must
+    // outlive the queued call.
+    static void show(const Services& services, QList<TutorialStep> steps, double duration);
 
     // Main thread: builds the panel, starts its timer, and on the next main-loop turn covers the
     // main screen with it (with no main screen it stays hidden until its timer ends it).

@@ -15,8 +15,8 @@ constexpr qint64 fadeMs = 300;
 
 NotchTutorialPanel::NotchTutorialPanel(QList<TutorialStep> steps, double duration, Content content,
                                        OverlayQml& qml, Clock& clock, ApplicationLauncher& launcher)
-    : m_steps(std::move(steps)), m_duration(duration), m_content(std::move(content)), m_qml(qml),
-      m_clock(clock), m_launcher(launcher)
+    : OverlayWindow(qml.compositing()), m_steps(std::move(steps)), m_duration(duration),
+      m_content(std::move(content)), m_qml(qml), m_clock(clock), m_launcher(launcher)
 {
     setObjectName(QStringLiteral("NotchTutorialPanel"));
     setTitle(QStringLiteral("Tutorial"));

@@ -1,16 +1,17 @@
 #include "OnboardingCompletion.h"
 
-#include "NotchTutorial.h"
 #include "PracticeDictation.h"
 
 namespace tarrow {
 
-void connectTutorialToOnboarding(OnboardingPreferences& onboarding, PracticeDictation& dictation)
+void connectTutorialToOnboarding(OnboardingPreferences& onboarding, PracticeDictation& dictation,
+                                 const NotchTutorial::Services& tutorial)
 {
-    onboarding.setTutorialPresenter([&dictation](const QList<TutorialStep>& steps, double seconds) {
-        dictation.reinstallNotchHandlers();
-        NotchTutorial::show(steps, seconds);
-    });
+    onboarding.setTutorialPresenter(
+        [&dictation, &tutorial](const QList<TutorialStep>& steps, double seconds) {
+            dictation.reinstallNotchHandlers();
+            NotchTutorial::show(tutorial, steps, seconds);
+        });
 }
 
 } // namespace tarrow

@@ -14,7 +14,7 @@ Item {
 
     property real titleOpacity: 0
     property real subtitleOpacity: 0
-    property var cardsAppeared: [false, false, false, false, false, false]
+    property list<bool> cardsAppeared: [false, false, false, false, false, false]
     property real buttonOpacity: 0
 
     readonly property var cards: [

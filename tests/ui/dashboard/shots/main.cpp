@@ -77,7 +77,6 @@ int main(int argc, char** argv)
     // Real time here: the overlay queue and the host's animations run as in the application.
     SystemClock systemClock;
     ShotServices s;
-    Clock::setShared(&systemClock);
     FakeGlossaryStores glossary;
     glossary.personal = {
         FakeGlossaryStores::item("kubectl", GlossaryItemTag::manual),
