@@ -126,6 +126,7 @@ struct Heard
 {
     std::mutex mutex;
     double seconds = 0;
+    double sounding = 0; // seconds of buffers with sound in them: a hole at a move is silence
     double crossings = 0;
     float last = 0;
     std::chrono::steady_clock::time_point first; // when the first audio reached the recorder
@@ -138,18 +139,22 @@ struct Heard
             std::lock_guard lock(self.mutex);
             if (self.seconds == 0) self.first = std::chrono::steady_clock::now();
             const int channels = std::max(1, buffer.format.channels);
+            float loudest = 0;
             for (size_t i = 0; i < buffer.frames(); ++i) {
                 const float x = buffer.samples[i * size_t(channels)];
                 self.crossings += self.last < 0 && x >= 0;
                 self.last = x;
+                loudest = std::max(loudest, std::abs(x));
             }
-            self.seconds += double(buffer.frames()) / buffer.format.sampleRate;
+            const double duration = double(buffer.frames()) / buffer.format.sampleRate;
+            self.seconds += duration;
+            if (loudest > 1e-4f) self.sounding += duration;
         };
     }
     double pitch()
     {
         std::lock_guard lock(mutex);
-        return seconds > 0 ? crossings / seconds : 0;
+        return sounding > 0 ? crossings / sounding : 0;
     }
 };
 

@@ -38,6 +38,11 @@ void MicrophoneManager::storeChoice(const QString& id)
     m_userPreferences.savePreferences();
 }
 
+MicrophoneManager::~MicrophoneManager()
+{
+    audioDeviceQueue().sync([] {});
+}
+
 void MicrophoneManager::migrateSelectedMicrophonePreference()
 {
     const QString stored = m_userPreferences.preferences().selectedMicrophoneUID;

@@ -22,6 +22,9 @@ class MicrophoneManager : public QObject
 public:
     static MicrophoneManager& shared();
     MicrophoneManager(UserPreferences& preferences, AudioHardware& hardware, QObject* parent = nullptr);
+    // Waits for the device jobs queued so far (its own and the meters' give-backs): they use the
+    // hardware, which its owner may destroy next.
+    ~MicrophoneManager() override;
 
     const std::vector<IdentifiableAudioDevice>& availableInputs() const { return m_availableInputs; }
     const std::optional<IdentifiableAudioDevice>& activeInput() const { return m_activeInput; }
