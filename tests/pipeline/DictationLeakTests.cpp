@@ -113,7 +113,12 @@ protected:
     {
         const size_t before = saved().size();
         hold(Fn, 1000);
-        return settle() && saved().size() == before + 1;
+        const bool settled = settle();
+        const bool kept = pump([&] { return saved().size() == before + 1; }, 100, 50);
+        if (!settled || !kept)
+            ADD_FAILURE() << "settled " << settled << ", saved " << saved().size() - before << ", processing "
+                          << pipeline->isProcessing() << ", paste pending " << paste->restorePending();
+        return settled && kept;
     }
     // Work that ends on its own after a dictation (pool tasks, deferred deletes) has ended.
     void quiet()
