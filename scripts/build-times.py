@@ -3,8 +3,8 @@
 
 Usage: scripts/build-times.py BUILD_DIR [--top N]
 Build with CCACHE_DISABLE=1 into an empty folder first: cached steps measure the cache, not the
-compiler. Every kind's seconds are CPU-seconds of one job each, so on J cores the build's wall time
-is about the total / J.
+compiler. Each step counts its wall seconds; on an unloaded machine with J cores the build takes
+about the total / J (under load the figures grow with the load).
 """
 import argparse
 import collections
@@ -64,7 +64,7 @@ def main():
         k = kind(out)
         totals[k] += (end - start) / 1000.0
         counts[k] += 1
-    print(f"{'kind':28} {'steps':>6} {'CPU-s':>9}")
+    print(f"{'kind':28} {'steps':>6} {'step-s':>9}")
     for k, s in totals.most_common():
         print(f"{k:28} {counts[k]:6d} {s:9.0f}")
     print(f"{'total':28} {sum(counts.values()):6d} {sum(totals.values()):9.0f}")
