@@ -1,6 +1,7 @@
 // Recording through the real backend and recorder from a private PulseAudio of each kind of source,
 // on a machine loaded as by a parallel compile: short holds, and a chosen microphone that goes away
 // mid-recording.
+#include "ForwardingAudioHardware.h"
 #include "audio/capture/AudioServerPool.h"
 #include "audio/devices/IdentifiableAudioDevice.h"
 #include "audio/recording/OpusRecorder2.h"
@@ -386,48 +387,18 @@ namespace {
 
 // The real backend, with a start that reaches its caller late (as on a loaded machine): the
 // stream runs and fills the ring for `delayMs` before startDevice returns.
-class SlowStart final : public AudioHardware
+class SlowStart final : public test::ForwardingAudioHardware
 {
 public:
-    SlowStart(AudioHardware& inner, int delayMs) : m_inner(inner), m_delayMs(delayMs) {}
-    std::vector<AudioDeviceInfo> devices() override { return m_inner.devices(); }
-    std::optional<AudioDeviceID> defaultInputDevice() override { return m_inner.defaultInputDevice(); }
-    std::optional<AudioDeviceID> deviceForUID(const QString& uid) override
-    {
-        return m_inner.deviceForUID(uid);
-    }
-    std::optional<QString> deviceName(AudioDeviceID d) override { return m_inner.deviceName(d); }
-    std::optional<StreamFormat> inputStreamFormat(AudioDeviceID d) override
-    {
-        return m_inner.inputStreamFormat(d);
-    }
-    AudioStatus createIOProc(AudioDeviceID d, AudioIOProcFunction fn, void* data, AudioIOProcID* id) override
-    {
-        return m_inner.createIOProc(d, fn, data, id);
-    }
+    SlowStart(AudioHardware& inner, int delayMs) : ForwardingAudioHardware(inner), m_delayMs(delayMs) {}
     AudioStatus startDevice(AudioDeviceID d, AudioIOProcID id) override
     {
         const AudioStatus status = m_inner.startDevice(d, id);
         std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
         return status;
     }
-    AudioStatus stopDevice(AudioDeviceID d, AudioIOProcID id) override { return m_inner.stopDevice(d, id); }
-    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override
-    {
-        return m_inner.destroyIOProc(d, id);
-    }
-    AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p,
-                                           std::function<void()> cb) override
-    {
-        return m_inner.addPropertyListener(o, p, std::move(cb));
-    }
-    AudioStatus removePropertyListener(AudioListenerToken t) override
-    {
-        return m_inner.removePropertyListener(t);
-    }
 
 private:
-    AudioHardware& m_inner;
     int m_delayMs;
 };
 

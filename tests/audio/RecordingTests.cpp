@@ -1,3 +1,4 @@
+#include "ForwardingAudioHardware.h"
 #include "audio/recording/OpusRecorder2.h"
 #include "audioprocessing/AudioTestSupport.h"
 #include "audioprocessing/OggOpusFile.h"
@@ -100,39 +101,17 @@ TEST_F(RecordingTest, ToneThroughARateSwitchBecomesAValidOpusFile)
 
 namespace {
 // A device whose stop delivers one more cycle first, as a real device's last period does.
-class LastCycleOnStop final : public AudioHardware
+class LastCycleOnStop final : public test::ForwardingAudioHardware
 {
 public:
-    LastCycleOnStop(SimAudioHardware& sim, quint32 frames) : m_sim(sim), m_frames(frames) {}
-    std::vector<AudioDeviceInfo> devices() override { return m_sim.devices(); }
-    std::optional<AudioDeviceID> defaultInputDevice() override { return m_sim.defaultInputDevice(); }
-    std::optional<AudioDeviceID> deviceForUID(const QString& uid) override { return m_sim.deviceForUID(uid); }
-    std::optional<QString> deviceName(AudioDeviceID d) override { return m_sim.deviceName(d); }
-    std::optional<StreamFormat> inputStreamFormat(AudioDeviceID d) override
+    LastCycleOnStop(SimAudioHardware& sim, quint32 frames)
+        : ForwardingAudioHardware(sim), m_sim(sim), m_frames(frames)
     {
-        return m_sim.inputStreamFormat(d);
     }
-    AudioStatus createIOProc(AudioDeviceID d, AudioIOProcFunction fn, void* data, AudioIOProcID* id) override
-    {
-        return m_sim.createIOProc(d, fn, data, id);
-    }
-    AudioStatus startDevice(AudioDeviceID d, AudioIOProcID id) override { return m_sim.startDevice(d, id); }
     AudioStatus stopDevice(AudioDeviceID d, AudioIOProcID id) override
     {
         m_sim.pump(d, std::exchange(m_frames, 0));
         return m_sim.stopDevice(d, id);
-    }
-    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override
-    {
-        return m_sim.destroyIOProc(d, id);
-    }
-    AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p, std::function<void()> f) override
-    {
-        return m_sim.addPropertyListener(o, p, std::move(f));
-    }
-    AudioStatus removePropertyListener(AudioListenerToken t) override
-    {
-        return m_sim.removePropertyListener(t);
     }
 
 private:
@@ -242,6 +221,8 @@ TEST_F(RecordingTest, DucksOnlyWhileRecordingWithTheSettingOn)
     ASSERT_TRUE(start(*recorder, path(QStringLiteral("b.opus"))));
     EXPECT_TRUE(recorder->isDucking());
     play(0.1, 48000);
+    // The tool starts once the device list has come from the audio server's pool.
+    ASSERT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("Launched . with pid")); }));
     recorder->stopRecording();
     EXPECT_FALSE(recorder->isDucking());
     EXPECT_TRUE(log.contains(QStringLiteral("Process terminated")));

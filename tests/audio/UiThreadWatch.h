@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio/AudioHardware.h"
+#include "ForwardingAudioHardware.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -11,10 +11,10 @@ namespace tarrow::test {
 
 // Another device layer (the sim or the real one), with every call that waits on the audio server
 // noted when it is made on the UI (main) thread.
-class UiThreadWatch final : public AudioHardware
+class UiThreadWatch final : public ForwardingAudioHardware
 {
 public:
-    explicit UiThreadWatch(AudioHardware& inner) : m_inner(inner) {}
+    explicit UiThreadWatch(AudioHardware& inner) : ForwardingAudioHardware(inner) {}
     QStringList onUiThread() const
     {
         QMutexLocker lock(&m_mutex);
@@ -50,21 +50,8 @@ public:
     {
         return note("startDevice"), m_inner.startDevice(d, id);
     }
-    // Neither waits on the server: a stop only disconnects, listeners are kept locally.
-    AudioStatus stopDevice(AudioDeviceID d, AudioIOProcID id) override { return m_inner.stopDevice(d, id); }
-    AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override
-    {
-        return m_inner.destroyIOProc(d, id);
-    }
-    AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p,
-                                           std::function<void()> cb) override
-    {
-        return m_inner.addPropertyListener(o, p, std::move(cb));
-    }
-    AudioStatus removePropertyListener(AudioListenerToken t) override
-    {
-        return m_inner.removePropertyListener(t);
-    }
+    // stopDevice, destroyIOProc and the listeners pass through unnoted: a stop only disconnects,
+    // listeners are kept locally.
 
 private:
     void note(const char* call)
@@ -74,7 +61,6 @@ private:
         m_calls << QString::fromLatin1(call);
     }
 
-    AudioHardware& m_inner;
     mutable QMutex m_mutex;
     QStringList m_calls;
 };
