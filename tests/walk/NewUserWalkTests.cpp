@@ -200,6 +200,19 @@ cat > /dev/null
         return QDir(dataDir() + QStringLiteral("/Transcripts"))
             .entryList({QStringLiteral("*.json")}, QDir::Files);
     }
+    // Keeps the id the search found: a later search can come back empty while other windows come
+    // and go.
+    bool findMainWindow()
+    {
+        return waitUntil(
+            [&] {
+                const QStringList found = desktop->windows(QStringLiteral("^Dashboard$"));
+                if (!found.isEmpty()) window = found.first();
+                return !found.isEmpty();
+            },
+            20000);
+    }
+
     // waitForFinished() is false for a process whose end an earlier event loop already saw.
     bool programEnded(int timeoutMs)
     {
@@ -286,14 +299,7 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     ASSERT_TRUE(launchArgs && launchArgs->contains("--no-control"))
         << "the program's own backend must be closed";
 
-    // The id the search found: a later search can come back empty while other windows come and go.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QStringList found = d.windows(QStringLiteral("^Dashboard$"));
-            if (!found.isEmpty()) window = found.first();
-            return !found.isEmpty();
-        },
-        20000));
+    ASSERT_TRUE(findMainWindow());
     EXPECT_EQ(d.size(window), QSize(964, 651));
     // The loader gives way to the sign-in page once the backend has answered that nobody is signed in.
     waitForLog(QStringLiteral("JWT token cleared"), 20000);
@@ -532,14 +538,7 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 30000)) << log().toStdString();
     EXPECT_FALSE(log().contains(QStringLiteral("User lookup failed, retrying")));
-    // The id the search found: a later search can come back empty while other windows come and go.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QStringList found = d.windows(QStringLiteral("^Dashboard$"));
-            if (!found.isEmpty()) window = found.first();
-            return !found.isEmpty();
-        },
-        20000));
+    ASSERT_TRUE(findMainWindow());
     pauseFor(1000);
     d.shot(QStringLiteral("returning-sign-in"));
 
