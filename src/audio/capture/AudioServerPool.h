@@ -13,16 +13,25 @@ namespace tarrow {
 // hold up the start of a recording.
 QThreadPool& audioServerPool();
 
-// Runs work() on the audio server pool, then done(result) on the main thread while context lives.
-template <typename Work, typename Done> void onAudioServer(QObject* context, Work work, Done done)
+// Hands dispatch a job that runs work() and then done(result) on the main thread while context
+// lives.
+template <typename Dispatch, typename Work, typename Done>
+void thenOnMain(Dispatch dispatch, QObject* context, Work work, Done done)
 {
     QPointer<QObject> guard(context);
-    audioServerPool().start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    dispatch([guard, work = std::move(work), done = std::move(done)]() mutable {
         auto result = work();
         runOnMain([guard, done, result]() mutable {
             if (guard) done(std::move(result));
         });
     });
+}
+
+// Runs work() on the audio server pool, then done(result) on the main thread while context lives.
+template <typename Work, typename Done> void onAudioServer(QObject* context, Work work, Done done)
+{
+    thenOnMain([](auto job) { audioServerPool().start(std::move(job)); }, context, std::move(work),
+               std::move(done));
 }
 
 // Device-choice work whose order matters (a default input switched for a level test and given
@@ -34,13 +43,8 @@ SerialQueue& audioDeviceQueue();
 // Results reach the main thread in the order the work was queued.
 template <typename Work, typename Done> void onAudioDeviceQueue(QObject* context, Work work, Done done)
 {
-    QPointer<QObject> guard(context);
-    audioDeviceQueue().async([guard, work = std::move(work), done = std::move(done)]() mutable {
-        auto result = work();
-        runOnMain([guard, done, result]() mutable {
-            if (guard) done(std::move(result));
-        });
-    });
+    thenOnMain([](auto job) { audioDeviceQueue().async(std::move(job)); }, context, std::move(work),
+               std::move(done));
 }
 
 } // namespace tarrow
