@@ -45,7 +45,7 @@ TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
     VirtualClock clock;
     AXGuard guard(clock);
     AtspiAccessibility ax;
-    X11Workspace workspace(clock, X11TestEnvironment::xserver->display());
+    X11Workspace workspace(X11TestEnvironment::xserver->display());
     AXUIHelpers ui(ax, guard);
     AccessibilityHelpers helpers(workspace, ui);
 

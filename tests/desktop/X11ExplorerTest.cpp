@@ -119,7 +119,7 @@ TEST_P(X11ExplorerTest, DictationIntoTheEditorSelectsTheFileItMentionsThroughThe
     AtspiAccessibility ax;
     AXGuard guard(clock);
     AXUIHelpers axHelpers(ax, guard);
-    X11Workspace workspace(clock, X11TestEnvironment::xserver->display());
+    X11Workspace workspace(X11TestEnvironment::xserver->display());
     AccessibilityHelpers helpers(workspace, axHelpers);
     X11InputPlatform input(X11TestEnvironment::xserver->display());
     ContextExplorers explorers(helpers, axHelpers, input.keySynthesizer(),

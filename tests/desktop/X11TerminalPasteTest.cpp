@@ -82,8 +82,8 @@ protected:
     X11InputPlatform input{X11TestEnvironment::xserver ? X11TestEnvironment::xserver->display()
                                                        : QByteArray()};
     KeyboardLayoutDetector layout{input.keyboardLayout()};
-    X11Workspace workspace{clock, X11TestEnvironment::xserver ? X11TestEnvironment::xserver->display()
-                                                              : QByteArray()};
+    X11Workspace workspace{X11TestEnvironment::xserver ? X11TestEnvironment::xserver->display()
+                                                       : QByteArray()};
     PasteCoordinator coordinator{board, input.keySynthesizer(), layout, clock};
     LogCapture log;
 };

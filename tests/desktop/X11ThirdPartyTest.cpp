@@ -159,7 +159,7 @@ TEST_F(X11ThirdPartyTest, LargeClipboardContentComesBackWholeAndEveryWriteIsMark
 TEST_F(X11ThirdPartyTest, FrontmostWindowWithoutPidIsNamedThroughTheServer)
 {
     // wish publishes no _NET_WM_PID; its WM_NAME is not the whole story either.
-    X11Workspace workspace(clock, display);
+    X11Workspace workspace(display);
     std::optional<RunningApplication> app;
     ASSERT_TRUE(waitUntil([&] { return (app = workspace.frontmostApplication()).has_value(); }, 10000));
     EXPECT_EQ(app->pid, wish.pid());

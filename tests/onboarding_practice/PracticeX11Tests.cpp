@@ -94,7 +94,7 @@ protected:
 
 TEST_F(PracticeX11Test, EmailStepTitleIsWhatTheFrontmostReadSeesAndRightCtrlDictates)
 {
-    workspace.emplace(clock, display);
+    workspace.emplace(display);
     ASSERT_TRUE(test::waitUntil([&] { return frontTitle() == QStringLiteral("TarrowMac"); }, 10000));
 
     // Built first, then placed in the window, as a page the flow creates.

@@ -1,6 +1,5 @@
 #include "platform/workspace/Workspace.h"
 
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Platform.h"
 #include "platform/workspace/linux/X11Workspace.h"
 #include "platform/workspace/sim/SimWorkspace.h"
@@ -10,7 +9,7 @@ namespace tarrow {
 Workspace& Workspace::shared()
 {
     static Workspace* workspace = []() -> Workspace* {
-        if (platformKind() == PlatformKind::Linux) return new X11Workspace(Clock::shared(), {});
+        if (platformKind() == PlatformKind::Linux) return new X11Workspace({});
         return new SimWorkspace;
     }();
     return *workspace;

@@ -1,7 +1,6 @@
 // The session lock as logind tells it, from a stand-in logind on a private bus: the state at
 // start and its changes.
 #include "XvfbServer.h"
-#include "platform/foundation/Clock.h"
 #include "platform/workspace/linux/X11Workspace.h"
 #include "support/MissingTool.h"
 #include "support/TestHelpers.h"
@@ -51,8 +50,7 @@ TEST(SessionLockTest, LockedHintIsFollowedFromLogind)
     ASSERT_TRUE(logind.registerObject(kSessionPath, &session, QDBusConnection::ExportAllProperties));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
 
-    VirtualClock clock;
-    X11Workspace workspace(clock, QByteArrayLiteral(":no-such-display"));
+    X11Workspace workspace(QByteArrayLiteral(":no-such-display"));
     EXPECT_TRUE(waitUntil([&] { return workspace.isSessionLocked(); }));
 
     session.locked = false;

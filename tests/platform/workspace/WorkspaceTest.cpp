@@ -1,7 +1,6 @@
 // The frontmost application and launches: the sim workspace, and the window manager's EWMH
 // properties read from a private Xvfb (the test plays the window manager and sets them itself).
 #include "XvfbServer.h"
-#include "platform/foundation/Clock.h"
 #include "platform/workspace/linux/X11Workspace.h"
 #include "platform/workspace/sim/SimWorkspace.h"
 #include "support/TestHelpers.h"
@@ -128,12 +127,11 @@ protected:
     }
     test::XvfbServer server;
     std::unique_ptr<FakeWindowManager> wm;
-    VirtualClock clock;
 };
 
 TEST_F(X11WorkspaceTest, FrontmostApplicationComesFromTheActiveWindow)
 {
-    X11Workspace workspace(clock, server.display());
+    X11Workspace workspace(server.display());
     EXPECT_FALSE(workspace.frontmostApplication().has_value()) << "no active window";
 
     const char editorClass[] = "gedit\0Gedit";
@@ -165,18 +163,17 @@ TEST_F(X11WorkspaceTest, NewProcessesInTheClientListAreReportedAsLaunches)
 {
     const char cls[] = "term\0Term";
     wm->addClient(100, cls, sizeof cls, "one");
-    X11Workspace workspace(clock, server.display());
+    X11Workspace workspace(server.display());
     QList<qint32> launched;
     QObject::connect(&workspace, &Workspace::didLaunchApplication, [&](const QVariantMap& info) {
         launched << info.value(Workspace::applicationKey).value<RunningApplication>().pid;
     });
     wm->addClient(100, cls, sizeof cls, "second window, same process");
     wm->addClient(200, cls, sizeof cls, "new process");
-    // Told by the window manager's change, not by polling: the clock never moves.
+    // Told by the window manager's change: nothing here moves a clock or polls.
     EXPECT_TRUE(test::waitUntil([&] { return !launched.isEmpty(); }));
     EXPECT_EQ(launched, QList<qint32>({200}));
     EXPECT_EQ(workspace.runningApplications().size(), 2);
-    EXPECT_EQ(clock.activeTimerCount(), 0) << "nothing polls the desktop at rest";
 
     wm->addClient(300, cls, sizeof cls, "another");
     EXPECT_TRUE(test::waitUntil([&] { return launched.size() == 2; }));
@@ -185,7 +182,7 @@ TEST_F(X11WorkspaceTest, NewProcessesInTheClientListAreReportedAsLaunches)
 
 TEST_F(X11WorkspaceTest, TitlesAreDecodedByTheirPropertyType)
 {
-    X11Workspace workspace(clock, server.display());
+    X11Workspace workspace(server.display());
     const char cls[] = "term\0Term";
     const Window w = wm->addClient(300, cls, sizeof cls, nullptr);
     wm->activate(w);
@@ -218,7 +215,7 @@ TEST_F(X11WorkspaceTest, WindowWithoutPidIsTracedToItsClientAndKeepsItsNames)
 {
     // Tk and plain Xlib programs publish no _NET_WM_PID; the server knows which client made the
     // window (here: this test process, through the fake window manager's connection).
-    X11Workspace workspace(clock, server.display());
+    X11Workspace workspace(server.display());
     const Window w = wm->addBareClient();
     const char cls[] = "wish\0Wish";
     wm->setText(w, "WM_CLASS", "STRING", QByteArray(cls, sizeof cls));

@@ -17,7 +17,7 @@ const QString kLogin1 = QStringLiteral("org.freedesktop.login1");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 } // namespace
 
-X11Workspace::X11Workspace(Clock&, const QByteArray& displayName, QObject* parent)
+X11Workspace::X11Workspace(const QByteArray& displayName, QObject* parent)
     : Workspace(parent), m_windows(displayName)
 {
     watchClientList(displayName);

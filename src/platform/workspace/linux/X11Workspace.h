@@ -11,18 +11,16 @@ class QSocketNotifier;
 
 namespace tarrow {
 
-class Clock;
-
 // The X11 desktop: the frontmost application from the window manager's active window, running
 // applications from its client list, launches seen as new processes in that list (read again when
 // the window manager changes it, told by an X event on a connection of its own: no polling, so an
 // idle desktop never wakes it), wake from logind's PrepareForSleep(false), the session lock from
-// logind's LockedHint. The clock argument is unused since launches are told, not polled.
+// logind's LockedHint.
 class X11Workspace final : public Workspace
 {
     Q_OBJECT
 public:
-    X11Workspace(Clock& clock, const QByteArray& displayName, QObject* parent = nullptr);
+    explicit X11Workspace(const QByteArray& displayName, QObject* parent = nullptr);
     ~X11Workspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
