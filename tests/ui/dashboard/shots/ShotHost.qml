@@ -1,5 +1,6 @@
 import QtQuick
 import Tarrow.Dashboard
+import Tarrow.Overlay
 
 // The dashboard as the window shows it, with the alert host's content over a dimmed window.
 Item {
@@ -20,9 +21,10 @@ Item {
         anchors.fill: parent
         visible: root.models.alerts.isPresented
         color: Qt.rgba(0, 0, 0, 0.3)
-        Loader {
-            anchors.fill: parent
-            sourceComponent: root.models.alerts.isPresented ? root.models.alerts.content : null
-        }
+    }
+    // Centred at the size the card asks for, as the window's own alert host shows it.
+    AlertContentHost {
+        anchors.centerIn: parent
+        controller: root.models.alerts
     }
 }
