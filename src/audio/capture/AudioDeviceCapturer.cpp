@@ -74,7 +74,10 @@ AudioDeviceCapturer::Completion AudioDeviceCapturer::takePendingCompletion()
 void AudioDeviceCapturer::stopCapture()
 {
     if (m_captureState != CaptureState::Capturing) return;
-    m_ioProc.reset();
+    // The device stops here; the ring (a minute of audio, mapped twice) is unmapped off this
+    // thread, which costs a release several milliseconds on a loaded machine.
+    m_ioProc->stop();
+    QThreadPool::globalInstance()->start([proc = std::move(m_ioProc)]() mutable { proc.reset(); });
     m_captureState = CaptureState::Idle;
     tlog(QStringLiteral("AudioDeviceCapturer stopped for device %1").arg(m_deviceID));
 }
