@@ -4,9 +4,11 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <cstring>
 
 namespace tarrow {
@@ -74,12 +76,23 @@ AudioDeviceCapturer::Completion AudioDeviceCapturer::takePendingCompletion()
 void AudioDeviceCapturer::stopCapture()
 {
     if (m_captureState != CaptureState::Capturing) return;
-    // The device stops here; the ring (a minute of audio, mapped twice) is unmapped off this
-    // thread, which costs a release several milliseconds on a loaded machine.
-    m_ioProc->stop();
-    QThreadPool::globalInstance()->start([proc = std::move(m_ioProc)]() mutable { proc.reset(); });
+    m_ioProc->stop(); // the device stops now
+    releaseLater(std::move(m_ioProc));
     m_captureState = CaptureState::Idle;
     tlog(QStringLiteral("AudioDeviceCapturer stopped for device %1").arg(m_deviceID));
+}
+
+// Unmapping the ring (a minute of audio, mapped twice) costs several milliseconds on a loaded
+// machine and holds up other threads' memory mappings meanwhile: done right at a stop it delayed
+// the release's file and upload. It is dropped a while later, off the UI thread. Housekeeping
+// only, so a plain timer rather than the injected clock: nothing observable waits for it.
+void AudioDeviceCapturer::releaseLater(std::shared_ptr<IOProc> proc)
+{
+    QObject* app = QCoreApplication::instance();
+    if (!app) return;
+    QTimer::singleShot(kRingReleaseDelayMs, app, [proc = std::move(proc)]() mutable {
+        QThreadPool::globalInstance()->start([last = std::move(proc)]() mutable { last.reset(); });
+    });
 }
 
 std::optional<CapturedBuffer> AudioDeviceCapturer::stopCaptureAndDrain()

@@ -42,6 +42,8 @@ public:
     const StreamFormat& outputFormat() const { return m_outputFormat; }
 
 private:
+    static constexpr int kRingReleaseDelayMs = 1000; // well after the upload has left
+    static void releaseLater(std::shared_ptr<IOProc> proc);
     std::optional<CapturedBuffer> readRing();
 
     AudioHardware& m_hardware;
