@@ -91,7 +91,8 @@ void AudioDeviceCapturer::releaseLater(std::shared_ptr<IOProc> proc)
     QObject* app = QCoreApplication::instance();
     if (!app) return;
     QTimer::singleShot(kRingReleaseDelayMs, app, [proc = std::move(proc)]() mutable {
-        QThreadPool::globalInstance()->start([last = std::move(proc)]() mutable { last.reset(); });
+        // The capture's own pool: its threads are there anyway, so none is made for this.
+        audioServerPool().start([last = std::move(proc)]() mutable { last.reset(); });
     });
 }
 
