@@ -86,13 +86,15 @@ void AudioDeviceCapturer::stopCapture()
 // machine and holds up other threads' memory mappings meanwhile: done right at a stop it delayed
 // the release's file and upload. It is dropped a while later, off the UI thread. Housekeeping
 // only, so a plain timer rather than the injected clock: nothing observable waits for it.
+//
+// The unmap runs on the device queue, whose one thread lives as long as the application: on a
+// pool, a release that met the next recording's start made the pool grow by a thread.
 void AudioDeviceCapturer::releaseLater(std::shared_ptr<IOProc> proc)
 {
     QObject* app = QCoreApplication::instance();
     if (!app) return;
     QTimer::singleShot(kRingReleaseDelayMs, app, [proc = std::move(proc)]() mutable {
-        // The capture's own pool: its threads are there anyway, so none is made for this.
-        audioServerPool().start([last = std::move(proc)]() mutable { last.reset(); });
+        audioDeviceQueue().async([last = std::move(proc)]() mutable { last.reset(); });
     });
 }
 
