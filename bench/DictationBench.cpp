@@ -322,6 +322,7 @@ BENCHMARK(pressOnPulseAudio)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::k
 void releaseToUploadOnWire60s(benchmark::State& state, int idleMs)
 {
     Road& road = *g_road;
+    std::vector<double> times;
     for (auto _ : state) {
         road.start();
         road.speak(60);
@@ -342,9 +343,14 @@ void releaseToUploadOnWire60s(benchmark::State& state, int idleMs)
             return arrivedUs != before;
         });
         state.SetIterationTime(double(arrivedUs - startUs) / 1e6);
+        times.push_back(double(arrivedUs - startUs) / 1e3);
         spinUntil([&] { return !road.pipeline->isProcessing(); });
         spinUntil([&] { return road.pipeline->status() == TranscriptionStatus::Kind::completed; });
     }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+    state.counters["min_ms"] = times.empty() ? 0.0 : times.front();
+    state.counters["max_ms"] = times.empty() ? 0.0 : times.back();
 }
 BENCHMARK_CAPTURE(releaseToUploadOnWire60s, kept, 1500)
     ->UseManualTime()

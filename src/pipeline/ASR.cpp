@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <string_view>
 
 namespace tarrow {
 
@@ -17,12 +18,24 @@ PipelineError parseFailure()
 }
 
 // The body as a log line: its structure and the audio's size, never the audio itself.
-QString describeBody(const Json& body)
+QString describeBody(const Json& params, qsizetype audioBytes)
 {
-    Json shown = body;
-    auto& audio = shown["whisper_input"]["audio"]["audio_bytes"];
-    audio = std::to_string(audio.get_binary().size()) + " bytes";
+    Json shown = Json::object();
+    shown["whisper_input"]["audio"]["audio_bytes"] = std::to_string(audioBytes) + " bytes";
+    shown["whisper_input"]["whisper_params"] = params;
     return QString::fromUtf8(json::encode(shown));
+}
+
+void appendKey(QByteArray& out, std::string_view key)
+{
+    out.append(char(0xa0 | key.size())); // fixstr: every key here is shorter than 32 bytes
+    out.append(key.data(), qsizetype(key.size()));
+}
+
+void appendBig(QByteArray& out, quint64 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xff));
 }
 } // namespace
 
@@ -44,9 +57,49 @@ UploadClient& ASR::client()
     return *m_client;
 }
 
+Json ASR::languageParameters() const
+{
+    return m_languageParameters ? m_languageParameters() : Json{{"audio_language", "auto"}};
+}
+
+QByteArray ASR::packBody(const QByteArray& audio) const
+{
+    return pack(audio, languageParameters());
+}
+
+// The MessagePack of makeBody(audio), written straight into one buffer: the audio is copied once
+// instead of through a JSON binary value, the packer's vector and a byte array.
+QByteArray ASR::pack(const QByteArray& audio, const Json& params)
+{
+    const std::vector<std::uint8_t> packedParams = Json::to_msgpack(params);
+    QByteArray out;
+    out.reserve(audio.size() + qsizetype(packedParams.size()) + 64);
+    out.append(char(0x81));
+    appendKey(out, "whisper_input");
+    out.append(char(0x82));
+    appendKey(out, "audio");
+    out.append(char(0x81));
+    appendKey(out, "audio_bytes");
+    const auto size = quint64(audio.size());
+    if (size <= 0xff) {
+        out.append(char(0xc4));
+        appendBig(out, size, 1);
+    } else if (size <= 0xffff) {
+        out.append(char(0xc5));
+        appendBig(out, size, 2);
+    } else {
+        out.append(char(0xc6));
+        appendBig(out, size, 4);
+    }
+    out.append(audio);
+    appendKey(out, "whisper_params");
+    out.append(reinterpret_cast<const char*>(packedParams.data()), qsizetype(packedParams.size()));
+    return out;
+}
+
 Json ASR::makeBody(const QByteArray& audio) const
 {
-    Json params = m_languageParameters ? m_languageParameters() : Json{{"audio_language", "auto"}};
+    Json params = languageParameters();
     Json bytes = Json::binary(std::vector<std::uint8_t>(audio.begin(), audio.end()));
     Json audioMap = Json::object();
     audioMap["audio_bytes"] = std::move(bytes);
@@ -94,16 +147,17 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
                                 QStringLiteral("Failed to read audio file."));
     }
 
-    const Json body = makeBody(audio);
-    tlog(QStringLiteral("ASR BODY IS: ") + describeBody(body));
-    std::vector<std::uint8_t> packed;
+    const Json params = languageParameters();
+    tlog(QStringLiteral("ASR BODY IS: ") + describeBody(params, audio.size()));
+    QByteArray packed;
     try {
-        packed = Json::to_msgpack(body);
+        packed = pack(audio, params);
     } catch (const std::exception& e) {
         throw PipelineError(
             QStringLiteral("Transcription Error"),
             QStringLiteral("Failed to pack request data (%1)").arg(QString::fromUtf8(e.what())));
     }
+    audio = QByteArray();
     if (cancel.isCancelled()) throw CancellationError();
 
     // Not through QNetworkAccessManager: it sends the headers and the body in pieces with Nagle's
@@ -114,10 +168,7 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
     };
     QElapsedTimer started;
     started.start();
-    auto posting = client().post(
-        m_endpoint, std::move(headers),
-        QByteArray(reinterpret_cast<const char*>(packed.data()), qsizetype(packed.size())), cancel);
-    packed = {};
+    auto posting = client().post(m_endpoint, std::move(headers), std::move(packed), cancel);
     const UploadClient::Reply reply = co_await std::move(posting);
 
     if (cancel.isCancelled()) throw CancellationError();

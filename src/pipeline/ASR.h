@@ -37,11 +37,15 @@ public:
 
     // The request body for the given audio (also what the stand-in checks).
     Json makeBody(const QByteArray& audio) const;
+    // Its MessagePack bytes, as they are sent.
+    QByteArray packBody(const QByteArray& audio) const;
     // The joined, trimmed segment texts; throws the parse PipelineError for the wrong shape.
     static QString joinSegments(const Json& reply);
 
 private:
     UploadClient& client();
+    Json languageParameters() const;
+    static QByteArray pack(const QByteArray& audio, const Json& params);
 
     QUrl m_endpoint;
     QString m_apiKey;

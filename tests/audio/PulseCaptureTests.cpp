@@ -406,6 +406,7 @@ private:
 
 // A release that comes before the start has reported (a very quick press, or a slow start) keeps
 // what the stream had already captured: the stop waits for the start, then takes the ring's audio.
+// So does the blocking stop the recorder's destructor makes.
 TEST_F(PulseCapture, ReleaseBeforeTheStartReportsKeepsTheAudio)
 {
     const QString fifo = dir.filePath(QStringLiteral("mic.fifo"));
@@ -416,19 +417,29 @@ TEST_F(PulseCapture, ReleaseBeforeTheStartReportsKeepsTheAudio)
     PipeFeeder feeder(fifo, 48000);
     constexpr int kStartMs = 400;
     SlowStart slow(*hardware, kStartMs);
-    for (const int holdMs : {0, 150}) {
-        SCOPED_TRACE(holdMs);
+    const std::function<OpusRecorder2::StopResult(OpusRecorder2&)> stops[] = {
+        [](OpusRecorder2& r) { return test::runTask(r.finishRecording()); },
+        [](OpusRecorder2& r) { return r.stopRecording(); },
+    };
+    // The blocking stop waits only for a stream that exists: its hold lets the device lookup end.
+    const struct
+    {
+        bool blocking;
+        int holdMs;
+    } cases[] = {{false, 0}, {false, 150}, {true, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hold " << c.holdMs << (c.blocking ? ", blocking stop" : ""));
         OpusRecorder2 quick(
             {slow, [] { return IdentifiableAudioDevice::defaultInput(); }, [] { return false; }, {}},
             std::make_unique<OpusRecorder>(), clock);
         auto heard = std::make_shared<Heard>();
         std::optional<bool> started;
-        const QString file = dir.filePath(QStringLiteral("quick-%1.opus").arg(holdMs));
+        const QString file = dir.filePath(QStringLiteral("quick-%1-%2.opus").arg(c.holdMs).arg(c.blocking));
         quick.startRecording(
             file, {}, [&](bool ok) { started = ok; }, Heard::tap(heard));
-        spin(holdMs);
+        spin(c.holdMs);
         ASSERT_FALSE(started.has_value()) << "the release comes before the start has reported";
-        const auto result = test::runTask(quick.finishRecording());
+        const auto result = stops[c.blocking](quick);
         EXPECT_TRUE(started.value_or(false));
         EXPECT_TRUE(result.success) << result.error.toStdString();
         // The stream ran for the start's delay before it reported: that audio is in the recording.

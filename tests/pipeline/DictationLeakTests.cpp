@@ -1,6 +1,7 @@
 // A hundred dictations through the notch's hotkey handlers leave nothing behind: the objects made
 // for them (replies, sockets, timers, processes), the threads and the file descriptors are back to
-// where they were, and the heap has not grown by a dictation's worth each time.
+// where they were, every capture ring is unmapped, and the heap has not grown by a dictation's worth
+// each time.
 #include "DictationFixture.h"
 #include "pipeline/notch/NotchViewModel.h"
 #include "pipeline/notch/PipelineRecordingControls.h"
@@ -8,6 +9,7 @@
 #include "platform/workspace/sim/SimWorkspace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QThreadPool>
 #include <malloc.h>
@@ -77,16 +79,32 @@ private:
 struct Resources
 {
     int threads = 0;
+    QStringList threadNames; // sorted, to tell which one stayed
     int descriptors = 0;
+    int rings = 0; // capture rings still mapped (each maps its memory twice)
     size_t heapBytes = 0;
 };
+
+int mappedRings()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return -1;
+    return int(maps.readAll().count("memfd:tarrow-ring"));
+}
 
 Resources resources()
 {
     Resources r;
-    r.threads =
-        int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    r.threads = int(tasks.size());
+    for (const QString& task : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly)) r.threadNames << QString::fromUtf8(comm.readAll().trimmed());
+    }
+    r.threadNames.sort();
     r.descriptors = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    r.rings = mappedRings();
     r.heapBytes = mallinfo2().uordblks;
     return r;
 }
@@ -127,6 +145,8 @@ protected:
         pump([] { return false; }, 100, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        // A stopped capture's ring is unmapped a second after the stop (real time).
+        waitUntil([] { return mappedRings() == 0; }, 5000);
     }
 
     SimScreenService screens;
@@ -158,8 +178,11 @@ TEST_F(DictationLeakTest, AHundredDictationsLeaveNoObjectsThreadsOrDescriptorsBe
         survivors += name + " x" + std::to_string(count) + "\n";
     // A few objects may stay for the next dictation (one cached per kind), never one per dictation.
     EXPECT_LT(LiveObjects::instance().count(), size_t(dictations / 4)) << survivors;
-    EXPECT_LE(after.threads, before.threads + 1);
+    EXPECT_LE(after.threads, before.threads + 1)
+        << "before: " << before.threadNames.join(u", ").toStdString()
+        << "\nafter: " << after.threadNames.join(u", ").toStdString();
     EXPECT_LE(after.descriptors, before.descriptors + 2);
+    EXPECT_EQ(after.rings, 0);
     // The heap may settle a little higher; a dictation's worth each time would be megabytes.
     const qint64 grown = qint64(after.heapBytes) - qint64(before.heapBytes);
     EXPECT_LT(grown, 4 * 1024 * 1024) << grown / dictations << " bytes per dictation";

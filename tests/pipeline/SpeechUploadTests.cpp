@@ -131,6 +131,28 @@ TEST_F(SpeechUploadTest, UploadsTheRecordingWithTheExactBodyAndHeaders)
     EXPECT_EQ(recordingBytes(), audio) << "the recording is only read";
 }
 
+// The body is packed by hand (the audio copied once): it is byte for byte what the MessagePack
+// packer makes of the JSON body, at each of the binary length's widths and their edges.
+TEST(SpeechBody, PackedBodyIsTheMessagePackOfTheJsonBody)
+{
+    const Json params[] = {
+        Json{{"audio_language", "auto"}},
+        Json{{"audio_language", "de"}, {"language_options", Json::array({"de", "en", "fr"})}},
+    };
+    for (const Json& p : params) {
+        ASR asr(QUrl(QStringLiteral("http://127.0.0.1:9/predict")), QStringLiteral("key"), [p] { return p; });
+        for (const qsizetype size : {0, 1, 255, 256, 65535, 65536, 210352}) {
+            SCOPED_TRACE(size);
+            QByteArray audio(size, Qt::Uninitialized);
+            for (qsizetype i = 0; i < size; ++i)
+                audio[i] = char(i * 7 + 3);
+            const std::vector<std::uint8_t> expected = Json::to_msgpack(asr.makeBody(audio));
+            const QByteArray packed = asr.packBody(audio);
+            ASSERT_EQ(std::vector<std::uint8_t>(packed.begin(), packed.end()), expected) << p.dump();
+        }
+    }
+}
+
 TEST_F(SpeechUploadTest, SegmentTextsAreTrimmedAndJoined)
 {
     struct Case

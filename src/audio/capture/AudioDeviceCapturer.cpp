@@ -4,9 +4,11 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <cstring>
 
 namespace tarrow {
@@ -37,9 +39,10 @@ bool AudioDeviceCapturer::startCapture(Completion completion)
     AudioHardware* hardware = &m_hardware;
     const AudioDeviceID device = m_deviceID;
     const quint32 bytesPerSample = m_bytesPerSample;
-    auto pending = std::make_shared<Completion>(std::move(completion));
-    m_pendingCompletion = pending;
-    audioServerPool().start([self, hardware, device, bytesPerSample, frames, pending] {
+    auto start = std::make_shared<PendingStart>();
+    start->completion = std::move(completion);
+    m_pendingStart = start;
+    audioServerPool().start([self, hardware, device, bytesPerSample, frames, start] {
         QElapsedTimer timer;
         timer.start();
         std::shared_ptr<IOProc> proc = IOProc::create(*hardware, device, bytesPerSample, frames);
@@ -48,35 +51,80 @@ bool AudioDeviceCapturer::startCapture(Completion completion)
         tlog(QStringLiteral("createAndStartIOProc took %1s, %2")
                  .arg(timer.elapsed() / 1000.0, 0, 'f', 6)
                  .arg(name));
-        runOnMain([self, proc = std::move(proc), pending]() mutable {
-            const Completion completion = std::exchange(*pending, {});
-            if (!self) {
-                tlog(QStringLiteral("capturer went away while creating IOProc"));
-                proc.reset();
-                if (completion) completion(false);
+        {
+            std::lock_guard lock(start->mutex);
+            start->proc = std::move(proc);
+            start->made = true;
+        }
+        start->madeChanged.notify_all();
+        runOnMain([self, start] {
+            if (start->reported) return; // awaitStart() told it already
+            if (self) {
+                self->reportStart();
                 return;
             }
-            const bool started = proc != nullptr;
-            self->m_captureState = started ? CaptureState::Capturing : CaptureState::Failed;
-            self->m_ioProc = std::move(proc);
-            self->m_pendingCompletion.reset();
-            if (completion) completion(started);
+            tlog(QStringLiteral("capturer went away while creating IOProc"));
+            start->reported = true;
+            start->proc.reset(); // the job has let go of it: no lock needed
+            if (const Completion completion = std::exchange(start->completion, {})) completion(false);
         });
     });
     return true;
 }
 
+void AudioDeviceCapturer::reportStart()
+{
+    const std::shared_ptr<PendingStart> start = std::exchange(m_pendingStart, {});
+    std::shared_ptr<IOProc> proc;
+    {
+        std::lock_guard lock(start->mutex);
+        proc = std::move(start->proc);
+    }
+    start->reported = true;
+    const bool started = proc != nullptr;
+    m_captureState = started ? CaptureState::Capturing : CaptureState::Failed;
+    m_ioProc = std::move(proc);
+    if (const Completion completion = std::exchange(start->completion, {})) completion(started);
+}
+
+void AudioDeviceCapturer::awaitStart()
+{
+    if (m_captureState != CaptureState::Starting || !m_pendingStart) return;
+    {
+        std::unique_lock lock(m_pendingStart->mutex);
+        m_pendingStart->madeChanged.wait(lock, [this] { return m_pendingStart->made; });
+    }
+    reportStart();
+}
+
 AudioDeviceCapturer::Completion AudioDeviceCapturer::takePendingCompletion()
 {
-    return m_pendingCompletion ? std::exchange(*m_pendingCompletion, {}) : Completion{};
+    return m_pendingStart ? std::exchange(m_pendingStart->completion, {}) : Completion{};
 }
 
 void AudioDeviceCapturer::stopCapture()
 {
     if (m_captureState != CaptureState::Capturing) return;
-    m_ioProc.reset();
+    m_ioProc->stop(); // the device stops now
+    releaseLater(std::move(m_ioProc));
     m_captureState = CaptureState::Idle;
     tlog(QStringLiteral("AudioDeviceCapturer stopped for device %1").arg(m_deviceID));
+}
+
+// Unmapping the ring (a minute of audio, mapped twice) costs several milliseconds on a loaded
+// machine and holds up other threads' memory mappings meanwhile: done right at a stop it delayed
+// the release's file and upload. It is dropped a while later, off the UI thread. Housekeeping
+// only, so a plain timer rather than the injected clock: nothing observable waits for it.
+//
+// The unmap runs on the device queue, whose one thread lives as long as the application: on a
+// pool, a release that met the next recording's start made the pool grow by a thread.
+void AudioDeviceCapturer::releaseLater(std::shared_ptr<IOProc> proc)
+{
+    QObject* app = QCoreApplication::instance();
+    if (!app) return;
+    QTimer::singleShot(kRingReleaseDelayMs, app, [proc = std::move(proc)]() mutable {
+        audioDeviceQueue().async([last = std::move(proc)]() mutable { last.reset(); });
+    });
 }
 
 std::optional<CapturedBuffer> AudioDeviceCapturer::stopCaptureAndDrain()

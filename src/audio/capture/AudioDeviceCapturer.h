@@ -4,7 +4,9 @@
 #include "audio/capture/IOProc.h"
 
 #include <QObject>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace tarrow {
@@ -33,6 +35,9 @@ public:
     // Hands over the completion of a start still under way (empty when there is none): a capture
     // rebuilt in its place reports to the same caller, who then hears nothing from this one.
     Completion takePendingCompletion();
+    // For a stop that cannot wait for the event loop: blocks until the start under way has made
+    // its stream (it may already be filling the ring) and reports it now, completion included.
+    void awaitStart();
     // Everything captured since the previous call; nullopt when there is nothing.
     std::optional<CapturedBuffer> dequeueAudioBuffer();
 
@@ -42,6 +47,19 @@ public:
     const StreamFormat& outputFormat() const { return m_outputFormat; }
 
 private:
+    // A start under way, shared with its job on the audio server pool.
+    struct PendingStart
+    {
+        Completion completion; // main thread
+        bool reported = false; // main thread: the outcome has been told
+        std::mutex mutex;
+        std::condition_variable madeChanged;
+        bool made = false; // the job is done with the stream (proc null: it failed)
+        std::shared_ptr<IOProc> proc;
+    };
+    void reportStart(); // main thread: takes the pending start's stream and tells the outcome
+    static constexpr int kRingReleaseDelayMs = 1000; // well after the upload has left
+    static void releaseLater(std::shared_ptr<IOProc> proc);
     std::optional<CapturedBuffer> readRing();
 
     AudioHardware& m_hardware;
@@ -50,7 +68,7 @@ private:
     CaptureState m_captureState = CaptureState::Idle;
     std::shared_ptr<IOProc> m_ioProc;
     StreamFormat m_outputFormat;
-    std::shared_ptr<Completion> m_pendingCompletion; // shared with the start under way
+    std::shared_ptr<PendingStart> m_pendingStart;
 };
 
 } // namespace tarrow

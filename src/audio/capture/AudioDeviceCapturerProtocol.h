@@ -18,6 +18,10 @@ public:
     // Stops the device. What was captured before and not yet handed out stays available to
     // dequeueAudioBuffer() until the next start.
     virtual void stopCapture() = 0;
+    // For a stop that cannot wait for the event loop: blocks until a stream still being started
+    // has come up (it may already be capturing) and reports it, completion included, before
+    // returning. A device lookup still under way is not waited for: no stream runs yet.
+    virtual void awaitStart() = 0;
     // The oldest audio not yet handed out: one segment per device format, so call it until it
     // yields nothing to take everything.
     virtual std::optional<CapturedBuffer> dequeueAudioBuffer() = 0;

@@ -36,7 +36,8 @@ template <typename Work, typename Done> void onAudioServer(QObject* context, Wor
 
 // Device-choice work whose order matters (a default input switched for a level test and given
 // back, the device list read again): one job at a time, in the order queued, never on the UI
-// thread. A job holds what it needs by value; the hardware it uses must outlive it.
+// thread. A job holds what it needs by value; the hardware it uses must outlive it. Its one thread
+// also unmaps stopped captures' rings, so that housekeeping adds no thread.
 SerialQueue& audioDeviceQueue();
 
 // Runs work() on the device queue, then done(result) on the main thread while context lives.

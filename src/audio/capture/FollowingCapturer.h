@@ -29,6 +29,10 @@ public:
         }
         return m_currentCapturer ? m_currentCapturer->dequeueAudioBuffer() : std::nullopt;
     }
+    void awaitStart() override
+    {
+        if (m_currentCapturer) m_currentCapturer->awaitStart();
+    }
     AudioDeviceCapturer* currentCapturer() const { return m_currentCapturer.get(); }
 
 protected:

@@ -40,6 +40,8 @@ bool OpusRecorder::startRecording(const QString& destination,
                                   RawAudioTap rawAudioTap)
 {
     if (isRecording()) return false;
+    // Behind a stop still under way: its file is finished before this recording's set-up.
+    m_processingQueue.sync([] {});
     m_encodingQueue.sync([&] {
         m_audioLevelMonitor = std::move(levelMonitor);
         m_rawAudioTap = std::move(rawAudioTap);
@@ -111,6 +113,30 @@ void OpusRecorder::writeStagedEnd()
     }
 }
 
+void OpusRecorder::finishFile(const std::deque<AudioBuffer>& waiting, QPromise<StopResult>& promise)
+{
+    StopResult result;
+    for (const AudioBuffer& buffer : waiting)
+        processBuffer(buffer);
+    writeStagedEnd();
+    if (!m_streamWriter) {
+        result = {false, m_writerError};
+    } else {
+        try {
+            m_streamWriter->finish();
+            result = {true, {}};
+        } catch (const Error& e) {
+            tlog(QStringLiteral("Failed to finish stream: ") + e.localizedDescription());
+            result = {false, e.localizedDescription()};
+        }
+    }
+    m_streamWriter.reset();
+    m_audioLevelMonitor.reset();
+    m_rawAudioTap = {};
+    promise.addResult(result);
+    promise.finish();
+}
+
 OpusRecorder::StopResult OpusRecorder::stopRecording()
 {
     QFuture<StopResult> finished = stopRecordingAsync();
@@ -132,33 +158,14 @@ QFuture<OpusRecorder::StopResult> OpusRecorder::stopRecordingAsync()
         }
         m_recording = false;
     }
-    // Buffers still waiting are taken over here; the one in flight (if any) is already queued on the
-    // encoding queue ahead of the task below, so capture order holds. The next recording's set-up
-    // queues behind it as well.
-    auto waiting = std::make_shared<std::deque<AudioBuffer>>();
-    m_processingQueue.sync([&] { waiting->swap(m_bufferQueue); });
-
-    m_encodingQueue.async([this, waiting, promise] {
-        StopResult result;
-        for (const AudioBuffer& buffer : *waiting)
-            processBuffer(buffer);
-        writeStagedEnd();
-        if (!m_streamWriter) {
-            result = {false, m_writerError};
-        } else {
-            try {
-                m_streamWriter->finish();
-                result = {true, {}};
-            } catch (const Error& e) {
-                tlog(QStringLiteral("Failed to finish stream: ") + e.localizedDescription());
-                result = {false, e.localizedDescription()};
-            }
-        }
-        m_streamWriter.reset();
-        m_audioLevelMonitor.reset();
-        m_rawAudioTap = {};
-        promise->addResult(result);
-        promise->finish();
+    // The rest runs behind everything appended before this stop, without holding the caller up: on
+    // the processing queue the buffers still waiting are taken over (the one in flight, if any, is
+    // already queued on the encoding queue ahead of them, so capture order holds), then the
+    // encoding queue encodes them and finishes the file.
+    m_processingQueue.async([this, promise] {
+        auto waiting = std::make_shared<std::deque<AudioBuffer>>();
+        waiting->swap(m_bufferQueue);
+        m_encodingQueue.async([this, waiting, promise] { finishFile(*waiting, *promise); });
     });
     return future;
 }

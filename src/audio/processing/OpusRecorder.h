@@ -8,6 +8,7 @@
 #include "audio/processing/SerialQueue.h"
 
 #include <QFuture>
+#include <QPromise>
 #include <QString>
 
 #include <deque>
@@ -75,6 +76,8 @@ private:
     void processNextBuffer();               // processing queue
     void processBuffer(const AudioBuffer&); // encoding queue
     void writeStagedEnd();                  // encoding queue: the last, partial voice block
+    // Encoding queue: the buffers left at the stop, the end of the stream and the file.
+    void finishFile(const std::deque<AudioBuffer>& waiting, QPromise<StopResult>& promise);
 
     // Encoding-queue state.
     AudioConverter m_audioConverter{AudioProcessor::kSampleRate};

@@ -135,6 +135,12 @@ OpusRecorder2::StopResult OpusRecorder2::judge(StopResult result, const Ending& 
 OpusRecorder2::StopResult OpusRecorder2::stopRecording()
 {
     if (!m_capturer) return {false, QStringLiteral("Not recording")};
+    if (!m_startSettled.isFinished()) {
+        // As in finishRecording(), the stream may already fill the ring: its start is waited for
+        // (here by blocking) so that what it captured is kept.
+        m_stopRequested = true;
+        m_capturer->awaitStart();
+    }
     const Ending ending = stopCapturing();
     return judge(m_encoder->stopRecording(), ending);
 }

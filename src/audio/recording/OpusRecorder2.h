@@ -42,7 +42,8 @@ public:
     // (already recording, no input); the completion then gets false too.
     bool startRecording(const QString& destination, std::shared_ptr<PCMBufferLevelMonitor> levelMonitor,
                         std::function<void(bool)> completion, OpusRecorder::RawAudioTap rawAudioTap = {});
-    // Drains and writes the file; blocks until it is written.
+    // Drains and writes the file; blocks until it is written (and, first, until a start under way
+    // has made its stream, whose audio is kept).
     StopResult stopRecording();
     // The same, with the file finished off the main thread: the capture stops at once (after the
     // start under way has reported, so what it captured is kept) and a new recording may start
