@@ -7,11 +7,13 @@
 #include "app/shell/AppViewModel.h"
 #include "app/shell/AppViewServices.h"
 #include "app/shell/ShellQml.h"
+#include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/backend/MemorySessionStore.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/screen/CompositingWatch.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/OnboardingPreferences.h"
@@ -92,6 +94,10 @@ void launchToDashboard(benchmark::State& state)
     CompositingWatch compositing;
     // The overlay's types and import path, as on the application's engine.
     OverlayQml overlay(engine, compositing);
+    SystemClock clock;
+    NotificationCenter notifications;
+    AlertController alerts(clock, notifications);
+    AlertController::install(engine, alerts);
     registerShellQmlTypes();
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tarrow/Shell/AppView.qml")));
     double workMs = 0;
@@ -100,9 +106,9 @@ void launchToDashboard(benchmark::State& state)
         run(store->save(g_keptSession));
         QElapsedTimer t;
         t.start();
-        BackendClient client(standinConfig(), std::move(store), Clock::shared());
+        BackendClient client(standinConfig(), std::move(store), clock);
         ClientServices services(client);
-        AppViewModel model(services, onboarding, Clock::shared());
+        AppViewModel model(services, onboarding, clock);
         std::unique_ptr<QObject> view(component.createWithInitialProperties(
             {{QStringLiteral("viewModel"), QVariant::fromValue(&model)}}));
         QObject::connect(&client, &BackendClient::authStateChanged, &model, &AppViewModel::handleAuthEvent);
@@ -139,7 +145,8 @@ int main(int argc, char** argv)
     {
         auto store = std::make_unique<MemorySessionStore>();
         MemorySessionStore* kept = store.get();
-        BackendClient client(standinConfig(), std::move(store), Clock::shared());
+        SystemClock clock;
+        BackendClient client(standinConfig(), std::move(store), clock);
         run(client.signInWithPassword(QStringLiteral("alice@example.com"),
                                       QStringLiteral("alice-password-1")));
         g_keptSession = kept->value().value_or(QByteArray());

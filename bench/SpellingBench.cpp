@@ -32,7 +32,7 @@ QString sampleText()
 
 void BM_ConvertOnePass(benchmark::State& state)
 {
-    const auto& manager = LanguageConversionManager::shared();
+    const LanguageConversionManager manager(QStringLiteral(":/tarrow/american_spellings.json"));
     const QString text = sampleText();
     for (auto _ : state)
         benchmark::DoNotOptimize(manager.convertToBritish(text));

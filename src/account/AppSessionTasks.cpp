@@ -28,12 +28,6 @@ AppSessionTasks::~AppSessionTasks()
     m_sessionTasks.cancel();
 }
 
-AppSessionTasks& AppSessionTasks::shared()
-{
-    static AppSessionTasks* tasks = new AppSessionTasks(SessionManager::shared(), UserDefaults::shared());
-    return *tasks;
-}
-
 void AppSessionTasks::startSessionTasks()
 {
     // One of each per app session.

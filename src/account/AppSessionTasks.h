@@ -30,9 +30,6 @@ public:
     AppSessionTasks(SessionManager& session, UserDefaults& defaults, QObject* parent = nullptr);
     ~AppSessionTasks() override;
 
-    // The tasks of SessionManager::shared().
-    static AppSessionTasks& shared();
-
     // Where old transcripts are deleted; without it the clean-up only keeps its date.
     void setLocalTranscripts(LocalTranscripts* transcripts) { m_transcripts = transcripts; }
 

@@ -15,7 +15,6 @@ class InteractionLogger
 {
 public:
     InteractionLogger(BackendClient& backend, Clock& clock);
-    static InteractionLogger& shared();
 
     QCoro::Task<> log(LogEntry entry);
 

@@ -2,7 +2,6 @@
 #include "account/ErrorText.h"
 #include "account/InteractionLogger.h"
 #include "account/RetryWithBackoff.h"
-#include "account/SharedBackendClient.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
@@ -21,12 +20,6 @@ QCoro::Task<> insertRow(BackendClient& backend, QString table, Json row)
 InteractionLogger::InteractionLogger(BackendClient& backend, Clock& clock)
     : m_backend(backend), m_clock(clock)
 {
-}
-
-InteractionLogger& InteractionLogger::shared()
-{
-    static InteractionLogger logger(sharedBackendClient(), Clock::shared());
-    return logger;
 }
 
 QCoro::Task<> InteractionLogger::log(LogEntry entry)

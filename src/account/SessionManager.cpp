@@ -3,7 +3,6 @@
 #include "account/DeviceIdentifier.h"
 #include "account/DoubleText.h"
 #include "account/ErrorText.h"
-#include "account/SharedBackendClient.h"
 #include "account/SupabaseSessionManager.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
@@ -31,14 +30,6 @@ SessionManager::SessionManager(BackendClient& backend, UserDefaults& defaults, C
 }
 
 SessionManager::~SessionManager() = default;
-
-SessionManager& SessionManager::shared()
-{
-    static SessionManager* manager =
-        new SessionManager(sharedBackendClient(), UserDefaults::shared(), Clock::shared(),
-                           Analytics::shared(), CrashReporter::shared(), bundleVersion());
-    return *manager;
-}
 
 QString SessionManager::bundleVersion()
 {

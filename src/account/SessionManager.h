@@ -57,7 +57,6 @@ public:
                    CrashReporter& crashReporter, QString appVersion, QObject* parent = nullptr);
     ~SessionManager() override;
 
-    static SessionManager& shared();
     // The application's version text, "Unknown" when it has none.
     static QString bundleVersion();
 

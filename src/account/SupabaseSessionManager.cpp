@@ -29,11 +29,6 @@ SupabaseSessionManager::SupabaseSessionManager(BackendClient& backend, SessionMa
             });
 }
 
-SupabaseSessionManager& SupabaseSessionManager::shared()
-{
-    return SessionManager::shared().keeper();
-}
-
 void SupabaseSessionManager::startRefreshLoop()
 {
     m_loop.cancel();

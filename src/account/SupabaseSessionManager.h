@@ -24,8 +24,6 @@ public:
 
     SupabaseSessionManager(BackendClient& backend, SessionManager& session, Clock& clock,
                            QObject* parent = nullptr);
-    // The keeper of SessionManager::shared().
-    static SupabaseSessionManager& shared();
 
     bool sessionStarted() const { return m_sessionStarted.load(); }
     void setSessionStarted(bool started) { m_sessionStarted = started; }

@@ -20,13 +20,6 @@ UploadRetryManager::~UploadRetryManager()
     m_retryTask.cancel();
 }
 
-UploadRetryManager& UploadRetryManager::shared()
-{
-    static UploadRetryManager* manager =
-        new UploadRetryManager(SessionManager::shared(), SessionManager::shared().clock());
-    return *manager;
-}
-
 int UploadRetryManager::retryCount(const QString& column) const
 {
     auto it = m_retryCount.find(column);

@@ -27,9 +27,6 @@ public:
     UploadRetryManager(SessionManager& session, Clock& clock, QObject* parent = nullptr);
     ~UploadRetryManager() override;
 
-    // The queue of SessionManager::shared().
-    static UploadRetryManager& shared();
-
     // Replaces any value waiting for the column and starts its count again.
     void queueUpload(const QString& column, const QVariant& value);
     // Writes one column: text, true/false, integer or floating-point; any other kind fails.

@@ -1,11 +1,11 @@
 #include "app/AppShell.h"
 
 #include "account/SessionManager.h"
-#include "account/SharedBackendClient.h"
 #include "app/DashboardPages.h"
 #include "app/DashboardWiring.h"
 #include "app/DictationWiring.h"
 #include "app/PreferenceHooks.h"
+#include "app/SharedInstances.h"
 #include "app/WindowActivationPolicy.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppViewModel.h"
@@ -58,9 +58,9 @@ std::function<void()>& notchStarter()
 class SharedAppViewServices final : public AppViewServices
 {
 public:
-    bool sessionStarted() const override { return SessionManager::shared().sessionStarted(); }
-    void startSession(const QUuid& userId) override { SessionManager::shared().startSession(userId); }
-    QCoro::Task<> endSession() override { return SessionManager::shared().endSession(); }
+    bool sessionStarted() const override { return shared<SessionManager>().sessionStarted(); }
+    void startSession(const QUuid& userId) override { shared<SessionManager>().startSession(userId); }
+    QCoro::Task<> endSession() override { return shared<SessionManager>().endSession(); }
 
     QCoro::Task<bool> userRowExists(QUuid userId) override
     {
@@ -79,27 +79,27 @@ public:
 
     void startDictationServices() override
     {
-        MicrophoneManager::shared();
-        KeyMonitor::shared();
-        ElectronAppManager::shared();
-        LaunchAtLoginManager::shared();
-        PermissionManager::shared();
-        GlossaryPreferences::shared();
-        AutoDictionaryCachePreferences::shared();
-        TeamGlossaryPreferences::shared();
-        GlossaryService::shared();
-        [[maybe_unused]] auto permissions = PermissionManager::shared().checkPermissions();
+        shared<MicrophoneManager>();
+        shared<KeyMonitor>();
+        shared<ElectronAppManager>();
+        shared<LaunchAtLoginManager>();
+        shared<PermissionManager>();
+        shared<GlossaryPreferences>();
+        shared<AutoDictionaryCachePreferences>();
+        shared<TeamGlossaryPreferences>();
+        shared<GlossaryService>();
+        [[maybe_unused]] auto permissions = shared<PermissionManager>().checkPermissions();
         if (notchStarter()) notchStarter()();
     }
 
     QCoro::Task<> signOut(QString scope) override { return sharedBackendClient().signOut(scope); }
-    void showToast(const ToastRequest& toast) override { SessionManager::shared().showToast(toast); }
+    void showToast(const ToastRequest& toast) override { shared<SessionManager>().showToast(toast); }
     QString supportEmail() const override { return ProductAddresses::current().supportEmail; }
 };
 
 QCoro::Task<VersionCheckUpdater::Result> checkPublishedVersions()
 {
-    SessionManager& session = SessionManager::shared();
+    SessionManager& session = shared<SessionManager>();
     co_await session.checkAppVersion();
     co_return VersionCheckUpdater::Result{session.hasNewerVersion(),
                                           session.latestVersion().value_or(QString())};
@@ -118,19 +118,19 @@ void AppShell::setRecordingNotchStarter(std::function<void()> starter)
 
 void AppShell::createUpdater()
 {
-    auto toast = [](const ToastRequest& request) { SessionManager::shared().showToast(request); };
+    auto toast = [](const ToastRequest& request) { shared<SessionManager>().showToast(request); };
     // Owned by the engine, like the root view's state: the window's bindings read them until the
     // engine has taken the window down.
-    m_updater = new VersionCheckUpdater(checkPublishedVersions, toast, UserDefaults::shared(),
-                                        Clock::shared(), &m_engine);
-    m_updaterService = new UpdaterService(*m_updater, UserDefaults::shared(), Clock::shared(), &m_engine);
+    m_updater = new VersionCheckUpdater(checkPublishedVersions, toast, shared<UserDefaults>(),
+                                        shared<Clock>(), &m_engine);
+    m_updaterService = new UpdaterService(*m_updater, shared<UserDefaults>(), shared<Clock>(), &m_engine);
 }
 
 void AppShell::createRootView()
 {
     registerShellQmlTypes();
     m_services = new SharedAppViewServices();
-    m_viewModel = new AppViewModel(*m_services, OnboardingPreferences::shared(), Clock::shared(), &m_engine);
+    m_viewModel = new AppViewModel(*m_services, shared<OnboardingPreferences>(), shared<Clock>(), &m_engine);
     connect(&sharedBackendClient(), &BackendClient::authStateChanged, m_viewModel,
             &AppViewModel::handleAuthEvent);
 }
@@ -140,8 +140,8 @@ bool AppShell::show(const QVariantMap& extraProperties)
     QApplication::setQuitOnLastWindowClosed(false);
     m_policy = std::make_unique<WindowActivationPolicy>();
     m_delegate = new AppDelegate(
-        *m_policy, [] { return SessionManager::shared().endSession(); }, [] { QCoreApplication::quit(); },
-        Clock::shared(), this);
+        *m_policy, [] { return shared<SessionManager>().endSession(); }, [] { QCoreApplication::quit(); },
+        shared<Clock>(), this);
     routeTerminationSignals(*m_delegate);
 
     QVariantMap properties = extraProperties;
@@ -167,32 +167,32 @@ bool AppShell::show(const QVariantMap& extraProperties)
         }
     });
     // Closed to the tray, the window gives back what only drawing needs.
-    new HiddenWindowTrim(*m_window, Clock::shared(), this);
+    new HiddenWindowTrim(*m_window, shared<Clock>(), this);
     m_delegate->applicationWillFinishLaunching();
     m_delegate->applicationDidFinishLaunching();
 
     StatusBarModel::Dependencies deps;
     deps.currentUser = []() -> std::optional<StatusBarModel::SignedInUser> {
-        const auto& user = SessionManager::shared().currentUser();
+        const auto& user = shared<SessionManager>().currentUser();
         if (!user) return std::nullopt;
         return StatusBarModel::SignedInUser{user->firstName, user->wordsSpoken};
     };
-    deps.availableInputs = [] { return MicrophoneManager::shared().availableInputs(); };
-    deps.activeInput = [] { return MicrophoneManager::shared().activeInput(); };
+    deps.availableInputs = [] { return shared<MicrophoneManager>().availableInputs(); };
+    deps.activeInput = [] { return shared<MicrophoneManager>().activeInput(); };
     deps.setInput = [](const IdentifiableAudioDevice& entry) {
-        MicrophoneManager::shared().setInput(entry, true);
+        shared<MicrophoneManager>().setInput(entry, true);
     };
     // From the last device list: building the menu never waits on the audio server.
-    deps.deviceName = [](const QString& uid) { return MicrophoneManager::shared().deviceName(uid); };
+    deps.deviceName = [](const QString& uid) { return shared<MicrophoneManager>().deviceName(uid); };
     deps.previousTranscript = [] { return dictationPipeline().previousTranscript().value_or(QString()); };
     deps.pasteText = [](const QString& text) {
-        [[maybe_unused]] auto task = PasteCoordinator::shared().pasteText(text);
+        [[maybe_unused]] auto task = shared<PasteCoordinator>().pasteText(text);
     };
     deps.openDashboard = [this] { m_delegate->reopen(); };
     deps.quit = [this] { m_delegate->requestQuit(); };
-    m_statusBar = new StatusBarModel(std::move(deps), UserPreferences::shared(), this);
+    m_statusBar = new StatusBarModel(std::move(deps), shared<UserPreferences>(), this);
     m_tray = new TrayMenu(*m_statusBar, *m_updater, this);
-    m_menuBarIcon = new MenuBarIconSwitch(UserDefaults::shared(), this);
+    m_menuBarIcon = new MenuBarIconSwitch(shared<UserDefaults>(), this);
     connect(m_menuBarIcon, &MenuBarIconSwitch::changed, this, &AppShell::showMenuBarIconIfWanted);
     showMenuBarIconIfWanted();
     return true;

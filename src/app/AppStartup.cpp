@@ -2,15 +2,16 @@
 
 #include "account/AppSessionTasks.h"
 #include "account/SessionManager.h"
-#include "account/SharedBackendClient.h"
 #include "app/DictationWiring.h"
 #include "app/PracticeWiring.h"
 #include "app/PreferenceHooks.h"
 #include "app/SessionHooks.h"
+#include "app/SharedInstances.h"
 #include "app/shell/AppViewModel.h"
 #include "app/shell/StartupOrder.h"
 #include "app/shell/ToastBridge.h"
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
+#include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
 #include "overlay/notch/DynamicNotch.h"
 #include "pipeline/LocalTranscriptSaver.h"
@@ -23,6 +24,8 @@
 #include "preferences/AppFileManager.h"
 #include "preferences/LaunchAtLoginManager.h"
 #include "preferences/UserPreferences.h"
+#include "ui/auth/AuthSessionGate.h"
+#include "ui/auth/AuthVisualCoordinator.h"
 
 #include <QQmlEngine>
 #include <QTimer>
@@ -34,39 +37,43 @@ namespace tarrow {
 void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> createUpdater)
 {
     // The folder layout first: every store and recorder takes its location from it.
-    AppFileManager::shared();
+    shared<AppFileManager>();
     // The settings are read by nearly everything that follows; load them before the first window.
-    UserPreferences::shared();
+    shared<UserPreferences>();
     // Toasts, alerts and the notch render in the application's own QML engine.
-    createApplicationToasts(engine);
-    DynamicNotch::installServices({ScreenService::shared(), Clock::shared(), HapticFeedback::shared(), engine,
-                                   CompositingWatch::shared()});
+    createApplicationToasts(engine, shared<CompositingWatch>(), shared<Clock>(), shared<ScreenService>());
+    DynamicNotch::installServices({shared<ScreenService>(), shared<Clock>(), shared<HapticFeedback>(), engine,
+                                   shared<CompositingWatch>()});
 
     StartupOrder order;
     order.updater = std::move(createUpdater);
     order.sessionManager = [] {
-        SessionManager& session = SessionManager::shared();
+        SessionManager& session = shared<SessionManager>();
         session.setToastFunction(overlayToast());
     };
     order.activityMonitor = [] {
-        ActivityMonitor::shared();
-        LaunchAtLoginManager::shared();
+        shared<ActivityMonitor>();
+        shared<LaunchAtLoginManager>();
         connectPreferenceHooks();
-        SessionManager& session = SessionManager::shared();
+        SessionManager& session = shared<SessionManager>();
         // Team policies write their forced settings into the user's preferences.
-        session.setUserPreferences(&UserPreferences::shared());
+        session.setUserPreferences(&shared<UserPreferences>());
         // The start-up steps of every app session, and its hourly version check and clean-up.
-        AppSessionTasks::shared();
+        shared<AppSessionTasks>();
         connectSessionHooks();
     };
-    order.keyboardLayoutDetector = [] { KeyboardLayoutDetector::shared(); };
-    order.transcriptStore = [] { LocalTranscriptSaver::shared(); };
+    order.keyboardLayoutDetector = [] { shared<KeyboardLayoutDetector>(); };
+    order.transcriptStore = [] { shared<LocalTranscriptSaver>(); };
     // Files from the older Documents folder show from the next start.
-    order.migrateLegacyTranscripts = [] { LocalTranscriptSaver::shared().migrateLegacyTranscripts(); };
+    order.migrateLegacyTranscripts = [] { shared<LocalTranscriptSaver>().migrateLegacyTranscripts(); };
     order.run();
     connectDictation();
     // The practice steps, the final screen and the tutorial after onboarding.
-    connectOnboardingPractice(engine, Clock::shared());
+    connectOnboardingPractice(engine, shared<Clock>());
+    // QML's singletons are the application's instances, installed before the first view loads.
+    AlertController::install(engine, shared<AlertController>());
+    AuthSessionGate::install(engine, shared<AuthSessionGate>());
+    AuthVisualCoordinator::install(engine, shared<AuthVisualCoordinator>());
 }
 
 void AppStartup::prepareOverlaysOnceShown(QQmlEngine& engine, AppViewModel& rootView)
@@ -79,8 +86,8 @@ void AppStartup::prepareOverlaysOnceShown(QQmlEngine& engine, AppViewModel& root
         if (!*connection) return;
         QObject::disconnect(*connection);
         *connection = {};
-        applicationOverlayQml().prepare(Clock::shared());
-        DynamicNotch::prepare(engine, CompositingWatch::shared());
+        applicationOverlayQml().prepare(shared<Clock>());
+        DynamicNotch::prepare(engine, shared<CompositingWatch>());
     };
     *connection =
         QObject::connect(&rootView, &AppViewModel::stateChanged, &engine, [&rootView, &engine, prepare] {

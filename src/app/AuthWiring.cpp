@@ -1,6 +1,7 @@
 #include "app/AuthWiring.h"
 
 #include "app/LinkWiring.h"
+#include "app/SharedInstances.h"
 #include "app/links/PasswordResetLinkReceiver.h"
 #include "app/links/URLHandler.h"
 #include "ui/auth/AuthVisualCoordinator.h"
@@ -27,7 +28,7 @@ private:
 
 void connectSignInFlow()
 {
-    static CoordinatorResetReceiver receiver(AuthVisualCoordinator::shared());
+    static CoordinatorResetReceiver receiver(shared<AuthVisualCoordinator>());
     applicationURLHandler().setPasswordResetLinkReceiver(&receiver);
 }
 

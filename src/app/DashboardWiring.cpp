@@ -8,7 +8,7 @@
 
 #include "account/ErrorLogger.h"
 #include "account/SessionManager.h"
-#include "account/SharedBackendClient.h"
+#include "app/SharedInstances.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "desktop/hotkeys/KeyMonitor.h"
 #include "glossary/GlossaryService.h"
@@ -44,29 +44,29 @@ DashboardModels& applicationDashboardModels(QObject* owner)
 {
     static DashboardModels* models = [owner] {
         auto* glossary =
-            new ServiceGlossaryStores(GlossaryService::shared(), TeamGlossaryPreferences::shared(), owner);
-        SessionManager& session = SessionManager::shared();
+            new ServiceGlossaryStores(shared<GlossaryService>(), shared<TeamGlossaryPreferences>(), owner);
+        SessionManager& session = shared<SessionManager>();
         return new DashboardModels(
-            DashboardModels::Services{
-                session, UserPreferences::shared(), ChecklistPreferences::shared(),
-                ChangelogPreferences::shared(), PersonalizationPreferences::shared(),
-                LocalTranscriptSaver::shared(), *glossary, AlertController::shared(),
-                NotificationCenter::shared(), Pasteboard::general(), Analytics::shared(), UrlOpener::shared(),
-                applicationConfigManager(), Clock::shared(),
-                [&session](const ToastRequest& toast) { session.showToast(toast); },
-                [](TranscriptItem item) -> QCoro::Task<> {
-                    co_await dictationPipeline().retranscribe(std::move(item));
-                },
-                [](ErrorLogEntry entry) {
-                    [[maybe_unused]] auto task = [](ErrorLogEntry e) -> QCoro::Task<> {
-                        ErrorLogger logger(sharedBackendClient(), Clock::shared());
-                        co_await logger.log(std::move(e));
-                    }(std::move(entry));
-                },
-                [](QString name, Json body) -> QCoro::Task<> {
-                    co_await sharedBackendClient().invokeFunction(std::move(name), std::move(body));
-                },
-                QSysInfo::prettyProductName()},
+            DashboardModels::Services{session, shared<UserPreferences>(), shared<ChecklistPreferences>(),
+                                      shared<ChangelogPreferences>(), shared<PersonalizationPreferences>(),
+                                      shared<LocalTranscriptSaver>(), *glossary, shared<AlertController>(),
+                                      NotificationCenter::shared(), shared<Pasteboard>(), shared<Analytics>(),
+                                      shared<UrlOpener>(), applicationConfigManager(), shared<Clock>(),
+                                      [&session](const ToastRequest& toast) { session.showToast(toast); },
+                                      [](TranscriptItem item) -> QCoro::Task<> {
+                                          co_await dictationPipeline().retranscribe(std::move(item));
+                                      },
+                                      [](ErrorLogEntry entry) {
+                                          [[maybe_unused]] auto task = [](ErrorLogEntry e) -> QCoro::Task<> {
+                                              ErrorLogger logger(sharedBackendClient(), shared<Clock>());
+                                              co_await logger.log(std::move(e));
+                                          }(std::move(entry));
+                                      },
+                                      [](QString name, Json body) -> QCoro::Task<> {
+                                          co_await sharedBackendClient().invokeFunction(std::move(name),
+                                                                                        std::move(body));
+                                      },
+                                      QSysInfo::prettyProductName()},
             owner);
     }();
     return *models;
@@ -75,8 +75,8 @@ DashboardModels& applicationDashboardModels(QObject* owner)
 HotkeyRecorderHub& applicationRecorderHub(QObject* owner)
 {
     static HotkeyRecorderHub* hub =
-        new HotkeyRecorderHub([] { return InputPlatform::shared().createSwallowAllEventTap(); },
-                              &KeyMonitor::shared().eventTap(), Clock::shared(),
+        new HotkeyRecorderHub([] { return shared<InputPlatform>().createSwallowAllEventTap(); },
+                              &shared<KeyMonitor>().eventTap(), shared<Clock>(),
                               [](const QString& title, const QString& message) {
                                   applicationToasts().showToast(title, message, NewBarToastType::error, 4.0);
                               },
@@ -88,24 +88,24 @@ DashboardPages& applicationDashboardPages(QObject* owner)
 {
     static DashboardPages* pages = [owner] {
         static X11ScreenCaptureAccess screenCapture;
-        SessionManager& session = SessionManager::shared();
+        SessionManager& session = shared<SessionManager>();
         ToastFunction toast = [](const ToastRequest& request) {
-            SessionManager::shared().showToast(request);
+            shared<SessionManager>().showToast(request);
         };
         return new DashboardPages(
             DashboardPages::Services{
-                SettingsServices{UserPreferences::shared(), LaunchAtLoginManager::shared(),
-                                 LoginItem::mainApp(), screenCapture, session,
-                                 &LocalTranscriptSaver::shared(), &MicrophoneManager::shared(), toast},
+                SettingsServices{shared<UserPreferences>(), shared<LaunchAtLoginManager>(),
+                                 shared<LoginItem>(), screenCapture, session, &shared<LocalTranscriptSaver>(),
+                                 &shared<MicrophoneManager>(), toast},
                 ReferralServices{session,
-                                 UserPreferences::shared(),
-                                 Pasteboard::general(),
-                                 Clock::shared(),
+                                 shared<UserPreferences>(),
+                                 shared<Pasteboard>(),
+                                 shared<Clock>(),
                                  ProductAddresses::current().websiteRoot,
                                  toast,
                                  {}},
-                PersonalizationPreferences::shared(), applicationRecorderHub(owner),
-                MicrophoneManager::shared(), AudioHardware::shared(), defaultLevelRecorderFactory()},
+                shared<PersonalizationPreferences>(), applicationRecorderHub(owner),
+                shared<MicrophoneManager>(), shared<AudioHardware>(), defaultLevelRecorderFactory()},
             owner);
     }();
     return *pages;

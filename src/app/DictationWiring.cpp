@@ -3,6 +3,7 @@
 #include "account/InteractionLogger.h"
 #include "account/SessionManager.h"
 #include "app/NotchWiring.h"
+#include "app/SharedInstances.h"
 #include "app/shell/ToastBridge.h"
 #include "audio/devices/MicrophoneManager.h"
 #include "audio/effects/AudioEffectsPlayer.h"
@@ -53,13 +54,13 @@ std::unique_ptr<ScreenCapture> makeScreenCapture()
 
 QString referralCode()
 {
-    const auto& user = SessionManager::shared().currentUser();
+    const auto& user = shared<SessionManager>().currentUser();
     return user && user->referralCode ? *user->referralCode : QString();
 }
 
 void playSound(TranscriptionPipeline::Sound sound)
 {
-    AudioEffectsPlayer& player = AudioEffectsPlayer::shared();
+    AudioEffectsPlayer& player = shared<AudioEffectsPlayer>();
     player.play(sound == TranscriptionPipeline::Sound::start ? player.startSound()
                 : sound == TranscriptionPipeline::Sound::end ? player.endSound()
                                                              : player.premiumSound());
@@ -68,17 +69,17 @@ void playSound(TranscriptionPipeline::Sound sound)
 ResultManager::Dependencies resultServices()
 {
     return {
-        .preferences = UserPreferences::shared(),
-        .personalization = PersonalizationPreferences::shared(),
-        .languages = LanguageConversionManager::shared(),
-        .session = SessionManager::shared(),
-        .paste = PasteCoordinator::shared(),
-        .interactionLogger = InteractionLogger::shared(),
-        .analytics = Analytics::shared(),
-        .transcripts = LocalTranscriptSaver::shared(),
-        .clock = Clock::shared(),
-        .personalGlossary = [] { return GlossaryService::shared().glossaryItems(); },
-        .teamReplacements = [] { return TeamGlossaryPreferences::shared().enabledTeamReplacements(); },
+        .preferences = shared<UserPreferences>(),
+        .personalization = shared<PersonalizationPreferences>(),
+        .languages = shared<LanguageConversionManager>(),
+        .session = shared<SessionManager>(),
+        .paste = shared<PasteCoordinator>(),
+        .interactionLogger = shared<InteractionLogger>(),
+        .analytics = shared<Analytics>(),
+        .transcripts = shared<LocalTranscriptSaver>(),
+        .clock = shared<Clock>(),
+        .personalGlossary = [] { return shared<GlossaryService>().glossaryItems(); },
+        .teamReplacements = [] { return shared<TeamGlossaryPreferences>().enabledTeamReplacements(); },
         .websiteRoot = ProductAddresses::current().websiteRoot,
     };
 }
@@ -86,40 +87,40 @@ ResultManager::Dependencies resultServices()
 TranscriptionPipeline::Services pipelineServices(RecordingManager& recording, ResultManager& result,
                                                  OCRManager& ocr, ContextExplorers& explorers)
 {
-    PipelineServices& services = PipelineServices::shared();
-    SessionManager& session = SessionManager::shared();
+    PipelineServices& services = shared<PipelineServices>();
+    SessionManager& session = shared<SessionManager>();
     return {
         .recordingManager = recording,
         .resultManager = result,
         .transcriptionProcessor = services.transcriptionProcessor(),
         .commandProcessor = services.commandProcessor(),
         .defaultProcessor = services.defaultProcessor(),
-        .transcripts = LocalTranscriptSaver::shared(),
-        .preferences = UserPreferences::shared(),
+        .transcripts = shared<LocalTranscriptSaver>(),
+        .preferences = shared<UserPreferences>(),
         .session = session,
-        .analytics = Analytics::shared(),
-        .clock = Clock::shared(),
+        .analytics = shared<Analytics>(),
+        .clock = shared<Clock>(),
         .toast = overlayToast(),
         .playSound = playSound,
         .showNotch = showRecordingNotch,
-        .frontmostApp = [] { return AccessibilityHelpers::shared().getFrontmostAppInfo(); },
+        .frontmostApp = [] { return shared<AccessibilityHelpers>().getFrontmostAppInfo(); },
         .exploreApp = [&explorers]() -> QCoro::Task<std::optional<AppInfo>> {
             auto explore = explorers.exploreFrontmostApp();
             std::optional<ExploredApp> found = co_await std::move(explore);
             if (!found) co_return std::nullopt;
             co_return found->appInfo;
         },
-        .selectedText = [] { return AccessibilityHelpers::shared().getSelectedText(); },
-        .textAroundCaret = [] { return SmartInsertions::textBeforeCaret(AXUIHelpers::shared()); },
+        .selectedText = [] { return shared<AccessibilityHelpers>().getSelectedText(); },
+        .textAroundCaret = [] { return SmartInsertions::textBeforeCaret(shared<AXUIHelpers>()); },
         .ocr = &ocr,
         .activeInputName = []() -> std::optional<QString> {
-            const auto& input = MicrophoneManager::shared().activeInput();
+            const auto& input = shared<MicrophoneManager>().activeInput();
             if (!input) return std::nullopt;
-            return MicrophoneManager::shared().displayName(*input); // no server wait on the UI thread
+            return shared<MicrophoneManager>().displayName(*input); // no server wait on the UI thread
         },
         .takeAirPodsWarning =
             [] {
-                MicrophoneManager& mics = MicrophoneManager::shared();
+                MicrophoneManager& mics = shared<MicrophoneManager>();
                 if (!mics.shouldWarnAboutAirPods()) return false;
                 mics.setShouldWarnAboutAirPods(false);
                 return true;
@@ -133,27 +134,27 @@ TranscriptionPipeline::Services pipelineServices(RecordingManager& recording, Re
 
 DictationWiring::DictationWiring()
     : m_screenCapture(makeScreenCapture()),
-      m_recording(AudioCaptureManager::shared(), SessionManager::shared(), UserPreferences::shared(),
-                  Clock::shared()),
-      m_result(resultServices()), m_ocr(UserPreferences::shared(), *m_screenCapture),
-      m_explorers(AccessibilityHelpers::shared(), AXUIHelpers::shared(),
-                  InputPlatform::shared().keySynthesizer(),
+      m_recording(shared<AudioCaptureManager>(), shared<SessionManager>(), shared<UserPreferences>(),
+                  shared<Clock>()),
+      m_result(resultServices()), m_ocr(shared<UserPreferences>(), *m_screenCapture),
+      m_explorers(shared<AccessibilityHelpers>(), shared<AXUIHelpers>(),
+                  shared<InputPlatform>().keySynthesizer(),
                   ContextExplorers::Sources{
                       .names = [](const QString& text) { return OCR::extractProperNouns(text); },
                       .mainScreenHeight = {},
                       .sleep = {},
                   },
-                  Clock::shared()),
+                  shared<Clock>()),
       m_fileSelection(
-          AXUIHelpers::shared().guard(), InputPlatform::shared().keySynthesizer(),
-          InputPlatform::shared().keyboardLayout(), [] { return UserPreferences::shared().preferences(); },
-          Clock::shared()),
+          shared<AXUIHelpers>().guard(), shared<InputPlatform>().keySynthesizer(),
+          shared<InputPlatform>().keyboardLayout(), [] { return shared<UserPreferences>().preferences(); },
+          shared<Clock>()),
       m_pipeline(pipelineServices(m_recording, m_result, m_ocr, m_explorers),
                  TranscriptionPipeline::Hooks{
                      .hideNotch = hideRecordingNotch,
                      .recordDictation =
                          [] {
-                             OneTimeEventsPreferences::shared().recordDictation();
+                             shared<OneTimeEventsPreferences>().recordDictation();
                              // A dictation's buffers were freed on several threads, each holding its own
                              // malloc arena; without a trim the process keeps every one of those pages.
                              QThreadPool::globalInstance()->start([] { malloc_trim(0); });
@@ -161,12 +162,12 @@ DictationWiring::DictationWiring()
                  })
 {
     // The code editor's file selection acts on the explorer that explored the dictation's window.
-    PipelineServices::shared().defaultProcessor().setCursorAction(m_explorers.cursorAction(m_fileSelection));
+    shared<PipelineServices>().defaultProcessor().setCursorAction(m_explorers.cursorAction(m_fileSelection));
 }
 
 DictationWiring::~DictationWiring() = default;
 
-DictationWiring& DictationWiring::shared()
+template <> DictationWiring& shared<DictationWiring>()
 {
     static DictationWiring wiring;
     return wiring;
@@ -176,7 +177,7 @@ void DictationWiring::connectHooks()
 {
     if (m_connected) return;
     m_connected = true;
-    PasteCoordinator& paste = PasteCoordinator::shared();
+    PasteCoordinator& paste = shared<PasteCoordinator>();
     paste.setToastPresenter(
         [](const QString& title, const QString& text, const QString& type, double seconds) {
             applicationToasts().showToast(title, text, barToastType(type), seconds);
@@ -184,7 +185,7 @@ void DictationWiring::connectHooks()
     paste.setReferralCode(referralCode);
 
     TranscriptionPipeline& pipeline = m_pipeline;
-    AudioCaptureManager& capture = AudioCaptureManager::shared();
+    AudioCaptureManager& capture = shared<AudioCaptureManager>();
     capture.setToastPresenter([toast = overlayToast()](const QString& title, const QString& text) {
         toast(ToastRequest{title, text, ToastKind::error, 5.0});
     });
@@ -195,9 +196,9 @@ void DictationWiring::connectHooks()
         .describe = [&pipeline] { return pipeline.status().description(); },
         .captureFailed = [&pipeline] { pipeline.captureFailed(); },
     });
-    capture.setTranscriberFactory([] { return PipelineServices::shared().makeLiveTranscriber(); });
+    capture.setTranscriberFactory([] { return shared<PipelineServices>().makeLiveTranscriber(); });
 
-    KeyMonitor& monitor = KeyMonitor::shared();
+    KeyMonitor& monitor = shared<KeyMonitor>();
     monitor.setController(&pipeline);
     connectRecordingNotch(pipeline);
     // Until the notch controller installs its own, the key monitor's handlers drive the controller
@@ -216,12 +217,12 @@ void DictationWiring::connectHooks()
 
 void connectDictation()
 {
-    DictationWiring::shared().connectHooks();
+    shared<DictationWiring>().connectHooks();
 }
 
 TranscriptionPipeline& dictationPipeline()
 {
-    return DictationWiring::shared().pipeline();
+    return shared<DictationWiring>().pipeline();
 }
 
 } // namespace tarrow

@@ -24,9 +24,6 @@ public:
     DictationWiring(const DictationWiring&) = delete;
     DictationWiring& operator=(const DictationWiring&) = delete;
 
-    // The one instance of the application, built on first use.
-    static DictationWiring& shared();
-
     TranscriptionPipeline& pipeline() { return m_pipeline; }
     // Connects the hooks the lower layers left (the paste coordinator's toasts and referral code,
     // the capture's status and live recogniser) and hands the controller to the key monitor and the
@@ -44,7 +41,7 @@ private:
     bool m_connected = false;
 };
 
-// Builds the application's dictation and connects its hooks (DictationWiring::shared()).
+// Builds the application's dictation (once, on first use) and connects its hooks.
 void connectDictation();
 
 // The application's dictation controller (after connectDictation()).

@@ -2,6 +2,7 @@
 
 #include "account/AuthHelpers.h"
 #include "account/SessionManager.h"
+#include "app/SharedInstances.h"
 #include "app/links/LinkHandOff.h"
 #include "app/links/URLHandler.h"
 #include "platform/backend/BackendClient.h"
@@ -19,7 +20,7 @@ namespace tarrow {
 URLHandler& applicationURLHandler()
 {
     static URLHandler* handler = [] {
-        SessionManager& session = SessionManager::shared();
+        SessionManager& session = shared<SessionManager>();
         auto pending = [&session] { return session.backend().hasPendingOAuth(); };
         auto complete = [&session](URLHandler::LoginCallback callback) -> QCoro::Task<> {
             return AuthHelpers::completeOAuthSignIn(session, std::move(callback.code),

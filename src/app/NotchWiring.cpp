@@ -1,6 +1,7 @@
 #include "app/NotchWiring.h"
 
 #include "account/SessionManager.h"
+#include "app/SharedInstances.h"
 #include "app/shell/ToastBridge.h"
 #include "audio/effects/AudioEffectsPlayer.h"
 #include "audio/recording/AudioCaptureManager.h"
@@ -18,14 +19,21 @@
 #include "platform/screen/ScreenService.h"
 #include "platform/workspace/Workspace.h"
 
+#include <atomic>
+
 namespace tarrow {
+
+namespace {
+// The application's recording notch, from connectRecordingNotch on.
+std::atomic<GlobalShowToast*> recordingNotch = nullptr;
+} // namespace
 
 void connectRecordingNotch(TranscriptionPipeline& pipeline)
 {
     static RecordingGate gate(RecordingGate::Dependencies{
-        [] { return SessionManager::shared().isVersionDeprecated(); },
+        [] { return shared<SessionManager>().isVersionDeprecated(); },
         [] {
-            AudioEffectsPlayer& player = AudioEffectsPlayer::shared();
+            AudioEffectsPlayer& player = shared<AudioEffectsPlayer>();
             player.play(player.premiumSound());
         },
         [](const QString& title, const QString& text, NewBarToastType type, double seconds,
@@ -37,28 +45,35 @@ void connectRecordingNotch(TranscriptionPipeline& pipeline)
     pipeline.setShowUndoToast([](const QString& title) { gate.showUndoToast(title); });
 
     static PipelineRecordingControls controls(pipeline);
-    GlobalShowToast::setNotchControllerFactory([&pipeline] {
+    static GlobalShowToast notch([&pipeline] {
         auto* controller = new NotchController(NotchController::Dependencies{
-            {KeyMonitor::shared(), pipeline, controls, ScreenService::shared(), Workspace::shared()},
+            {shared<KeyMonitor>(), pipeline, controls, shared<ScreenService>(), shared<Workspace>()},
             applicationOverlayQml().engine(),
-            Clock::shared(),
-            HapticFeedback::shared(),
-            CompositingWatch::shared()});
-        controller->viewModel().setAudioLevelSource(&AudioCaptureManager::shared());
+            shared<Clock>(),
+            shared<HapticFeedback>(),
+            shared<CompositingWatch>()});
+        controller->viewModel().setAudioLevelSource(&shared<AudioCaptureManager>());
         return controller;
     });
+    recordingNotch = &notch;
     // Made now: its creation installs the hotkey handlers.
-    GlobalShowToast::notchController();
+    notch.notchController();
+}
+
+NotchController* recordingNotchController()
+{
+    GlobalShowToast* notch = recordingNotch;
+    return notch ? notch->notchController() : nullptr;
 }
 
 void showRecordingNotch()
 {
-    GlobalShowToast::showNotchUnderMouse(GlobalShowToast::notchController());
+    GlobalShowToast::showNotchUnderMouse(recordingNotchController());
 }
 
 void hideRecordingNotch()
 {
-    GlobalShowToast::hideNotch(GlobalShowToast::notchController());
+    GlobalShowToast::hideNotch(recordingNotchController());
 }
 
 } // namespace tarrow

@@ -1,7 +1,7 @@
 #include "app/OfflineBackendWiring.h"
 
 #include "account/SessionManager.h"
-#include "account/SharedBackendClient.h"
+#include "app/SharedInstances.h"
 #include "app/shell/EmbeddedStandin.h"
 #include "platform/backend/BackendClient.h"
 
@@ -28,7 +28,7 @@ void connectOfflineBackend(EmbeddedStandin& standin)
     QObject::connect(&standin, &EmbeddedStandin::restarted, &standin,
                      [] { [[maybe_unused]] auto check = checkSessionAfterRestart(); });
     QObject::connect(&standin, &EmbeddedStandin::unavailable, &standin, [] {
-        SessionManager::shared().showToast(
+        shared<SessionManager>().showToast(
             {QStringLiteral("Offline backend stopped"),
              QStringLiteral("Tarrow could not restart its local backend. Quit Tarrow and open it again."),
              ToastKind::error, 5.0});

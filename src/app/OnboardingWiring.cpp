@@ -2,6 +2,7 @@
 
 #include "app/DashboardWiring.h"
 #include "app/PracticeWiring.h"
+#include "app/SharedInstances.h"
 #include "app/shell/ToastBridge.h"
 
 #include "account/SessionManager.h"
@@ -42,42 +43,42 @@ namespace tarrow {
 
 OnboardingServices* makeOnboardingServices(QQmlEngine& engine)
 {
-    auto* viewModel = new OnboardingViewModel(UserPreferences::shared(), SessionManager::shared(),
-                                              UploadRetryManager::shared(), CrashReporter::shared(),
-                                              Analytics::shared(), &engine);
+    auto* viewModel = new OnboardingViewModel(shared<UserPreferences>(), shared<SessionManager>(),
+                                              shared<UploadRetryManager>(), shared<CrashReporter>(),
+                                              shared<Analytics>(), &engine);
     OnboardingToast toast = [](const QString& title, const QString& text, NewBarToastType type,
                                double seconds) { applicationToasts().showToast(title, text, type, seconds); };
     auto* relauncher = new AppRelauncher(
-        Clock::shared(), AppRelauncher::detachedStarter(), [] { QCoreApplication::quit(); },
+        shared<Clock>(), AppRelauncher::detachedStarter(), [] { QCoreApplication::quit(); },
         [](const QString& title, const QString& text) {
             applicationToasts().showToast(title, text, NewBarToastType::error, 5.0);
         },
         &engine);
     auto* hub = &applicationRecorderHub(&engine);
-    OnboardingDependencies deps{OnboardingPreferences::shared(),
-                                UserPreferences::shared(),
-                                PersonalizationPreferences::shared(),
+    OnboardingDependencies deps{shared<OnboardingPreferences>(),
+                                shared<UserPreferences>(),
+                                shared<PersonalizationPreferences>(),
                                 *viewModel,
-                                Analytics::shared(),
-                                Permissions::shared(),
-                                PermissionManager::shared(),
+                                shared<Analytics>(),
+                                shared<Permissions>(),
+                                shared<PermissionManager>(),
                                 *relauncher,
-                                UrlOpener::shared(),
-                                Clock::shared(),
-                                KeyMonitor::shared(),
+                                shared<UrlOpener>(),
+                                shared<Clock>(),
+                                shared<KeyMonitor>(),
                                 NotificationCenter::shared(),
                                 hub,
-                                AudioHardware::shared(),
+                                shared<AudioHardware>(),
                                 defaultLevelRecorderFactory(),
-                                MicrophoneManager::shared(),
+                                shared<MicrophoneManager>(),
                                 toast,
                                 [](QObject* parent) {
                                     static X11ScreenCaptureAccess screenCapture;
                                     SettingsServices services{
-                                        UserPreferences::shared(),    LaunchAtLoginManager::shared(),
-                                        LoginItem::mainApp(),         screenCapture,
-                                        SessionManager::shared(),     &LocalTranscriptSaver::shared(),
-                                        &MicrophoneManager::shared(), {}};
+                                        shared<UserPreferences>(),    shared<LaunchAtLoginManager>(),
+                                        shared<LoginItem>(),          screenCapture,
+                                        shared<SessionManager>(),     &shared<LocalTranscriptSaver>(),
+                                        &shared<MicrophoneManager>(), {}};
                                     return new SettingsViewModel(std::move(services), parent);
                                 },
                                 &practiceStepServices()};

@@ -1,11 +1,12 @@
 #include "app/PracticeWiring.h"
 
 #include "app/DictationWiring.h"
+#include "app/NotchWiring.h"
+#include "app/SharedInstances.h"
 #include "app/shell/ToastBridge.h"
 #include "desktop/hotkeys/KeyMonitor.h"
 #include "overlay/AlertController.h"
 #include "pipeline/TranscriptionPipeline.h"
-#include "pipeline/notch/GlobalShowToast.h"
 #include "pipeline/notch/NotchController.h"
 #include "pipeline/notch/NotchViewModel.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,8 +32,8 @@ namespace {
 // The recording notch's own hotkey handlers, as its model installed them at its creation.
 void installNotchHotkeyHandlers()
 {
-    QPointer<NotchViewModel> model = &GlobalShowToast::notchController()->viewModel();
-    KeyMonitor& monitor = KeyMonitor::shared();
+    QPointer<NotchViewModel> model = &recordingNotchController()->viewModel();
+    KeyMonitor& monitor = shared<KeyMonitor>();
     monitor.onFunctionKeyPress = [model] {
         if (model) model->handlePress();
     };
@@ -50,7 +51,7 @@ public:
     void startRecording() override { dictationPipeline().startRecording(); }
     void stopRecording() override { dictationPipeline().stopRecording(); }
     // The first read makes the notch (its creation installs its own handlers); later reads find it.
-    void makeNotchControllerIfNeeded() override { GlobalShowToast::notchController(); }
+    void makeNotchControllerIfNeeded() override { recordingNotchController(); }
     void reinstallNotchHandlers() override { installNotchHotkeyHandlers(); }
 };
 
@@ -64,14 +65,14 @@ AppPracticeDictation& appPracticeDictation()
 
 PracticeStepServices& practiceStepServices()
 {
-    static PracticeStepServices services(UserPreferences::shared(), KeyMonitor::shared(),
+    static PracticeStepServices services(shared<UserPreferences>(), shared<KeyMonitor>(),
                                          NotificationCenter::shared(), appPracticeDictation());
     return services;
 }
 
 PersonalizationIntro& personalizationIntro()
 {
-    static PersonalizationIntro intro(PersonalizationPreferences::shared(), AlertController::shared());
+    static PersonalizationIntro intro(shared<PersonalizationPreferences>(), shared<AlertController>());
     return intro;
 }
 
@@ -79,9 +80,9 @@ void connectOnboardingPractice(QQmlEngine& engine, Clock& clock)
 {
     registerOnboardingPracticeTypes();
     ClockTimerItem::installClock(engine, clock);
-    static const NotchTutorial::Services tutorial{applicationOverlayQml(), ScreenService::shared(), clock,
-                                                  ApplicationLauncher::shared(), UserPreferences::shared()};
-    connectTutorialToOnboarding(OnboardingPreferences::shared(), appPracticeDictation(), tutorial);
+    static const NotchTutorial::Services tutorial{applicationOverlayQml(), shared<ScreenService>(), clock,
+                                                  shared<ApplicationLauncher>(), shared<UserPreferences>()};
+    connectTutorialToOnboarding(shared<OnboardingPreferences>(), appPracticeDictation(), tutorial);
 }
 
 } // namespace tarrow

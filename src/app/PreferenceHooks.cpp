@@ -1,6 +1,6 @@
 #include "app/PreferenceHooks.h"
 
-#include "account/SharedBackendClient.h"
+#include "app/SharedInstances.h"
 #include "app/shell/ToastBridge.h"
 #include "overlay/NewGlobalShowToast.h"
 #include "preferences/ConfigManager.h"
@@ -19,12 +19,12 @@ ConfigManager& applicationConfigManager()
 
 void connectPreferenceHooks()
 {
-    OneTimeEventsPreferences::shared().setInfoToast(
+    shared<OneTimeEventsPreferences>().setInfoToast(
         [](const QString& title, const QString& text, double seconds) {
             applicationToasts().showInfoToast(title, text, seconds);
         });
     // The presenter runs on the main thread already: present at once.
-    PermissionManager::shared().setToastPresenter([](const PermissionToast& toast) {
+    shared<PermissionManager>().setToastPresenter([](const PermissionToast& toast) {
         ToastButtonView button;
         button.source = QUrl(QStringLiteral("qrc:/Tarrow/Overlay/NewPermissionToastView.qml"));
         button.action = toast.open;

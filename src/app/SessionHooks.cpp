@@ -4,6 +4,7 @@
 #include "account/LocalTranscripts.h"
 #include "account/ReleaseNotesSink.h"
 #include "account/SessionManager.h"
+#include "app/SharedInstances.h"
 #include "pipeline/LocalTranscriptSaver.h"
 #include "preferences/ChangelogPreferences.h"
 
@@ -45,10 +46,10 @@ private:
 
 void connectSessionHooks()
 {
-    static ChangelogSink changelog(ChangelogPreferences::shared());
-    static TranscriptStoreView transcripts(LocalTranscriptSaver::shared());
-    SessionManager::shared().setReleaseNotesSink(&changelog);
-    AppSessionTasks::shared().setLocalTranscripts(&transcripts);
+    static ChangelogSink changelog(shared<ChangelogPreferences>());
+    static TranscriptStoreView transcripts(shared<LocalTranscriptSaver>());
+    shared<SessionManager>().setReleaseNotesSink(&changelog);
+    shared<AppSessionTasks>().setLocalTranscripts(&transcripts);
 }
 
 } // namespace tarrow

@@ -5,6 +5,7 @@
 #include "app/OfflineBackendWiring.h"
 #include "app/OnboardingWiring.h"
 #include "app/PracticeWiring.h"
+#include "app/SharedInstances.h"
 #include "app/links/LinkHandOff.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/EmbeddedStandin.h"
@@ -54,8 +55,8 @@ int main(int argc, char* argv[])
     // No backend configured: run offline against the local stand-in, before any client reads
     // its settings.
     tarrow::EmbeddedStandin standin(tarrow::EmbeddedStandin::defaultProgram());
-    const QString servicesFile =
-        QDir(tarrow::AppFileManager::shared().baseDirectory()).filePath(QStringLiteral("services.json"));
+    const QString servicesFile = QDir(tarrow::shared<tarrow::AppFileManager>().baseDirectory())
+                                     .filePath(QStringLiteral("services.json"));
     if (tarrow::EmbeddedStandin::wanted(servicesFile)) {
         if (standin.start(tarrow::EmbeddedStandin::startTimeoutMs, tarrow::terminationRequested))
             standin.exportSettings();

@@ -20,12 +20,6 @@ AXGuard::~AXGuard()
     m_directPool.clear();
 }
 
-AXGuard& AXGuard::shared()
-{
-    static auto* guard = new AXGuard(Clock::shared(), QCoreApplication::instance());
-    return *guard;
-}
-
 void AXGuard::start(const std::shared_ptr<Call>& call, std::coroutine_handle<> waiter, qint64 timeoutMs)
 {
     call->waiter = waiter;

@@ -27,7 +27,6 @@ public:
 
     explicit AXGuard(Clock& clock, QObject* parent = nullptr);
     ~AXGuard() override;
-    static AXGuard& shared();
 
     Clock& clock() const { return m_clock; }
     int abandonedInFlight() const { return m_abandoned; }

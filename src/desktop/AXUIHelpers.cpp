@@ -16,12 +16,6 @@ AXUIHelpers::AXUIHelpers(Accessibility& accessibility, AXGuard& guard) : m_ax(ac
 {
 }
 
-AXUIHelpers& AXUIHelpers::shared()
-{
-    static AXUIHelpers helpers(Accessibility::shared(), AXGuard::shared());
-    return helpers;
-}
-
 bool AXUIHelpers::isValidElement(const AXValue& reference)
 {
     const auto* element = std::get_if<AXElement>(&reference);

@@ -17,7 +17,6 @@ public:
     static const QStringList& textRoles();
 
     AXUIHelpers(Accessibility& accessibility, AXGuard& guard);
-    static AXUIHelpers& shared();
 
     Accessibility& accessibility() const { return m_ax; }
     AXGuard& guard() const { return m_guard; }

@@ -34,12 +34,6 @@ AccessibilityHelpers::AccessibilityHelpers(Workspace& workspace, AXUIHelpers& ax
 {
 }
 
-AccessibilityHelpers& AccessibilityHelpers::shared()
-{
-    static AccessibilityHelpers helpers(Workspace::shared(), AXUIHelpers::shared());
-    return helpers;
-}
-
 QCoro::Task<std::optional<AppInfo>> AccessibilityHelpers::getFrontmostAppInfo()
 {
     const auto app = m_workspace.frontmostApplication();

@@ -15,7 +15,6 @@ class AccessibilityHelpers
 {
 public:
     AccessibilityHelpers(Workspace& workspace, AXUIHelpers& ax);
-    static AccessibilityHelpers& shared();
 
     QCoro::Task<std::optional<AppInfo>> getFrontmostAppInfo();
     QCoro::Task<AppInfo> withFocusedWindowTitle(AppInfo info);

@@ -21,13 +21,6 @@ ElectronAppManager::~ElectronAppManager()
     m_accessibilityQueue.waitForDone();
 }
 
-ElectronAppManager& ElectronAppManager::shared()
-{
-    static auto* manager = new ElectronAppManager(Workspace::shared(), AccessibilityHelpers::shared(),
-                                                  QCoreApplication::instance());
-    return *manager;
-}
-
 void ElectronAppManager::waitForIdle()
 {
     m_accessibilityQueue.waitForDone();

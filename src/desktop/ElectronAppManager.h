@@ -16,7 +16,6 @@ class ElectronAppManager : public QObject
 public:
     ElectronAppManager(Workspace& workspace, AccessibilityHelpers& helpers, QObject* parent = nullptr);
     ~ElectronAppManager() override;
-    static ElectronAppManager& shared();
 
     void enableForRunningApps();
     void handleLaunchedApp(const QVariantMap& userInfo);

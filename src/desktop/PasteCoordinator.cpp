@@ -3,7 +3,6 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ProductAddresses.h"
-#include "platform/input/InputPlatform.h"
 #include "platform/input/KeyCodes.h"
 
 #include <QCoreApplication>
@@ -57,18 +56,6 @@ PasteCoordinator::PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys,
     m_restoreTimer = m_clock.createTimer(this);
     m_restoreTimer->setSingleShot(true);
     connect(m_restoreTimer, &ClockTimer::timeout, this, &PasteCoordinator::restoreNow);
-}
-
-PasteCoordinator& PasteCoordinator::shared()
-{
-    static auto* coordinator = [] {
-        auto* made = new PasteCoordinator(Pasteboard::general(), InputPlatform::shared().keySynthesizer(),
-                                          KeyboardLayoutDetector::shared(), Clock::shared(),
-                                          QCoreApplication::instance());
-        made->setWorkspace(&Workspace::shared());
-        return made;
-    }();
-    return *coordinator;
 }
 
 bool PasteCoordinator::Turn::await_ready()

@@ -43,7 +43,6 @@ public:
     // The paste key is the one that types "V" in the current layout (layout.keyCode), with Control.
     PasteCoordinator(Pasteboard& pasteboard, KeySynthesizer& keys, KeyboardLayoutDetector& layout,
                      Clock& clock, QObject* parent = nullptr);
-    static PasteCoordinator& shared();
 
     void setToastPresenter(ToastPresenter presenter) { m_toast = std::move(presenter); }
     void setReferralCode(ReferralCode provider) { m_referralCode = std::move(provider); }

@@ -2,7 +2,6 @@
 
 #include "models/JsonReader.h"
 #include "platform/foundation/Logger.h"
-#include "preferences/AppFileManager.h"
 #include "preferences/JsonFileStore.h"
 
 #include <QDir>
@@ -26,13 +25,6 @@ AutoDictionaryCachePreferences::AutoDictionaryCachePreferences(QString preferenc
     : QObject(parent), m_preferencesDir(std::move(preferencesDir))
 {
     loadCache();
-}
-
-AutoDictionaryCachePreferences& AutoDictionaryCachePreferences::shared()
-{
-    static AutoDictionaryCachePreferences* store =
-        new AutoDictionaryCachePreferences(AppFileManager::shared().preferencesDirectory());
-    return *store;
 }
 
 QString AutoDictionaryCachePreferences::fileUrl() const

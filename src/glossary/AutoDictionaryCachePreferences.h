@@ -16,7 +16,6 @@ class AutoDictionaryCachePreferences : public QObject
 public:
     // preferencesDir: the "Preferences" folder holding the file.
     explicit AutoDictionaryCachePreferences(QString preferencesDir, QObject* parent = nullptr);
-    static AutoDictionaryCachePreferences& shared();
 
     static QString cacheFileName() { return QStringLiteral("auto_dictionary_cache.json"); }
     QString fileUrl() const;

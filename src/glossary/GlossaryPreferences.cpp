@@ -3,7 +3,6 @@
 #include "glossary/TeamGlossaryPreferences.h"
 #include "models/JsonReader.h"
 #include "platform/foundation/Logger.h"
-#include "preferences/AppFileManager.h"
 #include "preferences/JsonFileStore.h"
 
 #include <QDir>
@@ -39,13 +38,6 @@ GlossaryPreferences::GlossaryPreferences(QString preferencesDir, TeamGlossaryPre
     if (team)
         connect(team, &TeamGlossaryPreferences::teamGlossaryItemsChanged, this,
                 &GlossaryPreferences::glossaryItemsChanged);
-}
-
-GlossaryPreferences& GlossaryPreferences::shared()
-{
-    static GlossaryPreferences* store = new GlossaryPreferences(
-        AppFileManager::shared().preferencesDirectory(), &TeamGlossaryPreferences::shared());
-    return *store;
 }
 
 QString GlossaryPreferences::fileUrl() const

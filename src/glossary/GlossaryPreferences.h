@@ -19,7 +19,6 @@ class GlossaryPreferences : public QObject
 public:
     // team: when given, its list changes are relayed as this store's change.
     GlossaryPreferences(QString preferencesDir, TeamGlossaryPreferences* team, QObject* parent = nullptr);
-    static GlossaryPreferences& shared();
 
     static QString glossaryFileName() { return QStringLiteral("glossary.json"); }
     QString fileUrl() const;

@@ -51,14 +51,6 @@ GlossaryService::GlossaryService(BackendClient& backend, SessionManager& session
     }
 }
 
-GlossaryService& GlossaryService::shared()
-{
-    static GlossaryService* service =
-        new GlossaryService(SessionManager::shared().backend(), SessionManager::shared(),
-                            GlossaryPreferences::shared(), UserDefaults::shared(), Clock::shared());
-    return *service;
-}
-
 QCoro::Task<> GlossaryService::migrateThenLoad()
 {
     QPointer<GlossaryService> self(this);

@@ -26,7 +26,6 @@ class GlossaryService : public QObject
 public:
     GlossaryService(BackendClient& backend, SessionManager& session, GlossaryPreferences& local,
                     UserDefaults& defaults, Clock& clock, QObject* parent = nullptr);
-    static GlossaryService& shared();
 
     static QString migrationKey() { return QStringLiteral("glossary_migration_v1_completed"); }
     const std::vector<GlossaryItem>& glossaryItems() const { return m_items; }

@@ -43,13 +43,6 @@ TeamGlossaryPreferences::TeamGlossaryPreferences(BackendClient& backend, Session
     followTeamId();
 }
 
-TeamGlossaryPreferences& TeamGlossaryPreferences::shared()
-{
-    static TeamGlossaryPreferences* store = new TeamGlossaryPreferences(
-        SessionManager::shared().backend(), SessionManager::shared(), Clock::shared());
-    return *store;
-}
-
 void TeamGlossaryPreferences::followTeamId()
 {
     const auto team = m_session.teamId();

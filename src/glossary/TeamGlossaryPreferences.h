@@ -29,7 +29,6 @@ class TeamGlossaryPreferences : public QObject
 public:
     TeamGlossaryPreferences(BackendClient& backend, SessionManager& session, Clock& clock,
                             QObject* parent = nullptr);
-    static TeamGlossaryPreferences& shared();
 
     const std::vector<GlossaryItem>& teamGlossaryItems() const { return m_items; }
 

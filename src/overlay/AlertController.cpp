@@ -1,9 +1,9 @@
 #include "overlay/AlertController.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InstalledOn.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <QCoreApplication>
 #include <QQmlEngine>
 
 namespace tarrow {
@@ -13,20 +13,17 @@ AlertController::AlertController(Clock& clock, NotificationCenter& notifications
 {
 }
 
-AlertController& AlertController::shared()
+void AlertController::install(QQmlEngine& engine, AlertController& controller)
 {
-    static AlertController* instance = [] {
-        auto* controller =
-            new AlertController(Clock::shared(), NotificationCenter::shared(), QCoreApplication::instance());
-        QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
-        return controller;
-    }();
-    return *instance;
+    QQmlEngine::setObjectOwnership(&controller, QQmlEngine::CppOwnership);
+    installOn<AlertController*>(engine, &controller);
 }
 
-AlertController* AlertController::create(QQmlEngine*, QJSEngine*)
+AlertController* AlertController::create(QQmlEngine* engine, QJSEngine*)
 {
-    return &shared();
+    AlertController** installed = installedOn<AlertController*>(engine);
+    if (!installed) qWarning("AlertController: none installed on this engine");
+    return installed ? *installed : nullptr;
 }
 
 void AlertController::present(QQmlComponent* content)

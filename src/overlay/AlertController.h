@@ -29,8 +29,9 @@ public:
 
     AlertController(Clock& clock, NotificationCenter& notifications, QObject* parent = nullptr);
 
-    static AlertController& shared();
-    static AlertController* create(QQmlEngine*, QJSEngine*);
+    // QML's AlertController is the instance installed on its engine; an engine without one has none.
+    static void install(QQmlEngine& engine, AlertController& controller);
+    static AlertController* create(QQmlEngine* engine, QJSEngine*);
 
     bool isPresented() const { return m_isPresented; }
     QQmlComponent* content() const { return m_content; }

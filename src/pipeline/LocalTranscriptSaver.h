@@ -40,9 +40,6 @@ public:
 
     // Creates the transcripts folder (0700) and starts loading the list.
     LocalTranscriptSaver(Folders folders, Clock& clock, ToastFunction toast, QObject* parent = nullptr);
-    // The application's store: "Transcripts" and "Recordings" of the application folder, the legacy
-    // folder in Documents.
-    static LocalTranscriptSaver& shared();
 
     const std::vector<TranscriptItem>& transcripts() const { return m_transcripts; }
     // True once the start-up load has published its list (empty while it runs).

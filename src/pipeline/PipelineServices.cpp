@@ -1,10 +1,6 @@
 #include "pipeline/PipelineServices.h"
 
-#include "account/ErrorLogger.h"
 #include "account/SessionManager.h"
-#include "account/SharedBackendClient.h"
-#include "glossary/GlossaryService.h"
-#include "glossary/TeamGlossaryPreferences.h"
 #include "pipeline/DictionaryTerms.h"
 #include "pipeline/WhisperLiveTranscriber.h"
 #include "platform/foundation/Clock.h"
@@ -46,20 +42,6 @@ std::shared_ptr<LiveTranscriber> PipelineServices::makeLiveTranscriber() const
 {
     if (!m_deps.preferences.preferences().fastTranscriptionEnabled) return nullptr;
     return std::make_shared<WhisperLiveTranscriber>(makeStreamer());
-}
-
-PipelineServices& PipelineServices::shared()
-{
-    static PipelineServices* instance = [] {
-        static GlossaryDictionaryTerms terms(GlossaryService::shared(), TeamGlossaryPreferences::shared());
-        static ErrorLogger errorLogger(sharedBackendClient(), Clock::shared());
-        SessionManager& session = SessionManager::shared();
-        return new PipelineServices(
-            Dependencies{sharedServiceConfig(), UserPreferences::shared(), session, terms, errorLogger,
-                         Analytics::shared(), Clock::shared(),
-                         [&session](const ToastRequest& t) { session.showToast(t); }});
-    }();
-    return *instance;
 }
 
 } // namespace tarrow

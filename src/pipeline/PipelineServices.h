@@ -43,8 +43,6 @@ public:
     };
 
     explicit PipelineServices(Dependencies deps);
-    // The application's services, from the shared stores and sharedServiceConfig().
-    static PipelineServices& shared();
 
     ASR& asr() { return m_asr; }
     AIPipeline& aiPipeline() { return m_aiPipeline; }

@@ -6,12 +6,6 @@
 
 namespace tarrow {
 
-ActivityMonitor& ActivityMonitor::shared()
-{
-    static ActivityMonitor monitor(Clock::shared());
-    return monitor;
-}
-
 ActivityMonitor::ActivityMonitor(Clock& clock, QObject* parent)
     : QObject(parent), m_clock(clock), m_lastActivityTime(clock.now())
 {

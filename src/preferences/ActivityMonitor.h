@@ -17,7 +17,6 @@ public:
     static constexpr double inactivityThreshold = 43200.0; // seconds
     static constexpr qint64 checkIntervalMs = 3600 * 1000;
 
-    static ActivityMonitor& shared();
     // Starts monitoring at once.
     explicit ActivityMonitor(Clock& clock, QObject* parent = nullptr);
 

@@ -40,12 +40,6 @@ AppFileManager::Locations AppFileManager::systemLocations()
     return l;
 }
 
-AppFileManager& AppFileManager::shared()
-{
-    static AppFileManager manager(systemLocations());
-    return manager;
-}
-
 AppFileManager::AppFileManager(Locations locations) : m_locations(std::move(locations))
 {
     createDirectories();

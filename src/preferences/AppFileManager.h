@@ -21,7 +21,6 @@ public:
         QString identifier = QStringLiteral("TarrowMac");
     };
 
-    static AppFileManager& shared();
     static Locations systemLocations();
 
     explicit AppFileManager(Locations locations);

@@ -78,18 +78,6 @@ Json ChangelogState::toJson() const
     return j;
 }
 
-ChangelogPreferences& ChangelogPreferences::shared()
-{
-    static ChangelogPreferences* prefs = [] {
-        auto* p = new ChangelogPreferences(AppFileManager::shared(), QCoreApplication::applicationVersion());
-        // Created on whichever thread asks first, but its queued effects must run on the main one.
-        if (auto* app = QCoreApplication::instance(); app && p->thread() != app->thread())
-            p->moveToThread(app->thread());
-        return p;
-    }();
-    return *prefs;
-}
-
 ChangelogPreferences::ChangelogPreferences(AppFileManager& files, QString appVersion, QObject* parent)
     : QObject(parent), m_store(files.preferencesFile(QStringLiteral("changelog.json")),
                                QStringLiteral("Error saving changelog state: ")),

@@ -38,7 +38,6 @@ class ChangelogPreferences : public QObject
     Q_PROPERTY(bool shouldDisplayChangelog READ shouldDisplayChangelog NOTIFY displayChanged)
     Q_PROPERTY(QString lastSeenVersion READ lastSeenVersion NOTIFY stateChanged)
 public:
-    static ChangelogPreferences& shared();
     // appVersion: the running application's version, checked when entries arrive (empty: none).
     ChangelogPreferences(AppFileManager& files, QString appVersion, QObject* parent = nullptr);
 

@@ -19,12 +19,6 @@ QList<Tarrow101Item> decodeItems(const Json& array)
 
 } // namespace
 
-ChecklistPreferences& ChecklistPreferences::shared()
-{
-    static ChecklistPreferences prefs(AppFileManager::shared());
-    return prefs;
-}
-
 ChecklistPreferences::ChecklistPreferences(AppFileManager& files)
     : m_store(files.preferencesFile(QStringLiteral("checklist.json")),
               QStringLiteral("Error saving checklist items: "))

@@ -14,7 +14,6 @@ class AppFileManager;
 class ChecklistPreferences
 {
 public:
-    static ChecklistPreferences& shared();
     explicit ChecklistPreferences(AppFileManager& files);
 
     const QList<Tarrow101Item>& checklistItems() const { return m_items; }

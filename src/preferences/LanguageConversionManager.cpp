@@ -72,12 +72,6 @@ QString matchCasePattern(const QString& matched, const QString& replacement)
     return first.toUpper() + replacement.mid(first.size()).toLower();
 }
 
-LanguageConversionManager& LanguageConversionManager::shared()
-{
-    static LanguageConversionManager manager(QStringLiteral(":/tarrow/american_spellings.json"));
-    return manager;
-}
-
 LanguageConversionManager::LanguageConversionManager(QString resourcePath)
     : m_resourcePath(std::move(resourcePath))
 {

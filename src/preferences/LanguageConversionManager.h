@@ -17,7 +17,6 @@ namespace tarrow {
 class LanguageConversionManager
 {
 public:
-    static LanguageConversionManager& shared();
     // resourcePath: the spelling map; read at once.
     explicit LanguageConversionManager(QString resourcePath);
 

@@ -7,12 +7,6 @@
 
 namespace tarrow {
 
-LaunchAtLoginManager& LaunchAtLoginManager::shared()
-{
-    static LaunchAtLoginManager manager(UserPreferences::shared(), LoginItem::mainApp());
-    return manager;
-}
-
 LaunchAtLoginManager::LaunchAtLoginManager(UserPreferences& preferences, LoginItem& loginItem,
                                            QObject* parent)
     : QObject(parent), m_preferences(preferences), m_loginItem(loginItem)

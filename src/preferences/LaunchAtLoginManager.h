@@ -14,7 +14,6 @@ class LaunchAtLoginManager : public QObject
 {
     Q_OBJECT
 public:
-    static LaunchAtLoginManager& shared();
     // Registers at once when the settings ask for it, unless the desktop's settings switched the
     // entry off: then the stored setting follows the desktop.
     LaunchAtLoginManager(UserPreferences& preferences, LoginItem& loginItem, QObject* parent = nullptr);

@@ -24,12 +24,6 @@ Json OnboardingState::toJson() const
     return j;
 }
 
-OnboardingPreferences& OnboardingPreferences::shared()
-{
-    static OnboardingPreferences prefs(AppFileManager::shared(), UserPreferences::shared());
-    return prefs;
-}
-
 OnboardingPreferences::OnboardingPreferences(AppFileManager& files, UserPreferences& userPreferences,
                                              QObject* parent)
     : QObject(parent), m_userPreferences(userPreferences),

@@ -40,7 +40,6 @@ public:
     // Shows the post-onboarding tutorial; returns at once. The onboarding pages install it.
     using TutorialPresenter = std::function<void(const QList<TutorialStep>& steps, double seconds)>;
 
-    static OnboardingPreferences& shared();
     OnboardingPreferences(AppFileManager& files, UserPreferences& userPreferences, QObject* parent = nullptr);
 
     const OnboardingState& state() const { return m_state; }

@@ -24,12 +24,6 @@ Json HandsFreeEventTip::toJson() const
     return j;
 }
 
-OneTimeEventsPreferences& OneTimeEventsPreferences::shared()
-{
-    static OneTimeEventsPreferences prefs(AppFileManager::shared(), Clock::shared());
-    return prefs;
-}
-
 OneTimeEventsPreferences::OneTimeEventsPreferences(AppFileManager& files, Clock& clock, QObject* parent)
     : QObject(parent), m_clock(clock),
       // The save error is printed bare, without a prefix.

@@ -33,7 +33,6 @@ public:
     // An info bar toast (title, text, seconds); the app shell wires it to the overlay.
     using InfoToast = std::function<void(const QString& title, const QString& text, double seconds)>;
 
-    static OneTimeEventsPreferences& shared();
     OneTimeEventsPreferences(AppFileManager& files, Clock& clock, QObject* parent = nullptr);
 
     const HandsFreeEventTip& state() const { return m_state; }

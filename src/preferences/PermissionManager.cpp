@@ -11,12 +11,6 @@
 
 namespace tarrow {
 
-PermissionManager& PermissionManager::shared()
-{
-    static PermissionManager manager(Permissions::shared(), Clock::shared());
-    return manager;
-}
-
 PermissionManager::PermissionManager(Permissions& permissions, Clock& clock, QObject* parent)
     : QObject(parent), m_permissions(permissions), m_clock(clock),
       m_presenter([](const PermissionToast& toast) { tlog(toast.title + QStringLiteral(": ") + toast.text); })

@@ -33,7 +33,6 @@ public:
     using ToastPresenter = std::function<void(const PermissionToast&)>;
     static constexpr qint64 pollIntervalMs = 100;
 
-    static PermissionManager& shared();
     PermissionManager(Permissions& permissions, Clock& clock, QObject* parent = nullptr);
 
     bool accessibilityPermissionGranted() const { return m_granted; }

@@ -29,12 +29,6 @@ Json PersonalizationPreferencesData::toJson() const
     return j;
 }
 
-PersonalizationPreferences& PersonalizationPreferences::shared()
-{
-    static PersonalizationPreferences prefs(AppFileManager::shared());
-    return prefs;
-}
-
 PersonalizationPreferences::PersonalizationPreferences(AppFileManager& files, QObject* parent)
     : QObject(parent), m_store(files.preferencesFile(QStringLiteral("personalization_preferences.json")),
                                QStringLiteral("Error saving personalization preferences: "))

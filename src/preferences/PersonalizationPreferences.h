@@ -31,7 +31,6 @@ class PersonalizationPreferences : public QObject
 {
     Q_OBJECT
 public:
-    static PersonalizationPreferences& shared();
     explicit PersonalizationPreferences(AppFileManager& files, QObject* parent = nullptr);
 
     const PersonalizationPreferencesData& preferences() const { return m_preferences; }

@@ -7,12 +7,6 @@
 
 namespace tarrow {
 
-UserPreferences& UserPreferences::shared()
-{
-    static UserPreferences prefs(AppFileManager::shared());
-    return prefs;
-}
-
 UserPreferences::UserPreferences(AppFileManager& files, QObject* parent)
     : QObject(parent), m_files(files), m_store(files.preferencesFile(QStringLiteral("preferences.json")),
                                                QStringLiteral("Error saving preferences: "))

@@ -18,7 +18,6 @@ class UserPreferences : public QObject
 {
     Q_OBJECT
 public:
-    static UserPreferences& shared();
     explicit UserPreferences(AppFileManager& files, QObject* parent = nullptr);
 
     const Preferences& preferences() const { return m_preferences; }

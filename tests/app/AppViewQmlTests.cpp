@@ -5,6 +5,7 @@
 #include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/screen/CompositingWatch.h"
 #include "preferences/OnboardingPreferences.h"
 #include "preferences/StoreFixture.h"
@@ -49,6 +50,7 @@ protected:
         user = std::make_unique<UserPreferences>(*files);
         onboarding = std::make_unique<OnboardingPreferences>(*files, *user);
         model = std::make_unique<AppViewModel>(services, *onboarding, clock);
+        AlertController::install(engine, alerts);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tarrow/Shell/AppView.qml")));
         view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{QStringLiteral("viewModel"), QVariant::fromValue(model.get())}})));
@@ -72,6 +74,8 @@ protected:
     // The overlay's types and import path, as on the application's engine.
     OverlayQml overlay{engine, compositing};
     VirtualClock clock;
+    NotificationCenter notifications;
+    AlertController alerts{clock, notifications};
     RowAlwaysThere services;
     std::unique_ptr<UserPreferences> user;
     std::unique_ptr<OnboardingPreferences> onboarding;
@@ -108,10 +112,10 @@ TEST_F(AppViewQml, AnOpenAlertDimsTheWindow)
     EXPECT_FALSE(dim->property("visible").toBool());
     QQmlComponent content(&engine);
     content.setData("import QtQuick\nRectangle { width: 10; height: 10 }", QUrl());
-    AlertController::shared().present(&content);
+    alerts.present(&content);
     QCoreApplication::processEvents();
     EXPECT_TRUE(child("alertContent")->property("active").toBool());
-    AlertController::shared().dismiss();
+    alerts.dismiss();
     QCoreApplication::processEvents();
     EXPECT_FALSE(child("alertContent")->property("active").toBool());
 }

@@ -45,6 +45,7 @@ protected:
              true);
         Q_UNUSED(registered);
         ClockTimerItem::installClock(engine, clock);
+        AlertController::install(engine, *alerts);
         engine.addImportPath(QStringLiteral(TARROW_QML_DIR));
         engine.addImportPath(QStringLiteral("qrc:/"));
         config = std::make_unique<ConfigManager>(session->backend());

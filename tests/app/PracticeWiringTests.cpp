@@ -3,9 +3,11 @@
 // up closes by Done, by a click on its dimmed backdrop and by itself 30 s later on the clock.
 #include "app/DictationWiring.h"
 #include "app/PracticeWiring.h"
+#include "app/SharedInstances.h"
 #include "app/shell/ToastBridge.h"
 #include "desktop/hotkeys/KeyMonitor.h"
 #include "platform/foundation/Clock.h"
+#include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "preferences/OnboardingPreferences.h"
 #include "support/TestHelpers.h"
@@ -32,7 +34,7 @@ namespace {
 SimScreenService& appScreens()
 {
     // Tests run on the sim platform: the application's screens are the sim backend's.
-    return dynamic_cast<SimScreenService&>(ScreenService::shared());
+    return dynamic_cast<SimScreenService&>(shared<ScreenService>());
 }
 
 QQmlEngine& appEngine()
@@ -45,7 +47,8 @@ VirtualClock& appClock()
 {
     static VirtualClock* clock = [] {
         auto* c = new VirtualClock;
-        createApplicationToasts(appEngine());
+        createApplicationToasts(appEngine(), shared<CompositingWatch>(), shared<Clock>(),
+                                shared<ScreenService>());
         connectDictation();
         connectOnboardingPractice(appEngine(), *c);
         return c;
@@ -94,7 +97,7 @@ protected:
     // Shows the final screen, presses "Start Now!" and returns the tutorial panel it brought up.
     QPointer<NotchTutorialPanel> startNow()
     {
-        OnboardingPreferences& onboarding = OnboardingPreferences::shared();
+        OnboardingPreferences& onboarding = shared<OnboardingPreferences>();
         onboarding.setCurrentStep(11);
         QQmlComponent component(
             &appEngine(), QUrl(QStringLiteral("qrc:/Tarrow/OnboardingPractice/OnboardingFinalView.qml")));
@@ -156,7 +159,7 @@ TEST_F(PracticeWiringTest, StartNowGivesTheHotkeyBackToTheNotchAndShowsTheTutori
 {
     // What the practice steps leave installed; pressing the hotkey is not needed to tell them apart.
     const auto practicePress = [] {};
-    KeyMonitor& monitor = KeyMonitor::shared();
+    KeyMonitor& monitor = shared<KeyMonitor>();
     monitor.onFunctionKeyPress = practicePress;
     ASSERT_TRUE(monitor.onFunctionKeyPress.target<decltype(practicePress)>());
 

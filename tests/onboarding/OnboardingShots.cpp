@@ -4,6 +4,7 @@
 #include "onboarding/OnboardingHarness.h"
 #include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/screen/CompositingWatch.h"
 #include "platform/screen/sim/SimScreenService.h"
 #include "support/GalleryShots.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     OverlayQml overlay(engine, compositing);
     SystemClock clock; // the pages' timelines settle in real time between shots
     ClockTimerItem::installClock(engine, clock);
+    AlertController alerts(clock, NotificationCenter::shared());
+    AlertController::install(engine, alerts);
 
     auto level = [](double db) {
         return [db](OnboardingHarness& h, QQuickItem&) {
@@ -142,7 +145,7 @@ int main(int argc, char** argv)
         if (shot.before) shot.before(harness, *view.rootObject());
         pause(shot.settleMs);
         failed |= saveShot(options, shot.name, view.grabWindow());
-        AlertController::shared().dismiss();
+        alerts.dismiss();
         pause(350);
     }
     return failed ? 1 : 0;

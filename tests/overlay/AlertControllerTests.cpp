@@ -84,15 +84,41 @@ TEST_F(AlertHost, EveryDismissAnnouncesItselfEvenWhenIdle)
     EXPECT_EQ(alerts.content(), nullptr);
 }
 
-TEST_F(AlertHost, QmlSeesTheSharedInstance)
+// A QML item bound to the AlertController singleton of the engine it is made in.
+std::unique_ptr<QObject> alertProbe(QQmlEngine& engine)
 {
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Tarrow.Overlay\nQtObject { property bool shown: "
-                      "AlertController.isPresented }",
+                      "AlertController ? AlertController.isPresented : false }",
                       QUrl::fromLocalFile(QStringLiteral("/alert.qml")));
     std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
-    EXPECT_FALSE(object->property("shown").toBool());
+    EXPECT_TRUE(object) << component.errorString().toStdString();
+    return object;
+}
+
+TEST_F(AlertHost, QmlSeesTheInstanceInstalledOnItsEngine)
+{
+    AlertController::install(engine, alerts);
+    QQmlEngine other;
+    OverlayQml otherOverlay{other, compositing};
+    AlertController otherAlerts{clock, NotificationCenter::shared()};
+    AlertController::install(other, otherAlerts);
+    const auto here = alertProbe(engine);
+    const auto there = alertProbe(other);
+    ASSERT_TRUE(here && there);
+
+    alerts.present(view());
+    EXPECT_TRUE(here->property("shown").toBool());
+    EXPECT_FALSE(there->property("shown").toBool()) << "another engine has its own host";
+    EXPECT_EQ(QQmlEngine::objectOwnership(&alerts), QQmlEngine::CppOwnership);
+}
+
+TEST_F(AlertHost, AnEngineWithoutAnInstalledInstanceHasNone)
+{
+    const auto probe = alertProbe(engine);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(AlertController::create(&engine, &engine), nullptr);
+    EXPECT_FALSE(probe->property("shown").toBool());
 }
 
 } // namespace

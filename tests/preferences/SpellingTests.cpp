@@ -120,7 +120,7 @@ TEST_F(Spelling, AnEmptySpellingIsSkippedRatherThanInsertedEverywhere)
 
 TEST(ShippedSpellings, LoadAndConvertTypicalWords)
 {
-    auto& m = LanguageConversionManager::shared();
+    LanguageConversionManager m(QStringLiteral(":/tarrow/american_spellings.json"));
     ASSERT_TRUE(m.isLoaded());
     EXPECT_GT(m.size(), 1500);
     EXPECT_EQ(
@@ -195,7 +195,7 @@ QStringList variedTexts(const Json& map)
 // The one-pass conversion gives exactly what applying every pattern in turn gave.
 TEST(ShippedSpellings, OnePassGivesWhatEveryPatternInTurnGave)
 {
-    auto& m = LanguageConversionManager::shared();
+    LanguageConversionManager m(QStringLiteral(":/tarrow/american_spellings.json"));
     ASSERT_TRUE(m.isLoaded());
     const Json map =
         json::decode(fileio::readAll(QStringLiteral(":/tarrow/american_spellings.json")).value());

@@ -2,9 +2,6 @@
 
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
-#include "platform/foundation/Clock.h"
-#include "platform/screen/CompositingWatch.h"
-#include "platform/screen/ScreenService.h"
 
 #include <QQmlEngine>
 #include <memory>
@@ -25,12 +22,13 @@ ApplicationToasts& applicationToastParts()
 }
 } // namespace
 
-void createApplicationToasts(QQmlEngine& engine)
+void createApplicationToasts(QQmlEngine& engine, CompositingWatch& compositing, Clock& clock,
+                             ScreenService& screens)
 {
     ApplicationToasts& parts = applicationToastParts();
     Q_ASSERT(!parts.qml);
-    parts.qml = new OverlayQml(engine, CompositingWatch::shared(), &engine);
-    parts.toasts = std::make_unique<NewGlobalShowToast>(*parts.qml, Clock::shared(), ScreenService::shared());
+    parts.qml = new OverlayQml(engine, compositing, &engine);
+    parts.toasts = std::make_unique<NewGlobalShowToast>(*parts.qml, clock, screens);
 }
 
 OverlayQml& applicationOverlayQml()

@@ -9,12 +9,16 @@ class QQmlEngine;
 
 namespace tarrow {
 
+class Clock;
+class CompositingWatch;
 class NewGlobalShowToast;
 class OverlayQml;
+class ScreenService;
 
-// The application's overlay views and bar toasts, on its one QML engine, with the shared clock and
-// screens. The composition root makes them once, before the first toast; the wiring reads them.
-void createApplicationToasts(QQmlEngine& engine);
+// The application's overlay views and bar toasts, on its one QML engine, with the clock and screens
+// it is handed. The composition root makes them once, before the first toast; the wiring reads them.
+void createApplicationToasts(QQmlEngine& engine, CompositingWatch& compositing, Clock& clock,
+                             ScreenService& screens);
 OverlayQml& applicationOverlayQml();
 NewGlobalShowToast& applicationToasts();
 

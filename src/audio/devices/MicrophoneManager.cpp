@@ -9,13 +9,6 @@
 
 namespace tarrow {
 
-MicrophoneManager& MicrophoneManager::shared()
-{
-    static MicrophoneManager* manager =
-        new MicrophoneManager(UserPreferences::shared(), AudioHardware::shared());
-    return *manager;
-}
-
 MicrophoneManager::MicrophoneManager(UserPreferences& preferences, AudioHardware& hardware, QObject* parent)
     : QObject(parent), m_userPreferences(preferences), m_hardware(hardware)
 {

@@ -20,7 +20,6 @@ class MicrophoneManager : public QObject
 {
     Q_OBJECT
 public:
-    static MicrophoneManager& shared();
     MicrophoneManager(UserPreferences& preferences, AudioHardware& hardware, QObject* parent = nullptr);
     // Waits for the device jobs queued so far (its own and the meters' give-backs): they use the
     // hardware, which its owner may destroy next.

@@ -8,12 +8,6 @@ namespace {
 constexpr auto kExtension = "wav";
 }
 
-AudioEffectsPlayer& AudioEffectsPlayer::shared()
-{
-    static AudioEffectsPlayer player(SystemSounds::shared());
-    return player;
-}
-
 AudioEffectsPlayer::AudioEffectsPlayer(SystemSounds& sounds, QString directory)
     : m_sounds(sounds), m_directory(std::move(directory))
 {

@@ -12,7 +12,6 @@ namespace tarrow {
 class AudioEffectsPlayer
 {
 public:
-    static AudioEffectsPlayer& shared();
     // Sounds are "<directory>/<name>.wav"; the application's are compiled in under ":/sounds".
     explicit AudioEffectsPlayer(SystemSounds& sounds, QString directory = QStringLiteral(":/sounds"));
 

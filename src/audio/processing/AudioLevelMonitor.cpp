@@ -16,12 +16,6 @@ AudioLevelMonitor::AudioLevelMonitor(int barCount, Clock& clock, QObject* parent
 
 AudioLevelMonitor::~AudioLevelMonitor() = default;
 
-AudioLevelMonitor& AudioLevelMonitor::shared()
-{
-    static AudioLevelMonitor instance(8, Clock::shared());
-    return instance;
-}
-
 void AudioLevelMonitor::startMonitoring(std::shared_ptr<PCMBufferLevelMonitor> monitor)
 {
     m_pcmLevelMonitor = std::move(monitor);

@@ -26,9 +26,6 @@ public:
     AudioLevelMonitor(int barCount, Clock& clock, QObject* parent = nullptr);
     ~AudioLevelMonitor() override;
 
-    // The application's meter with eight bars.
-    static AudioLevelMonitor& shared();
-
     // Starts ticking on monitor's levels; call stopMonitoring() before starting again.
     void startMonitoring(std::shared_ptr<PCMBufferLevelMonitor> monitor);
     // Stops ticking and lets the bars rest at random heights between 0.05 and 0.15.

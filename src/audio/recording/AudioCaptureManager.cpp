@@ -1,12 +1,9 @@
 #include "audio/recording/AudioCaptureManager.h"
 
 #include "audio/capture/AudioServerPool.h"
-#include "audio/devices/MicrophoneManager.h"
 #include "audio/processing/RecordingFileName.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/system/LidSensor.h"
-#include "preferences/AppFileManager.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -14,23 +11,6 @@
 #include <QPromise>
 
 namespace tarrow {
-
-AudioCaptureManager& AudioCaptureManager::shared()
-{
-    static AudioCaptureManager* manager =
-        new AudioCaptureManager(Dependencies{OpusRecorder2::shared(),
-                                             AudioLevelMonitor::shared(),
-                                             AudioHardware::shared(),
-                                             [] { return MicrophoneManager::shared().activeInput(); },
-                                             [] { return AppFileManager::shared().recordingsDirectory(); },
-                                             [] { return LidSensor::shared().isLidClosed(); },
-                                             [](const QString& title, const QString& text) {
-                                                 tlog(title + QStringLiteral(": ") + text);
-                                             },
-                                             {}},
-                                Clock::shared());
-    return *manager;
-}
 
 AudioCaptureManager::AudioCaptureManager(Dependencies dependencies, Clock& clock, QObject* parent)
     : AudioLevelSource(parent), m_deps(std::move(dependencies)), m_clock(clock), m_audioLevels(8, 0.1f)

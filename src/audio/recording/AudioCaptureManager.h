@@ -50,8 +50,6 @@ public:
         TranscriberFactory makeTranscriber = {};
     };
 
-    // The composition root installs the pipeline's status and the toast presenter.
-    static AudioCaptureManager& shared();
     AudioCaptureManager(Dependencies dependencies, Clock& clock, QObject* parent = nullptr);
 
     void setStatusHooks(StatusHooks hooks) { m_deps.status = std::move(hooks); }

@@ -2,24 +2,13 @@
 
 #include "audio/capture/DefaultInputAudioDeviceCapturer.h"
 #include "audio/capture/UIDAudioDeviceCapturer.h"
-#include "audio/devices/MicrophoneManager.h"
 #include "platform/foundation/Logger.h"
-#include "preferences/UserPreferences.h"
 
 #include <QCoroFuture>
 #include <QFile>
 #include <QPromise>
 
 namespace tarrow {
-
-OpusRecorder2& OpusRecorder2::shared()
-{
-    static OpusRecorder2* recorder = new OpusRecorder2(
-        Dependencies{AudioHardware::shared(), [] { return MicrophoneManager::shared().activeInput(); },
-                     [] { return UserPreferences::shared().preferences().autoMuteAudio; }},
-        std::make_unique<OpusRecorder>(), Clock::shared());
-    return *recorder;
-}
 
 OpusRecorder2::OpusRecorder2(Dependencies dependencies, std::unique_ptr<OpusRecorder> encoder, Clock& clock,
                              QObject* parent)

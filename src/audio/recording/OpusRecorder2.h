@@ -33,7 +33,6 @@ public:
     };
     using StopResult = OpusRecorder::StopResult;
 
-    static OpusRecorder2& shared();
     OpusRecorder2(Dependencies dependencies, std::unique_ptr<OpusRecorder> encoder, Clock& clock,
                   QObject* parent = nullptr);
     ~OpusRecorder2() override;

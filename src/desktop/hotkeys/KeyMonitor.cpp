@@ -3,29 +3,11 @@
 #include "desktop/hotkeys/TranscriptionState.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/input/InputPlatform.h"
 #include "platform/input/KeyCodes.h"
-#include "platform/workspace/Workspace.h"
-#include "preferences/UserPreferences.h"
 
 namespace tarrow {
 
 using Status = TranscriptionStatus::Kind;
-
-KeyMonitor& KeyMonitor::shared()
-{
-    static KeyMonitor* monitor = [] {
-        auto* m = new KeyMonitor(
-            InputPlatform::shared().createEventTap(),
-            [] { return currentHotkeys(UserPreferences::shared().preferences()); },
-            TranscriptionState::shared(), Clock::shared());
-        QObject::connect(&UserPreferences::shared(), &UserPreferences::preferencesChanged, m,
-                         &KeyMonitor::refreshSwallowableKeys);
-        m->isSessionLocked = [] { return Workspace::shared().isSessionLocked(); };
-        return m;
-    }();
-    return *monitor;
-}
 
 KeyMonitor::KeyMonitor(std::unique_ptr<EventTap> tap, HotkeySource hotkeys, TranscriptionState& state,
                        Clock& clock, QObject* parent)

@@ -27,10 +27,6 @@ public:
     static constexpr qint64 quickTapMs = 400;
     static constexpr qint64 doubleTapMs = 600;
 
-    // The shared monitor: the platform's tap, the hotkeys of UserPreferences. The dictation
-    // controller attaches itself later with setController().
-    static KeyMonitor& shared();
-
     // Installs the tap at once. `hotkeys` is asked afresh for every event.
     KeyMonitor(std::unique_ptr<EventTap> tap, HotkeySource hotkeys, TranscriptionState& state, Clock& clock,
                QObject* parent = nullptr);

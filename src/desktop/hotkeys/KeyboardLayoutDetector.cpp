@@ -1,7 +1,6 @@
 #include "desktop/hotkeys/KeyboardLayoutDetector.h"
 
 #include "platform/foundation/Logger.h"
-#include "platform/input/InputPlatform.h"
 
 namespace tarrow {
 
@@ -57,12 +56,6 @@ Type KeyboardLayoutDetector::detectLayoutType(const QString& identifier, const Q
     if (containsAny(id, {"qwertz", "german", "swiss"}) || containsAny(n, {"german", "swiss"}))
         return Type::other;
     return Type::qwerty;
-}
-
-KeyboardLayoutDetector& KeyboardLayoutDetector::shared()
-{
-    static KeyboardLayoutDetector detector(InputPlatform::shared().keyboardLayout());
-    return detector;
 }
 
 KeyboardLayoutDetector::KeyboardLayoutDetector(KeyboardLayout& layout, QObject* parent)

@@ -22,8 +22,6 @@ public:
     static std::optional<KeyboardLayoutType> fromRawValue(const QString& raw);
     static KeyboardLayoutType detectLayoutType(const QString& identifier, const QString& name);
 
-    // Created once at start-up over the platform's keyboard layout.
-    static KeyboardLayoutDetector& shared();
     explicit KeyboardLayoutDetector(KeyboardLayout& layout, QObject* parent = nullptr);
 
     // The key code that types `character` (the letter key for "V" or "v") in the current layout:

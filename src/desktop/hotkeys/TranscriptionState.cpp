@@ -2,12 +2,6 @@
 
 namespace tarrow {
 
-TranscriptionState& TranscriptionState::shared()
-{
-    static TranscriptionState state;
-    return state;
-}
-
 void TranscriptionState::set(bool quickTap, bool doubleTap, bool handsFree, bool copilot)
 {
     if (isQuickTap == quickTap && isDoubleTap == doubleTap && isHandsFreeMode == handsFree &&

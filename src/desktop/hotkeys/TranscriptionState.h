@@ -15,7 +15,6 @@ class TranscriptionState : public QObject
     Q_PROPERTY(bool isCopilotMode MEMBER isCopilotMode NOTIFY changed)
 public:
     using QObject::QObject;
-    static TranscriptionState& shared();
 
     bool isQuickTap = false;  // released within the quick-tap time, cancel pending
     bool isDoubleTap = false; // a second press turned it hands-free

@@ -4,29 +4,16 @@
 #include "platform/foundation/MainThread.h"
 
 #include <QPointer>
-#include <mutex>
 
 namespace tarrow {
-namespace {
-GlobalShowToast::Factory& factory()
-{
-    static GlobalShowToast::Factory f;
-    return f;
-}
-} // namespace
 
-void GlobalShowToast::setNotchControllerFactory(Factory f)
-{
-    factory() = std::move(f);
-}
+GlobalShowToast::GlobalShowToast(Factory factory) : m_factory(std::move(factory)) {}
 
 NotchController* GlobalShowToast::notchController()
 {
-    static std::mutex mutex;
-    static NotchController* controller = nullptr;
-    const std::lock_guard lock(mutex);
-    if (!controller && factory()) controller = factory()();
-    return controller;
+    const std::lock_guard lock(m_mutex);
+    if (!m_controller && m_factory) m_controller = m_factory();
+    return m_controller;
 }
 
 void GlobalShowToast::showNotchUnderMouse(NotchController* controller)

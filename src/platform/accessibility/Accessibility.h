@@ -10,9 +10,6 @@ class Accessibility
 public:
     virtual ~Accessibility() = default;
 
-    // The backend of the running platform (sim or linux), created on first use.
-    static Accessibility& shared();
-
     // Whether this process may read other applications' elements; prompt asks the user when not.
     virtual bool isProcessTrusted(bool prompt) = 0;
     // The system-wide element (its "AXFocusedUIElement" is the focused element of any application).

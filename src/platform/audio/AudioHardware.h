@@ -17,9 +17,6 @@ class AudioHardware
 public:
     virtual ~AudioHardware() = default;
 
-    // The backend platformKind() selects, created on first use.
-    static AudioHardware& shared();
-
     virtual std::vector<AudioDeviceInfo> devices() = 0;
     virtual std::optional<AudioDeviceID> defaultInputDevice() = 0;
     // Makes an input device the system default input; kAudioOK when the system took it.

@@ -12,8 +12,6 @@ class SystemSounds
 public:
     virtual ~SystemSounds() = default;
 
-    static SystemSounds& shared();
-
     // nullopt when the file is missing or cannot be decoded.
     virtual std::optional<quint32> create(const QString& path) = 0;
     virtual void play(quint32 soundId) = 0;

@@ -74,12 +74,6 @@ public:
     }
 };
 
-Clock& Clock::shared()
-{
-    static SystemClock clock;
-    return clock;
-}
-
 ClockTimer* Clock::singleShot(qint64 ms, QObject* context, std::function<void()> fn)
 {
     ClockTimer* timer = createTimer(context);

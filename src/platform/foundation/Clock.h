@@ -39,9 +39,6 @@ public:
     virtual qint64 elapsedMs() const = 0; // monotonic, from an arbitrary origin
     virtual ClockTimer* createTimer(QObject* parent = nullptr) = 0;
 
-    // The application's system clock, for the composition root.
-    static Clock& shared();
-
     // Calls fn once after ms; dropped when context is destroyed first. Returns the timer (owned by
     // context, or deleting itself after firing when context is null).
     ClockTimer* singleShot(qint64 ms, QObject* context, std::function<void()> fn);

@@ -8,13 +8,6 @@
 
 namespace tarrow {
 
-UserDefaults& UserDefaults::shared()
-{
-    static UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                                 QStringLiteral("/TarrowMac/defaults.conf"));
-    return defaults;
-}
-
 UserDefaults::UserDefaults(const QString& filePath)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());

@@ -13,7 +13,6 @@ namespace tarrow {
 class UserDefaults
 {
 public:
-    static UserDefaults& shared();
     explicit UserDefaults(const QString& filePath);
 
     QVariant value(const QString& key, const QVariant& fallback = {}) const;

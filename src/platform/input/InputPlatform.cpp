@@ -1,7 +1,5 @@
 #include "platform/input/InputPlatform.h"
 
-#include "platform/foundation/Platform.h"
-#include "platform/input/linux/X11InputPlatform.h"
 #include "platform/input/sim/SimInputPlatform.h"
 
 namespace tarrow {
@@ -11,14 +9,6 @@ std::unique_ptr<EventTap> SimInputPlatform::createEventTap()
     auto tap = std::make_unique<SimEventTap>();
     m_lastTap = tap.get();
     return tap;
-}
-
-InputPlatform& InputPlatform::shared()
-{
-    static InputPlatform* instance = platformKind() == PlatformKind::Linux
-                                         ? static_cast<InputPlatform*>(new X11InputPlatform())
-                                         : static_cast<InputPlatform*>(new SimInputPlatform());
-    return *instance;
 }
 
 } // namespace tarrow

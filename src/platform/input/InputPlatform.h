@@ -14,8 +14,6 @@ class InputPlatform
 public:
     virtual ~InputPlatform() = default;
 
-    static InputPlatform& shared();
-
     // A new tap; each owner (key monitor, hotkey recorder) installs its own.
     virtual std::unique_ptr<EventTap> createEventTap() = 0;
     // A tap that swallows every key while installed and enabled, whatever the handler answers

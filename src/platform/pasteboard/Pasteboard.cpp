@@ -1,19 +1,6 @@
 #include "platform/pasteboard/Pasteboard.h"
 
-#include "platform/foundation/Platform.h"
-#include "platform/pasteboard/linux/QtPasteboard.h"
-#include "platform/pasteboard/sim/SimPasteboard.h"
-
 namespace tarrow {
-
-Pasteboard& Pasteboard::general()
-{
-    static Pasteboard* board = []() -> Pasteboard* {
-        if (platformKind() == PlatformKind::Linux) return new QtPasteboard;
-        return new SimPasteboard;
-    }();
-    return *board;
-}
 
 std::optional<QString> Pasteboard::string(const QString& type) const
 {

@@ -49,9 +49,6 @@ class Pasteboard : public QObject
 public:
     using QObject::QObject;
 
-    // The backend of the running platform (sim or linux), created on first use.
-    static Pasteboard& general();
-
     virtual qint64 changeCount() const = 0;
     // Declared types, in their order.
     virtual QStringList types() const = 0;

@@ -7,13 +7,6 @@
 
 namespace tarrow {
 
-CompositingWatch& CompositingWatch::shared()
-{
-    // Owned by the application so it goes before the display connection does.
-    static CompositingWatch* watch = new CompositingWatch(QCoreApplication::instance());
-    return *watch;
-}
-
 CompositingWatch::CompositingWatch(QObject* parent) : QObject(parent)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

@@ -19,8 +19,6 @@ class CompositingWatch : public QObject
 public:
     explicit CompositingWatch(QObject* parent = nullptr);
 
-    static CompositingWatch& shared();
-
     bool isActive() const;
     // Tests pin the answer; std::nullopt returns to the real one.
     void setOverride(std::optional<bool> active);

@@ -9,8 +9,6 @@ class HapticFeedback
 public:
     virtual ~HapticFeedback() = default;
 
-    static HapticFeedback& shared();
-
     // The short "alignment" tap given when something snaps into place.
     virtual void performAlignment() {}
 };

@@ -1,18 +1,6 @@
 #include "platform/screen/ScreenService.h"
 
-#include "platform/foundation/Platform.h"
-#include "platform/screen/linux/QtScreenService.h"
-#include "platform/screen/sim/SimScreenService.h"
-
 namespace tarrow {
-
-ScreenService& ScreenService::shared()
-{
-    static ScreenService* instance = platformKind() == PlatformKind::Sim
-                                         ? static_cast<ScreenService*>(new SimScreenService)
-                                         : new QtScreenService;
-    return *instance;
-}
 
 std::optional<ScreenInfo> ScreenService::mainScreen() const
 {

@@ -17,10 +17,6 @@ class ScreenService : public QObject
 public:
     using QObject::QObject;
 
-    // The process-wide service of the current platform (sim or Qt), for the composition root; every
-    // other class is handed the service it uses.
-    static ScreenService& shared();
-
     virtual QList<ScreenInfo> screens() const = 0;
     // Global pointer position in the coordinates of ScreenInfo::geometry.
     virtual QPointF pointerPosition() const = 0;

@@ -9,9 +9,6 @@ class LidSensor
 public:
     virtual ~LidSensor() = default;
 
-    // The backend of the running platform (sim or linux), created on first use.
-    static LidSensor& shared();
-
     virtual bool isLidClosed() = 0;
 };
 

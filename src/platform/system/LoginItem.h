@@ -10,9 +10,6 @@ class LoginItem
 public:
     virtual ~LoginItem() = default;
 
-    // The backend of the running platform (sim or linux), created on first use.
-    static LoginItem& mainApp();
-
     // Both return an empty text on success, else the error. Repeating either is allowed:
     // registering again rewrites the entry, unregistering an absent entry succeeds.
     virtual QString registerItem() = 0;

@@ -16,9 +16,6 @@ class Permissions
 public:
     virtual ~Permissions() = default;
 
-    // The backend of the running platform (sim or linux), created on first use.
-    static Permissions& shared();
-
     // May this process read other applications' elements and synthesize input? With prompt, also
     // asks the desktop to turn accessibility on (the answer still says how things are now).
     virtual bool isAccessibilityTrusted(bool prompt) = 0;

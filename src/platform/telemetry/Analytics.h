@@ -21,8 +21,6 @@ public:
                          const QVariantMap& userProperties) = 0;
     // An invalid QVariant when the flag is unknown.
     virtual QVariant featureFlag(const QString& key) const = 0;
-
-    static Analytics& shared();
 };
 
 class LoggingAnalytics final : public Analytics

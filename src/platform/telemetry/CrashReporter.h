@@ -31,8 +31,6 @@ public:
     virtual void setUser(const std::optional<QString>& userId,
                          const std::optional<QString>& email = std::nullopt) = 0;
 
-    static CrashReporter& shared();
-
 protected:
     // What a reporter does with a capture whose texts are redacted already.
     virtual void reportError(const CapturedError& error) = 0;

@@ -18,12 +18,6 @@ void CrashReporter::captureMessage(const QString& message)
     reportMessage(Logger::scrub(message));
 }
 
-CrashReporter& CrashReporter::shared()
-{
-    static LoggingCrashReporter reporter;
-    return reporter;
-}
-
 void LoggingCrashReporter::reportError(const CapturedError& error)
 {
     tlog(QStringLiteral("[CrashReporter] %1 %2 status %3: %4")
@@ -39,12 +33,6 @@ void LoggingCrashReporter::setUser(const std::optional<QString>& userId, const s
 {
     tlog(userId ? QStringLiteral("[CrashReporter] user set")
                 : QStringLiteral("[CrashReporter] user cleared"));
-}
-
-Analytics& Analytics::shared()
-{
-    static LoggingAnalytics analytics;
-    return analytics;
 }
 
 void LoggingAnalytics::identify(const QString&, const QVariantMap&)

@@ -17,9 +17,6 @@ public:
     virtual bool openApplication(const QString& location) = 0;
     // Opens an http or https address in the default browser; other schemes are refused.
     virtual bool openUrl(const QUrl& url) = 0;
-
-    // The backend of the running platform (sim or linux), created on first use.
-    static ApplicationLauncher& shared();
 };
 
 } // namespace tarrow

@@ -11,9 +11,6 @@ public:
     virtual ~UrlOpener() = default;
     // False when nothing could take the address.
     virtual bool open(const QUrl& url) = 0;
-
-    // The backend of the running platform (sim or linux), created on first use.
-    static UrlOpener& shared();
 };
 
 } // namespace tarrow

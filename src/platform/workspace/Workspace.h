@@ -31,9 +31,6 @@ public:
 
     using QObject::QObject;
 
-    // The backend of the running platform (sim or linux), created on first use.
-    static Workspace& shared();
-
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     virtual QList<RunningApplication> runningApplications() = 0;
     // The user's session is locked (the lock screen is up). Cheap: a cached state.

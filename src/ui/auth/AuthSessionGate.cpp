@@ -1,7 +1,7 @@
 #include "ui/auth/AuthSessionGate.h"
 
-#include "account/SharedBackendClient.h"
 #include "platform/backend/BackendClient.h"
+#include "platform/foundation/InstalledOn.h"
 
 #include <QQmlEngine>
 
@@ -14,17 +14,17 @@ AuthSessionGate::AuthSessionGate(BackendClient& backend, QObject* parent)
     update();
 }
 
-AuthSessionGate& AuthSessionGate::shared()
+void AuthSessionGate::install(QQmlEngine& engine, AuthSessionGate& instance)
 {
-    static AuthSessionGate* gate = new AuthSessionGate(sharedBackendClient());
-    return *gate;
+    QQmlEngine::setObjectOwnership(&instance, QQmlEngine::CppOwnership);
+    installOn<AuthSessionGate*>(engine, &instance);
 }
 
-AuthSessionGate* AuthSessionGate::create(QQmlEngine*, QJSEngine*)
+AuthSessionGate* AuthSessionGate::create(QQmlEngine* engine, QJSEngine*)
 {
-    AuthSessionGate* gate = &shared();
-    QQmlEngine::setObjectOwnership(gate, QQmlEngine::CppOwnership);
-    return gate;
+    AuthSessionGate** installed = installedOn<AuthSessionGate*>(engine);
+    if (!installed) qWarning("AuthSessionGate: none installed on this engine");
+    return installed ? *installed : nullptr;
 }
 
 void AuthSessionGate::update()

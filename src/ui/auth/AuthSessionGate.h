@@ -22,8 +22,9 @@ class AuthSessionGate : public QObject
 public:
     explicit AuthSessionGate(BackendClient& backend, QObject* parent = nullptr);
 
-    static AuthSessionGate& shared();
-    static AuthSessionGate* create(QQmlEngine*, QJSEngine*);
+    // QML's AuthSessionGate is the instance installed on its engine; an engine without one has none.
+    static void install(QQmlEngine& engine, AuthSessionGate& instance);
+    static AuthSessionGate* create(QQmlEngine* engine, QJSEngine*);
 
     bool isSignedIn() const { return m_isSignedIn; }
 

@@ -1,11 +1,10 @@
 #include "ui/auth/AuthVisualCoordinator.h"
 
 #include "account/ErrorText.h"
-#include "account/SessionManager.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InstalledOn.h"
 #include "platform/foundation/Logger.h"
-#include "platform/workspace/UrlOpener.h"
-#include "ui/auth/AccountAuthServices.h"
+#include "ui/auth/AuthServices.h"
 
 #include <QMetaEnum>
 #include <QQmlEngine>
@@ -35,18 +34,17 @@ AuthVisualCoordinator::AuthVisualCoordinator(AuthServices& services, Clock& cloc
 {
 }
 
-AuthVisualCoordinator& AuthVisualCoordinator::shared()
+void AuthVisualCoordinator::install(QQmlEngine& engine, AuthVisualCoordinator& instance)
 {
-    static AccountAuthServices services(SessionManager::shared(), UrlOpener::shared());
-    static AuthVisualCoordinator* coordinator = new AuthVisualCoordinator(services, Clock::shared());
-    return *coordinator;
+    QQmlEngine::setObjectOwnership(&instance, QQmlEngine::CppOwnership);
+    installOn<AuthVisualCoordinator*>(engine, &instance);
 }
 
-AuthVisualCoordinator* AuthVisualCoordinator::create(QQmlEngine*, QJSEngine*)
+AuthVisualCoordinator* AuthVisualCoordinator::create(QQmlEngine* engine, QJSEngine*)
 {
-    AuthVisualCoordinator* coordinator = &shared();
-    QQmlEngine::setObjectOwnership(coordinator, QQmlEngine::CppOwnership);
-    return coordinator;
+    AuthVisualCoordinator** installed = installedOn<AuthVisualCoordinator*>(engine);
+    if (!installed) qWarning("AuthVisualCoordinator: none installed on this engine");
+    return installed ? *installed : nullptr;
 }
 
 void AuthVisualCoordinator::setCurrentStep(AuthPages step)

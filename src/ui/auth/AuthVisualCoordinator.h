@@ -37,8 +37,9 @@ public:
 
     AuthVisualCoordinator(AuthServices& services, Clock& clock, QObject* parent = nullptr);
 
-    static AuthVisualCoordinator& shared();
-    static AuthVisualCoordinator* create(QQmlEngine*, QJSEngine*);
+    // QML's AuthVisualCoordinator is the instance installed on its engine; an engine without one has none.
+    static void install(QQmlEngine& engine, AuthVisualCoordinator& instance);
+    static AuthVisualCoordinator* create(QQmlEngine* engine, QJSEngine*);
 
     AuthPages currentStep() const { return m_currentStep; }
     void setCurrentStep(AuthPages step);

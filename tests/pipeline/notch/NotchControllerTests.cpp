@@ -91,18 +91,19 @@ TEST_F(NotchControllerTest, WithoutScreensNothingIsShown)
     EXPECT_FALSE(controller->notch()->isVisible());
 }
 
-TEST_F(NotchControllerTest, TheSharedControllerIsMadeOnceOnFirstRead)
+TEST_F(NotchControllerTest, TheControllerIsMadeOnceOnFirstRead)
 {
     int made = 0;
     NotchController* made1 = nullptr;
-    GlobalShowToast::setNotchControllerFactory([&] {
+    GlobalShowToast notch([&] {
         ++made;
         made1 = new NotchController(
             {parts.dependencies(), engine, parts.clock, parts.haptics, parts.compositing}, &engine);
         return made1;
     });
-    EXPECT_EQ(GlobalShowToast::notchController(), made1);
-    EXPECT_EQ(GlobalShowToast::notchController(), made1);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(notch.notchController(), made1);
+    EXPECT_EQ(notch.notchController(), made1);
     EXPECT_EQ(made, 1);
-    GlobalShowToast::setNotchControllerFactory({});
+    EXPECT_EQ(GlobalShowToast({}).notchController(), nullptr);
 }

@@ -53,7 +53,7 @@ protected:
         auto store = std::make_unique<MemorySessionStore>();
         if (stored) runTask(store->save(*stored));
         lastStore = store.get();
-        auto c = std::make_unique<BackendClient>(config, std::move(store), Clock::shared());
+        auto c = std::make_unique<BackendClient>(config, std::move(store), systemClock);
         QObject::connect(c.get(), &BackendClient::authStateChanged,
                          [this](AuthChangeEvent e, const std::optional<AuthSession>& s) {
                              events << authChangeEventName(e) + (s ? QStringLiteral("+session") : QString());
@@ -70,6 +70,7 @@ protected:
     static inline const QString alice = QStringLiteral("11111111-1111-4111-8111-111111111111");
     static inline const QString bob = QStringLiteral("22222222-2222-4222-8222-222222222222");
 
+    SystemClock systemClock; // the clients' real time-outs
     StandinProcess standin;
     std::unique_ptr<BackendClient> client;
     MemorySessionStore* lastStore = nullptr;

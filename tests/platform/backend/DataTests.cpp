@@ -326,7 +326,7 @@ TEST_F(DataTest, ARefusedConnectionIsANetworkError)
     BackendConfig config;
     config.baseUrl = url;
     config.anonKey = StandinProcess::anonKey();
-    auto c = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), Clock::shared());
+    auto c = std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), systemClock);
     const BackendError e =
         expectBackendError(c->rpc(QStringLiteral("check_workos_organization"), Json{{"email", "a@b.c"}}));
     EXPECT_TRUE(e.isTransport());

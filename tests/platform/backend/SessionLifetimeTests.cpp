@@ -129,7 +129,7 @@ TEST_F(SessionLifetimeTest, ARefreshWhoseReplyIsLostKeepsTheSession)
     BackendConfig config;
     config.baseUrl = relay.url();
     config.anonKey = StandinProcess::anonKey();
-    BackendClient c(config, std::make_unique<MemorySessionStore>(), Clock::shared()); // the app's time-out
+    BackendClient c(config, std::make_unique<MemorySessionStore>(), systemClock); // the app's time-out
     QStringList seen;
     QObject::connect(&c, &BackendClient::authStateChanged,
                      [&](AuthChangeEvent e, const auto&) { seen << authChangeEventName(e); });

@@ -29,8 +29,6 @@ TEST(SimScreenService, StartsWithOneBuiltInScreenThatHasAHousing)
     EXPECT_EQ(s.menuBarThickness(), int(s.cameraHousingSize.height()));
     ASSERT_TRUE(sim.screenWithPointer());
     EXPECT_EQ(sim.screenWithPointer()->name, s.name);
-    // Tests run with TARROW_PLATFORM=sim: the shared service is the sim one.
-    EXPECT_NE(dynamic_cast<SimScreenService*>(&ScreenService::shared()), nullptr);
 }
 
 TEST(SimScreenService, FindsTheScreenUnderAPointWithHalfOpenEdges)

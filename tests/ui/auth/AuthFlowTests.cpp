@@ -63,13 +63,13 @@ protected:
         config.baseUrl = standin.baseUrl();
         config.anonKey = test::StandinProcess::anonKey();
         backend =
-            std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), Clock::shared());
+            std::make_unique<BackendClient>(config, std::make_unique<MemorySessionStore>(), systemClock);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.conf")));
-        session = std::make_unique<SessionManager>(*backend, *defaults, Clock::shared(), analytics,
-                                                   crashReporter, QStringLiteral("1.0"));
+        session = std::make_unique<SessionManager>(*backend, *defaults, systemClock, analytics, crashReporter,
+                                                   QStringLiteral("1.0"));
         session->setToastFunction([this](const ToastRequest& t) { toasts.push_back(t); });
         services = std::make_unique<AccountAuthServices>(*session, browser);
-        coordinator = std::make_unique<AuthVisualCoordinator>(*services, Clock::shared());
+        coordinator = std::make_unique<AuthVisualCoordinator>(*services, systemClock);
         gate = std::make_unique<AuthSessionGate>(*backend);
         receiver = std::make_unique<ResetReceiver>(*coordinator);
         handler = std::make_unique<URLHandler>([this] { return backend->hasPendingOAuth(); },
@@ -192,6 +192,7 @@ protected:
 
     test::StandinProcess standin;
     QTemporaryDir dir;
+    SystemClock systemClock;
     SimUrlOpener browser;
     QNetworkAccessManager network;
     std::vector<ToastRequest> toasts;

@@ -1,7 +1,9 @@
 // Qt Quick Test runner for the onboarding pages: each test makes its own harness (a private
 // profile over sim backends) through the test-only module "OnboardingTest".
 #include "OnboardingHarness.h"
+#include "overlay/AlertController.h"
 #include "overlay/OverlayQml.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/screen/CompositingWatch.h"
 #include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
@@ -34,6 +36,8 @@ public Q_SLOTS:
         // The harnesses' virtual clocks drive the flow; the pages' timelines run in real time.
         static tarrow::SystemClock clock;
         tarrow::ClockTimerItem::installClock(*engine, clock);
+        tarrow::AlertController::install(
+            *engine, *new tarrow::AlertController(clock, tarrow::NotificationCenter::shared(), engine));
         static Harnesses harnesses;
         qmlRegisterSingletonInstance("OnboardingTest", 1, 0, "Harnesses", &harnesses);
         qmlRegisterUncreatableType<tarrow::test::OnboardingHarness>(

@@ -3,7 +3,10 @@
 // the stand-in). Run under a private X server with the GL backend; --check fails on a blank one.
 #include "SettingsHarness.h"
 #include "StandinProcess.h"
+#include "overlay/AlertController.h"
 #include "platform/backend/MemorySessionStore.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/telemetry/Analytics.h"
 #include "platform/telemetry/CrashReporter.h"
 #include "support/GalleryShots.h"
@@ -93,6 +96,9 @@ int main(int argc, char** argv)
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    SystemClock alertClock; // the alert host's exit runs in real time
+    AlertController alerts(alertClock, NotificationCenter::shared());
+    AlertController::install(engine, alerts);
     QQuickView view(&engine, nullptr);
     view.setSource(QUrl::fromLocalFile(QStringLiteral(TARROW_SETTINGS_GALLERY_QML)));
     if (!view.rootObject()) return 2;

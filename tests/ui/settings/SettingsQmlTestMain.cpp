@@ -1,6 +1,9 @@
 // Qt Quick Test runner for the settings pages: the harness is a singleton of the test-only module
 // "SettingsTest".
 #include "SettingsHarness.h"
+#include "overlay/AlertController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -17,10 +20,14 @@ class Setup : public QObject
 {
     Q_OBJECT
 public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine*)
+    void qmlEngineAvailable(QQmlEngine* engine)
     {
         static const bool overlay = (qml_register_types_Tarrow_Overlay(), true);
         Q_UNUSED(overlay);
+        // The pages' alert host runs its exit in real time.
+        static tarrow::SystemClock clock;
+        tarrow::AlertController::install(
+            *engine, *new tarrow::AlertController(clock, tarrow::NotificationCenter::shared(), engine));
         static tarrow::test::SettingsHarness harness;
         qmlRegisterSingletonInstance("SettingsTest", 1, 0, "Harness", &harness);
     }
