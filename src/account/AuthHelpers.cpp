@@ -85,7 +85,14 @@ QCoro::Task<> AuthHelpers::perform(CrashReporter& crashReporter, QUrl url, bool 
     std::optional<NetworkError> failure;
     // Qt's network-layer errors (below 100): a connection lost after the headers is a transport
     // failure too, not the server's answer.
-    const bool transportError = reply->error() != QNetworkReply::NoError && reply->error() < 100;
+    // A connection the server closes after announcing "Connection: close" can end the reply
+    // without an error, short of the length its headers promised: that is a lost connection too.
+    // (Qt drops the length of a body it decompresses, so only a plain body is measured.)
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool truncated = announced.isValid() && !reply->hasRawHeader("Content-Encoding") &&
+                           replyBody.size() < announced.toLongLong();
+    const bool transportError =
+        (reply->error() != QNetworkReply::NoError && reply->error() < 100) || truncated;
     if (oversize) {
         failure = NetworkError::decodingFailed();
     } else if (status == 0 || transportError) {

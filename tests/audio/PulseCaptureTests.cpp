@@ -127,7 +127,7 @@ struct Heard
 {
     std::mutex mutex;
     double seconds = 0;
-    double sounding = 0; // seconds of buffers with sound in them: a hole at a move is silence
+    double sounding = 0; // seconds of 5 ms blocks with sound in them: a hole at a move is silence
     double crossings = 0;
     float last = 0;
     std::chrono::steady_clock::time_point first; // when the first audio reached the recorder
@@ -140,16 +140,21 @@ struct Heard
             std::lock_guard lock(self.mutex);
             if (self.seconds == 0) self.first = std::chrono::steady_clock::now();
             const int channels = std::max(1, buffer.format.channels);
-            float loudest = 0;
-            for (size_t i = 0; i < buffer.frames(); ++i) {
-                const float x = buffer.samples[i * size_t(channels)];
-                self.crossings += self.last < 0 && x >= 0;
-                self.last = x;
-                loudest = std::max(loudest, std::abs(x));
+            // Sound is judged per 5 ms, not per buffer: a test player that runs dry on a loaded
+            // machine leaves silence inside a buffer, which must not count as time at the tone.
+            const size_t block = std::max<size_t>(1, size_t(buffer.format.sampleRate) / 200);
+            for (size_t start = 0; start < buffer.frames(); start += block) {
+                const size_t end = std::min(buffer.frames(), start + block);
+                float loudest = 0;
+                for (size_t i = start; i < end; ++i) {
+                    const float x = buffer.samples[i * size_t(channels)];
+                    self.crossings += self.last < 0 && x >= 0;
+                    self.last = x;
+                    loudest = std::max(loudest, std::abs(x));
+                }
+                if (loudest > 1e-4f) self.sounding += double(end - start) / buffer.format.sampleRate;
             }
-            const double duration = double(buffer.frames()) / buffer.format.sampleRate;
-            self.seconds += duration;
-            if (loudest > 1e-4f) self.sounding += duration;
+            self.seconds += double(buffer.frames()) / buffer.format.sampleRate;
         };
     }
     double pitch()
