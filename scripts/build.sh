@@ -6,8 +6,5 @@ build=${TARROW_BUILD_DIR:-$root/build}
 jobs=${TARROW_JOBS:-$(nproc)}
 # Let the compile cache serve any checkout folder (a fresh clone elsewhere hits the same entries).
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-3G}
-# Sources generated moments before their compile (qmlcachegen, rcc, moc) would otherwise be "too
-# new" for the direct mode, and the preprocessed mode's hash holds the checkout's absolute path.
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j "$jobs"
