@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Tarrow.Shell
-import Tarrow.Dashboard
 import Tarrow.Auth
 import Tarrow.Onboarding
 import Tarrow.OnboardingPractice
@@ -13,7 +12,7 @@ Window {
 
     required property AppViewModel appView
     required property UpdaterService updater
-    required property DashboardModels dashboardModels
+    required property QtObject dashboardModels
     // The settings, referrals and style-matching pages' models.
     required property DashboardPages dashboardPages
     // The onboarding flow's services, handed in by the application.
