@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <dlfcn.h>
 #include <tesseract/capi.h>
+#include <type_traits>
 
 namespace tarrow::OCR {
 
