@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Tarrow.Shell
+import Tarrow.Dashboard
 import Tarrow.Auth
 import Tarrow.Onboarding
 import Tarrow.OnboardingPractice
@@ -12,7 +13,7 @@ Window {
 
     required property AppViewModel appView
     required property UpdaterService updater
-    required property QtObject dashboardModels
+    required property DashboardModels dashboardModels
     // The settings, referrals and style-matching pages' models.
     required property DashboardPages dashboardPages
     // The onboarding flow's services, handed in by the application.
