@@ -13,7 +13,8 @@ run. Then, by mode (several may be given, default "idle launch"):
               name), resident memory.
   launch      LAUNCHES (default 5) starts with the kept session: exec to the window mapped, exec to
               the loader starting to fade on the dashboard (its log line "Hiding loader after
-              initializing session retry."), the view's 0.3 s hand-over after it.
+              initializing session retry."), exec to the dashboard shown once the view's 0.3 s
+              hand-over has ended (its log line "[Shell] Showing the page: dashboard").
   dictations  DICTATIONS (default 50) one-second dictations by holding Right Ctrl: RSS, PSS,
               threads and file descriptors before, after each tenth, and 20 s after the last; RSS
               per dictation.
@@ -42,6 +43,7 @@ APP = os.path.join(BUILD, "bin", "TarrowMac")
 STANDIN = os.path.join(BUILD, "bin", "tarrow_standin")
 HZ = os.sysconf("SC_CLK_TCK")
 READY = "Hiding loader after initializing session retry."
+SHOWN = "[Shell] Showing the page: dashboard"
 
 
 def wait_for(predicate, timeout, step=0.02):
@@ -323,7 +325,7 @@ def idle(desktop, app):
 def launch(desktop, app):
     app.quit()
     count = int(os.environ.get("LAUNCHES", "5"))
-    mapped, ready = [], []
+    mapped, ready, shown = [], [], []
     for _ in range(count):
         time.sleep(1)
         run = App(desktop)
@@ -331,15 +333,20 @@ def launch(desktop, app):
             raise RuntimeError("no window")
         mapped.append(time.monotonic() - run.started)
         ready.append(run.wait_line(READY) - run.started)
+        shown.append(run.wait_line(SHOWN) - run.started)
         if run.seen("JWT token cleared"):
             raise RuntimeError("the kept session was not restored")
         time.sleep(1)
         run.quit()
-    for name, values in (("mapped", mapped), ("ready", ready)):
+    for name, values in (("mapped", mapped), ("ready", ready), ("shown", shown)):
         values = sorted(values)
         print(f"launch   exec to {name:<6} median {1000 * values[len(values) // 2]:.0f} ms, "
-              f"min {1000 * values[0]:.0f}, max {1000 * values[-1]:.0f} ms ({count} starts; the 0.3 s hand-over "
-              "follows 'ready')")
+              f"min {1000 * values[0]:.0f}, max {1000 * values[-1]:.0f} ms ({count} starts; 'shown' is the "
+              "dashboard after the 0.3 s hand-over)")
+    if os.environ.get("LAUNCH_TIMES"):
+        with open(os.environ["LAUNCH_TIMES"], "a") as f:
+            for m, r, d in zip(mapped, ready, shown):
+                f.write(f"{APP} {1000 * m:.0f} {1000 * r:.0f} {1000 * d:.0f}\n")
     return App(desktop)
 
 

@@ -3,11 +3,51 @@
 #include "platform/ocr/OCR.h"
 #include "platform/ocr/OcrError.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <link.h>
 
 using namespace tarrow;
 
 namespace {
+
+bool recogniserLoaded()
+{
+    return dl_iterate_phdr([](dl_phdr_info* info, size_t,
+                              void*) { return std::strstr(info->dlpi_name, "libtesseract") ? 1 : 0; },
+                           nullptr) != 0;
+}
+
+// Taken before main, as a start of the program would find it.
+const bool recogniserLoadedAtStart = recogniserLoaded();
+
+TEST(TextRecognition, RecogniserLibraryIsLoadedOnFirstUseNotAtStart)
+{
+    EXPECT_FALSE(recogniserLoadedAtStart);
+    QImage blank(64, 32, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    OCR::recognizeText(blank);
+    EXPECT_TRUE(recogniserLoaded());
+}
+
+TEST(TextRecognition, MissingRecogniserLibraryFailsClearlyOnEveryCall)
+{
+    OCR::TextRecognizer recognizer(QStringLiteral("libtarrow-no-such-recogniser.so.1"));
+    QImage page(64, 32, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    for (int call = 0; call < 2; ++call) {
+        try {
+            recognizer.recognize(page);
+            FAIL() << "no error on call " << call;
+        } catch (const RuntimeError& e) {
+            EXPECT_TRUE(
+                e.localizedDescription().startsWith(QStringLiteral("Text recognition is not available (")))
+                << e.localizedDescription().toStdString();
+            EXPECT_TRUE(
+                e.localizedDescription().contains(QStringLiteral("libtarrow-no-such-recogniser.so.1")));
+        }
+    }
+}
 
 TEST(TextRecognition, ReadsRenderedLinesInOrderJoinedByLineBreaks)
 {
