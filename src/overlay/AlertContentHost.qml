@@ -9,7 +9,7 @@ FocusScope {
     id: root
     objectName: "alertContent"
     // The host's controller: the application-wide one unless a test brings its own.
-    property QtObject controller: AlertController
+    property AlertController controller: AlertController
     property Item returnFocusTo: null
     readonly property alias item: loader.item
     readonly property alias active: loader.active
