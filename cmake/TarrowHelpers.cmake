@@ -147,6 +147,12 @@ function(tarrow_unify_sources dir)
             file(CONFIGURE OUTPUT ${unity} CONTENT "${content}" @ONLY)
             set_source_files_properties(${files} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
             set_source_files_properties(${unity} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOGEN ON)
+            if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+                # A file-local fixture is local to the batch, as it was to its file; GCC takes the
+                # included file for a header and warns that its tests derive from it.
+                set_source_files_properties(${unity} TARGET_DIRECTORY ${target}
+                    PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+            endif()
             target_sources(${target} PRIVATE ${unity})
         endforeach()
     endforeach()

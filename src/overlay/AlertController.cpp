@@ -1,7 +1,7 @@
 #include "overlay/AlertController.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/InstalledOn.h"
+#include "platform/foundation/InstalledSingleton.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QQmlEngine>
@@ -15,15 +15,12 @@ AlertController::AlertController(Clock& clock, NotificationCenter& notifications
 
 void AlertController::install(QQmlEngine& engine, AlertController& controller)
 {
-    QQmlEngine::setObjectOwnership(&controller, QQmlEngine::CppOwnership);
-    installOn<AlertController*>(engine, &controller);
+    installSingleton(engine, controller);
 }
 
 AlertController* AlertController::create(QQmlEngine* engine, QJSEngine*)
 {
-    AlertController** installed = installedOn<AlertController*>(engine);
-    if (!installed) qWarning("AlertController: none installed on this engine");
-    return installed ? *installed : nullptr;
+    return installedSingleton<AlertController>(engine, "AlertController");
 }
 
 void AlertController::present(QQmlComponent* content)

@@ -1,7 +1,7 @@
 #include "ui/auth/AuthSessionGate.h"
 
 #include "platform/backend/BackendClient.h"
-#include "platform/foundation/InstalledOn.h"
+#include "platform/foundation/InstalledSingleton.h"
 
 #include <QQmlEngine>
 
@@ -16,15 +16,12 @@ AuthSessionGate::AuthSessionGate(BackendClient& backend, QObject* parent)
 
 void AuthSessionGate::install(QQmlEngine& engine, AuthSessionGate& instance)
 {
-    QQmlEngine::setObjectOwnership(&instance, QQmlEngine::CppOwnership);
-    installOn<AuthSessionGate*>(engine, &instance);
+    installSingleton(engine, instance);
 }
 
 AuthSessionGate* AuthSessionGate::create(QQmlEngine* engine, QJSEngine*)
 {
-    AuthSessionGate** installed = installedOn<AuthSessionGate*>(engine);
-    if (!installed) qWarning("AuthSessionGate: none installed on this engine");
-    return installed ? *installed : nullptr;
+    return installedSingleton<AuthSessionGate>(engine, "AuthSessionGate");
 }
 
 void AuthSessionGate::update()

@@ -2,7 +2,7 @@
 
 #include "account/ErrorText.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/InstalledOn.h"
+#include "platform/foundation/InstalledSingleton.h"
 #include "platform/foundation/Logger.h"
 #include "ui/auth/AuthServices.h"
 
@@ -36,15 +36,12 @@ AuthVisualCoordinator::AuthVisualCoordinator(AuthServices& services, Clock& cloc
 
 void AuthVisualCoordinator::install(QQmlEngine& engine, AuthVisualCoordinator& instance)
 {
-    QQmlEngine::setObjectOwnership(&instance, QQmlEngine::CppOwnership);
-    installOn<AuthVisualCoordinator*>(engine, &instance);
+    installSingleton(engine, instance);
 }
 
 AuthVisualCoordinator* AuthVisualCoordinator::create(QQmlEngine* engine, QJSEngine*)
 {
-    AuthVisualCoordinator** installed = installedOn<AuthVisualCoordinator*>(engine);
-    if (!installed) qWarning("AuthVisualCoordinator: none installed on this engine");
-    return installed ? *installed : nullptr;
+    return installedSingleton<AuthVisualCoordinator>(engine, "AuthVisualCoordinator");
 }
 
 void AuthVisualCoordinator::setCurrentStep(AuthPages step)

@@ -371,8 +371,12 @@ TEST_F(AuthFlow, StandinFaultsEndInTheErrorLineWithoutAStuckSpinner)
     drop.drop = true;
     standin.setFault(drop);
     click(find("forgotPasswordLink"));
-    type("emailField", QStringLiteral("alice@example.com"));
-    click(find("nextButton"));
+    // Typed before the reset step shows, the address would go to the step leaving.
+    ASSERT_TRUE(waitFor([&] { return model()->property("currentStep").toInt() == 1; }));
+    QObject* const resetPage = view->rootObject()->property("page").value<QQuickItem*>();
+    click(find("emailField", resetPage));
+    typeText(QStringLiteral("alice@example.com"));
+    click(find("nextButton", resetPage));
     ASSERT_TRUE(waitFor([&] { return model()->property("hasErrorMessage").toBool(); }));
     EXPECT_FALSE(model()->property("isLoading").toBool());
     EXPECT_EQ(model()->property("currentStep").toInt(), 1);
