@@ -78,7 +78,7 @@ public:
         std::function<bool()> takeAirPodsWarning = {};                // optional; true once per warning
         std::function<QCoro::Task<>()> fetchAnnouncements = {};       // optional
         std::function<double(const QString&)> audioDuration = {};     // seconds; 0 when unreadable
-        QString websiteDomain;                                        // for the creator toast
+        QString websiteDomain = {};                                   // for the creator toast
     };
 
     // Status and mode only (no dictation can be started).

@@ -175,9 +175,10 @@ TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
         ASSERT_TRUE(test::waitUntil([&] { return program.backendPort() > 0; }, 20000))
             << program.log().toStdString();
         const int port = program.backendPort();
-        if (moment.afterAnnouncementMs < 0)
+        if (moment.afterAnnouncementMs < 0) {
             ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth")))
                 << program.log().toStdString();
+        }
         program.app.terminate();
         ASSERT_TRUE(program.app.waitForFinished(20000));
         EXPECT_EQ(program.app.exitStatus(), QProcess::NormalExit) << program.log().toStdString();

@@ -71,7 +71,9 @@ TEST_F(UpdaterTest, ACheckCannotStartWhileOneRunsAndSaysWhatItFound)
         EXPECT_EQ(runs, 1);
         ASSERT_EQ(toasts.size(), 1u);
         EXPECT_EQ(toasts[0].title, c.title);
-        if (!c.fails && c.result.hasNewerVersion) EXPECT_TRUE(toasts[0].description.contains("1.1.0"));
+        if (!c.fails && c.result.hasNewerVersion) {
+            EXPECT_TRUE(toasts[0].description.contains("1.1.0"));
+        }
         EXPECT_TRUE(defaults.contains(Updater::lastCheckKey));
     }
 }

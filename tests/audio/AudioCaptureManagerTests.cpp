@@ -38,8 +38,10 @@ protected:
          [this] { return dir.path(); },
          [this] { return lidClosed; },
          [this](const QString& title, const QString& text) { toasts << title + u'|' + text; },
-         {[this] { return initializing; }, [this] { ++setRecordingCalls; },
-          [] { return QStringLiteral("idle"); }}},
+         {[this] { return initializing; },
+          [this] { ++setRecordingCalls; },
+          [] { return QStringLiteral("idle"); },
+          {}}},
         clock};
 
     void SetUp() override

@@ -251,15 +251,17 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        if (!startServer(kind.modules + QStringLiteral("set-default-source mic\n")))
+        if (!startServer(kind.modules + QStringLiteral("set-default-source mic\n"))) {
             TARROW_MISSING_TOOL() << "no pulseaudio";
+        }
         std::unique_ptr<PipeFeeder> feeder;
         std::unique_ptr<Player> player;
         if (QByteArray(kind.name) == "pipe") feeder = std::make_unique<PipeFeeder>(fifo, 48000);
         if (QByteArray(kind.name) == "monitor")
             player = std::make_unique<Player>(dir.path(), QStringLiteral("feed"), 48000);
-        if (player)
+        if (player) {
             ASSERT_TRUE(player->waitUntilPlaying(QStringLiteral("feed"), 10000)) << "pacat never played";
+        }
         makeRecorder(IdentifiableAudioDevice::defaultInput());
         spin(300);
         // A remapped monitor hands out nothing until its master has run for a moment after the

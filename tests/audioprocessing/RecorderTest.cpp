@@ -125,8 +125,9 @@ TEST_F(Recorder, EmptyRecordingIsAValidStreamAndSerialsDiffer)
     EXPECT_EQ(pagesA->back().granule, 312);
     EXPECT_EQ(pagesA->back().headerType & 4, 4);
     EXPECT_NE(pagesA->front().serial, pagesB->front().serial);
-    if (const auto info = test::runTool(QStringLiteral("opusinfo"), {a}))
+    if (const auto info = test::runTool(QStringLiteral("opusinfo"), {a})) {
         EXPECT_EQ(info->exitCode, 0) << info->output.toStdString();
+    }
 }
 
 // The end of one recording (the part of a 10 ms block still staged) never leads the next file.

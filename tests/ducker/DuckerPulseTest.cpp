@@ -310,10 +310,14 @@ TEST_F(DuckerWithPulse, ToolStartingWhileAnotherRestoresLeavesTheUsersVolume)
         second.start(QStringLiteral(TARROW_DUCKER_PATH),
                      {"-volume", "0.5", "-devices", QString::number(index)});
         ASSERT_TRUE(second.waitForStarted(5000));
-        if (oldFinishesFirst) ASSERT_TRUE(finishFirst());
+        if (oldFinishesFirst) {
+            ASSERT_TRUE(finishFirst());
+        }
         ASSERT_TRUE(waitForLine(second, "Child process started with pid")) << oldFinishesFirst;
         EXPECT_LE(linear(stream), oldFinishesFirst ? 0.51 : 0.26) << oldFinishesFirst;
-        if (!oldFinishesFirst) ASSERT_TRUE(finishFirst());
+        if (!oldFinishesFirst) {
+            ASSERT_TRUE(finishFirst());
+        }
 
         second.terminate();
         ASSERT_TRUE(second.waitForFinished(5000));

@@ -80,8 +80,9 @@ void check(const QString& name, const QRect& area, const QList<Probe>& probes)
         const bool dark = qGray(px) < 60;
         if (dark != p.dark) {
             ++failures;
-            std::fprintf(stderr, "%s (%s): %s at %d,%d is %s\n", qPrintable(name), qPrintable(mode), p.what,
-                         p.at.x(), p.at.y(), qPrintable(QColor(px).name()), p.dark ? "not dark" : "dark");
+            std::fprintf(stderr, "%s (%s): %s at %d,%d is %s, %s\n", qPrintable(name), qPrintable(mode),
+                         p.what, p.at.x(), p.at.y(), qPrintable(QColor(px).name()),
+                         p.dark ? "not dark" : "dark");
         }
     }
     QImage shot = screen.copy(area);

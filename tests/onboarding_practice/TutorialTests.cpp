@@ -316,7 +316,9 @@ TEST_F(TutorialPanelTest, AppButtonsKeepClearOfDoneAndStayCentredWhereTheyFit)
             EXPECT_TRUE(popoverRect.contains(rect)) << name.toStdString();
             row = row.united(rect);
         }
-        if (panel->taskApps().size() < 4) EXPECT_NEAR(row.center().x(), popoverRect.center().x(), 1.0);
+        if (panel->taskApps().size() < 4) {
+            EXPECT_NEAR(row.center().x(), popoverRect.center().x(), 1.0);
+        }
         panel->close();
     }
 }

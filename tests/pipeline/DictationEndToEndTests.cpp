@@ -276,7 +276,9 @@ TEST_F(DictationTest, EachServiceFaultKeepsTheRecordingForAnotherTry)
         const auto toast = toastTitled(c.title);
         ASSERT_TRUE(toast) << toastTitles().join(", ").toStdString();
         EXPECT_EQ(toast->kind, ToastKind::error);
-        if (!c.description.isEmpty()) EXPECT_EQ(toast->description, c.description);
+        if (!c.description.isEmpty()) {
+            EXPECT_EQ(toast->description, c.description);
+        }
 
         ASSERT_TRUE(pump([&] { return saved().size() == before + 1; }));
         const TranscriptItem kept = saved().front();

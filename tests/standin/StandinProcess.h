@@ -21,10 +21,10 @@ public:
 
     struct Fault
     {
-        QString path;   // exact, or a prefix ending in '*' ("/rest/v1/*")
-        QString method; // empty: any
-        int status = 0; // 0 with only a delay: the real reply, late
-        Json body;      // reply body for status (default {"error": "Injected fault"})
+        QString path;       // exact, or a prefix ending in '*' ("/rest/v1/*")
+        QString method;     // empty: any
+        int status = 0;     // 0 with only a delay: the real reply, late
+        Json body = Json(); // reply body for status (default {"error": "Injected fault"})
         int delayMs = 0;
         bool malformed = false; // a truncated JSON body
         bool drop = false;      // the connection ends before the body

@@ -171,7 +171,9 @@ int main(int argc, char** argv)
     // The two cancel toasts, raised as the pipeline raises them: one Undo button, drawn alike.
     parts.screens.setScreens({SimScreenService::plainScreen("monitor", QRect(0, 0, 1512, 982), 0)});
     QList<NewToastPanel*> cancelToasts;
-    RecordingGate gate({.showToast =
+    RecordingGate gate({.isVersionDeprecated = {},
+                        .playRefusalSound = {},
+                        .showToast =
                             [&](const QString& title, const QString& text, NewBarToastType type,
                                 double seconds, ToastButtonView button) {
                                 cancelToasts.append(

@@ -332,7 +332,9 @@ TEST_F(ShortcutStep, SaveReplacesOnlyTheFirstHotkeyAnnouncesThenToasts)
         ASSERT_EQ(p.hotkeyDataArray.size(), c.sizeAfter);
         EXPECT_EQ(p.hotkeyDataArray[0], edited);
         EXPECT_EQ(p.hotkeyData, edited);
-        if (c.sizeAfter == 3) EXPECT_EQ(p.hotkeyDataArray[1], c.before[1]);
+        if (c.sizeAfter == 3) {
+            EXPECT_EQ(p.hotkeyDataArray[1], c.before[1]);
+        }
         EXPECT_EQ(order, (QStringList{"posted", "no toast yet"}));
         EXPECT_EQ(toasts,
                   QStringList{"Shortcut preference saved!|You will use this shortcut to start dictation.|4"});

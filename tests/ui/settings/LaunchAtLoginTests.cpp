@@ -59,7 +59,8 @@ TEST_F(SettingsTest, ASwitchOffInTheDesktopIsKeptAndTheSettingFollows)
     const QString folder = dir.filePath(QStringLiteral("autostart"));
     XdgAutostartLoginItem item(folder, QStringLiteral("app.tarrow.Tarrow"),
                                QStringLiteral("/opt/tarrow/bin/Tarrow"));
-    for (const QByteArray line : {QByteArray("Hidden=true"), QByteArray("X-GNOME-Autostart-enabled=false")}) {
+    for (const QByteArray& line :
+         {QByteArray("Hidden=true"), QByteArray("X-GNOME-Autostart-enabled=false")}) {
         prefs->update([](Preferences& p) { p.launchAtLogin = true; });
         prefs->savePreferences();
         ASSERT_EQ(item.registerItem(), QString());

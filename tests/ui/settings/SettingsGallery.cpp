@@ -38,11 +38,6 @@ template <typename T> bool await(QCoro::Task<T>& task, int ms = 10000)
     return task.isReady();
 }
 
-QQuickItem* child(QQuickItem* root, const char* name)
-{
-    return root->findChild<QQuickItem*>(QLatin1String(name));
-}
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -425,7 +425,11 @@ AudioStatus PulseAudioHardware::createIOProc(AudioDeviceID device, AudioIOProcFu
     if (!fn || !outId || !inputSource(device)) return m_connected ? kNoSuchDevice : kNotConnected;
     LoopLock lock(m_loop);
     *outId = m_nextProc++;
-    m_procs[*outId] = std::make_unique<Proc>(Proc{device, fn, clientData, nullptr});
+    auto proc = std::make_unique<Proc>();
+    proc->device = device;
+    proc->fn = fn;
+    proc->clientData = clientData;
+    m_procs[*outId] = std::move(proc);
     return kAudioOK;
 }
 
