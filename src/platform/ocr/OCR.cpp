@@ -115,8 +115,8 @@ QString TextRecognizer::recognize(const QImage& image)
         throw RuntimeError(QStringLiteral("Text recognition is not available (no English model)."));
     tess.setPageSegMode(engine.get(), tesseract::PSM_AUTO);
     tess.setImage(engine.get(), gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-    tess.setSourceResolution(engine.get(),
-                             96); // a screen, not a scan (else it guesses and says so on stderr)
+    // A screen, not a scan: without it the engine guesses and says so on stderr.
+    tess.setSourceResolution(engine.get(), 96);
     if (tess.recognize(engine.get(), nullptr) != 0)
         throw OcrError(errorDomain, 2, QStringLiteral("Failed to get text observations"));
 
