@@ -272,8 +272,9 @@ const QPoint tutorialButton{775, 172};
 // Home: the first history row's actions and the delete confirmation.
 const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{471, 304}, firstRowDelete{513, 304},
     confirmDelete{573, 363};
-// The tray icon (trayer, top right) and the last entry of its menu.
-const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207};
+// The tray icon (trayer, top right), the last entry of its menu and a point of that entry clear of
+// its text.
+const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207}, quitTarrowBlank{1250, 207};
 } // namespace at
 
 // The theme's primary colour ("#5B47E0") drawn in full: a control faded in by less is blended with
@@ -481,11 +482,18 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     pauseFor(500);
     ASSERT_EQ(app.state(), QProcess::Running) << "closing the window must not quit";
     d.shot(QStringLiteral("closed-to-tray"));
-    ASSERT_TRUE(d.clickScreen(at::trayIcon, 3, 1000));
+    // The menu takes its time to map on a busy machine: its last entry is clicked once it covers
+    // the desktop there.
+    const QColor desktopUnderQuit = d.pixel(QStringLiteral("root"), at::quitTarrowBlank);
+    ASSERT_TRUE(d.clickScreen(at::trayIcon, 3, 0));
+    EXPECT_TRUE(waitUntil(
+        [&] { return d.pixel(QStringLiteral("root"), at::quitTarrowBlank) != desktopUnderQuit; }, 10000))
+        << "the tray menu did not open";
+    pauseFor(300);
     d.shot(QStringLiteral("tray-menu"));
     const QDateTime quitAt = QDateTime::currentDateTimeUtc();
     ASSERT_TRUE(d.clickScreen(at::quitTarrow, 1, 0));
-    ASSERT_TRUE(programEnded(10000)) << "Quit Tarrow did not end the program";
+    ASSERT_TRUE(programEnded(10000)) << "Quit Tarrow did not end the program\n" << log().toStdString();
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(log().contains(QStringLiteral("Ending session - Length:")));
