@@ -282,18 +282,24 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
         for (int i = 0; i < 10; ++i) {
             auto heard = std::make_shared<Heard>();
             std::optional<bool> started;
+            qint64 startedAfterMs = -1;
             QElapsedTimer held;
             held.start();
             recorder->startRecording(
                 dir.filePath(QStringLiteral("%1-%2.opus").arg(kind.name).arg(i)), {},
-                [&](bool ok) { started = ok; }, Heard::tap(heard));
+                [&](bool ok) {
+                    started = ok;
+                    startedAfterMs = held.elapsed();
+                },
+                Heard::tap(heard));
             spin(1000);
-            const auto result = recorder->stopRecording();
+            // The key release's way: a start still under way is waited for, not failed.
+            const auto result = QCoro::waitFor(recorder->finishRecording());
             const double heldSeconds = held.elapsed() / 1000.0;
             if (!result.success) {
                 ++failed;
                 ADD_FAILURE() << "hold " << i << ": " << result.error.toStdString() << " (started "
-                              << (started ? int(*started) : -1) << ")";
+                              << (started ? int(*started) : -1) << " after " << startedAfterMs << " ms)";
             } else if (QByteArray(kind.name) != "sine") {
                 // Paced sources keep the timeline: what was held, less the start (a pipe may hand
                 // over what its buffer held before the stream began).

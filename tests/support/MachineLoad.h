@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace tarrow::test {
 
 // Keeps every core busy, as a parallel compile beside the program does, for as long as it lives.
+// One thread per core this process may run on (as `make -j$(nproc)` counts them): on a machine
+// restricted to two of its eight cores, eight would be a load no compile makes.
 class MachineLoad
 {
 public:
     explicit MachineLoad(bool on = true)
     {
-        for (unsigned i = 0; on && i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        for (unsigned i = 0; on && i < std::max(2u, usableCores()); ++i)
             m_threads.emplace_back([this] {
                 volatile double x = 1;
                 while (!m_stop.load(std::memory_order_relaxed))
@@ -31,6 +34,14 @@ public:
     MachineLoad& operator=(const MachineLoad&) = delete;
 
 private:
+    static unsigned usableCores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0) return unsigned(CPU_COUNT(&set));
+        return std::thread::hardware_concurrency();
+    }
+
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_threads;
 };
