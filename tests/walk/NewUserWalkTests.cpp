@@ -272,6 +272,10 @@ const QPoint tutorialButton{775, 172};
 // Home: the first history row's actions and the delete confirmation.
 const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{471, 304}, firstRowDelete{513, 304},
     confirmDelete{573, 363};
+// The sign-in pages told apart by a pixel: the two-column pages (registration, log-in) show a
+// purple panel where the e-mail page is near white; the log-in page's "Log In" button lies where
+// the registration page is white.
+const QPoint twoColumnPanel{843, 215}, logInButton{143, 382};
 // The tray icon (trayer, top right), the last entry of its menu and a point of that entry clear of
 // its text.
 const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207}, quitTarrowBlank{1250, 207};
@@ -283,6 +287,38 @@ bool isPrimaryFill(const QColor& c)
 {
     return c.isValid() && std::abs(c.red() - 0x5B) <= 6 && std::abs(c.green() - 0x47) <= 6 &&
            std::abs(c.blue() - 0xE0) <= 6;
+}
+
+bool showsTwoColumnPanel(const QColor& c)
+{
+    return c.isValid() && c.red() < 0xC0;
+}
+bool showsLogInButton(const QColor& c)
+{
+    return c.isValid() && c.red() < 0xF0;
+}
+
+// Waits until the window shows what `shows` looks for at `at`, then a moment for the page's
+// entrance to end.
+bool waitForPixel(test::Desktop& d, const QString& window, QPoint at, bool (*shows)(const QColor&))
+{
+    const bool seen = waitUntil([&] { return shows(d.pixel(window, at)); }, 20000);
+    pauseFor(300);
+    return seen;
+}
+
+// From the e-mail page to the log-in page, which asks for the password: the address, "Continue
+// with Email" (the backend is asked whether the address is known), then "Log in" on the
+// registration page.
+void enterAddressAndChooseLogIn(test::Desktop& d, const QString& window)
+{
+    ASSERT_TRUE(d.click(window, at::emailField));
+    ASSERT_TRUE(d.type(QStringLiteral("alice@example.com")));
+    ASSERT_TRUE(d.click(window, at::continueWithEmail, 1, 0));
+    ASSERT_TRUE(waitForPixel(d, window, at::twoColumnPanel, showsTwoColumnPanel)) << "no registration page";
+    d.shot(QStringLiteral("registration"));
+    ASSERT_TRUE(d.click(window, at::registrationLogIn, 1, 0));
+    ASSERT_TRUE(waitForPixel(d, window, at::logInButton, showsLogInButton)) << "no log-in page";
 }
 
 TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
@@ -308,11 +344,7 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     d.shot(QStringLiteral("sign-in"));
 
     // 1. Sign in with the fixture account: the address, then "Log in" for an existing account.
-    ASSERT_TRUE(d.click(window, at::emailField));
-    ASSERT_TRUE(d.type(QStringLiteral("alice@example.com")));
-    ASSERT_TRUE(d.click(window, at::continueWithEmail, 1, 1200));
-    d.shot(QStringLiteral("registration"));
-    ASSERT_TRUE(d.click(window, at::registrationLogIn, 1, 1200));
+    ASSERT_NO_FATAL_FAILURE(enterAddressAndChooseLogIn(d, window));
     ASSERT_TRUE(d.click(window, at::passwordField));
     ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
     d.shot(QStringLiteral("log-in"));
@@ -550,10 +582,7 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     pauseFor(1000);
     d.shot(QStringLiteral("returning-sign-in"));
 
-    ASSERT_TRUE(d.click(window, at::emailField));
-    ASSERT_TRUE(d.type(QStringLiteral("alice@example.com")));
-    ASSERT_TRUE(d.click(window, at::continueWithEmail, 1, 1200));
-    ASSERT_TRUE(d.click(window, at::registrationLogIn, 1, 1200));
+    ASSERT_NO_FATAL_FAILURE(enterAddressAndChooseLogIn(d, window));
     ASSERT_TRUE(d.click(window, at::passwordField));
     ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
     ASSERT_TRUE(d.click(window, at::logIn));
@@ -585,7 +614,7 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     ASSERT_TRUE(
         waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: auth")) == 2; }, 20000))
         << log().toStdString();
-    pauseFor(1000);
+    ASSERT_TRUE(waitForPixel(d, window, at::logInButton, showsLogInButton)) << "no log-in page";
     d.shot(QStringLiteral("signed-out-by-the-restart"));
     ASSERT_TRUE(d.click(window, at::passwordField));
     ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
