@@ -135,9 +135,21 @@ protected:
                                 Qt::NoModifier);
         }
     }
+    // A page just swapped in may not be laid out yet, and a click then misses its field: the field
+    // is clicked until it holds the keyboard focus, so that no keystroke goes elsewhere.
     void type(const char* field, const QString& text)
     {
-        click(find(field));
+        QQuickItem* holder = find(field);
+        ASSERT_TRUE(holder);
+        auto* input = holder->property("field").value<QQuickItem*>();
+        ASSERT_TRUE(input) << field << " has no text field";
+        const bool focused = waitFor(
+            [&] {
+                if (!input->hasActiveFocus() && input->isVisible() && input->width() > 0) click(input);
+                return input->hasActiveFocus();
+            },
+            5000);
+        ASSERT_TRUE(focused) << field << " never took the focus";
         typeText(text);
     }
     void pressReturn() { QTest::keyClick(view.get(), Qt::Key_Return); }
