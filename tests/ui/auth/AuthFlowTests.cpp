@@ -25,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -135,10 +136,17 @@ protected:
                                 Qt::NoModifier);
         }
     }
-    // A page just swapped in may not be laid out yet, and a click then misses its field: the field
-    // is clicked until it holds the keyboard focus, so that no keystroke goes elsewhere.
+    // A page moves the focus once by itself, up to half a second after it shows: typing waits for
+    // that, or a name begun before it would go on in the password field. A page just swapped in
+    // may not be laid out yet either, and a click then misses its field: the field is clicked
+    // until it holds the keyboard focus.
     void type(const char* field, const QString& text)
     {
+        if (QObject* page = model(); page != m_focusSettledFor) {
+            QSignalSpy firstFocus(page, SIGNAL(focusRequested(QString)));
+            firstFocus.wait(1500); // returns at once if it comes; it may have come already
+            m_focusSettledFor = page;
+        }
         QQuickItem* holder = find(field);
         ASSERT_TRUE(holder);
         auto* input = holder->property("field").value<QQuickItem*>();
@@ -222,6 +230,8 @@ protected:
     // What the handler made of each link handed over, in order.
     std::vector<URLHandler::Outcome> outcomes;
     std::unique_ptr<QQuickView> view;
+    // The page whose first focus has been waited for.
+    QPointer<QObject> m_focusSettledFor;
 };
 
 } // namespace
