@@ -140,15 +140,16 @@ protected:
     // that, or a name begun before it would go on in the password field. A page just swapped in
     // may not be laid out yet either, and a click then misses its field: the field is clicked
     // until it holds the keyboard focus.
-    void type(const char* field, const QString& text)
+    void type(const char* field, const QString& text) { typeInto(find(field), text); }
+    void typeInto(QQuickItem* holder, const QString& text)
     {
         if (QObject* page = model(); page != m_focusSettledFor) {
             QSignalSpy firstFocus(page, SIGNAL(focusRequested(QString)));
             firstFocus.wait(1500); // returns at once if it comes; it may have come already
             m_focusSettledFor = page;
         }
-        QQuickItem* holder = find(field);
         ASSERT_TRUE(holder);
+        const std::string field = holder->objectName().toStdString();
         auto* input = holder->property("field").value<QQuickItem*>();
         ASSERT_TRUE(input) << field << " has no text field";
         const bool focused = waitFor(
@@ -396,8 +397,7 @@ TEST_F(AuthFlow, StandinFaultsEndInTheErrorLineWithoutAStuckSpinner)
     // Typed before the reset step shows, the address would go to the step leaving.
     ASSERT_TRUE(waitFor([&] { return model()->property("currentStep").toInt() == 1; }));
     QObject* const resetPage = view->rootObject()->property("page").value<QQuickItem*>();
-    click(find("emailField", resetPage));
-    typeText(QStringLiteral("alice@example.com"));
+    typeInto(find("emailField", resetPage), QStringLiteral("alice@example.com"));
     click(find("nextButton", resetPage));
     ASSERT_TRUE(waitFor([&] { return model()->property("hasErrorMessage").toBool(); }));
     EXPECT_FALSE(model()->property("isLoading").toBool());
