@@ -119,13 +119,26 @@ void toasts(SimScreenService& screens, CompositingWatch& compositing)
     NewToastPanel* panel = toasts.presentToast(QStringLiteral("Session Expired"),
                                                QStringLiteral("Please log in again to continue."),
                                                NewBarToastType::error, 600, {});
-    pause(1000);
+    // Slid and faded in before the picture. Animations advance with the frames drawn: on a busy
+    // machine they outlast their 300 ms by far.
+    QQuickItem* view = panel->content();
+    if (!waitFor([&] { return view->property("xOffset").toDouble() == 0.0 && view->opacity() == 1.0; },
+                 10000)) {
+        std::fprintf(stderr, "toast: still coming in\n");
+        ++failures;
+    }
+    pause(300);
     const QRect card = cardOnScreen(panel);
     check(QStringLiteral("toast"), panel->geometry(), cardProbes(card));
 
     // Hovered: the close button sits over the top-left corner; around it nothing may show black.
     QTest::mouseMove(panel, card.center() - panel->position());
-    pause(700);
+    auto* close = view->findChild<QQuickItem*>(QStringLiteral("closeButton"));
+    if (!close || !waitFor([&] { return close->opacity() == 1.0 && close->scale() == 1.0; }, 10000)) {
+        std::fprintf(stderr, "toast: no close button on hover\n");
+        ++failures;
+    }
+    pause(300);
     QList<Probe> hovered = cardProbes(card);
     hovered.removeAt(0); // the close button covers that corner now
     hovered.append({"beside the close button", card.topLeft() + QPoint(-5, 14), false});
