@@ -6,7 +6,6 @@
 #include "support/ThirdPartyX11.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,6 +29,11 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& home, const QByteArr
     env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("TARROW_PLATFORM", "sim");
+    // Qt Quick's own software renderer, not GL: on Mesa's software rasteriser (llvmpipe, all this
+    // X server offers) a window that another client destroys can take the program down inside
+    // the driver, which reads the vanished window's size unchecked. What is tested here is the
+    // window's hints and its making anew, which do not depend on how it is drawn.
+    env.insert("QT_QUICK_BACKEND", "software");
     return env;
 }
 
@@ -37,8 +41,8 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& home, const QByteArr
 
 TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
 {
-    if (!XvfbServer::available() || !hasPrograms({"openbox", "xdotool", "xprop", "import"}))
-        TARROW_MISSING_TOOL() << "needs Xvfb, openbox, xdotool, xprop and ImageMagick";
+    if (!XvfbServer::available() || !hasPrograms({"openbox", "xdotool", "xprop"}))
+        TARROW_MISSING_TOOL() << "needs Xvfb, openbox, xdotool and xprop";
     XvfbServer x;
     ASSERT_TRUE(x.start());
     Openbox openbox;
@@ -80,28 +84,7 @@ TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
         5000);
     EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
 
-    // Destroyed from outside once it has drawn its page and stands still, as a user's window
-    // manager would close it. (Destroyed while it still draws its first frames, Mesa's software
-    // rasteriser reads the vanished window's size unchecked and corrupts its heap: a driver fault
-    // the program cannot step around.)
-    QByteArray picture;
-    QElapsedTimer stillFor;
-    const bool atRest = waitUntil(
-        [&] {
-            output += first.readAll();
-            if (!output.contains("[Shell] Showing the page:")) return false;
-            QByteArray now =
-                runX11Client(x.display(), "import", {"-window", QString::fromLatin1(window), "rgb:-"})
-                    .value_or(QByteArray());
-            if (now.isEmpty() || now != picture) {
-                picture = std::move(now);
-                stillFor.start();
-                return false;
-            }
-            return stillFor.elapsed() >= 500;
-        },
-        30000);
-    ASSERT_TRUE(atRest) << output.toStdString();
+    // Destroyed from outside: gone from the screen, the program still running.
     ASSERT_TRUE(runX11Client(x.display(), "xdotool", {"windowclose", QString::fromLatin1(window)}));
     EXPECT_TRUE(waitUntil([&] { return dashboardWindow().isEmpty(); }, 10000));
     ASSERT_EQ(first.state(), QProcess::Running) << output.toStdString();
