@@ -31,8 +31,8 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& home, const QByteArr
     env.insert("TARROW_PLATFORM", "sim");
     // Qt Quick's own software renderer, not GL: on Mesa's software rasteriser (llvmpipe, all this
     // X server offers) a window that another client destroys can take the program down inside
-    // the driver, which reads the vanished window's size unchecked. What is tested here is the
-    // window's hints and its making anew, which do not depend on how it is drawn.
+    // the driver (heap corruption or SIGSEGV in swrast_dri). What is tested here is the window's
+    // hints and its making anew, which do not depend on how it is drawn.
     env.insert("QT_QUICK_BACKEND", "software");
     return env;
 }
