@@ -142,17 +142,22 @@ struct Heard
             const int channels = std::max(1, buffer.format.channels);
             // Sound is judged per 5 ms, not per buffer: a test player that runs dry on a loaded
             // machine leaves silence inside a buffer, which must not count as time at the tone.
+            // Nor do its crossings count: the server's resampler rings faintly around zero there.
             const size_t block = std::max<size_t>(1, size_t(buffer.format.sampleRate) / 200);
             for (size_t start = 0; start < buffer.frames(); start += block) {
                 const size_t end = std::min(buffer.frames(), start + block);
                 float loudest = 0;
+                int crossings = 0;
                 for (size_t i = start; i < end; ++i) {
                     const float x = buffer.samples[i * size_t(channels)];
-                    self.crossings += self.last < 0 && x >= 0;
+                    crossings += self.last < 0 && x >= 0;
                     self.last = x;
                     loudest = std::max(loudest, std::abs(x));
                 }
-                if (loudest > 1e-4f) self.sounding += double(end - start) / buffer.format.sampleRate;
+                if (loudest > 1e-4f) {
+                    self.sounding += double(end - start) / buffer.format.sampleRate;
+                    self.crossings += crossings;
+                }
             }
             self.seconds += double(buffer.frames()) / buffer.format.sampleRate;
         };
