@@ -112,6 +112,7 @@ proc answer {line} {
         text { puts "text:[binary encode base64 [encoding convertto utf-8 [.t get 1.0 end-1c]]]" }
         keys { puts "keys:$::keys" }
         focus { puts "focus:[expr {[focus] eq ".t"}]" }
+        refocus { focus -force .t; update; puts "refocused" }
         default { puts "unknown:$line" }
     }
     flush stdout
@@ -133,7 +134,14 @@ flush stdout
         const QByteArray ready = readLine(15000);
         if (!ready.startsWith("ready ")) return false;
         m_frame = ready.mid(6).toULongLong(nullptr, 0);
-        return waitUntil([&] { return ask("focus") == "focus:1"; }, 10000);
+        // A focus forced before the window was mapped (a busy X server) is lost: forced again.
+        return waitUntil(
+            [&] {
+                if (ask("focus") == "focus:1") return true;
+                ask("refocus");
+                return false;
+            },
+            10000);
     }
     QByteArray ask(const QByteArray& command)
     {
