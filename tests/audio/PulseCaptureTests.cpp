@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -30,6 +31,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tarrow;
 
@@ -127,10 +129,14 @@ struct Heard
 {
     std::mutex mutex;
     double seconds = 0;
-    double sounding = 0; // seconds of 5 ms blocks with sound in them: a hole at a move is silence
-    double crossings = 0;
-    float last = 0;
     std::chrono::steady_clock::time_point first; // when the first audio reached the recorder
+    // The tone's periods, from one upward crossing to the next. A crossing counts once the wave
+    // has been well below zero since the last one, so the faint ringing of the server's
+    // resampler where a test player ran dry on a loaded machine makes none.
+    std::vector<double> periods;
+    bool armed = false;
+    double lastCrossing = -1; // in seconds of audio heard
+    float last = 0;
 
     // Shares the record with the tap: a recorder torn down late still writes into a live one.
     static OpusRecorder::RawAudioTap tap(const std::shared_ptr<Heard>& heard)
@@ -140,32 +146,31 @@ struct Heard
             std::lock_guard lock(self.mutex);
             if (self.seconds == 0) self.first = std::chrono::steady_clock::now();
             const int channels = std::max(1, buffer.format.channels);
-            // Sound is judged per 5 ms, not per buffer: a test player that runs dry on a loaded
-            // machine leaves silence inside a buffer, which must not count as time at the tone.
-            // Nor do its crossings count: the server's resampler rings faintly around zero there.
-            const size_t block = std::max<size_t>(1, size_t(buffer.format.sampleRate) / 200);
-            for (size_t start = 0; start < buffer.frames(); start += block) {
-                const size_t end = std::min(buffer.frames(), start + block);
-                float loudest = 0;
-                int crossings = 0;
-                for (size_t i = start; i < end; ++i) {
-                    const float x = buffer.samples[i * size_t(channels)];
-                    crossings += self.last < 0 && x >= 0;
-                    self.last = x;
-                    loudest = std::max(loudest, std::abs(x));
+            const double rate = buffer.format.sampleRate;
+            for (size_t i = 0; i < buffer.frames(); ++i) {
+                const float x = buffer.samples[i * size_t(channels)];
+                if (x < -0.05f) self.armed = true;
+                if (self.armed && self.last < 0 && x >= 0) {
+                    const double at = self.seconds + (double(i) - double(x) / double(x - self.last)) / rate;
+                    if (self.lastCrossing >= 0) self.periods.push_back(at - self.lastCrossing);
+                    self.lastCrossing = at;
+                    self.armed = false;
                 }
-                if (loudest > 1e-4f) {
-                    self.sounding += double(end - start) / buffer.format.sampleRate;
-                    self.crossings += crossings;
-                }
+                self.last = x;
             }
-            self.seconds += double(buffer.frames()) / buffer.format.sampleRate;
+            self.seconds += double(buffer.frames()) / rate;
         };
     }
+    // From the median period: a hole or a jump where a test player ran dry bends a period or two,
+    // while a wrong rate would bend them all.
     double pitch()
     {
         std::lock_guard lock(mutex);
-        return sounding > 0 ? crossings / sounding : 0;
+        if (periods.empty()) return 0;
+        std::vector<double> sorted = periods;
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        return median > 0 ? 1.0 / median : 0;
     }
 };
 
