@@ -18,6 +18,7 @@
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
 #include "support/PrivatePulseServer.h"
+#include "support/SpokenSentences.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -546,14 +547,28 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     EXPECT_EQ(last->value("transcript_count", 0), 3) << last->dump();
 }
 
-// A returning user: onboarding done long ago, and the keyring holds the session of an earlier run
-// that the program's fresh offline backend does not know (it keeps sessions in memory). The loader
-// gives way to the sign-in page at once; the user signs in. Then the backend dies under the running
-// program: it is started again on the same port, the session it no longer knows sends the user to
-// sign in once more, and the next dictation is pasted as usual.
+// A returning user: onboarding done long ago, fast transcription on, and the keyring holds the
+// session of an earlier run that the program's fresh offline backend does not know (it keeps
+// sessions in memory). The loader gives way to the sign-in page at once; the user signs in. Then the
+// backend dies under the running program: it is started again on the same port, the session it no
+// longer knows sends the user to sign in once more, and the next dictation (a sentence the
+// microphone hears) is recognised from the stream and pasted; re-transcribing it from Home
+// recognises the uploaded recording.
 TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
 {
     test::Desktop& d = *desktop;
+    if (!test::SpokenSentences::available())
+        TARROW_MISSING_TOOL() << "needs festival with the cmu_us_slt_arctic_hts voice and sox";
+    test::SpokenSentences spoken{QStringLiteral(TARROW_SPOKEN_DIR)};
+    const QString sentence = test::dictatedSentences()[3];
+    const QString sentenceFile = spoken.wav(sentence);
+    ASSERT_FALSE(sentenceFile.isEmpty());
+    // The microphone hears what is played into a sink of its own (its monitor is the default source).
+    ASSERT_EQ(test::PrivatePulseServer::pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                               QStringLiteral("sink_name=voicebox")}),
+              0);
+    ASSERT_EQ(test::PrivatePulseServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("voicebox.monitor")}),
+              0);
     // The program's own backend this time, not the launcher that outlives it: it is the one to die.
     QFile::remove(runDir() + QStringLiteral("/tarrow_standin"));
     ASSERT_TRUE(
@@ -561,6 +576,9 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     QDir().mkpath(dataDir() + QStringLiteral("/Preferences"));
     ASSERT_EQ(fileio::writeAtomically(dataDir() + QStringLiteral("/Preferences/onboarding.json"),
                                       R"({"currentStep":11,"hasCompletedOnboarding":true})"),
+              QString());
+    ASSERT_EQ(fileio::writeAtomically(dataDir() + QStringLiteral("/Preferences/preferences.json"),
+                                      R"({"fastTranscriptionEnabled":true,"hasCompletedOnboarding":true})"),
               QString());
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     AuthSession kept;
@@ -627,13 +645,35 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     ASSERT_TRUE(target.start(display, QStringLiteral("Walk target")));
     // The first walk's transcripts are still in the shared data folder.
     const QStringList earlier = transcriptFiles();
-    ASSERT_TRUE(d.holdHotkey(2000));
+    // The sentence plays while the hotkey is held, once capture has started.
+    const int captures = log().count(QStringLiteral("Started capture on device"));
+    ASSERT_TRUE(d.xdotool({"keydown", "Control_R"}));
+    EXPECT_TRUE(waitUntil([&] { return log().count(QStringLiteral("Started capture on device")) > captures; }, 10000));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("paplay"), {QStringLiteral("--device=voicebox"), sentenceFile}), 0);
+    ASSERT_TRUE(d.xdotool({"keyup", "Control_R"}));
     const auto dictated = newTranscript(earlier);
     ASSERT_TRUE(dictated) << log().toStdString();
-    EXPECT_EQ(dictated->second, QString::fromLatin1(kStandinText));
-    EXPECT_TRUE(waitUntil([&] { return target.text().contains(QString::fromLatin1(kStandinText)); }, 5000))
+    EXPECT_TRUE(log().contains(QStringLiteral("using whisper"))) << "the stream's words are used";
+    EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(dictated->second)), 1)
+        << dictated->second.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target.text().contains(dictated->second); }, 5000))
         << target.text().toStdString();
     d.shot(QStringLiteral("dictated-after-the-restart"));
+
+    // Re-transcribing it from Home uploads the recording: the same words again.
+    const QString transcripts = dataDir() + QStringLiteral("/Transcripts/");
+    const QDateTime dictatedTime = QFileInfo(transcripts + dictated->first).lastModified();
+    ASSERT_TRUE(d.activate(window));
+    pauseFor(500);
+    ASSERT_TRUE(d.click(window, at::firstRowRetranscribe, 1, 300));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Result of retranscribe is:"), 30000)) << log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(transcripts + dictated->first).lastModified() > dictatedTime; }, 5000));
+    pauseFor(200);
+    const auto saved = json::tryDecode(fileio::readAll(transcripts + dictated->first).value_or(""));
+    ASSERT_TRUE(saved);
+    const QString uploadedText = QString::fromStdString(saved->value("text", std::string()));
+    EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(uploadedText)), 1) << uploadedText.toStdString();
+    d.shot(QStringLiteral("retranscribed-after-the-restart"));
 
     app.terminate();
     ASSERT_TRUE(programEnded(10000));

@@ -1,9 +1,12 @@
 // The speech model's predict call and the control routes that script it.
+#include "OggOpusAudio.h"
+#include "Recognition.h"
 #include "SpeechService.h"
 
 #include <httplib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -21,7 +24,41 @@ std::string fnv1aHex(const std::string& bytes)
     return out;
 }
 
+Json segmentsJson(const std::vector<TranscriptSegment>& sentences)
+{
+    const auto centiseconds = [](double seconds) { return std::round(seconds * 100) / 100; };
+    Json segments = Json::array();
+    for (const TranscriptSegment& s : sentences)
+        segments.push_back(Json{{"id", segments.size()},
+                                {"start", centiseconds(s.start)},
+                                {"end", centiseconds(s.end)},
+                                {"text", s.text}});
+    return segments;
+}
+
+void noteLanguage(SpeechService& speech, const Json& whisperParams)
+{
+    if (!whisperParams.is_object()) return;
+    std::vector<std::string> codes;
+    if (const Json language = whisperParams.value("audio_language", Json()); language.is_string())
+        codes.push_back(language.get<std::string>());
+    for (const Json& option : whisperParams.value("language_options", Json::array()))
+        if (option.is_string()) codes.push_back(option.get<std::string>());
+    for (const std::string& code : codes) {
+        if (code == "auto" || code == "en" || code.rfind("en-", 0) == 0) continue;
+        if (!speech.languageNoted.exchange(true))
+            std::fprintf(stderr,
+                         "tarrow_standin: the offline speech model knows English only; speech asked for "
+                         "as \"%s\" is transcribed as English\n",
+                         code.c_str());
+        return;
+    }
+}
+
 namespace {
+// Longer than any recording the application makes (it stops at 8 minutes).
+constexpr double kMaxRecognisedSeconds = 20 * 60;
+
 const Json kDefaultSegments =
     Json::array({Json{{"id", 0}, {"start", 0.0}, {"end", 1.5}, {"text", " Hello from the stand-in. "}}});
 
@@ -61,6 +98,34 @@ std::string replyBytes(const Json& script, std::size_t padBytes = 0)
         reply["padding"] = Json::binary(std::vector<std::uint8_t>(n, 0x20));
     }
     return packed(reply);
+}
+
+// A scripted answer wins over recognition.
+bool recognises(const SpeechService& speech, const Json& script)
+{
+    return speech.recognizer && !script.contains("segments") && !script.contains("reply") &&
+           !script.contains("raw_hex");
+}
+
+// The sentences of an uploaded recording as the reply's segments; a status and error when the audio
+// cannot be read or no decoder can be had.
+struct Recognised
+{
+    int status = 200;
+    std::string error;
+    Json segments;
+};
+
+Recognised recognise(SpeechRecognizer& recognizer, const std::vector<std::uint8_t>& audio)
+{
+    SpeechRecognizer::Lease decoder = recognizer.lease();
+    if (!decoder) return {503, "Speech recognition is unavailable: " + recognizer.error(), {}};
+    Recognition recognition(std::move(decoder));
+    const std::string problem =
+        decodeOggOpus(audio.data(), audio.size(), kMaxRecognisedSeconds,
+                      [&recognition](const std::int16_t* samples, std::size_t n) { recognition.feed(samples, n); });
+    if (!problem.empty()) return {400, "Bad audio: " + problem, {}};
+    return {200, {}, segmentsJson(sentencesOf(recognition.finish()))};
 }
 
 void handlePredict(Standin& s, SpeechService& speech, const httplib::Request& req, httplib::Response& res)
@@ -104,6 +169,12 @@ void handlePredict(Standin& s, SpeechService& speech, const httplib::Request& re
     }
     keep(record);
     if (!shapeOk) return replyPacked(res, 400, Json{{"error", "Bad request body"}});
+    if (recognises(speech, script)) {
+        noteLanguage(speech, body["whisper_input"]["whisper_params"]);
+        const Recognised recognised = recognise(*speech.recognizer, body["whisper_input"]["audio"]["audio_bytes"].get_binary());
+        if (recognised.status != 200) return replyPacked(res, recognised.status, Json{{"error", recognised.error}});
+        script["segments"] = recognised.segments;
+    }
 
     const int delayMs = script.value("predict_delay_ms", 0);
     if (delayMs <= 0) {

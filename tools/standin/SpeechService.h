@@ -2,10 +2,14 @@
 
 #include "Standin.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tarrow::standin {
+
+class SpeechRecognizer;
 
 // The hosted speech model's stand-in: the predict call (MessagePack in and out, "Api-Key" checked)
 // on the HTTP server, and the streaming endpoint on a WebSocket server of its own port. Tests
@@ -17,6 +21,11 @@ struct SpeechService
     int wsPort = 0;
     // Off in the application's own stand-in: nobody can read what arrived there.
     bool keepRecords = true;
+    // Set: unscripted answers are recognised from the audio (always in the application's own
+    // stand-in). Lives for the whole process.
+    SpeechRecognizer* recognizer = nullptr;
+    // The offline model knows English only; a request for another language is said once.
+    std::atomic<bool> languageNoted{false};
     // The largest WebSocket message taken; a larger one closes the connection.
     static constexpr long long maxMessageBytes = 1024 * 1024;
 
@@ -55,6 +64,13 @@ struct SpeechService
 };
 
 std::string fnv1aHex(const std::string& bytes);
+
+struct TranscriptSegment;
+// Sentences as the reply's segments: id, start and end (seconds), text.
+Json segmentsJson(const std::vector<TranscriptSegment>& sentences);
+
+// With a recogniser: notes once that another language than English was asked for.
+void noteLanguage(SpeechService& speech, const Json& whisperParams);
 
 void addSpeechRoutes(httplib::Server& server, Standin& standin, SpeechService& speech);
 

@@ -1,13 +1,17 @@
 // The speech model's streaming endpoint: metadata first, binary audio, the flush, then finals and
 // partials as each connection's script says. It never closes a connection after answering a flush
-// and keeps counting audio that follows it.
+// and keeps counting audio that follows it. A recognising stand-in decodes the audio as it arrives
+// and answers the flush with what was said, one final per sentence.
 #include "SpeechService.h"
+#include "StreamingRecognition.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <cstring>
 #include <memory>
 
 namespace tarrow::standin {
@@ -20,7 +24,14 @@ Json finalMessage(const std::string& text, bool isFinal, bool postFlush)
                 {"post_flush", postFlush}};
 }
 
-struct Connection
+// A scripted stream keeps its script; any other is recognised when the stand-in recognises.
+bool recognises(const SpeechService& speech, const Json& script)
+{
+    return speech.recognizer && !script.contains("finals") && !script.contains("early_finals") &&
+           !script.contains("mode");
+}
+
+struct Connection : std::enable_shared_from_this<Connection>
 {
     SpeechService* speech;
     QWebSocket* socket;
@@ -28,6 +39,7 @@ struct Connection
     std::size_t index; // into speech->streams
     bool gotMetadata = false;
     bool flushed = false;
+    std::unique_ptr<StreamingRecognition> recognition;
 
     template <typename F> void record(F change)
     {
@@ -56,6 +68,42 @@ struct Connection
             send(finalMessage(finals[i].get<std::string>(), true, i + 1 == finals.size()));
     }
 
+    // The recognised sentences, one final each, the last one answering the flush; a single empty
+    // final when nothing was said.
+    void answerRecognised(const std::optional<std::vector<RecognisedWord>>& words)
+    {
+        if (!words) {
+            socket->close(QWebSocketProtocol::CloseCodeBadOperation,
+                          QStringLiteral("Speech recognition is unavailable"));
+            return;
+        }
+        const Json segments = segmentsJson(sentencesOf(*words));
+        if (segments.empty()) return send(finalMessage("", true, true));
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            send(Json{{"is_final", true}, {"segments", Json::array({segments[i]})}, {"post_flush", i + 1 == segments.size()}});
+    }
+
+    void startRecognition(const Json& metadata)
+    {
+        noteLanguage(*speech, metadata.is_object() ? metadata.value("whisper_params", Json()) : Json());
+        recognition = std::make_unique<StreamingRecognition>(*speech->recognizer);
+    }
+
+    void finishRecognition()
+    {
+        // The words come on the decoding thread; they are answered on this one, if the connection
+        // is still there.
+        std::weak_ptr<Connection> self = weak_from_this();
+        recognition->finish([self](std::optional<std::vector<RecognisedWord>> words) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, words = std::move(words)] {
+                    if (auto connection = self.lock()) connection->answerRecognised(words);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
     void onText(const QString& text)
     {
         const std::string bytes = text.toStdString();
@@ -78,12 +126,14 @@ struct Connection
             for (const auto& f : script.value("early_finals", Json::array()))
                 send(finalMessage(f.get<std::string>(), true, false));
             if (mode == "garbage_while_streaming") socket->sendTextMessage(QStringLiteral("garbage"));
+            if (recognises(*speech, script)) startRecognition(parsed);
             return;
         }
         record([&](Json& r) { r["texts"].push_back(text.toStdString()); });
         if (text == QLatin1String("{\"flush\": true}")) {
             flushed = true;
             record([&](Json& r) { r["flush_received"] = true; });
+            if (recognition) return finishRecognition();
             const int delay = script.value("delay_ms", 0);
             if (delay > 0)
                 QTimer::singleShot(delay, socket, [this] { answerFlush(); });
@@ -94,6 +144,12 @@ struct Connection
 
     void onBinary(const QByteArray& data)
     {
+        if (recognition && !flushed) {
+            // 16-bit little-endian samples, as on this machine; an odd last byte is dropped.
+            std::vector<std::int16_t> samples(std::size_t(data.size()) / 2);
+            std::memcpy(samples.data(), data.constData(), samples.size() * 2);
+            recognition->feed(std::move(samples));
+        }
         record([&](Json& r) {
             r["chunks"] = r["chunks"].get<int>() + 1;
             r["audio_bytes"] = r["audio_bytes"].get<long long>() + data.size();

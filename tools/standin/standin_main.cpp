@@ -6,8 +6,10 @@
 // applies the real auth service's limits (no OAuth providers, rate-limited one-time codes) and
 // takes its keys from TARROW_STANDIN_ANON_KEY and TARROW_STANDIN_SPEECH_KEY; a key not given
 // is made up at random, never a well-known string. The application restarts it on the same --port
-// and --speech-port.
+// and --speech-port. Its speech service recognises what is said (English, offline); with the
+// control routes on, only --recognize makes it do so.
 #include "ConnectionGate.h"
+#include "SpeechRecognizer.h"
 #include "SpeechService.h"
 #include "Standin.h"
 
@@ -52,13 +54,16 @@ int main(int argc, char** argv)
     int speechPort = 0;
     bool control = true;
     bool authLimits = false;
+    bool recognize = false;
     for (int i = 1; i < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--no-control" || flag == "--auth-limits") {
+        if (flag == "--no-control" || flag == "--auth-limits" || flag == "--recognize") {
             if (flag == "--no-control")
                 control = false;
-            else
+            else if (flag == "--auth-limits")
                 authLimits = true;
+            else
+                recognize = true;
             --i;
             continue;
         }
@@ -80,7 +85,7 @@ int main(int argc, char** argv)
             std::cerr
                 << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--speech-key key] [--port n] "
                    "[--speech-port n] "
-                   "[--no-control] [--auth-limits]\n";
+                   "[--no-control] [--auth-limits] [--recognize]\n";
             return 1;
         }
     }
@@ -94,6 +99,11 @@ int main(int argc, char** argv)
     SpeechService speech;
     speech.apiKey = speechKey;
     speech.keepRecords = control;
+    if (!control || recognize) {
+        // Kept for the life of the process; the first decoder loads while the servers start.
+        speech.recognizer = new SpeechRecognizer(SpeechRecognizer::defaultModelDir());
+        std::thread([recognizer = speech.recognizer] { recognizer->warmUp(); }).detach();
+    }
     speech.wsPort = startSpeechSocketServer(speech, static_cast<unsigned short>(speechPort));
     if (speech.wsPort <= 0) {
         std::cerr << "tarrow_standin: cannot start the speech socket server\n";

@@ -1,0 +1,140 @@
+// The decoder pool of the offline recogniser.
+#include "SpeechRecognizer.h"
+
+#include <pocketsphinx.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace tarrow::standin {
+
+namespace {
+// Search settings traded for speed on one core (see bench/SpeechBench.cpp): fewer active HMMs per
+// frame and a longer phone look-ahead cost next to nothing in word errors on dictated sentences.
+constexpr const char* kTuning[] = {"-maxhmmpf", "3000", "-pl_window", "10"};
+
+bool exists(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0;
+}
+} // namespace
+
+SpeechRecognizer::Lease::Lease(Lease&& other) noexcept : m_owner(other.m_owner), m_decoder(other.m_decoder)
+{
+    other.m_decoder = nullptr;
+}
+
+SpeechRecognizer::Lease& SpeechRecognizer::Lease::operator=(Lease&& other) noexcept
+{
+    if (this != &other) {
+        if (m_decoder) m_owner->giveBack(m_decoder);
+        m_owner = other.m_owner;
+        m_decoder = other.m_decoder;
+        other.m_decoder = nullptr;
+    }
+    return *this;
+}
+
+SpeechRecognizer::Lease::~Lease()
+{
+    if (m_decoder) m_owner->giveBack(m_decoder);
+}
+
+int SpeechRecognizer::Lease::frameRate() const
+{
+    return m_decoder ? int(cmd_ln_int32_r(ps_get_config(m_decoder), "-frate")) : 100;
+}
+
+SpeechRecognizer::SpeechRecognizer(std::string modelDir, int maxDecoders)
+    : m_modelDir(std::move(modelDir)), m_maxDecoders(maxDecoders < 1 ? 1 : maxDecoders)
+{
+}
+
+SpeechRecognizer::~SpeechRecognizer()
+{
+    for (ps_decoder_t* decoder : m_all)
+        ps_free(decoder);
+}
+
+std::string SpeechRecognizer::defaultModelDir()
+{
+    return TARROW_SPEECH_MODEL_DIR;
+}
+
+ps_decoder_s* SpeechRecognizer::load()
+{
+    const std::string hmm = m_modelDir + "/en-us/en-us";
+    const std::string lm = m_modelDir + "/en-us/en-us.lm.bin";
+    const std::string dict = m_modelDir + "/en-us/cmudict-en-us.dict";
+    for (const std::string& path : {hmm, lm, dict}) {
+        if (!exists(path)) {
+            std::lock_guard lock(m_mutex);
+            m_error = "the speech model is missing: " + path;
+            return nullptr;
+        }
+    }
+    std::vector<const char*> args = {"-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict", dict.c_str(),
+                                     "-logfn", "/dev/null"};
+    for (const char* arg : kTuning)
+        args.push_back(arg);
+    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), const_cast<char**>(args.data()), FALSE);
+    ps_decoder_t* decoder = config ? ps_init(config) : nullptr;
+    if (config) cmd_ln_free_r(config); // the decoder keeps its own reference
+    if (!decoder) {
+        std::lock_guard lock(m_mutex);
+        m_error = "the speech model in " + m_modelDir + " cannot be loaded";
+    }
+    return decoder;
+}
+
+SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancelled)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (cancelled && *cancelled) return {};
+        if (!m_free.empty()) {
+            ps_decoder_t* decoder = m_free.back();
+            m_free.pop_back();
+            return Lease(this, decoder);
+        }
+        if (int(m_all.size()) + m_loading < m_maxDecoders) {
+            ++m_loading;
+            lock.unlock();
+            ps_decoder_t* decoder = load();
+            lock.lock();
+            --m_loading;
+            if (!decoder) {
+                m_returned.notify_all();
+                return {};
+            }
+            m_all.push_back(decoder);
+            return Lease(this, decoder);
+        }
+        m_returned.wait_for(lock, std::chrono::milliseconds(100));
+    }
+}
+
+void SpeechRecognizer::warmUp()
+{
+    Lease first = lease();
+    if (!first) std::fprintf(stderr, "tarrow_standin: %s\n", error().c_str());
+}
+
+void SpeechRecognizer::giveBack(ps_decoder_s* decoder)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(decoder);
+    }
+    m_returned.notify_one();
+}
+
+std::string SpeechRecognizer::error() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+} // namespace tarrow::standin

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct ps_decoder_s;
+
+namespace tarrow::standin {
+
+// CMU PocketSphinx with its US English model, for the offline backend. A decoder of this
+// PocketSphinx owns its models (there is no cheap copy over a shared acoustic model), so each
+// recognition in flight takes one from a small pool: a decoder is loaded when the first request
+// needs it (or by warmUp), kept for the life of the process and handed from request to request;
+// past maxDecoders a request waits for one to come back. Thread-safe.
+class SpeechRecognizer
+{
+public:
+    // A decoder lent to one recognition; it goes back to the pool when the lease ends.
+    class Lease
+    {
+    public:
+        Lease() = default;
+        Lease(SpeechRecognizer* owner, ps_decoder_s* decoder) : m_owner(owner), m_decoder(decoder) {}
+        Lease(Lease&& other) noexcept;
+        Lease& operator=(Lease&& other) noexcept;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease();
+
+        ps_decoder_s* decoder() const { return m_decoder; }
+        explicit operator bool() const { return m_decoder != nullptr; }
+        // Frames per second of the decoder's word times.
+        int frameRate() const;
+
+    private:
+        SpeechRecognizer* m_owner = nullptr;
+        ps_decoder_s* m_decoder = nullptr;
+    };
+
+    // modelDir holds the en-us folder (acoustic model, language model, dictionary).
+    explicit SpeechRecognizer(std::string modelDir, int maxDecoders = 3);
+    ~SpeechRecognizer();
+    SpeechRecognizer(const SpeechRecognizer&) = delete;
+    SpeechRecognizer& operator=(const SpeechRecognizer&) = delete;
+
+    // Where the system's PocketSphinx keeps its models.
+    static std::string defaultModelDir();
+
+    // A free decoder, or a new one while fewer than maxDecoders exist; otherwise waits until one
+    // comes back or `cancelled` is set. Empty when cancelled or when the model cannot be loaded
+    // (error() says why).
+    Lease lease(const std::atomic<bool>* cancelled = nullptr);
+    // Loads the first decoder ahead of the first request.
+    void warmUp();
+    std::string error() const;
+
+private:
+    ps_decoder_s* load();
+    void giveBack(ps_decoder_s* decoder);
+
+    const std::string m_modelDir;
+    const int m_maxDecoders;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_returned;
+    std::vector<ps_decoder_s*> m_free;
+    std::vector<ps_decoder_s*> m_all;
+    int m_loading = 0;
+    std::string m_error;
+};
+
+} // namespace tarrow::standin
