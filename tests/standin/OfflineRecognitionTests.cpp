@@ -53,7 +53,7 @@ void append(std::vector<std::int16_t>& to, const std::vector<std::int16_t>& more
 
 } // namespace
 
-TEST(TranscriptText, WordsBecomeSentences)
+TEST(RecognisedText, WordsBecomeSentences)
 {
     const auto w = [](const char* word, double start, double end) { return RecognisedWord{word, start, end}; };
     struct Case

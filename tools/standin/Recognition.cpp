@@ -17,8 +17,7 @@ Recognition::Recognition(SpeechRecognizer::Lease decoder) : m_decoder(std::move(
 {
     if (!m_decoder) return;
     m_frameRate = m_decoder.frameRate();
-    // A new stream: times count from zero again and the noise level is measured afresh.
-    ps_start_stream(m_decoder.decoder());
+    m_decoder.startStream();
     m_inUtterance = ps_start_utt(m_decoder.decoder()) == 0;
 }
 

@@ -2,8 +2,11 @@
 #include "SpeechRecognizer.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
+#include <sphinxbase/feat.h>
 
 #include <chrono>
+#include <type_traits>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -45,6 +48,20 @@ SpeechRecognizer::Lease::~Lease()
 int SpeechRecognizer::Lease::frameRate() const
 {
     return m_decoder ? int(cmd_ln_int32_r(ps_get_config(m_decoder), "-frate")) : 100;
+}
+
+void SpeechRecognizer::Lease::startStream()
+{
+    if (!m_decoder) return;
+    ps_start_stream(m_decoder);
+    static_assert(std::is_same_v<mfcc_t, float>);
+    std::vector<float> means;
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        means = m_owner->m_initialMeans;
+    }
+    if (feat_t* feat = ps_get_feat(m_decoder); feat && int(means.size()) == feat_cepsize(feat))
+        cmn_live_set(feat->cmn_struct, means.data());
 }
 
 SpeechRecognizer::SpeechRecognizer(std::string modelDir, int maxDecoders)
@@ -110,6 +127,11 @@ SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancell
                 return {};
             }
             m_all.push_back(decoder);
+            if (m_initialMeans.empty()) {
+                feat_t* feat = ps_get_feat(decoder);
+                m_initialMeans.resize(std::size_t(feat_cepsize(feat)));
+                cmn_live_get(feat->cmn_struct, m_initialMeans.data());
+            }
             return Lease(this, decoder);
         }
         m_returned.wait_for(lock, std::chrono::milliseconds(100));

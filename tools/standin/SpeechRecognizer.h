@@ -34,6 +34,9 @@ public:
         explicit operator bool() const { return m_decoder != nullptr; }
         // Frames per second of the decoder's word times.
         int frameRate() const;
+        // Starts a new stream: times count from zero, and the channel estimate is the model's own
+        // again, so what a recording gives does not depend on the recordings before it.
+        void startStream();
 
     private:
         SpeechRecognizer* m_owner = nullptr;
@@ -67,6 +70,7 @@ private:
     std::condition_variable m_returned;
     std::vector<ps_decoder_s*> m_free;
     std::vector<ps_decoder_s*> m_all;
+    std::vector<float> m_initialMeans; // the model's cepstral means, as a loaded decoder has them
     int m_loading = 0;
     std::string m_error;
 };
