@@ -18,8 +18,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QNetworkRequest>
+#include <QTemporaryDir>
 #include <QWebSocket>
 #include <httplib.h>
 
@@ -94,7 +94,8 @@ void realTimeFactor(const std::vector<std::vector<std::int16_t>>& sentences, int
 double flushToText(int port, const std::vector<std::int16_t>& samples, std::string* text)
 {
     QWebSocket socket;
-    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/environments/production/websocket").arg(port)));
+    QNetworkRequest request(
+        QUrl(QStringLiteral("ws://127.0.0.1:%1/environments/production/websocket").arg(port)));
     request.setRawHeader("Authorization", "Api-Key standin-speech-key");
     QElapsedTimer sinceFlush;
     double answeredMs = -1;
@@ -135,14 +136,17 @@ double uploadToText(int port, const QByteArray& recording, std::string* text)
 {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(60, 0);
-    const Json body = {{"whisper_input",
-                        {{"audio", {{"audio_bytes", Json::binary(std::vector<std::uint8_t>(recording.begin(), recording.end()))}}},
-                         {"whisper_params", {{"audio_language", "en"}}}}}};
+    const Json body = {
+        {"whisper_input",
+         {{"audio",
+           {{"audio_bytes", Json::binary(std::vector<std::uint8_t>(recording.begin(), recording.end()))}}},
+          {"whisper_params", {{"audio_language", "en"}}}}}};
     const auto packed = Json::to_msgpack(body);
     QElapsedTimer timer;
     timer.start();
-    const auto reply = client.Post("/environments/production/predict", {{"Authorization", "Api-Key standin-speech-key"}},
-                                   std::string(packed.begin(), packed.end()), "application/octet-stream");
+    const auto reply =
+        client.Post("/environments/production/predict", {{"Authorization", "Api-Key standin-speech-key"}},
+                    std::string(packed.begin(), packed.end()), "application/octet-stream");
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!reply || reply->status != 200) return -1;
     const Json answer = Json::from_msgpack(reply->body, true, false);
@@ -178,14 +182,19 @@ int main(int argc, char** argv)
         return 1;
     }
     test::SpokenSentences spoken{QStringLiteral(TARROW_SPOKEN_DIR)};
-    std::vector<std::vector<std::int16_t>> sentences;
-    for (const QString& s : test::dictatedSentences())
-        sentences.push_back(padded(spoken.samples(s).value_or(std::vector<std::int16_t>())));
+    std::vector<std::vector<std::int16_t>> said, sentences;
+    for (const QString& s : test::dictatedSentences()) {
+        said.push_back(spoken.samples(s).value_or(std::vector<std::int16_t>()));
+        sentences.push_back(padded(said.back()));
+    }
 
-    // A 5 s dictation: two sentences, a short pause between them.
-    std::vector<std::int16_t> dictation = sentences[1];
-    dictation.insert(dictation.end(), sentences[3].begin(), sentences[3].end());
-    dictation.resize(16000 * 5, 0);
+    // A 5 s dictation: two sentences, half a second apart.
+    std::vector<std::int16_t> dictation(4000, 0);
+    dictation.insert(dictation.end(), said[0].begin(), said[0].end());
+    dictation.insert(dictation.end(), 8000, 0);
+    dictation.insert(dictation.end(), said[1].begin(), said[1].end());
+    dictation.resize(std::max<std::size_t>(dictation.size(), 16000 * 5), 0);
+    std::printf("dictation: %.2f s\n", double(dictation.size()) / 16000);
     QTemporaryDir dir;
     const QByteArray recording = oggOpus(dictation, dir.filePath(QStringLiteral("dictation.opus")));
 
@@ -212,7 +221,8 @@ int main(int argc, char** argv)
     }
     std::printf("5 s dictation, streaming on: flush to text ready %.0f ms (median of %d; load %s)\n",
                 median(flushes), runs, load().c_str());
-    std::printf("5 s dictation, streaming off: upload to text %.0f ms (median of %d)\n", median(uploads), runs);
+    std::printf("5 s dictation, streaming off: upload to text %.0f ms (median of %d)\n", median(uploads),
+                runs);
     standin.stop();
 
     realTimeFactor(sentences, runs);

@@ -101,7 +101,8 @@ protected:
         url.setHost(QStringLiteral("127.0.0.1"));
         url.setPort(standin.speechSocketPort());
         url.setPath(QStringLiteral("/environments/production/websocket"));
-        WhisperStreamer streamer(url, key, [this] { return language; }, clock);
+        WhisperStreamer streamer(
+            url, key, [this] { return language; }, clock);
         std::optional<std::optional<QString>> result;
         streamer.startStreaming();
         // Captured buffers of 10 ms, as the microphone gives them.

@@ -32,7 +32,8 @@ QString joined(const std::vector<TranscriptSegment>& sentences)
     return texts.join(QLatin1Char(' '));
 }
 
-std::vector<TranscriptSegment> recognised(SpeechRecognizer& recognizer, const std::vector<std::int16_t>& audio)
+std::vector<TranscriptSegment> recognised(SpeechRecognizer& recognizer,
+                                          const std::vector<std::int16_t>& audio)
 {
     Recognition recognition(recognizer.lease());
     // As the stream hands it over: 512 samples at a time.
@@ -55,7 +56,9 @@ void append(std::vector<std::int16_t>& to, const std::vector<std::int16_t>& more
 
 TEST(RecognisedText, WordsBecomeSentences)
 {
-    const auto w = [](const char* word, double start, double end) { return RecognisedWord{word, start, end}; };
+    const auto w = [](const char* word, double start, double end) {
+        return RecognisedWord{word, start, end};
+    };
     struct Case
     {
         const char* name;
@@ -63,7 +66,9 @@ TEST(RecognisedText, WordsBecomeSentences)
         std::vector<std::string> sentences;
     };
     const std::vector<Case> cases = {
-        {"silence and noise only", {w("<s>", 0, 0.4), w("<sil>", 0.4, 1), w("[NOISE]", 1, 1.2), w("</s>", 1.2, 2)}, {}},
+        {"silence and noise only",
+         {w("<s>", 0, 0.4), w("<sil>", 0.4, 1), w("[NOISE]", 1, 1.2), w("</s>", 1.2, 2)},
+         {}},
         {"fillers dropped, marks removed, capital and full stop",
          {w("<s>", 0, 0.3), w("the(2)", 0.3, 0.4), w("[NOISE]", 0.4, 0.5), w("report", 0.5, 0.9),
           w("is", 0.9, 1.0), w("ready", 1.0, 1.4), w("</s>", 1.4, 1.8)},
@@ -73,7 +78,8 @@ TEST(RecognisedText, WordsBecomeSentences)
           w("friday", 0.9, 1.2), w("in", 1.2, 1.3), w("june", 1.3, 1.6), w("may", 1.6, 1.8)},
          {"Yes I'm sure I said Friday in June may."}},
         {"a long pause ends a sentence, a short one does not",
-         {w("hello", 0, 0.5), w("there", 0.9, 1.2), w("<sil>", 1.2, 2.0), w("see", 2.0, 2.2), w("you", 2.2, 2.4)},
+         {w("hello", 0, 0.5), w("there", 0.9, 1.2), w("<sil>", 1.2, 2.0), w("see", 2.0, 2.2),
+          w("you", 2.2, 2.4)},
          {"Hello there.", "See you."}},
     };
     for (const Case& c : cases) {
@@ -125,7 +131,9 @@ TEST_F(OfflineRecognition, SentencesComeWithTheTimesTheyWereSaid)
 
     const auto sentences = recognised(recognizer, audio);
     ASSERT_EQ(sentences.size(), 2u) << joined(sentences).toStdString();
-    EXPECT_LE(test::wordErrors(test::wordsOf(first + QLatin1Char(' ') + second), test::wordsOf(joined(sentences))), 2)
+    EXPECT_LE(
+        test::wordErrors(test::wordsOf(first + QLatin1Char(' ') + second), test::wordsOf(joined(sentences))),
+        2)
         << joined(sentences).toStdString();
     for (const auto& s : sentences) {
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(s.text.front()))) << s.text;
@@ -160,10 +168,12 @@ TEST_F(OfflineRecognition, RecognitionsAtOnceKeepTheirOwnWords)
         audio.push_back(said(s));
     std::vector<std::future<QString>> heard;
     for (const auto& samples : audio)
-        heard.push_back(std::async(std::launch::async, [&samples] { return joined(recognised(recognizer, samples)); }));
+        heard.push_back(
+            std::async(std::launch::async, [&samples] { return joined(recognised(recognizer, samples)); }));
     for (std::size_t i = 0; i < heard.size(); ++i) {
         const QString text = heard[i].get();
-        EXPECT_LE(test::wordErrors(test::wordsOf(sentences[int(i)]), test::wordsOf(text)), 1) << text.toStdString();
+        EXPECT_LE(test::wordErrors(test::wordsOf(sentences[int(i)]), test::wordsOf(text)), 1)
+            << text.toStdString();
     }
 }
 
@@ -198,7 +208,8 @@ TEST_F(OfflineRecognition, AStreamedRecognitionAnswersItsFinishOnce)
         StreamingRecognition stream(recognizer);
         for (std::size_t at = 0; at < samples.size(); at += 512)
             stream.feed(std::vector<std::int16_t>(samples.begin() + std::ptrdiff_t(at),
-                                                  samples.begin() + std::ptrdiff_t(std::min(samples.size(), at + 512))));
+                                                  samples.begin() +
+                                                      std::ptrdiff_t(std::min(samples.size(), at + 512))));
         stream.finish([&](auto w) { words.set_value(std::move(w)); });
         stream.finish([](auto) { ADD_FAILURE() << "a second finish is ignored"; });
         stream.feed(silence(1));
@@ -236,12 +247,18 @@ TEST_F(OfflineRecognition, RecordingsAreReadAt16kHz)
 
     std::vector<std::int16_t> decoded;
     const auto sink = [&](const std::int16_t* s, std::size_t n) { decoded.insert(decoded.end(), s, s + n); };
-    EXPECT_EQ(decodeOggOpus(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), 60, sink), "");
+    EXPECT_EQ(decodeOggOpus(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            std::size_t(bytes.size()), 60, sink),
+              "");
     EXPECT_NEAR(double(decoded.size()), double(samples.size()), 16000 * 0.05);
-    EXPECT_LE(test::wordErrors(test::wordsOf(test::dictatedSentences()[0]), test::wordsOf(joined(recognised(recognizer, decoded)))), 1);
+    EXPECT_LE(test::wordErrors(test::wordsOf(test::dictatedSentences()[0]),
+                               test::wordsOf(joined(recognised(recognizer, decoded)))),
+              1);
 
     decoded.clear();
-    EXPECT_EQ(decodeOggOpus(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), 0.5, sink), "");
+    EXPECT_EQ(decodeOggOpus(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            std::size_t(bytes.size()), 0.5, sink),
+              "");
     EXPECT_NEAR(double(decoded.size()), 8000, 16000 * 0.15) << "decoding stops at the limit";
 
     const std::string junk = "OggS this is no recording";

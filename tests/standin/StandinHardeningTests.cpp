@@ -201,12 +201,13 @@ TEST_F(StandinHardeningTest, WhatClientsSendDoesNotSwellTheApplicationsStandIn)
     {
         httplib::Client http("127.0.0.1", port);
         http.set_read_timeout(60, 0);
-        const auto body = nlohmann::json::to_msgpack(nlohmann::json{
-            {"whisper_input",
-             {{"audio", {{"audio_bytes", nlohmann::json::binary({'O', 'g', 'g', 'S'})}}},
-              {"whisper_params", {{"audio_language", "en"}}}}}});
-        auto r = http.Post("/environments/production/predict", {{"Authorization", "Api-Key standin-speech-key"}},
-                           std::string(body.begin(), body.end()), "application/octet-stream");
+        const auto body = nlohmann::json::to_msgpack(
+            nlohmann::json{{"whisper_input",
+                            {{"audio", {{"audio_bytes", nlohmann::json::binary({'O', 'g', 'g', 'S'})}}},
+                             {"whisper_params", {{"audio_language", "en"}}}}}});
+        auto r =
+            http.Post("/environments/production/predict", {{"Authorization", "Api-Key standin-speech-key"}},
+                      std::string(body.begin(), body.end()), "application/octet-stream");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 400) << "no recording, but not refused before the model was asked";
     }

@@ -46,16 +46,17 @@ public:
         const QString converted = path + QStringLiteral(".%1.wav").arg(QCoreApplication::applicationPid());
         QProcess tts;
         tts.start(QStringLiteral("text2wave"),
-                  {QStringLiteral("-eval"), QStringLiteral("(voice_cmu_us_slt_arctic_hts)"), QStringLiteral("-o"),
-                   spoken});
+                  {QStringLiteral("-eval"), QStringLiteral("(voice_cmu_us_slt_arctic_hts)"),
+                   QStringLiteral("-o"), spoken});
         tts.write(text.toUtf8() + '\n');
         tts.closeWriteChannel();
         const bool said = tts.waitForFinished(60000) && tts.exitCode() == 0;
-        const bool ok = said && QProcess::execute(QStringLiteral("sox"),
-                                                  {spoken, QStringLiteral("-r"), QStringLiteral("16000"),
-                                                   QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
-                                                   QStringLiteral("16"), QStringLiteral("-e"),
-                                                   QStringLiteral("signed-integer"), converted}) == 0;
+        const bool ok =
+            said &&
+            QProcess::execute(QStringLiteral("sox"),
+                              {spoken, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                               QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+                               QStringLiteral("-e"), QStringLiteral("signed-integer"), converted}) == 0;
         QFile::remove(spoken);
         if (!ok || !QFile::rename(converted, path)) {
             QFile::remove(converted);
@@ -101,8 +102,8 @@ inline int wordErrors(const QStringList& said, const QStringList& heard)
         row[0] = int(i);
         for (qsizetype j = 1; j <= heard.size(); ++j) {
             const int above = row[std::size_t(j)];
-            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
-                                            diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
+            row[std::size_t(j)] = std::min(
+                {above + 1, row[std::size_t(j - 1)] + 1, diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
             diagonal = above;
         }
     }
@@ -112,13 +113,12 @@ inline int wordErrors(const QStringList& said, const QStringList& heard)
 // The sentences the recogniser's tests speak.
 inline const QStringList& dictatedSentences()
 {
-    static const QStringList sentences = {
-        QStringLiteral("The weather is nice today."),
-        QStringLiteral("Please send me the report by Friday."),
-        QStringLiteral("I would like a cup of coffee."),
-        QStringLiteral("We will meet at the office tomorrow morning."),
-        QStringLiteral("Can you call me back later?"),
-        QStringLiteral("Thank you for your help with the project.")};
+    static const QStringList sentences = {QStringLiteral("The weather is nice today."),
+                                          QStringLiteral("Please send me the report by Friday."),
+                                          QStringLiteral("I would like a cup of coffee."),
+                                          QStringLiteral("We will meet at the office tomorrow morning."),
+                                          QStringLiteral("Can you call me back later?"),
+                                          QStringLiteral("Thank you for your help with the project.")};
     return sentences;
 }
 

@@ -563,12 +563,18 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     const QString sentence = test::dictatedSentences()[3];
     const QString sentenceFile = spoken.wav(sentence);
     ASSERT_FALSE(sentenceFile.isEmpty());
-    // The microphone hears what is played into a sink of its own (its monitor is the default source).
-    ASSERT_EQ(test::PrivatePulseServer::pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                               QStringLiteral("sink_name=voicebox")}),
+    // The microphone hears what is played into a sink of its own: a source remapped from that
+    // sink's monitor (a monitor itself is no microphone) is the default source.
+    ASSERT_EQ(
+        test::PrivatePulseServer::pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                         QStringLiteral("sink_name=voicebox")}),
+        0);
+    ASSERT_EQ(test::PrivatePulseServer::pactl(
+                  {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                   QStringLiteral("source_name=heard"), QStringLiteral("master=voicebox.monitor")}),
               0);
-    ASSERT_EQ(test::PrivatePulseServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("voicebox.monitor")}),
-              0);
+    ASSERT_EQ(
+        test::PrivatePulseServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("heard")}), 0);
     // The program's own backend this time, not the launcher that outlives it: it is the one to die.
     QFile::remove(runDir() + QStringLiteral("/tarrow_standin"));
     ASSERT_TRUE(
@@ -648,8 +654,10 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     // The sentence plays while the hotkey is held, once capture has started.
     const int captures = log().count(QStringLiteral("Started capture on device"));
     ASSERT_TRUE(d.xdotool({"keydown", "Control_R"}));
-    EXPECT_TRUE(waitUntil([&] { return log().count(QStringLiteral("Started capture on device")) > captures; }, 10000));
-    EXPECT_EQ(QProcess::execute(QStringLiteral("paplay"), {QStringLiteral("--device=voicebox"), sentenceFile}), 0);
+    EXPECT_TRUE(waitUntil([&] { return log().count(QStringLiteral("Started capture on device")) > captures; },
+                          10000));
+    EXPECT_EQ(
+        QProcess::execute(QStringLiteral("paplay"), {QStringLiteral("--device=voicebox"), sentenceFile}), 0);
     ASSERT_TRUE(d.xdotool({"keyup", "Control_R"}));
     const auto dictated = newTranscript(earlier);
     ASSERT_TRUE(dictated) << log().toStdString();
@@ -667,12 +675,14 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     pauseFor(500);
     ASSERT_TRUE(d.click(window, at::firstRowRetranscribe, 1, 300));
     ASSERT_TRUE(waitForLog(QStringLiteral("Result of retranscribe is:"), 30000)) << log().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(transcripts + dictated->first).lastModified() > dictatedTime; }, 5000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return QFileInfo(transcripts + dictated->first).lastModified() > dictatedTime; }, 5000));
     pauseFor(200);
     const auto saved = json::tryDecode(fileio::readAll(transcripts + dictated->first).value_or(""));
     ASSERT_TRUE(saved);
     const QString uploadedText = QString::fromStdString(saved->value("text", std::string()));
-    EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(uploadedText)), 1) << uploadedText.toStdString();
+    EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(uploadedText)), 1)
+        << uploadedText.toStdString();
     d.shot(QStringLiteral("retranscribed-after-the-restart"));
 
     app.terminate();

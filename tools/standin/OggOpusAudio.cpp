@@ -13,8 +13,7 @@ std::string decodeOggOpus(const std::uint8_t* bytes, std::size_t size, double ma
                           const std::function<void(const std::int16_t*, std::size_t)>& sink)
 {
     int error = 0;
-    std::unique_ptr<OggOpusFile, decltype(&op_free)> file(
-        op_open_memory(bytes, size, &error), &op_free);
+    std::unique_ptr<OggOpusFile, decltype(&op_free)> file(op_open_memory(bytes, size, &error), &op_free);
     if (!file) return "the audio is not Ogg Opus";
     AudioConverter converter(16000);
     // Opus always decodes at 48 kHz; 120 ms of eight channels is the most one read gives.

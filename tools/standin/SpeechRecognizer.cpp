@@ -6,9 +6,9 @@
 #include <sphinxbase/feat.h>
 
 #include <chrono>
-#include <type_traits>
 #include <cstdio>
 #include <sys/stat.h>
+#include <type_traits>
 
 namespace tarrow::standin {
 
@@ -19,7 +19,9 @@ constexpr const char* kTuning[] = {"-maxhmmpf", "3000", "-pl_window", "10"};
 
 bool exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(path.c_str(), &info) == 0;
 }
 } // namespace
@@ -92,11 +94,12 @@ ps_decoder_s* SpeechRecognizer::load()
             return nullptr;
         }
     }
-    std::vector<const char*> args = {"-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict", dict.c_str(),
-                                     "-logfn", "/dev/null"};
+    std::vector<const char*> args = {"-hmm",  hmm.c_str(),  "-lm",    lm.c_str(),
+                                     "-dict", dict.c_str(), "-logfn", "/dev/null"};
     for (const char* arg : kTuning)
         args.push_back(arg);
-    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), const_cast<char**>(args.data()), FALSE);
+    cmd_ln_t* config =
+        cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), const_cast<char**>(args.data()), FALSE);
     ps_decoder_t* decoder = config ? ps_init(config) : nullptr;
     if (config) cmd_ln_free_r(config); // the decoder keeps its own reference
     if (!decoder) {

@@ -121,9 +121,9 @@ Recognised recognise(SpeechRecognizer& recognizer, const std::vector<std::uint8_
     SpeechRecognizer::Lease decoder = recognizer.lease();
     if (!decoder) return {503, "Speech recognition is unavailable: " + recognizer.error(), {}};
     Recognition recognition(std::move(decoder));
-    const std::string problem =
-        decodeOggOpus(audio.data(), audio.size(), kMaxRecognisedSeconds,
-                      [&recognition](const std::int16_t* samples, std::size_t n) { recognition.feed(samples, n); });
+    const std::string problem = decodeOggOpus(
+        audio.data(), audio.size(), kMaxRecognisedSeconds,
+        [&recognition](const std::int16_t* samples, std::size_t n) { recognition.feed(samples, n); });
     if (!problem.empty()) return {400, "Bad audio: " + problem, {}};
     return {200, {}, segmentsJson(sentencesOf(recognition.finish()))};
 }
@@ -171,8 +171,10 @@ void handlePredict(Standin& s, SpeechService& speech, const httplib::Request& re
     if (!shapeOk) return replyPacked(res, 400, Json{{"error", "Bad request body"}});
     if (recognises(speech, script)) {
         noteLanguage(speech, body["whisper_input"]["whisper_params"]);
-        const Recognised recognised = recognise(*speech.recognizer, body["whisper_input"]["audio"]["audio_bytes"].get_binary());
-        if (recognised.status != 200) return replyPacked(res, recognised.status, Json{{"error", recognised.error}});
+        const Recognised recognised =
+            recognise(*speech.recognizer, body["whisper_input"]["audio"]["audio_bytes"].get_binary());
+        if (recognised.status != 200)
+            return replyPacked(res, recognised.status, Json{{"error", recognised.error}});
         script["segments"] = recognised.segments;
     }
 

@@ -80,7 +80,9 @@ struct Connection : std::enable_shared_from_this<Connection>
         const Json segments = segmentsJson(sentencesOf(*words));
         if (segments.empty()) return send(finalMessage("", true, true));
         for (std::size_t i = 0; i < segments.size(); ++i)
-            send(Json{{"is_final", true}, {"segments", Json::array({segments[i]})}, {"post_flush", i + 1 == segments.size()}});
+            send(Json{{"is_final", true},
+                      {"segments", Json::array({segments[i]})},
+                      {"post_flush", i + 1 == segments.size()}});
     }
 
     void startRecognition(const Json& metadata)

@@ -11,8 +11,8 @@ namespace {
 // Proper nouns the dictionary writes in lower case. "may" and "march" are left out: as verbs they
 // are far more common.
 constexpr std::array<std::string_view, 17> kNames = {
-    "monday", "tuesday", "wednesday", "thursday", "friday",  "saturday", "sunday",   "january",  "february",
-    "april",  "june",    "july",      "august",   "september", "october", "november", "december"};
+    "monday", "tuesday", "wednesday", "thursday", "friday",    "saturday", "sunday",   "january", "february",
+    "april",  "june",    "july",      "august",   "september", "october",  "november", "december"};
 
 // The word without the dictionary's alternate-pronunciation mark; empty for what is no word:
 // "<s>", "</s>", "<sil>" and the noise entries ("[NOISE]", "++BREATH++").
