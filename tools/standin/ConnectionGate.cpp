@@ -1,6 +1,10 @@
 #include "ConnectionGate.h"
 
+#include "GateStream.h"
+#include "WorkerPool.h"
+
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -11,9 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -23,108 +27,6 @@ namespace tarrow::standin {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr int kWriteTimeoutMs = 5000;
-
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string trimmed(const std::string& text)
-{
-    const auto b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
-}
-
-// One complete request as httplib reads it; the reply goes straight to the socket.
-class BufferedStream : public httplib::Stream
-{
-public:
-    BufferedStream(int fd, std::string bytes, std::string peerIp, int peerPort, int localPort)
-        : m_fd(fd), m_bytes(std::move(bytes)), m_peerIp(std::move(peerIp)), m_peerPort(peerPort),
-          m_localPort(localPort)
-    {
-    }
-
-    bool is_readable() const override { return m_pos < m_bytes.size(); }
-    bool is_writable() const override { return !m_failed && waitWritable(); }
-
-    ssize_t read(char* ptr, size_t size) override
-    {
-        const size_t n = std::min(size, m_bytes.size() - m_pos);
-        std::memcpy(ptr, m_bytes.data() + m_pos, n);
-        m_pos += n;
-        return ssize_t(n);
-    }
-
-    ssize_t write(const char* ptr, size_t size) override
-    {
-        if (m_failed) return -1;
-        noteHeaders(ptr, size);
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::send(m_fd, ptr + done, size - done, MSG_NOSIGNAL);
-            if (n > 0) {
-                done += size_t(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable()) continue;
-            m_failed = true;
-            return -1;
-        }
-        return ssize_t(size);
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override
-    {
-        ip = m_peerIp;
-        port = m_peerPort;
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override
-    {
-        ip = "127.0.0.1";
-        port = m_localPort;
-    }
-    socket_t socket() const override { return m_fd; }
-
-    bool failed() const { return m_failed; }
-    bool closeAnnounced() const { return m_closeAnnounced; }
-
-private:
-    bool waitWritable() const
-    {
-        pollfd p{m_fd, POLLOUT, 0};
-        int r;
-        do
-            r = ::poll(&p, 1, kWriteTimeoutMs);
-        while (r < 0 && errno == EINTR);
-        return r > 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP));
-    }
-
-    // The reply's header block is the first write that is no interim (1xx) answer.
-    void noteHeaders(const char* ptr, size_t size)
-    {
-        if (m_sawHeaders || size < 12 || std::strncmp(ptr, "HTTP/1.", 7) != 0) return;
-        const std::string head(ptr, size);
-        if (head[9] == '1') return;
-        m_sawHeaders = true;
-        m_closeAnnounced = lowerAscii(head).find("\r\nconnection: close\r\n") != std::string::npos;
-    }
-
-    int m_fd;
-    std::string m_bytes;
-    size_t m_pos = 0;
-    std::string m_peerIp;
-    int m_peerPort;
-    int m_localPort;
-    bool m_failed = false;
-    bool m_sawHeaders = false;
-    bool m_closeAnnounced = false;
-};
 
 struct Connection
 {
@@ -132,149 +34,62 @@ struct Connection
     std::string buffer;
     std::string peerIp;
     int peerPort = 0;
-    bool busy = false;       // a worker has its request
-    bool peerClosed = false; // the client sent all it will
+    bool busy = false;          // a worker has its request
+    bool peerClosed = false;    // the client sent all it will
+    bool draining = false;      // refused: what still arrives is read and dropped
+    bool awaitingReply = false; // the worker is done, part of its reply still waits in the outbox
+    bool keepAfterReply = false;
     int served = 0;
-    Clock::time_point lastActive;
-
-    // Framing of the request at the front of the buffer.
-    bool started = false;
-    Clock::time_point startedAt;
-    size_t searchFrom = 0;
-    size_t headerEnd = 0; // 0: the headers are not complete yet
-    enum class Body { none, length, chunked } body = Body::none;
-    size_t contentLength = 0;
-    size_t chunkPos = 0;
-    enum class Chunk { size, data, trailer } chunk = Chunk::size;
-    size_t chunkLeft = 0;
-    size_t decoded = 0;
-    size_t requestEnd = 0;
-
-    void nextRequest()
-    {
-        started = !buffer.empty();
-        startedAt = Clock::now();
-        searchFrom = headerEnd = contentLength = chunkPos = chunkLeft = decoded = requestEnd = 0;
-        body = Body::none;
-        chunk = Chunk::size;
-    }
+    size_t inWorker = 0; // request bytes a worker holds
+    Clock::time_point acceptedAt, lastActive;
+    uint32_t interest = 0;
+    Framing framing;
+    std::shared_ptr<Outbox> outbox;
 };
 
-enum class Frame { incomplete, complete, bad, tooLarge, headersTooLarge };
-
-// Reads the headers' framing fields; bad when they contradict each other.
-Frame readFraming(Connection& c, size_t maxBody)
+const char* reasonPhrase(int status)
 {
-    std::string contentLength;
-    bool chunked = false;
-    size_t line = c.buffer.find("\r\n") + 2;
-    while (line < c.headerEnd - 2) {
-        const size_t end = c.buffer.find("\r\n", line);
-        const std::string field = c.buffer.substr(line, end - line);
-        line = end + 2;
-        const auto colon = field.find(':');
-        if (colon == std::string::npos) return Frame::bad;
-        const std::string name = lowerAscii(trimmed(field.substr(0, colon)));
-        const std::string value = trimmed(field.substr(colon + 1));
-        if (name == "transfer-encoding") {
-            if (lowerAscii(value) != "chunked") return Frame::bad; // no other coding is served
-            chunked = true;
-        } else if (name == "content-length") {
-            if (value.empty() || value.size() > 18 ||
-                value.find_first_not_of("0123456789") != std::string::npos ||
-                (!contentLength.empty() && contentLength != value))
-                return Frame::bad;
-            contentLength = value;
-        }
-    }
-    if (chunked && !contentLength.empty()) return Frame::bad;
-    if (chunked) {
-        c.body = Connection::Body::chunked;
-        c.chunkPos = c.headerEnd;
-    } else if (!contentLength.empty()) {
-        c.body = Connection::Body::length;
-        c.contentLength = std::stoull(contentLength);
-        if (c.contentLength > maxBody) return Frame::tooLarge;
-    }
-    return Frame::complete;
-}
-
-// Walks the chunks that have arrived; complete once the last chunk and its trailers are in.
-Frame walkChunks(Connection& c, size_t maxBody)
-{
-    for (;;) {
-        if (c.chunk == Connection::Chunk::data) {
-            if (c.buffer.size() < c.chunkPos + c.chunkLeft + 2) return Frame::incomplete;
-            if (c.buffer.compare(c.chunkPos + c.chunkLeft, 2, "\r\n") != 0) return Frame::bad;
-            c.chunkPos += c.chunkLeft + 2;
-            c.chunk = Connection::Chunk::size;
-            continue;
-        }
-        const size_t eol = c.buffer.find("\r\n", c.chunkPos);
-        if (eol == std::string::npos)
-            return c.buffer.size() - c.chunkPos > 4096 ? Frame::bad : Frame::incomplete;
-        const std::string line = c.buffer.substr(c.chunkPos, eol - c.chunkPos);
-        c.chunkPos = eol + 2;
-        if (c.chunk == Connection::Chunk::trailer) {
-            if (!line.empty()) continue;
-            c.requestEnd = c.chunkPos;
-            return Frame::complete;
-        }
-        const std::string digits = trimmed(line.substr(0, line.find(';')));
-        if (digits.empty() || digits.size() > 15 ||
-            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            return Frame::bad;
-        const size_t size = std::stoull(digits, nullptr, 16);
-        if (size == 0) {
-            c.chunk = Connection::Chunk::trailer;
-            continue;
-        }
-        c.decoded += size;
-        if (c.decoded > maxBody) return Frame::tooLarge;
-        c.chunkLeft = size;
-        c.chunk = Connection::Chunk::data;
+    switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Error";
     }
 }
 
-Frame frame(Connection& c, const ConnectionGate::Limits& limits)
+void sendReply(int fd, int status, std::string body)
 {
-    if (!c.headerEnd) {
-        const auto end = c.buffer.find("\r\n\r\n", c.searchFrom);
-        if (end == std::string::npos) {
-            if (c.buffer.size() > limits.maxHeader) return Frame::headersTooLarge;
-            c.searchFrom = c.buffer.size() < 3 ? 0 : c.buffer.size() - 3;
-            return Frame::incomplete;
-        }
-        if (end + 4 > limits.maxHeader) return Frame::headersTooLarge;
-        c.headerEnd = end + 4;
-        if (const Frame f = readFraming(c, limits.maxBody); f != Frame::complete) return f;
-    }
-    switch (c.body) {
-    case Connection::Body::none:
-        c.requestEnd = c.headerEnd;
-        return Frame::complete;
-    case Connection::Body::length:
-        if (c.buffer.size() < c.headerEnd + c.contentLength) return Frame::incomplete;
-        c.requestEnd = c.headerEnd + c.contentLength;
-        return Frame::complete;
-    case Connection::Body::chunked:
-        return walkChunks(c, limits.maxBody);
-    }
-    return Frame::bad;
-}
-
-void sendRefusal(int fd, int status, const char* reason)
-{
-    const std::string body =
-        std::string("{\"code\":") + std::to_string(status) + ",\"msg\":\"" + reason + "\"}";
-    const std::string reply =
-        "HTTP/1.1 " + std::to_string(status) + " " + reason +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\nConnection: close\r\n\r\n" + body;
+    if (body.empty()) body = "{\"code\":" + std::to_string(status) + ",\"msg\":\"" + reasonPhrase(status) + "\"}";
+    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     // Best effort: a client that does not read gets nothing.
     [[maybe_unused]] const ssize_t n = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
+
+// Buffers freed by workers stay in their allocator arenas unless the arenas are few, large
+// blocks are mapped on their own, and what is free is handed back now and then.
+void boundAllocatorMemory()
+{
+    ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
 } // namespace
+
+struct ConnectionGate::Job
+{
+    int fd;
+    std::string bytes;
+    bool last;
+    std::string peerIp;
+    int peerPort;
+    int localPort;
+    std::shared_ptr<Outbox> outbox;
+};
 
 struct ConnectionGate::Loop
 {
@@ -283,51 +98,108 @@ struct ConnectionGate::Loop
     int wakeFd = -1;
     int port = 0;
     std::map<int, std::unique_ptr<Connection>> connections;
-    size_t buffered = 0;
-    std::mutex returnedMutex;
+    size_t buffered = 0;              // request bytes in buffers and in workers
+    std::atomic<size_t> held{0};      // reply bytes waiting in outboxes
+    std::mutex returnedMutex;         // guards returned and backlogged
     std::vector<std::pair<int, bool>> returned; // fd, keep the connection
-    std::unique_ptr<httplib::ThreadPool> pool;
+    std::vector<int> backlogged;                // fds whose reply began to wait
+    std::unique_ptr<WorkerPool> pool;
     std::atomic<bool> stopping{false};
-    Clock::time_point lastSweep;
+    Clock::time_point lastSweep, lastTrim;
+    bool servedSinceTrim = false;
+    int busy = 0;
 
-    void watch(int fd) const
+    void wake() const
     {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
+
+    size_t pendingOut(Connection& c) const
+    {
+        std::lock_guard lock(c.outbox->mutex);
+        return c.outbox->pending();
+    }
+
+    // Reads while no worker has the connection; waits to write while a reply waits.
+    void updateInterest(Connection& c)
+    {
+        uint32_t want = EPOLLIN | EPOLLRDHUP;
+        if (c.busy || c.awaitingReply) want = pendingOut(c) ? uint32_t(EPOLLOUT) : 0u;
+        if (want == c.interest) return;
         epoll_event e{};
-        e.events = EPOLLIN | EPOLLRDHUP;
-        e.data.fd = fd;
-        ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &e);
+        e.events = want;
+        e.data.fd = c.fd;
+        ::epoll_ctl(epollFd, !c.interest ? EPOLL_CTL_ADD : want ? EPOLL_CTL_MOD : EPOLL_CTL_DEL, c.fd, &e);
+        c.interest = want;
     }
 
     void close(int fd)
     {
         auto it = connections.find(fd);
         if (it == connections.end()) return;
-        buffered -= it->second->buffer.size();
-        ::epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
+        Connection& c = *it->second;
+        buffered -= c.buffer.size() + c.inWorker;
+        {
+            std::lock_guard lock(c.outbox->mutex);
+            c.outbox->fail();
+        }
+        if (c.interest) ::epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
         ::close(fd);
         connections.erase(it);
     }
 
-    void refuse(Connection& c, int status, const char* reason)
+    void refuse(Connection& c, int status)
     {
-        sendRefusal(c.fd, status, reason);
+        sendReply(c.fd, status, {});
         close(c.fd);
     }
 
-    // Makes room by closing the connection that has waited longest without a worker.
-    bool evictOldest()
+    // Answers before the body is read, then drops whatever of it still comes.
+    void refuseAndDrain(Connection& c, int status, std::string body)
     {
-        Connection* oldest = nullptr;
-        for (auto& [fd, c] : connections)
-            if (!c->busy && (!oldest || c->lastActive < oldest->lastActive)) oldest = c.get();
-        if (!oldest) return false;
-        close(oldest->fd);
+        sendReply(c.fd, status, std::move(body));
+        ::shutdown(c.fd, SHUT_WR);
+        buffered -= c.buffer.size();
+        std::string().swap(c.buffer);
+        c.draining = true;
+    }
+
+    // Cuts a connection off; one a worker still has is closed when the worker returns it.
+    void cut(Connection& c)
+    {
+        if (!c.busy) return close(c.fd);
+        std::lock_guard lock(c.outbox->mutex);
+        c.outbox->fail();
+        ::shutdown(c.fd, SHUT_RDWR);
+    }
+
+    // Makes room: a refused connection first, then one that never sent a whole request (the
+    // oldest: a flood's own), then an idle kept-alive one (the newest: the application's own
+    // connection is an old one).
+    bool evictOne()
+    {
+        Connection* victim = nullptr;
+        auto rank = [](const Connection& c) { return c.draining ? 0 : c.served == 0 ? 1 : 2; };
+        for (auto& [fd, c] : connections) {
+            if (c->busy || c->awaitingReply) continue;
+            if (!victim || rank(*c) < rank(*victim)) {
+                victim = c.get();
+                continue;
+            }
+            if (rank(*c) != rank(*victim)) continue;
+            if (rank(*c) == 1 ? c->acceptedAt < victim->acceptedAt : c->lastActive > victim->lastActive)
+                victim = c.get();
+        }
+        if (!victim) return false;
+        close(victim->fd);
         return true;
     }
 };
 
 ConnectionGate::ConnectionGate(Limits limits) : m_limits(limits), m_loop(std::make_unique<Loop>())
 {
+    boundAllocatorMemory();
     // Idle connections cost a descriptor each: take what the system allows, keep a margin.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
@@ -375,9 +247,13 @@ int ConnectionGate::bindLoopback(int port)
     l.epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     l.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (l.epollFd < 0 || l.wakeFd < 0) return -1;
-    l.watch(l.listenFd);
-    l.watch(l.wakeFd);
-    l.pool = std::make_unique<httplib::ThreadPool>(size_t(m_limits.workers));
+    for (int fd : {l.listenFd, l.wakeFd}) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = fd;
+        ::epoll_ctl(l.epollFd, EPOLL_CTL_ADD, fd, &e);
+    }
+    l.pool = std::make_unique<WorkerPool>(size_t(m_limits.workers), m_limits.maxQueued);
     // httplib takes an invalid listening socket for a server shutting down and then stops
     // streamed replies short.
     svr_sock_ = l.listenFd;
@@ -387,25 +263,34 @@ int ConnectionGate::bindLoopback(int port)
 void ConnectionGate::stop()
 {
     m_loop->stopping = true;
-    if (m_loop->wakeFd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_loop->wakeFd, &one, sizeof one);
-    }
+    if (m_loop->wakeFd >= 0) m_loop->wake();
 }
 
-void ConnectionGate::runRequest(int fd, std::string bytes, bool lastOnConnection, const std::string& peerIp,
-                                int peerPort, int localPort)
+void ConnectionGate::runRequest(Job job)
 {
-    BufferedStream stream(fd, std::move(bytes), peerIp, peerPort, localPort);
-    bool closed = false;
-    const bool ok = process_request(stream, lastOnConnection, closed, nullptr);
-    const bool keep = ok && !closed && !lastOnConnection && !stream.failed() && !stream.closeAnnounced();
+    bool keep = false;
+    // Work whose client went away while it waited for a worker is not done.
+    pollfd gone{job.fd, POLLRDHUP, 0};
+    const bool clientGone = ::poll(&gone, 1, 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    if (!clientGone) {
+        Loop& l = *m_loop;
+        const int fd = job.fd;
+        GateStream stream(job.outbox, std::move(job.bytes), job.peerIp, job.peerPort, job.localPort, [&l, fd] {
+            {
+                std::lock_guard lock(l.returnedMutex);
+                l.backlogged.push_back(fd);
+            }
+            l.wake();
+        });
+        bool closed = false;
+        const bool ok = process_request(stream, job.last, closed, nullptr);
+        keep = ok && !closed && !job.last && !stream.failed() && !stream.closeAnnounced();
+    }
     {
         std::lock_guard lock(m_loop->returnedMutex);
-        m_loop->returned.emplace_back(fd, keep);
+        m_loop->returned.emplace_back(job.fd, keep);
     }
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(m_loop->wakeFd, &one, sizeof one);
+    m_loop->wake();
 }
 
 void ConnectionGate::serve()
@@ -413,32 +298,70 @@ void ConnectionGate::serve()
     Loop& l = *m_loop;
     const Limits& limits = m_limits;
 
-    // Hands a complete request to a worker, or refuses it; the connection waits for its return.
-    auto advance = [&](Connection& c) {
-        switch (frame(c, limits)) {
-        case Frame::incomplete:
-            if (c.peerClosed) l.close(c.fd);
-            return;
-        case Frame::bad:
-            return l.refuse(c, 400, "Bad Request");
-        case Frame::tooLarge:
-            return l.refuse(c, 413, "Payload Too Large");
-        case Frame::headersTooLarge:
-            return l.refuse(c, 431, "Request Header Fields Too Large");
-        case Frame::complete:
-            break;
+    auto dispatch = [&](Connection& c) {
+        std::string request;
+        if (c.framing.requestEnd == c.buffer.size()) {
+            request.swap(c.buffer);
+        } else {
+            request = c.buffer.substr(0, c.framing.requestEnd);
+            c.buffer.erase(0, c.framing.requestEnd);
+            c.buffer.shrink_to_fit(); // an idle connection keeps no room for its last large request
         }
-        std::string request = c.buffer.substr(0, c.requestEnd);
-        c.buffer.erase(0, c.requestEnd);
-        c.buffer.shrink_to_fit(); // an idle connection keeps no room for its last large request
-        l.buffered -= request.size();
+        const bool last = c.served + 1 >= limits.maxRequestsPerConnection || c.peerClosed;
+        c.inWorker = request.size(); // still counted against the cap until the worker is done
+        Job job{c.fd, std::move(request), last, c.peerIp, c.peerPort, l.port, c.outbox};
+        if (!l.pool->enqueue([this, job = std::move(job)]() mutable { runRequest(std::move(job)); })) {
+            l.buffered -= c.inWorker;
+            c.inWorker = 0;
+            return l.refuse(c, 503);
+        }
         c.busy = true;
         ++c.served;
-        ::epoll_ctl(l.epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
-        const bool last = c.served >= limits.maxRequestsPerConnection || c.peerClosed;
-        l.pool->enqueue(
-            [this, fd = c.fd, request = std::move(request), last, ip = c.peerIp, peerPort = c.peerPort,
-             port = l.port]() mutable { runRequest(fd, std::move(request), last, ip, peerPort, port); });
+        ++l.busy;
+        l.servedSinceTrim = true;
+        l.updateInterest(c);
+    };
+
+    // Hands a complete request to a worker, or refuses it; the connection waits for its return.
+    auto advance = [&](Connection& c) {
+        for (;;) {
+            switch (frame(c.buffer, c.framing, limits.maxHeader, limits.maxBody)) {
+            case Frame::incomplete:
+                if (c.peerClosed) l.close(c.fd);
+                return;
+            case Frame::bad:
+                return l.refuse(c, 400);
+            case Frame::tooLarge:
+                return l.refuse(c, 413);
+            case Frame::headersTooLarge:
+                return l.refuse(c, 431);
+            case Frame::headers: {
+                Framing& f = c.framing;
+                f.admitted = true;
+                const Admission a = m_admit ? m_admit(f.head) : Admission{};
+                if (a.status) return l.refuseAndDrain(c, a.status, a.body);
+                f.maxBody = std::min(f.maxBody, a.maxBody);
+                if (f.body == Framing::Body::length) {
+                    if (f.contentLength > f.maxBody) return l.refuseAndDrain(c, 413, {});
+                    c.buffer.reserve(f.headerEnd + f.contentLength); // no doubling on the way
+                }
+                continue;
+            }
+            case Frame::complete:
+                return dispatch(c);
+            }
+        }
+    };
+
+    auto drain = [&](Connection& c) {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+            if (n > 0) continue;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            return l.close(c.fd);
+        }
     };
 
     auto readFrom = [&](Connection& c) {
@@ -447,17 +370,16 @@ void ConnectionGate::serve()
         while (got < 1024 * 1024) {
             const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
             if (n > 0) {
-                if (!c.started) {
-                    c.started = true;
-                    c.startedAt = Clock::now();
+                if (!c.framing.started) {
+                    c.framing.started = true;
+                    c.framing.startedAt = Clock::now();
                 }
                 c.buffer.append(chunk, size_t(n));
                 l.buffered += size_t(n);
                 got += size_t(n);
                 // Raw bytes over what any accepted request can take (chunk framing included).
-                if (c.buffer.size() > limits.maxHeader + limits.maxBody + limits.maxBody / 8)
-                    return l.refuse(c, 413, "Payload Too Large");
-                if (l.buffered > limits.maxBuffered) return l.refuse(c, 503, "Service Unavailable");
+                if (c.buffer.size() > limits.maxHeader + limits.maxBody + limits.maxBody / 8) return l.refuse(c, 413);
+                if (l.buffered + l.held > limits.maxBuffered) return l.refuse(c, 503);
                 continue;
             }
             if (n == 0) {
@@ -477,14 +399,13 @@ void ConnectionGate::serve()
         for (;;) {
             sockaddr_in addr{};
             socklen_t len = sizeof addr;
-            const int fd =
-                ::accept4(l.listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const int fd = ::accept4(l.listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
-                if ((errno == EMFILE || errno == ENFILE) && l.evictOldest()) continue;
+                if ((errno == EMFILE || errno == ENFILE) && l.evictOne()) continue;
                 return;
             }
-            if (l.connections.size() >= limits.maxConnections) l.evictOldest();
+            if (l.connections.size() >= limits.maxConnections) l.evictOne();
             // Replies leave at once: headers and body are separate writes, and Nagle's algorithm
             // would hold the second until the client's delayed acknowledgement.
             const int yes = 1;
@@ -495,10 +416,21 @@ void ConnectionGate::serve()
             ::inet_ntop(AF_INET, &addr.sin_addr, ip, sizeof ip);
             c->peerIp = ip;
             c->peerPort = ntohs(addr.sin_port);
-            c->lastActive = Clock::now();
+            c->acceptedAt = c->lastActive = Clock::now();
+            c->outbox = std::make_shared<Outbox>(fd, l.held);
+            l.updateInterest(*c);
             l.connections[fd] = std::move(c);
-            l.watch(fd);
         }
+    };
+
+    // The worker is done and its whole reply has left: the connection reads its next request.
+    auto finishReply = [&](Connection& c, bool keep) {
+        c.awaitingReply = false;
+        if (!keep || (c.peerClosed && c.buffer.empty())) return l.close(c.fd);
+        c.lastActive = Clock::now();
+        c.framing.reset(!c.buffer.empty());
+        l.updateInterest(c);
+        if (!c.buffer.empty()) advance(c); // a request sent before the reply
     };
 
     auto takeReturned = [&] {
@@ -506,53 +438,101 @@ void ConnectionGate::serve()
         while (::read(l.wakeFd, &count, sizeof count) > 0) {
         }
         std::vector<std::pair<int, bool>> back;
+        std::vector<int> backlogged;
         {
             std::lock_guard lock(l.returnedMutex);
             back.swap(l.returned);
+            backlogged.swap(l.backlogged);
         }
+        for (int fd : backlogged)
+            if (auto it = l.connections.find(fd); it != l.connections.end()) l.updateInterest(*it->second);
         for (const auto& [fd, keep] : back) {
             auto it = l.connections.find(fd);
             if (it == l.connections.end()) continue;
             Connection& c = *it->second;
             c.busy = false;
-            if (!keep || (c.peerClosed && c.buffer.empty())) {
-                l.close(fd);
-                continue;
+            --l.busy;
+            l.buffered -= c.inWorker;
+            c.inWorker = 0;
+            bool failed;
+            {
+                std::lock_guard lock(c.outbox->mutex);
+                failed = c.outbox->failed;
             }
-            c.lastActive = Clock::now();
-            c.nextRequest();
-            if (!c.buffer.empty()) advance(c); // a request sent before the reply
-            it = l.connections.find(fd);
-            if (it != l.connections.end() && !it->second->busy) l.watch(fd);
+            if (failed) {
+                l.close(fd);
+            } else if (l.pendingOut(c)) {
+                c.awaitingReply = true;
+                c.keepAfterReply = keep;
+                l.updateInterest(c);
+            } else {
+                finishReply(c, keep);
+            }
         }
+    };
+
+    auto writeTo = [&](Connection& c) {
+        bool ok;
+        {
+            std::lock_guard lock(c.outbox->mutex);
+            ok = c.outbox->flush();
+        }
+        if (!ok && !c.busy) return l.close(c.fd);
+        if (c.awaitingReply && !l.pendingOut(c)) return finishReply(c, c.keepAfterReply);
+        l.updateInterest(c);
     };
 
     auto sweep = [&] {
         const auto now = Clock::now();
         if (now - l.lastSweep < std::chrono::milliseconds(250)) return;
         l.lastSweep = now;
-        std::vector<int> late, idle;
+        std::vector<int> late, idle, slow;
+        Connection* largest = nullptr;
+        size_t largestOut = 0;
         for (const auto& [fd, c] : l.connections) {
-            if (c->busy) continue;
-            if (c->started) {
+            if (const size_t out = [&] {
+                    std::lock_guard lock(c->outbox->mutex);
+                    const Outbox& o = *c->outbox;
+                    const double waited = std::chrono::duration<double>(now - o.backlogSince).count();
+                    if (o.pending() && waited > limits.replyGraceSeconds &&
+                        double(o.backlogSent) < waited * double(limits.minReplyBytesPerSecond))
+                        slow.push_back(fd);
+                    return o.pending();
+                }();
+                out > largestOut) {
+                largest = c.get();
+                largestOut = out;
+            }
+            if (c->busy || c->awaitingReply) continue;
+            if (c->draining || c->framing.started) {
                 const auto limit =
-                    std::chrono::seconds(c->headerEnd ? limits.requestSeconds : limits.headerSeconds);
-                if (now - c->startedAt > limit) late.push_back(fd);
+                    std::chrono::seconds(c->framing.headerEnd || c->draining ? limits.requestSeconds : limits.headerSeconds);
+                if (now - c->framing.startedAt > limit) (c->draining ? idle : late).push_back(fd);
             } else if (now - c->lastActive > std::chrono::seconds(limits.idleSeconds)) {
                 idle.push_back(fd);
             }
         }
+        // Over the cap, the reply that holds the most goes first.
+        if (largest && l.buffered + l.held > limits.maxBuffered) slow.push_back(largest->fd);
+        for (int fd : slow)
+            if (auto it = l.connections.find(fd); it != l.connections.end()) l.cut(*it->second);
         for (int fd : late)
-            l.refuse(*l.connections[fd], 408, "Request Timeout");
+            if (auto it = l.connections.find(fd); it != l.connections.end()) l.refuse(*it->second, 408);
         for (int fd : idle)
             l.close(fd);
+        // Memory freed by workers goes back to the system once they are all idle again.
+        if (l.servedSinceTrim && !l.busy && now - l.lastTrim > std::chrono::seconds(1)) {
+            ::malloc_trim(0);
+            l.lastTrim = now;
+            l.servedSinceTrim = false;
+        }
     };
 
     std::vector<epoll_event> events(256);
     while (!l.stopping) {
         // Without connections there is nothing to sweep: sleep until one comes or the gate stops.
-        const int n =
-            ::epoll_wait(l.epollFd, events.data(), int(events.size()), l.connections.empty() ? -1 : 250);
+        const bool quiet = l.connections.empty() && !l.servedSinceTrim;
+        const int n = ::epoll_wait(l.epollFd, events.data(), int(events.size()), quiet ? -1 : 250);
         for (int i = 0; i < n && !l.stopping; ++i) {
             const int fd = events[size_t(i)].data.fd;
             if (fd == l.listenFd) {
@@ -561,7 +541,16 @@ void ConnectionGate::serve()
                 takeReturned();
             } else {
                 auto it = l.connections.find(fd);
-                if (it != l.connections.end() && !it->second->busy) readFrom(*it->second);
+                if (it == l.connections.end()) continue;
+                Connection& c = *it->second;
+                if (c.interest & EPOLLOUT) {
+                    writeTo(c); // whatever came: the reply is what the connection waits on
+                } else if (!c.busy && !c.awaitingReply) {
+                    if (c.draining)
+                        drain(c);
+                    else
+                        readFrom(c);
+                }
             }
         }
         sweep();

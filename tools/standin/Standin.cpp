@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <unordered_map>
 
 namespace tarrow::standin {
 
@@ -50,41 +51,85 @@ Json redact(const Json& value)
 } // namespace
 
 namespace {
-// Builds the value as the library's own parser does, but stops at the first level too deep.
-class BoundedSax
+// Builds the value in time linear in its size. The library's own builder looks every key up in
+// the members built so far (an insertion-ordered list), which grows with the square of an
+// object's members; here a hash of each open object's keys finds a repeated key instead. Stops
+// at the first level too deep or object too wide.
+class BoundedBuilder
 {
 public:
-    explicit BoundedSax(Json& out) : m_dom(out, false) {}
+    explicit BoundedBuilder(Json& out) : m_root(out) {}
 
-    bool null() { return m_dom.null(); }
-    bool boolean(bool v) { return m_dom.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return m_dom.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return m_dom.number_unsigned(v); }
-    bool number_float(Json::number_float_t v, const Json::string_t& s) { return m_dom.number_float(v, s); }
-    bool string(Json::string_t& v) { return m_dom.string(v); }
-    bool binary(Json::binary_t& v) { return m_dom.binary(v); }
-    bool start_object(std::size_t n) { return ++m_depth <= kMaxNesting && m_dom.start_object(n); }
-    bool key(Json::string_t& v) { return m_dom.key(v); }
-    bool end_object() { return --m_depth, m_dom.end_object(); }
-    bool start_array(std::size_t n) { return ++m_depth <= kMaxNesting && m_dom.start_array(n); }
-    bool end_array() { return --m_depth, m_dom.end_array(); }
-    template <class Exception> bool parse_error(std::size_t at, const std::string& token, const Exception& e)
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool v) { return put(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return put(Json(v)); }
+    bool string(Json::string_t& v) { return put(Json(std::move(v))); }
+    bool binary(Json::binary_t& v) { return put(Json(std::move(v))); }
+    bool start_object(std::size_t n)
     {
-        return m_dom.parse_error(at, token, e);
+        return (n == std::size_t(-1) || n <= kMaxMembers) && open(Json::object());
+    }
+    bool key(Json::string_t& k)
+    {
+        Frame& f = m_stack.back();
+        if (++f.members > kMaxMembers) return false;
+        auto& members = static_cast<Json::object_t::Container&>(f.value->get_ref<Json::object_t&>());
+        const auto [at, fresh] = f.keys.try_emplace(k, members.size());
+        if (fresh) members.emplace_back(std::move(k), Json());
+        f.slot = &members[at->second].second; // a repeated key: the last value counts
+        return true;
+    }
+    bool end_object() { return m_stack.pop_back(), true; }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() { return m_stack.pop_back(), true; }
+    template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception&)
+    {
+        return false;
     }
 
 private:
-    nlohmann::detail::json_sax_dom_parser<Json> m_dom;
-    int m_depth = 0;
+    struct Frame
+    {
+        Json* value;
+        std::unordered_map<std::string, std::size_t> keys;
+        std::size_t members = 0;
+        Json* slot = nullptr;
+    };
+
+    // Where the next value goes; an open container is not moved until it is closed.
+    Json* place(Json value)
+    {
+        if (m_stack.empty()) return &(m_root = std::move(value));
+        Frame& f = m_stack.back();
+        if (f.value->is_array()) {
+            auto& items = f.value->get_ref<Json::array_t&>();
+            items.push_back(std::move(value));
+            return &items.back();
+        }
+        *f.slot = std::move(value);
+        return f.slot;
+    }
+    bool put(Json value) { return place(std::move(value)), true; }
+    bool open(Json container)
+    {
+        if (m_stack.size() >= std::size_t(kMaxNesting)) return false;
+        m_stack.push_back(Frame{place(std::move(container)), {}, 0, nullptr});
+        return true;
+    }
+
+    Json& m_root;
+    std::vector<Frame> m_stack;
 };
 } // namespace
 
 Json parseBounded(const std::string& bytes, bool msgpack)
 {
     Json out;
-    BoundedSax sax(out);
-    const bool ok = msgpack ? Json::sax_parse(bytes, &sax, Json::input_format_t::msgpack, true)
-                            : Json::sax_parse(bytes, &sax);
+    BoundedBuilder builder(out);
+    const bool ok = msgpack ? Json::sax_parse(bytes, &builder, Json::input_format_t::msgpack, true)
+                            : Json::sax_parse(bytes, &builder);
     return ok ? out : Json(Json::value_t::discarded);
 }
 
@@ -103,9 +148,38 @@ void reply(httplib::Response& res, int status, const Json& body)
                     "application/json");
 }
 
+namespace {
+// The body a route's wrapper parsed for the request this thread is serving.
+struct ParsedBody
+{
+    const httplib::Request* request = nullptr;
+    std::optional<Json> body;
+};
+thread_local ParsedBody t_parsed;
+
+class ParsedBodyScope
+{
+public:
+    ParsedBodyScope(const httplib::Request& req, bool parse)
+    {
+        if (!parse || req.body.empty()) return;
+        Json parsed = parseBounded(req.body);
+        t_parsed.request = &req;
+        t_parsed.body = parsed.is_discarded() ? std::nullopt : std::optional<Json>(std::move(parsed));
+    }
+    ~ParsedBodyScope() { t_parsed = {}; }
+    ParsedBodyScope(const ParsedBodyScope&) = delete;
+    ParsedBodyScope& operator=(const ParsedBodyScope&) = delete;
+};
+} // namespace
+
 std::optional<Json> parseBody(const httplib::Request& req)
 {
     if (req.body.empty()) return Json::object();
+    if (t_parsed.request == &req) {
+        t_parsed.request = nullptr;
+        return std::move(t_parsed.body);
+    }
     Json parsed = parseBounded(req.body);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
@@ -213,6 +287,7 @@ void Standin::reset()
     log = Json::array();
     faults.clear();
     clockOffset = 0;
+    signInLimits = SignInLimits();
     m_access.clear();
     m_refresh.clear();
     m_endedSessions.clear();
@@ -355,6 +430,15 @@ void Standin::endSessions(const std::string& userId, const std::string& sessionI
         if (grant.userId == userId && ends(grant.sessionId)) m_endedSessions[grant.sessionId] = true;
 }
 
+bool Standin::knownCaller(const httplib::Request& req)
+{
+    if (req.has_header("apikey") && !apiKeyValid(req)) return false;
+    const std::string auth = req.get_header_value("Authorization");
+    if (auth.rfind("Bearer ", 0) != 0 || auth == "Bearer " + m_anonKey) return true;
+    std::lock_guard lock(mutex);
+    return resolve(req).has_value();
+}
+
 bool Standin::apiKeyValid(const httplib::Request& req) const
 {
     return req.get_header_value("apikey") == m_anonKey;
@@ -475,6 +559,8 @@ void Standin::route(httplib::Server& server, const std::string& method, const st
                     Handler handler)
 {
     auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res) {
+        // Parsed before the handler takes the lock; a caller the routes refuse gets no parse.
+        const ParsedBodyScope parsed(req, knownCaller(req));
         handler(req, res);
         std::lock_guard lock(mutex);
         logEntry(req, res.status, false);

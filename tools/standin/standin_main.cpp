@@ -7,6 +7,7 @@
 // takes its keys from TARROW_STANDIN_ANON_KEY and TARROW_STANDIN_SPEECH_KEY; a key not given
 // is made up at random, never a well-known string. The application restarts it on the same --port
 // and --speech-port.
+#include "Admission.h"
 #include "ConnectionGate.h"
 #include "SpeechService.h"
 #include "Standin.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv)
     standin.keepLog = control;
     standin.authLimits = authLimits || !control;
     ConnectionGate server(ConnectionGate::Limits{});
+    // Tests record what arrives, refused or not; the application's own stand-in refuses a body its
+    // headers already refuse before reading it.
+    if (!control) server.setAdmission(applicationAdmission(anonKey, speechKey));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         reply(res, 500, Json{{"error", "Internal error"}});
     });
