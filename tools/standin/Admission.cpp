@@ -40,7 +40,8 @@ ConnectionGate::Admit applicationAdmission(std::string anonKey, std::string spee
         }
         if (startsWith(path, "/rest/v1/")) {
             if (keyed) return ConnectionGate::Admission{};
-            return refused(401, R"({"code":"PGRST000","details":null,"hint":null,"message":"Invalid API key"})");
+            return refused(401,
+                           R"({"code":"PGRST000","details":null,"hint":null,"message":"Invalid API key"})");
         }
         if (startsWith(path, "/functions/v1/")) {
             if (bearer == anonKey || tokenShaped(bearer)) return ConnectionGate::Admission{};

@@ -11,6 +11,9 @@
 
 namespace tarrow::standin {
 
+class GateLoop;
+struct GateJob;
+
 // Serves the routes of an httplib::Server from an event loop of its own. A connection waits in
 // epoll, never in a worker thread: a worker gets a request only once all of it has arrived, so
 // clients that trickle their headers, stay idle or open thousands of connections cannot keep the
@@ -61,13 +64,11 @@ public:
     void setAdmission(Admit admit) { m_admit = std::move(admit); }
 
 private:
-    struct Loop;
-    struct Job;
-    void runRequest(Job job);
+    void runRequest(GateJob job);
 
     Limits m_limits;
     Admit m_admit;
-    std::unique_ptr<Loop> m_loop;
+    std::unique_ptr<GateLoop> m_loop;
 };
 
 } // namespace tarrow::standin

@@ -31,9 +31,12 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
             if (sameKey(u["id"], (*body)["userId"], true)) asked = &u;
         }
         if (asked && asked == self) {
-            Json out{{"id", self->at("id")}, {"first_name", self->at("first_name")}, {"last_name", self->at("last_name")}};
+            Json out{{"id", self->at("id")},
+                     {"first_name", self->at("first_name")},
+                     {"last_name", self->at("last_name")}};
             if (!self->value("email", Json()).is_null()) out["email"] = self->at("email");
-            if (!self->value("is_affiliate", Json()).is_null()) out["is_affiliate"] = self->at("is_affiliate");
+            if (!self->value("is_affiliate", Json()).is_null())
+                out["is_affiliate"] = self->at("is_affiliate");
             return reply(res, 200, out);
         }
         if (asked && self && sameKey(self->value("referrer_id", Json()), asked->at("id"), true))

@@ -81,7 +81,8 @@ Frame walkChunks(const std::string& buffer, Framing& f)
             continue;
         }
         const size_t eol = buffer.find("\r\n", f.chunkPos);
-        if (eol == std::string::npos) return buffer.size() - f.chunkPos > 4096 ? Frame::bad : Frame::incomplete;
+        if (eol == std::string::npos)
+            return buffer.size() - f.chunkPos > 4096 ? Frame::bad : Frame::incomplete;
         const std::string line = buffer.substr(f.chunkPos, eol - f.chunkPos);
         f.chunkPos = eol + 2;
         if (f.chunk == Framing::Chunk::trailer) {

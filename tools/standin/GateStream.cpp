@@ -47,8 +47,8 @@ void Outbox::fail()
 
 GateStream::GateStream(std::shared_ptr<Outbox> outbox, std::string bytes, std::string peerIp, int peerPort,
                        int localPort, std::function<void()> backlogged)
-    : m_outbox(std::move(outbox)), m_bytes(std::move(bytes)), m_peerIp(std::move(peerIp)), m_peerPort(peerPort),
-      m_localPort(localPort), m_backlogged(std::move(backlogged))
+    : m_outbox(std::move(outbox)), m_bytes(std::move(bytes)), m_peerIp(std::move(peerIp)),
+      m_peerPort(peerPort), m_localPort(localPort), m_backlogged(std::move(backlogged))
 {
 }
 
