@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -58,10 +59,19 @@ protected:
             });
         QElapsedTimer asking;
         asking.start();
-        for (int round = 0; (running > 0 || round < 3) && asking.elapsed() < 150000; ++round)
+        qint64 slowest = 0;
+        for (int round = 0; (running > 0 || round < 3) && asking.elapsed() < 150000; ++round) {
+            QElapsedTimer one;
+            one.start();
             EXPECT_EQ(applicationRequestsFail(port), "") << what << ", round " << round;
+            slowest = std::max(slowest, one.elapsed());
+            peakMb = std::max(peakMb, residentMb(standin.pid()));
+        }
         for (auto& t : threads)
             t.join();
+        // A figure for the record, not a limit: the machine may be loaded.
+        std::cout << what << ": the slowest round of the application's three requests took " << slowest
+                  << " ms\n";
     }
 
     // Memory freed after an attack may take a moment to go back to the system.
@@ -75,11 +85,14 @@ protected:
             },
             40000);
         EXPECT_TRUE(back) << what << ": " << startMb << " MB before, " << now << " MB after";
+        std::cout << what << ": resident " << startMb << " MB before, at least " << peakMb << " MB during, "
+                  << now << " MB after\n";
     }
 
     StandinProcess standin;
     int port = 0;
     long startMb = 0;
+    long peakMb = 0;
 };
 
 TEST_F(StandinAttackTest, WideObjectsStallNoRoute)

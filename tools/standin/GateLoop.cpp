@@ -282,10 +282,14 @@ void GateLoop::readFrom(Connection& c)
 
 void GateLoop::drain(Connection& c)
 {
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
-        if (n > 0) continue;
+    // A share at a time, as in reading: a fast sender does not keep the loop to itself. The
+    // kernel drops the bytes without copying them out.
+    for (std::size_t got = 0; got < 1024 * 1024;) {
+        const ssize_t n = ::recv(c.fd, nullptr, 256 * 1024, MSG_TRUNC);
+        if (n > 0) {
+            got += std::size_t(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         return close(c.fd);
