@@ -227,6 +227,36 @@ TEST_F(StandinAttackTest, SlowReadersHoldNoWorker)
     expectMemoryReturns("slow readers");
 }
 
+TEST_F(StandinAttackTest, RequestsWhoseClientsLeftWhileQueuedAreNotServed)
+{
+    start({});
+    // Every worker busy for a while with a late reply.
+    StandinProcess::Fault late;
+    late.path = QStringLiteral("/rest/v1/app_versions");
+    late.delayMs = 3000;
+    standin.setFault(late);
+    std::vector<int> holding;
+    for (int i = 0; i < 32; ++i) {
+        holding.push_back(connectTo(port));
+        sendAll(holding.back(), "GET /rest/v1/app_versions HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + kAnon +
+                                    "\r\nAuthorization: Bearer " + kAnon + "\r\n\r\n");
+    }
+    // Requests that wait for a worker, from clients that give up at once.
+    for (int i = 0; i < 10; ++i) {
+        const int fd = connectTo(port);
+        sendAll(fd, "GET /rest/v1/announcements HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + kAnon +
+                        "\r\nAuthorization: Bearer " + kAnon + "\r\n\r\n");
+        ::close(fd);
+    }
+    for (int fd : holding) {
+        EXPECT_EQ(replyStatus(fd, 20000), 200);
+        ::close(fd);
+    }
+    standin.clearFaults();
+    EXPECT_TRUE(applicationIsServed(port));
+    EXPECT_TRUE(standin.requestsTo(QStringLiteral("/rest/v1/announcements")).empty());
+}
+
 TEST_F(StandinAttackTest, TheApplicationsKeptAliveConnectionOutlivesAFlood)
 {
     start({QStringLiteral("--no-control")});
