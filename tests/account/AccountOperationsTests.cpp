@@ -165,7 +165,8 @@ TEST_F(AccountOperationsTest, BrowserSignInWithReferralRunsInOrderAndReloadsTheU
     ASSERT_TRUE(session->currentUser());
     EXPECT_EQ(session->currentUser()->referrerId, QUuid(aliceId));
     ASSERT_TRUE(session->referringUser());
-    EXPECT_EQ(session->referringUser()->email, QStringLiteral("alice@example.com"));
+    EXPECT_EQ(session->referringUser()->firstName, QStringLiteral("Alice"));
+    EXPECT_FALSE(session->referringUser()->email); // another user's address is not handed out
 }
 
 TEST_F(AccountOperationsTest, BrowserReturnFailures)

@@ -64,7 +64,7 @@ TEST_F(UserRecordTest, ReferrerIsLookedUpOnceAndItsFailureDoesNotStopTheFetch)
               Json({{"userId", aliceId.toUpper().toStdString()}}));
     EXPECT_TRUE(log.contains(QStringLiteral("Referrer ID: ") + aliceId.toUpper()));
     EXPECT_TRUE(log.contains(
-        QStringLiteral("Successfully fetched referrer info: Referrer email was alice@example.com")));
+        QStringLiteral("Successfully fetched referrer info: Referrer email was N/A"))); // not another's
     EXPECT_EQ(analytics.identified().second.value("onboardingSource"), QStringLiteral("friend"));
     EXPECT_TRUE(log.contains(QStringLiteral("User onboarding source is: Optional(\"friend\")")));
 

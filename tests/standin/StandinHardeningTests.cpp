@@ -1,6 +1,7 @@
 // The stand-in against hostile local clients: what any process on the machine can send to the
 // application's offline backend must neither crash it, swell it, lock the application out nor
 // sign anyone in.
+#include "HostileClient.h"
 #include "StandinProcess.h"
 #include "support/TestHelpers.h"
 
@@ -25,64 +26,6 @@ namespace tarrow::test {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-const std::string kAnon = "standin-anon-key";
-const httplib::Headers kAnonHeaders{{"apikey", kAnon}, {"Authorization", "Bearer " + kAnon}};
-
-// A loopback TCP connection; blocking unless asked otherwise.
-int connectTo(int port, bool blocking = true)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    return fd;
-}
-
-void sendAll(int fd, const std::string& bytes)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        done += size_t(n);
-    }
-}
-
-// The status of the reply on fd, 0 when the connection ended (or timeoutMs passed) without one.
-int replyStatus(int fd, int timeoutMs)
-{
-    std::string got;
-    char buf[4096];
-    for (pollfd p{fd, POLLIN, 0}; got.find("\r\n") == std::string::npos && ::poll(&p, 1, timeoutMs) > 0;) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        got.append(buf, size_t(n));
-    }
-    return got.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(got.c_str() + 9) : 0;
-}
-
-// Resident memory of a process, in MB.
-long residentMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    return -1;
-}
-
-// What the application itself asks: a fresh connection, answered within a few seconds.
-bool applicationIsServed(int port, const std::string& key = kAnon)
-{
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(3, 0);
-    client.set_read_timeout(3, 0);
-    auto r =
-        client.Get("/rest/v1/app_versions?select=*", {{"apikey", key}, {"Authorization", "Bearer " + key}});
-    return r && r->status == 200;
-}
 
 std::string nested(char open, char close, int depth, const std::string& inner = "1")
 {
@@ -228,12 +171,13 @@ TEST_F(StandinHardeningTest, WhatClientsSendDoesNotSwellTheApplicationsStandIn)
     }
     EXPECT_LT(residentMb(standin.pid()) - before, 200);
 
-    // A chunked body past the cap is refused before it is all taken.
+    // A chunked body past the cap is refused before it is all taken, also with the key.
     const int fd = connectTo(port);
     timeval bounded{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bounded, sizeof bounded);
     sendAll(fd, "POST /rest/v1/error_logs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                "Transfer-Encoding: chunked\r\n\r\n");
+                "apikey: " +
+                    kAnon + "\r\nTransfer-Encoding: chunked\r\n\r\n");
     const std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
     for (int i = 0; i < 40; ++i)
         sendAll(fd, chunk);

@@ -30,9 +30,15 @@ void handleToken(Standin& s, const httplib::Request& req, httplib::Response& res
     if (!body || !body->is_object()) return authError(res, 400, "validation_failed", "Invalid body");
     const std::string grant = req.get_param_value("grant_type");
     if (grant == "password") {
+        // Failed sign-ins are limited per account and per client; the real service answers so.
+        const std::string account = lower(str(*body, "email"));
+        if (s.authLimits && !s.signInLimits.allows(account, req.remote_addr, s.now()))
+            return authError(res, 429, "over_request_rate_limit", "Request rate limit reached");
         AuthAccount* a = s.accountByEmail(str(*body, "email"));
-        if (!a || a->password.empty() || a->password != str(*body, "password"))
+        if (!a || a->password.empty() || a->password != str(*body, "password")) {
+            if (s.authLimits) s.signInLimits.failed(account, req.remote_addr, s.now());
             return grantError(res, "invalid_credentials", "Invalid login credentials");
+        }
         if (!a->confirmedAt) return grantError(res, "email_not_confirmed", "Email not confirmed");
         return reply(res, 200, s.issueSession(*a));
     }

@@ -23,13 +23,27 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
         if (!caller->authenticated) return reply(res, 401, Json{{"error", "Unauthorized"}});
         if (!body->contains("userId") || !(*body)["userId"].is_string())
             return reply(res, 400, Json{{"error", "userId is required"}});
-        for (const auto& u : s.tables["users"])
-            if (sameKey(u["id"], (*body)["userId"], true)) {
-                Json out{{"id", u["id"]}, {"first_name", u["first_name"]}, {"last_name", u["last_name"]}};
-                if (!u.value("email", Json()).is_null()) out["email"] = u["email"];
-                if (!u.value("is_affiliate", Json()).is_null()) out["is_affiliate"] = u["is_affiliate"];
-                return reply(res, 200, out);
-            }
+        // A user reads its own record; of another user only the name of the one who referred it.
+        const Json* self = nullptr;
+        const Json* asked = nullptr;
+        for (const auto& u : s.tables["users"]) {
+            if (sameKey(u["id"], Json(caller->userId), true)) self = &u;
+            if (sameKey(u["id"], (*body)["userId"], true)) asked = &u;
+        }
+        if (asked && asked == self) {
+            Json out{{"id", self->at("id")},
+                     {"first_name", self->at("first_name")},
+                     {"last_name", self->at("last_name")}};
+            if (!self->value("email", Json()).is_null()) out["email"] = self->at("email");
+            if (!self->value("is_affiliate", Json()).is_null())
+                out["is_affiliate"] = self->at("is_affiliate");
+            return reply(res, 200, out);
+        }
+        if (asked && self && sameKey(self->value("referrer_id", Json()), asked->at("id"), true))
+            return reply(res, 200,
+                         Json{{"id", asked->at("id")},
+                              {"first_name", asked->at("first_name")},
+                              {"last_name", asked->at("last_name")}});
         return reply(res, 404, Json{{"error", "User not found"}});
     }
     if (name == "submit-bug-report") {

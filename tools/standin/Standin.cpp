@@ -1,5 +1,6 @@
 #include "Standin.h"
 
+#include "BodyParsing.h"
 #include "PostgrestQuery.h"
 
 #include <httplib.h>
@@ -49,45 +50,6 @@ Json redact(const Json& value)
 }
 } // namespace
 
-namespace {
-// Builds the value as the library's own parser does, but stops at the first level too deep.
-class BoundedSax
-{
-public:
-    explicit BoundedSax(Json& out) : m_dom(out, false) {}
-
-    bool null() { return m_dom.null(); }
-    bool boolean(bool v) { return m_dom.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return m_dom.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return m_dom.number_unsigned(v); }
-    bool number_float(Json::number_float_t v, const Json::string_t& s) { return m_dom.number_float(v, s); }
-    bool string(Json::string_t& v) { return m_dom.string(v); }
-    bool binary(Json::binary_t& v) { return m_dom.binary(v); }
-    bool start_object(std::size_t n) { return ++m_depth <= kMaxNesting && m_dom.start_object(n); }
-    bool key(Json::string_t& v) { return m_dom.key(v); }
-    bool end_object() { return --m_depth, m_dom.end_object(); }
-    bool start_array(std::size_t n) { return ++m_depth <= kMaxNesting && m_dom.start_array(n); }
-    bool end_array() { return --m_depth, m_dom.end_array(); }
-    template <class Exception> bool parse_error(std::size_t at, const std::string& token, const Exception& e)
-    {
-        return m_dom.parse_error(at, token, e);
-    }
-
-private:
-    nlohmann::detail::json_sax_dom_parser<Json> m_dom;
-    int m_depth = 0;
-};
-} // namespace
-
-Json parseBounded(const std::string& bytes, bool msgpack)
-{
-    Json out;
-    BoundedSax sax(out);
-    const bool ok = msgpack ? Json::sax_parse(bytes, &sax, Json::input_format_t::msgpack, true)
-                            : Json::sax_parse(bytes, &sax);
-    return ok ? out : Json(Json::value_t::discarded);
-}
-
 bool validUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8() ==
@@ -101,14 +63,6 @@ void reply(httplib::Response& res, int status, const Json& body)
     res.set_content(body.is_null() ? std::string()
                                    : body.dump(-1, ' ', false, Json::error_handler_t::replace),
                     "application/json");
-}
-
-std::optional<Json> parseBody(const httplib::Request& req)
-{
-    if (req.body.empty()) return Json::object();
-    Json parsed = parseBounded(req.body);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
 }
 
 namespace {
@@ -213,6 +167,7 @@ void Standin::reset()
     log = Json::array();
     faults.clear();
     clockOffset = 0;
+    signInLimits = SignInLimits();
     m_access.clear();
     m_refresh.clear();
     m_endedSessions.clear();
@@ -355,6 +310,15 @@ void Standin::endSessions(const std::string& userId, const std::string& sessionI
         if (grant.userId == userId && ends(grant.sessionId)) m_endedSessions[grant.sessionId] = true;
 }
 
+bool Standin::knownCaller(const httplib::Request& req)
+{
+    if (req.has_header("apikey") && !apiKeyValid(req)) return false;
+    const std::string auth = req.get_header_value("Authorization");
+    if (auth.rfind("Bearer ", 0) != 0 || auth == "Bearer " + m_anonKey) return true;
+    std::lock_guard lock(mutex);
+    return resolve(req).has_value();
+}
+
 bool Standin::apiKeyValid(const httplib::Request& req) const
 {
     return req.get_header_value("apikey") == m_anonKey;
@@ -475,6 +439,8 @@ void Standin::route(httplib::Server& server, const std::string& method, const st
                     Handler handler)
 {
     auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res) {
+        // Parsed before the handler takes the lock; a caller the routes refuse gets no parse.
+        const ParsedBodyScope parsed(req, knownCaller(req));
         handler(req, res);
         std::lock_guard lock(mutex);
         logEntry(req, res.status, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SignInLimits.h"
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -96,6 +98,7 @@ public:
     Json log = Json::array();
     std::vector<Fault> faults;
     long long clockOffset = 0;
+    SignInLimits signInLimits; // with authLimits
 
     void reset();
     long long now() const; // seconds since 1970, moved by clockOffset
@@ -157,6 +160,8 @@ private:
         long long revokedAt = 0;
     };
     Json loadFixture(const std::string& name) const;
+    // Whether a request's key and bearer are ones the routes serve (a bearer needs the lock).
+    bool knownCaller(const httplib::Request& req);
     void logEntry(const httplib::Request& req, int status, bool fault);
 
     std::string m_fixturesDir;
@@ -166,15 +171,20 @@ private:
     std::map<std::string, bool> m_endedSessions;
 };
 
-// How deep a received value may nest; anything deeper is refused before it is walked.
+// How deep a received value may nest and how many members an object may have; anything deeper or
+// wider is refused while it is read.
 constexpr int kMaxNesting = 128;
-// JSON text (or MessagePack) no deeper than kMaxNesting; discarded when malformed or deeper.
+constexpr std::size_t kMaxMembers = 1000;
+// JSON text (or MessagePack) within kMaxNesting and kMaxMembers, read in time linear in its size;
+// discarded when malformed, deeper or wider. Takes no lock.
 Json parseBounded(const std::string& bytes, bool msgpack = false);
 // Text that is valid UTF-8.
 bool validUtf8(const std::string& text);
 
 // Small helpers shared by the route groups.
 void reply(httplib::Response& res, int status, const Json& body);
+// The request's JSON body (an empty body is {}); nullopt when malformed. A route's body is parsed
+// before its handler runs, outside any lock, and handed out here once.
 std::optional<Json> parseBody(const httplib::Request& req);
 // The URL's own query items (never form fields of a body).
 std::multimap<std::string, std::string> urlQuery(const httplib::Request& req);

@@ -8,6 +8,7 @@
 // is made up at random, never a well-known string. The application restarts it on the same --port
 // and --speech-port. Its speech service recognises what is said (English, offline); with the
 // control routes on, only --recognize makes it do so.
+#include "Admission.h"
 #include "ConnectionGate.h"
 #include "SpeechRecognizer.h"
 #include "SpeechService.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv)
     standin.keepLog = control;
     standin.authLimits = authLimits || !control;
     ConnectionGate server(ConnectionGate::Limits{});
+    // Tests record what arrives, refused or not; the application's own stand-in refuses a body its
+    // headers already refuse before reading it.
+    if (!control) server.setAdmission(applicationAdmission(anonKey, speechKey));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         reply(res, 500, Json{{"error", "Internal error"}});
     });

@@ -260,12 +260,12 @@ TEST_F(DataTest, RemoteProceduresAndFunctionsReturnTheirRawReplies)
     EXPECT_EQ(expectBackendError(client->rpc(QStringLiteral("rpc/../users"))).code(),
               QStringLiteral("invalidName"));
 
-    const Json referrer = runTask(client->invokeFunction(QStringLiteral("get-user-by-id"),
-                                                         Json{{"userId", bob.toUpper().toStdString()}}));
+    const Json own = runTask(client->invokeFunction(QStringLiteral("get-user-by-id"),
+                                                    Json{{"userId", alice.toUpper().toStdString()}}));
     EXPECT_EQ(
-        referrer,
+        own,
         Json::parse(
-            R"({"id":"22222222-2222-4222-8222-222222222222","first_name":"Bob","last_name":"Baker","email":"bob@example.com","is_affiliate":false})"));
+            R"({"id":"11111111-1111-4111-8111-111111111111","first_name":"Alice","last_name":"Archer","email":"alice@example.com","is_affiliate":true})"));
     EXPECT_EQ(
         expectBackendError(client->invokeFunction(QStringLiteral("get-user-by-id"),
                                                   Json{{"userId", "00000000-0000-4000-8000-000000000000"}}))

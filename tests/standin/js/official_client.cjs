@@ -87,8 +87,8 @@ async function calls(client) {
   check('rpc', !active.error && active.data === true, active);
   const code = await client.rpc('get_user_id_by_referral_code', { referral_code_input: 'NO-SUCH-CODE' });
   check('rpc answering null', !code.error && code.data === null, code);
-  const fn = await client.functions.invoke('get-user-by-id', { body: { userId: BOB } });
-  check('function invoke', !fn.error && fn.data && fn.data.first_name === 'Bob', fn.error);
+  const fn = await client.functions.invoke('get-user-by-id', { body: { userId: ALICE } });
+  check('function invoke', !fn.error && fn.data && fn.data.first_name === 'Alice', fn.error);
 }
 
 async function main() {

@@ -1,0 +1,110 @@
+#pragma once
+
+// What the hostile-client tests share: raw loopback connections, the stand-in's resident memory,
+// and the application's own requests, which must stay answered whatever others send.
+#include <QFile>
+#include <QString>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace tarrow::test {
+
+inline const std::string kAnon = "standin-anon-key";
+inline const httplib::Headers kAnonHeaders{{"apikey", kAnon}, {"Authorization", "Bearer " + kAnon}};
+
+// A loopback TCP connection; blocking unless asked otherwise. receiveBuffer > 0 sets the socket's
+// receive buffer before it connects (a client that takes little at a time).
+inline int connectTo(int port, bool blocking = true, int receiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    return fd;
+}
+
+inline void sendAll(int fd, const std::string& bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+// The status of the reply on fd, 0 when the connection ended (or timeoutMs passed) without one.
+// Reads the whole reply when it has a Content-Length, so the connection can carry another.
+inline int replyStatus(int fd, int timeoutMs)
+{
+    std::string got;
+    char buf[4096];
+    auto complete = [&] {
+        const auto end = got.find("\r\n\r\n");
+        if (end == std::string::npos) return false;
+        const auto at = got.find("Content-Length: ");
+        if (at == std::string::npos || at > end) return true;
+        return got.size() >= end + 4 + std::stoul(got.substr(at + 16));
+    };
+    for (pollfd p{fd, POLLIN, 0}; !complete() && ::poll(&p, 1, timeoutMs) > 0;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    return got.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(got.c_str() + 9) : 0;
+}
+
+// Resident memory of a process, in MB.
+inline long residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return -1;
+}
+
+// What the application itself asks: a fresh connection, answered within a few seconds.
+inline bool applicationIsServed(int port, const std::string& key = kAnon)
+{
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(3, 0);
+    client.set_read_timeout(3, 0);
+    auto r =
+        client.Get("/rest/v1/app_versions?select=*", {{"apikey", key}, {"Authorization", "Bearer " + key}});
+    return r && r->status == 200;
+}
+
+// The application's everyday requests, each on a fresh connection: a sign-in, a table query and a
+// styler call. Empty when all were answered within a few seconds, else what was not.
+inline std::string applicationRequestsFail(int port)
+{
+    using Json = nlohmann::ordered_json;
+    httplib::Client http("127.0.0.1", port);
+    http.set_connection_timeout(5, 0);
+    http.set_read_timeout(5, 0);
+    http.set_write_timeout(5, 0);
+    auto signIn = http.Post("/auth/v1/token?grant_type=password", kAnonHeaders,
+                            Json{{"email", "alice@example.com"}, {"password", "alice-password-1"}}.dump(),
+                            "application/json");
+    if (!signIn || signIn->status != 200) return "sign-in";
+    const std::string token = Json::parse(signIn->body).value("access_token", "");
+    auto rows = http.Get("/rest/v1/app_versions?select=*", kAnonHeaders);
+    if (!rows || rows->status != 200) return "table query";
+    auto styled = http.Post("/llm/normal", {{"Authorization", "Bearer " + token}},
+                            Json{{"transcript", "hello there"}}.dump(), "application/json");
+    if (!styled || styled->status != 200) return "styler call";
+    return {};
+}
+
+} // namespace tarrow::test

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "ConnectionGate.h"
+#include "GateFraming.h"
+#include "GateStream.h"
+#include "WorkerPool.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarrow::standin {
+
+// A complete request on its way to a worker.
+struct GateJob
+{
+    int fd;
+    std::string bytes;
+    bool last; // the connection closes after its reply
+    std::string peerIp;
+    int peerPort;
+    int localPort;
+    std::shared_ptr<Outbox> outbox;
+};
+
+// The gate's event loop: every connection's reading, framing, refusals, waiting replies and
+// time limits, on one thread. Workers only run requests and hand the connection back.
+class GateLoop
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    using Run = std::function<void(GateJob)>;
+
+    GateLoop(const ConnectionGate::Limits& limits, const ConnectionGate::Admit& admit, Run run);
+    ~GateLoop();
+    GateLoop(const GateLoop&) = delete;
+    GateLoop& operator=(const GateLoop&) = delete;
+
+    // Listens on 127.0.0.1 and starts the workers; the port, or -1.
+    int bind(int port);
+    int listenFd() const { return m_listenFd; }
+    void serve(); // until stop()
+    void stop();
+    void shutdownWorkers();
+
+    // From a worker: done with the connection's request (keep: it may carry another).
+    void returned(int fd, bool keep);
+    // From a worker: part of the connection's reply now waits in its outbox.
+    void backlogged(int fd);
+
+private:
+    struct Connection
+    {
+        int fd = -1;
+        std::string buffer;
+        std::string peerIp;
+        int peerPort = 0;
+        bool busy = false;          // a worker has its request
+        bool peerClosed = false;    // the client sent all it will
+        bool draining = false;      // refused: what still arrives is read and dropped
+        bool awaitingReply = false; // the worker is done, part of its reply still waits
+        bool keepAfterReply = false;
+        int served = 0;
+        std::size_t inWorker = 0; // request bytes a worker holds
+        Clock::time_point acceptedAt, lastActive;
+        uint32_t interest = 0;
+        Framing framing;
+        std::shared_ptr<Outbox> outbox;
+    };
+
+    void wake() const;
+    std::size_t pendingOut(Connection& c) const;
+    void updateInterest(Connection& c);
+    void close(int fd);
+    void refuse(Connection& c, int status);
+    void refuseAndDrain(Connection& c, int status, std::string body);
+    void cut(Connection& c);
+    bool evictOne();
+
+    void acceptAll();
+    void readFrom(Connection& c);
+    void drain(Connection& c);
+    void advance(Connection& c);
+    bool admit(Connection& c);
+    void dispatch(Connection& c);
+    void takeReturned();
+    void finishReply(Connection& c, bool keep);
+    void writeTo(Connection& c);
+    void sweep();
+    void cutSlowReplies(Clock::time_point now);
+
+    const ConnectionGate::Limits& m_limits;
+    const ConnectionGate::Admit& m_admit;
+    Run m_run;
+    int m_listenFd = -1;
+    int m_epollFd = -1;
+    int m_wakeFd = -1;
+    int m_port = 0;
+    std::map<int, std::unique_ptr<Connection>> m_connections;
+    std::size_t m_buffered = 0;         // request bytes in buffers and in workers
+    std::atomic<std::size_t> m_held{0}; // reply bytes waiting in outboxes
+    std::mutex m_returnedMutex;         // guards m_returned and m_backlogged
+    std::vector<std::pair<int, bool>> m_returned;
+    std::vector<int> m_backlogged;
+    std::unique_ptr<WorkerPool> m_pool;
+    std::atomic<bool> m_stopping{false};
+    Clock::time_point m_lastSweep, m_lastTrim;
+    bool m_servedSinceTrim = false;
+    int m_busy = 0;
+};
+
+} // namespace tarrow::standin
