@@ -139,21 +139,23 @@ inline QStringList emptyPanels(const QQuickWindow& window, const QImage& picture
 {
     QStringList found;
     const qreal ratio = picture.devicePixelRatio();
-    auto drawsNothing = [&](const QQuickItem* item) {
-        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    // A panel may draw beyond its own bounds (a card centred on a view of no size): its children count.
+    auto drawsNothing = [&](QQuickItem* item) {
+        const QRectF scene =
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height()).united(item->childrenRect()));
         const QRect pixels = QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect();
         return scene.width() < 8 || scene.height() < 8 || looksBlank(picture.copy(pixels), 2);
     };
-    std::function<void(const QQuickItem*)> visit = [&](const QQuickItem* item) {
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
         if (!item->isVisible() || item->opacity() <= 0) return;
         const bool alertHost = item->objectName() == QLatin1String("alertContent");
         if (alertHost && item->property("active").toBool()) {
-            const auto* shown = item->property("item").value<QQuickItem*>();
+            auto* shown = item->property("item").value<QQuickItem*>();
             if (!shown || drawsNothing(shown)) found << QStringLiteral("the alert host shows an empty panel");
         } else if (item->inherits("QQuickPopupItem") && drawsNothing(item)) {
             found << QStringLiteral("an open popup is empty");
         }
-        for (const QQuickItem* child : item->childItems())
+        for (QQuickItem* child : item->childItems())
             visit(child);
     };
     visit(window.contentItem());
