@@ -248,6 +248,8 @@ Item {
                 tryVerify(() => host.item !== null, 2000, "step " + sheet.step + " shows a panel")
                 verify(host.item.width > 100 && host.item.height > 100, "step " + sheet.step)
                 if (sheet.inside) verify(findChild(host.item, sheet.inside), sheet.inside)
+                if (sheet.step === 7)
+                    verify(findChild(host.item, "shortcutRecorder").hotkeyData, "the recorder starts from the stored shortcut")
                 keyClick(Qt.Key_Escape)
                 tryVerify(() => !AlertController.isPresented, 2000, "Escape closes step " + sheet.step + "'s panel")
                 cleanup()
