@@ -33,15 +33,6 @@ Window {
     title: "Dashboard"
     color: "#FFFFFF"
 
-    // Each page is compiled and made off the start-up path: the window and its loader come up
-    // first, and the page's types load on the engine's loader thread while the session restores.
-    component LazyPage: Loader {
-        required property url page
-        required property var properties
-        asynchronous: true
-        Component.onCompleted: setSource(page, properties)
-    }
-
     // A returning user's dashboard compiles on the loader thread while the window's first frame and
     // the session restore run; the page's loader then finds its types ready.
     readonly property Component dashboardTypes: appView.hasCompletedOnboarding

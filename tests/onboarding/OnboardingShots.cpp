@@ -144,7 +144,7 @@ int main(int argc, char** argv)
         pause(400);
         if (shot.before) shot.before(harness, *view.rootObject());
         pause(shot.settleMs);
-        failed |= saveShot(options, shot.name, view.grabWindow());
+        failed |= saveWindowShot(options, shot.name, view);
         alerts.dismiss();
         pause(350);
     }

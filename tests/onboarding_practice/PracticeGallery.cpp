@@ -95,7 +95,7 @@ int main(int argc, char** argv)
         settle(harness);
         return page;
     };
-    auto shot = [&](const QString& name) { failed |= saveShot(options, name, view.grabWindow()); };
+    auto shot = [&](const QString& name) { failed |= saveWindowShot(options, name, view); };
     auto type = [&](const char* editorHolder, const QString& text) {
         QQuickItem* holder = findItem(page, QString::fromLatin1(editorHolder));
         if (QQuickItem* editor = holder ? findItem(holder, QStringLiteral("editor")) : nullptr)

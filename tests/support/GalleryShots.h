@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared by the screenshot programs: start-up under a private X server, waiting with events
-// flowing, and saving pictures with a check that none came out blank.
+// flowing, and saving pictures with a check that none came out blank, none was taken after a
+// warning, and no panel shown in one is empty.
 #include "platform/screen/sim/SimScreenService.h"
 
 #include <QDir>
@@ -9,17 +10,46 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace tarrow::test {
 
-// Before the QGuiApplication: a private runtime folder, and the basic render loop unless one is set.
+// Warnings logged since the last picture. A view that fails to load or a binding that throws
+// draws nothing where it should and says so only in the log.
+struct DrawingLog
+{
+    QStringList warnings;
+    QtMessageHandler forward = nullptr;
+};
+
+inline DrawingLog& drawingLog()
+{
+    static DrawingLog log;
+    return log;
+}
+
+inline void watchWarnings()
+{
+    drawingLog().forward =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtWarningMsg || type == QtCriticalMsg) drawingLog().warnings << message;
+            if (drawingLog().forward) drawingLog().forward(type, context, message);
+        });
+}
+
+// Before the QGuiApplication: a private runtime folder, the basic render loop unless one is set,
+// and the warnings watched.
 inline void prepareGalleryProcess(const QTemporaryDir& runtime)
 {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    watchWarnings();
 }
 
 struct GalleryOptions
@@ -83,17 +113,63 @@ inline QImage onDesktop(const QImage& window)
     return image;
 }
 
-// Saves outDir/<name>.png and prints its path with "ok", "BLANK" or "NOT SAVED". Returns whether it
-// counts as a failure: not saved, or blank under --check (judged on blankProbe when given, else on
-// the saved file).
+// Saves outDir/<name>.png and prints its path with "ok", "BLANK", "WARNED" or "NOT SAVED". Returns
+// whether it counts as a failure: not saved, or under --check blank (judged on blankProbe when
+// given, else on the saved file) or taken after a warning was logged.
 inline bool saveShot(const GalleryOptions& options, const QString& name, const QImage& image,
                      const QImage* blankProbe = nullptr, int blankStep = 3)
 {
     const QString path = QDir(options.outDir).filePath(name + QStringLiteral(".png"));
     const bool saved = image.save(path);
     const bool blank = looksBlank(blankProbe ? *blankProbe : QImage(path), blankStep);
-    std::printf("%s %s\n", qPrintable(path), !saved ? "NOT SAVED" : blank ? "BLANK" : "ok");
-    return !saved || (options.check && blank);
+    const QStringList warnings = std::exchange(drawingLog().warnings, {});
+    std::printf("%s %s\n", qPrintable(path),
+                !saved                ? "NOT SAVED"
+                : blank               ? "BLANK"
+                : !warnings.isEmpty() ? "WARNED"
+                                      : "ok");
+    for (const QString& warning : warnings)
+        std::printf("  warning: %s\n", qPrintable(warning));
+    return !saved || (options.check && (blank || !warnings.isEmpty()));
+}
+
+// The panels a window shows that have nothing in them: an alert host presenting a view that was
+// not made or draws nothing, or an open popup that draws nothing.
+inline QStringList emptyPanels(const QQuickWindow& window, const QImage& picture)
+{
+    QStringList found;
+    const qreal ratio = picture.devicePixelRatio();
+    // A panel may draw beyond its own bounds (a card centred on a view of no size): its children count.
+    auto drawsNothing = [&](QQuickItem* item) {
+        const QRectF scene =
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height()).united(item->childrenRect()));
+        const QRect pixels = QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect();
+        return scene.width() < 8 || scene.height() < 8 || looksBlank(picture.copy(pixels), 2);
+    };
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0) return;
+        const bool alertHost = item->objectName() == QLatin1String("alertContent");
+        if (alertHost && item->property("active").toBool()) {
+            auto* shown = item->property("item").value<QQuickItem*>();
+            if (!shown || drawsNothing(shown)) found << QStringLiteral("the alert host shows an empty panel");
+        } else if (item->inherits("QQuickPopupItem") && drawsNothing(item)) {
+            found << QStringLiteral("an open popup is empty");
+        }
+        for (QQuickItem* child : item->childItems())
+            visit(child);
+    };
+    visit(window.contentItem());
+    return found;
+}
+
+// A picture of the window, saved as by saveShot; under --check an empty panel in it also fails.
+inline bool saveWindowShot(const GalleryOptions& options, const QString& name, QQuickWindow& window)
+{
+    const QImage picture = window.grabWindow();
+    const QStringList empty = emptyPanels(window, picture);
+    for (const QString& fault : empty)
+        std::printf("  EMPTY PANEL in %s: %s\n", qPrintable(name), qPrintable(fault));
+    return saveShot(options, name, picture) || (options.check && !empty.isEmpty());
 }
 
 } // namespace tarrow::test

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -94,6 +95,8 @@ protected:
             app.waitForFinished(5000);
         }
         saveLog();
+        // A view that failed to load or a binding that threw draws nothing and says so only here.
+        EXPECT_EQ(qmlWarnings().join(u'\n').toStdString(), "") << "the program warned while drawing";
         for (const char* name : {"standin.pid", "keeper.pid"}) {
             const auto pid = fileio::readAll(runDir() + "/" + name);
             if (pid && pid->trimmed().toInt() > 1) ::kill(pid->trimmed().toInt(), SIGTERM);
@@ -167,6 +170,14 @@ cat > /dev/null
     {
         m_log += QString::fromUtf8(app.readAll());
         return m_log;
+    }
+    QStringList qmlWarnings()
+    {
+        static const QRegularExpression warning(QStringLiteral(R"(\.qml(:\d+)*: |Binding loop detected)"));
+        QStringList found;
+        for (const QString& line : log().split(u'\n'))
+            if (warning.match(line).hasMatch()) found << line;
+        return found;
     }
     bool waitForLog(const QString& text, int timeoutMs = 15000)
     {

@@ -98,6 +98,7 @@ Item {
                     Rectangle {
                         required property int index
                         readonly property real level: {
+                            if (!root) return 0 // the levels moved while the old row is torn down
                             const levels = root.viewModel.audioLevels
                             return index < levels.length ? Math.max(0, Math.min(1, levels[index])) : 0
                         }

@@ -10,7 +10,8 @@ import Tarrow.Onboarding
 Rectangle {
     id: root
     required property DictationShortcutViewModel model
-    property var hotkeyData // a hotkey record as the settings' JSON map
+    // A hotkey record as the settings' JSON map: the recorder's own, so what it records is what is saved.
+    property alias hotkeyData: recorder.hotkeyData
 
     objectName: "shortcutSheet"
     width: 330
@@ -45,16 +46,15 @@ Rectangle {
             }
         }
         HotkeyRecorder {
+            id: recorder
             objectName: "shortcutRecorder"
             Layout.alignment: Qt.AlignHCenter
             fieldWidth: 168
             hub: root.model.recorderHub
-            hotkeyData: root.hotkeyData
             verticalPadding: 8
             startRecordingOnAppear: false
             existingHotkeys: []
             hotkeyType: ""
-            onHotkeyDataChanged: root.hotkeyData = hotkeyData
         }
         RowLayout {
             Layout.alignment: Qt.AlignHCenter

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tarrow.Components
@@ -6,6 +5,7 @@ import Tarrow.Overlay
 import Tarrow.Onboarding
 import Tarrow.Settings
 
+// Not "Bound": its chooser is made by the alert host, outside this file.
 // Position 8: the languages recognition listens for, as pills that follow the stored settings.
 ColumnLayout {
     id: root

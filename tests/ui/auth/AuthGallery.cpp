@@ -68,7 +68,7 @@ int main(int argc, char** argv)
             arrange();
             harness.advance(1000); // past every first-focus delay
             pause(900);            // the progress bar (0.8 s) and the spinner settle
-            failed |= saveShot(options, name + suffix, view.grabWindow());
+            failed |= saveWindowShot(options, name + suffix, view);
         };
         const auto open = [&](const char* pageName) {
             coordinator.setCurrentPage(QString::fromLatin1(pageName));

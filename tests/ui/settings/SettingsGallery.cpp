@@ -104,11 +104,14 @@ int main(int argc, char** argv)
     auto shoot = [&](const QString& name, QQuickItem* item = nullptr) {
         pause(400);
         QImage image = view.grabWindow();
+        const QStringList empty = emptyPanels(view, image);
+        for (const QString& fault : empty)
+            std::printf("  EMPTY PANEL in %s: %s\n", qPrintable(name), qPrintable(fault));
         if (item) {
             const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             image = image.copy(area.toAlignedRect());
         }
-        if (saveShot(options, name, image)) ++failures;
+        if (saveShot(options, name, image) || (options.check && !empty.isEmpty())) ++failures;
     };
     auto scene = [&](const QString& name) {
         root->setProperty("scene", QString());

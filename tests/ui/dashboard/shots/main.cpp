@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     int failures = 0;
     auto shoot = [&](QQuickView& view, const QString& name, int settleMs = 600) {
         pause(settleMs);
-        if (saveShot(options, name, view.grabWindow())) ++failures;
+        if (saveWindowShot(options, name, view)) ++failures;
     };
     auto makeView = [&]() {
         auto* view = new QQuickView(&engine, nullptr);

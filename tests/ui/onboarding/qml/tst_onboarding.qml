@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Tarrow.Onboarding
 import Tarrow.Components
+import Tarrow.Overlay
 import OnboardingTest
 
 // The flow's pages over a sim harness: what each shows and enables, and where Next and Back go.
@@ -14,6 +15,8 @@ Item {
         id: flow
         OnboardingView { anchors.fill: parent }
     }
+    // Over the flow, as in the window: the app-wide alert's panel.
+    OnboardingAlertHost { id: alertHost }
 
     TestCase {
         id: tc
@@ -32,6 +35,7 @@ Item {
             waitForRendering(view)
         }
         function cleanup() {
+            AlertController.dismiss()
             if (view) view.destroy()
             view = null
             if (harness) harness.destroy()
@@ -228,6 +232,28 @@ Item {
             compare(pills.children[3].text, "+1")
             harness.setLanguages([], true)
             tryVerify(function() { return pills.children.length === 2 && pills.children[0].text === "Auto-detect" })
+        }
+
+        // The sheets the steps hand to the app-wide alert host: each shows its panel, and Escape
+        // closes it.
+        function test_stepSheetsShowTheirPanelAndEscapeClosesThem() {
+            const sheets = [{step: 6, button: "changeButton", inside: null},
+                            {step: 7, button: "changeButton", inside: null},
+                            {step: 8, button: "changeButton", inside: "languageSearch"}]
+            const host = findChild(alertHost, "alertContent")
+            for (const sheet of sheets) {
+                open(sheet.step)
+                mouseClick(visibleItem(sheet.button))
+                tryVerify(() => AlertController.isPresented, 2000, "step " + sheet.step)
+                tryVerify(() => host.item !== null, 2000, "step " + sheet.step + " shows a panel")
+                verify(host.item.width > 100 && host.item.height > 100, "step " + sheet.step)
+                if (sheet.inside) verify(findChild(host.item, sheet.inside), sheet.inside)
+                if (sheet.step === 7)
+                    verify(findChild(host.item, "shortcutRecorder").hotkeyData, "the recorder starts from the stored shortcut")
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => !AlertController.isPresented, 2000, "Escape closes step " + sheet.step + "'s panel")
+                cleanup()
+            }
         }
 
         function test_practiceStepsThenFinalScreen() {
