@@ -107,4 +107,20 @@ inline std::string applicationRequestsFail(int port)
     return {};
 }
 
+// The application's own stand-in loads its speech model in the background as it starts; a
+// recording sent to it is answered only once the model is there. Memory measured before that
+// would count the model as growth. True once a (bad) recording got its 400.
+inline bool speechModelLoaded(int port, const std::string& speechKey = "standin-speech-key")
+{
+    httplib::Client http("127.0.0.1", port);
+    http.set_read_timeout(60, 0);
+    const auto body = nlohmann::json::to_msgpack(
+        nlohmann::json{{"whisper_input",
+                        {{"audio", {{"audio_bytes", nlohmann::json::binary({'O', 'g', 'g', 'S'})}}},
+                         {"whisper_params", {{"audio_language", "en"}}}}}});
+    auto r = http.Post("/environments/production/predict", {{"Authorization", "Api-Key " + speechKey}},
+                       std::string(body.begin(), body.end()), "application/octet-stream");
+    return r && r->status == 400;
+}
+
 } // namespace tarrow::test

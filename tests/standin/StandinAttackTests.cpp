@@ -42,6 +42,9 @@ protected:
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
         port = standin.port();
         ASSERT_EQ(applicationRequestsFail(port), "");
+        if (arguments.contains(QStringLiteral("--no-control"))) {
+            ASSERT_TRUE(speechModelLoaded(port));
+        }
         startMb = residentMb(standin.pid());
         ASSERT_GT(startMb, 0);
     }

@@ -140,20 +140,7 @@ TEST_F(StandinHardeningTest, WhatClientsSendDoesNotSwellTheApplicationsStandIn)
     start({QStringLiteral("--no-control")});
     const int port = standin.port();
     ASSERT_TRUE(applicationIsServed(port));
-    // Its speech model loads once, as it starts: a recording it is sent is answered once it has.
-    {
-        httplib::Client http("127.0.0.1", port);
-        http.set_read_timeout(60, 0);
-        const auto body = nlohmann::json::to_msgpack(
-            nlohmann::json{{"whisper_input",
-                            {{"audio", {{"audio_bytes", nlohmann::json::binary({'O', 'g', 'g', 'S'})}}},
-                             {"whisper_params", {{"audio_language", "en"}}}}}});
-        auto r =
-            http.Post("/environments/production/predict", {{"Authorization", "Api-Key standin-speech-key"}},
-                      std::string(body.begin(), body.end()), "application/octet-stream");
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->status, 400) << "no recording, but not refused before the model was asked";
-    }
+    ASSERT_TRUE(speechModelLoaded(port)) << "no recording, but not refused before the model was asked";
     const long before = residentMb(standin.pid());
     ASSERT_GT(before, 0);
 
