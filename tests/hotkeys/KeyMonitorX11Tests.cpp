@@ -54,7 +54,7 @@ TEST_F(KeyMonitorOnX11, AHotkeyPressAndItsReleaseAreBothKeptFromTheWindow)
         ASSERT_TRUE(xdotool({"key", "b"}));
         ASSERT_TRUE(waitUntil([&] { return app->events().size() >= 2 * round + 2; }));
     }
-    EXPECT_EQ(app->events(), (QStringList{"b", "^b", "b", "^b"}));
+    EXPECT_EQ(app->events().join(u','), QStringLiteral("b,^b,b,^b"));
     EXPECT_FALSE(app->anyKeyDown());
 }
 
