@@ -98,9 +98,15 @@ TEST(AppStart, AFreshLinuxStartRegistersTheLoginItemAndAnEntryTheUserRemovedStay
         return done ? std::string() : QByteArray(output + app.readAll()).toStdString();
     };
 
-    std::string failed =
-        runUntil([&](const QByteArray&) { return QFileInfo::exists(entry) && stored() == true; });
+    // Registered, and the registration recorded (the settings file holds launchAtLogin from its
+    // defaults already).
+    const QString defaults = home.filePath("config/TarrowMac/defaults.conf");
+    std::string failed = runUntil([&](const QByteArray&) {
+        return QFileInfo::exists(entry) &&
+               fileio::readAll(defaults).value_or(QByteArray()).contains("launchAtLoginRegistered=true");
+    });
     ASSERT_EQ(failed, "");
+    EXPECT_TRUE(test::waitUntil([&] { return stored() == true; }, 5000));
     const QByteArray desktopEntry = fileio::readAll(entry).value();
     const QByteArray exec = QByteArray("Exec=\"") +
                             QFileInfo(QStringLiteral(TARROW_APP_BINARY)).absoluteFilePath().toUtf8() + '"';
