@@ -3,7 +3,7 @@
 # under CTest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/deps.sh"
+bash "$root/scripts/deps.sh" --tests
 bash "$root/scripts/check-format.sh"
 build=${TARROW_BUILD_DIR:-$root/build}
 # Benchmarks are programs to run by hand: configure with -DTARROW_BUILD_BENCHMARKS=ON for them.

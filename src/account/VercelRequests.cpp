@@ -3,14 +3,15 @@
 #include "account/AuthHelpers.h"
 #include "account/RequestBodies.h"
 #include "account/SessionManager.h"
+#include "platform/backend/BackendConfig.h"
 #include "platform/foundation/Logger.h"
 
 namespace tarrow {
 
 QUrl VercelRequests::baseUrl()
 {
-    const QString configured = qEnvironmentVariable("TARROW_WEB_API_URL");
-    return QUrl(configured.isEmpty() ? QStringLiteral("https://tarrow.app/api/v1") : configured);
+    // The process's own setting (the embedded backend's), else the environment, else the product's.
+    return BackendConfig::fromEnvironment().webApiBaseUrl;
 }
 
 QUrl VercelRequests::url(const QString& path)

@@ -133,6 +133,12 @@ void AppShell::createRootView()
     m_viewModel = new AppViewModel(*m_services, shared<OnboardingPreferences>(), shared<Clock>(), &m_engine);
     connect(&sharedBackendClient(), &BackendClient::authStateChanged, m_viewModel,
             &AppViewModel::handleAuthEvent);
+    // The hotkeys open the microphone only for a signed-in user whose app session runs; signing
+    // out (or an expired session) disarms them again.
+    connect(m_viewModel, &AppViewModel::stateChanged, this, [this] {
+        shared<KeyMonitor>().setArmed(m_viewModel->isAuthenticated() &&
+                                      shared<SessionManager>().sessionStarted());
+    });
 }
 
 bool AppShell::show(const QVariantMap& extraProperties)

@@ -30,6 +30,7 @@
 #include "platform/ocr/OCR.h"
 #include "platform/ocr/linux/X11ScreenCapture.h"
 #include "platform/ocr/sim/SimScreenCapture.h"
+#include "platform/screen/ScreenService.h"
 #include "platform/telemetry/Analytics.h"
 #include "preferences/LanguageConversionManager.h"
 #include "preferences/OneTimeEventsPreferences.h"
@@ -141,7 +142,11 @@ DictationWiring::DictationWiring()
                   shared<InputPlatform>().keySynthesizer(),
                   ContextExplorers::Sources{
                       .names = [](const QString& text) { return OCR::extractProperNouns(text); },
-                      .mainScreenHeight = {},
+                      .mainScreenHeight = []() -> std::optional<double> {
+                          const auto screen = shared<ScreenService>().mainScreen();
+                          if (!screen) return std::nullopt;
+                          return screen->geometry.height();
+                      },
                       .sleep = {},
                   },
                   shared<Clock>()),

@@ -98,7 +98,9 @@ template <> KeyMonitor& shared<KeyMonitor>()
         auto* m = new KeyMonitor(
             shared<InputPlatform>().createEventTap(),
             [] { return currentHotkeys(shared<UserPreferences>().preferences()); },
-            shared<TranscriptionState>(), shared<Clock>());
+            shared<TranscriptionState>(), shared<Clock>(), nullptr,
+            // Armed once a user is signed in (AppShell): before that the hotkey records nothing.
+            false);
         QObject::connect(&shared<UserPreferences>(), &UserPreferences::preferencesChanged, m,
                          &KeyMonitor::refreshSwallowableKeys);
         m->isSessionLocked = [] { return shared<Workspace>().isSessionLocked(); };

@@ -87,7 +87,8 @@ template <> OneTimeEventsPreferences& shared<OneTimeEventsPreferences>()
 
 template <> LaunchAtLoginManager& shared<LaunchAtLoginManager>()
 {
-    static LaunchAtLoginManager manager(shared<UserPreferences>(), shared<LoginItem>());
+    static LaunchAtLoginManager manager(shared<UserPreferences>(), shared<LoginItem>(),
+                                        &shared<UserDefaults>());
     return manager;
 }
 

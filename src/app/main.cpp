@@ -24,11 +24,16 @@
 Q_IMPORT_QML_PLUGIN(Tarrow_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Tarrow_AuthPlugin)
 
+// The program's pre-initialisation array runs before any library's initialiser: the termination
+// handlers are in while Qt's libraries start up.
+[[gnu::section(".preinit_array"), gnu::used]] static void (*const installSignalsFirst)(int, char**, char**) =
+    [](int, char**, char**) { tarrow::installTerminationSignals(); };
+
 int main(int argc, char* argv[])
 {
-    // Before anything slow: a TERM at any moment of start-up ends the program through its quit
-    // path instead of the default action.
-    tarrow::installTerminationSignals();
+    // The handlers are in since before the libraries started up; from here a TERM during the
+    // synchronous start-up ends the program at once, from the event loop on through its quit path.
+    tarrow::watchTerminationDuringStartUp();
 
     // A relaunch: let the old instance quit first, or it would take this one's links.
     QStringList startArguments;
@@ -90,6 +95,7 @@ int main(int argc, char* argv[])
     QObject::connect(&handOff, &tarrow::LinkHandOff::activationRequested, &shell.delegate(),
                      &tarrow::AppDelegate::reopen);
     tarrow::AppStartup::restoreSession();
+    tarrow::handTerminationToEventLoop();
     const int status = app.exec();
     standin.stop();
     return status;

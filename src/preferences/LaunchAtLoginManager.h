@@ -5,6 +5,7 @@
 namespace tarrow {
 
 class LoginItem;
+class UserDefaults;
 class UserPreferences;
 
 // Starts the application at login. The stored "launchAtLogin" follows only a registration or
@@ -14,9 +15,15 @@ class LaunchAtLoginManager : public QObject
 {
     Q_OBJECT
 public:
-    // Registers at once when the settings ask for it, unless the desktop's settings switched the
-    // entry off: then the stored setting follows the desktop.
-    LaunchAtLoginManager(UserPreferences& preferences, LoginItem& loginItem, QObject* parent = nullptr);
+    // The record of whether this application's own entry is in place ("launchAtLoginRegistered").
+    static constexpr const char* registeredKey = "launchAtLoginRegistered";
+
+    // Registers at once when the settings ask for it, unless the user took the entry away in the
+    // desktop's start-up settings (switched it off, or removed the entry this application had
+    // written, as `record` remembers): then the stored setting follows the desktop and nothing is
+    // written. Without a record a missing entry is always written.
+    LaunchAtLoginManager(UserPreferences& preferences, LoginItem& loginItem, UserDefaults* record = nullptr,
+                         QObject* parent = nullptr);
 
     // Registers (true) or removes (false) the login item; on success the setting is stored in a
     // later main-thread turn. Failures are printed.
@@ -24,9 +31,11 @@ public:
 
 private:
     void storeLater(bool enabled);
+    bool removedByUser() const;
 
     UserPreferences& m_preferences;
     LoginItem& m_loginItem;
+    UserDefaults* m_record;
 };
 
 } // namespace tarrow

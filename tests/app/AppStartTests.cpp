@@ -60,8 +60,10 @@ TEST(AppStart, CreatesThePrivateLayoutAndTheSettingsFile)
 }
 
 // On a desktop the first start registers the login item: an autostart entry for this binary, and
-// the setting stored only after that write succeeded.
-TEST(AppStart, AFreshLinuxStartRegistersTheLoginItem)
+// the setting stored only after that write succeeded. Once the user removes that entry in the
+// desktop's start-up settings (GNOME's and KDE's "Remove" delete it), the next start takes it as a
+// switch-off: the setting goes off and no entry is written again.
+TEST(AppStart, AFreshLinuxStartRegistersTheLoginItemAndAnEntryTheUserRemovedStaysRemoved)
 {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -73,26 +75,55 @@ TEST(AppStart, AFreshLinuxStartRegistersTheLoginItem)
     env.insert("TARROW_PLATFORM", "linux");
     env.remove("DISPLAY");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(QStringLiteral(TARROW_APP_BINARY), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-
     const QString entry = home.filePath("config/autostart/com.tarrow.TarrowMac.desktop");
     const QString prefs = home.filePath("data/TarrowMac/Preferences/preferences.json");
-    const auto stored = [&] {
+    const auto stored = [&]() -> std::optional<bool> {
         const auto bytes = fileio::readAll(prefs);
         const auto saved = bytes ? json::tryDecode(*bytes) : std::nullopt;
-        return saved && saved->value("launchAtLogin", false);
+        if (!saved || !saved->contains("launchAtLogin")) return std::nullopt;
+        return saved->value("launchAtLogin", false);
     };
-    const bool registered = test::waitUntil([&] { return QFileInfo::exists(entry) && stored(); }, 20000);
-    app.kill();
-    app.waitForFinished();
-    ASSERT_TRUE(registered) << app.readAllStandardError().toStdString();
+    // Runs the program until `settled` holds (given its output so far), then kills it; the
+    // program's output when it never did.
+    const auto runUntil = [&](const std::function<bool(const QByteArray&)>& settled) -> std::string {
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(TARROW_APP_BINARY), {});
+        if (!app.waitForStarted(10000)) return "did not start";
+        QByteArray output;
+        const bool done = test::waitUntil([&] { return settled(output += app.readAll()); }, 20000);
+        app.kill();
+        app.waitForFinished();
+        return done ? std::string() : QByteArray(output + app.readAll()).toStdString();
+    };
+
+    // Registered, and the registration recorded (the settings file holds launchAtLogin from its
+    // defaults already).
+    const QString defaults = home.filePath("config/TarrowMac/defaults.conf");
+    std::string failed = runUntil([&](const QByteArray&) {
+        return QFileInfo::exists(entry) &&
+               fileio::readAll(defaults).value_or(QByteArray()).contains("launchAtLoginRegistered=true");
+    });
+    ASSERT_EQ(failed, "");
+    EXPECT_TRUE(test::waitUntil([&] { return stored() == true; }, 5000));
     const QByteArray desktopEntry = fileio::readAll(entry).value();
     const QByteArray exec = QByteArray("Exec=\"") +
                             QFileInfo(QStringLiteral(TARROW_APP_BINARY)).absoluteFilePath().toUtf8() + '"';
     EXPECT_TRUE(desktopEntry.contains(exec)) << desktopEntry.toStdString();
+
+    ASSERT_TRUE(QFile::remove(entry));
+    failed = runUntil([&](const QByteArray&) { return QFileInfo::exists(entry) || stored() == false; });
+    ASSERT_EQ(failed, "");
+    EXPECT_FALSE(QFileInfo::exists(entry)) << "the entry the user removed was written again";
+    EXPECT_EQ(stored(), false);
+
+    // Off stays off: the next start writes nothing either.
+    failed =
+        runUntil([](const QByteArray& output) { return output.contains("[Shell] Showing the page: auth"); });
+    EXPECT_EQ(failed, "");
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_EQ(stored(), false);
 }
 
 namespace {
@@ -203,6 +234,119 @@ TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401) << "the development key must not open the program's own backend";
     EXPECT_FALSE(program.log().contains(QStringLiteral("standin-anon-key")));
+}
+
+namespace {
+
+// The processes whose parent is pid and whose command line holds `program`.
+QList<qint64> childrenOf(qint64 pid, const QByteArray& program)
+{
+    QList<qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 candidate = entry.toLongLong(&isPid);
+        if (!isPid) continue;
+        const auto stat = fileio::readAll(QStringLiteral("/proc/%1/stat").arg(candidate));
+        if (!stat) continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so count from its closing bracket.
+        const QList<QByteArray> fields = stat->mid(stat->lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields.at(1).toLongLong() != pid) continue;
+        const auto commandLine = fileio::readAll(QStringLiteral("/proc/%1/cmdline").arg(candidate));
+        if (commandLine && commandLine->contains(program)) children << candidate;
+    }
+    return children;
+}
+
+QByteArrayList environmentOf(qint64 pid)
+{
+    return fileio::readAll(QStringLiteral("/proc/%1/environ").arg(pid)).value_or(QByteArray()).split('\0');
+}
+
+} // namespace
+
+// The offline backend's address and keys stay inside the program: a program it starts inherits
+// none of them (a relaunch would take the dead backend of this run for a configured one; a browser
+// or a helper would learn this run's keys). Seen on the backend child itself, which the program
+// starts again from its own environment after it died.
+TEST(AppStart, TheOfflineBackendsSettingsNeverReachAProgramItStarts)
+{
+    OfflineProgram program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(test::waitUntil([&] { return program.backendPort() > 0; }, 20000))
+        << program.log().toStdString();
+    const QList<qint64> first = childrenOf(program.app.processId(), "tarrow_standin");
+    ASSERT_EQ(first.size(), 1) << program.log().toStdString();
+    ::kill(pid_t(first.first()), SIGKILL);
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Offline] The local backend runs again on")))
+        << program.log().toStdString();
+    const QList<qint64> again = childrenOf(program.app.processId(), "tarrow_standin");
+    ASSERT_EQ(again.size(), 1);
+    ASSERT_NE(again.first(), first.first());
+
+    const QByteArrayList environment = environmentOf(again.first());
+    QByteArrayList names;
+    for (const QByteArray& variable : environment)
+        names << variable.left(variable.indexOf('='));
+    EXPECT_TRUE(names.contains("TARROW_STANDIN_ANON_KEY")) << "the backend's own key reaches it";
+    for (const char* name :
+         {"TARROW_BACKEND_URL", "TARROW_BACKEND_ANON_KEY", "TARROW_SPEECH_URL", "TARROW_SPEECH_STREAM_URL",
+          "TARROW_SPEECH_API_KEY", "TARROW_MIDDLEWARE_URL", "TARROW_WEB_API_URL"})
+        EXPECT_FALSE(names.contains(name)) << name;
+}
+
+namespace {
+
+// Whether pid catches SIGTERM (its handler is installed), from the kernel's view of the process.
+bool catchesSigterm(qint64 pid)
+{
+    const auto status = fileio::readAll(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status) return false;
+    for (const QByteArray& line : status->split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        bool ok = false;
+        const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask & (quint64(1) << (SIGTERM - 1)));
+    }
+    return false;
+}
+
+} // namespace
+
+// A TERM while start-up still runs synchronously (Qt's libraries starting, the wait for a previous
+// instance, building the window) ends the program at once: status 0, and nothing more of start-up
+// happens (its data folder is never laid out), rather than after start-up has finished.
+TEST(AppStart, ATermDuringStartUpEndsTheProgramAtOnce)
+{
+    QProcess previous; // an instance that does not go away during the test
+    previous.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(previous.waitForStarted());
+    struct Moment
+    {
+        const char* name;
+        QStringList arguments;
+    };
+    for (const Moment& moment :
+         {Moment{"as soon as the handler is in", {}},
+          Moment{"while waiting for a previous instance",
+                 {QStringLiteral("--wait-for-pid"), QString::number(previous.processId())}}}) {
+        SCOPED_TRACE(moment.name);
+        OfflineProgram program;
+        program.app.setArguments(moment.arguments);
+        program.app.setProgram(QStringLiteral(TARROW_APP_BINARY));
+        program.app.start();
+        ASSERT_TRUE(program.app.waitForStarted(10000));
+        ASSERT_TRUE(test::waitUntil([&] { return catchesSigterm(program.app.processId()); }, 20000));
+        program.app.terminate();
+        ASSERT_TRUE(program.app.waitForFinished(20000));
+        EXPECT_EQ(program.app.exitStatus(), QProcess::NormalExit) << program.log().toStdString();
+        EXPECT_EQ(program.app.exitCode(), 0) << program.log().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(program.home.filePath("data/TarrowMac")))
+            << "start-up went on after the TERM\n"
+            << program.log().toStdString();
+        EXPECT_EQ(previous.state(), QProcess::Running);
+    }
+    previous.kill();
+    previous.waitForFinished();
 }
 
 // A session kept in the keyring from an earlier run that the backend no longer knows (the offline

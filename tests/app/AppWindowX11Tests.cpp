@@ -1,5 +1,7 @@
-// The real program on a private X server with openbox: the fixed-size window's hints, and a window
-// destroyed from outside that "Open Dashboard" (here: a second start) brings back.
+// The real program on a private X server: the fixed-size window's hints, a window destroyed from
+// outside that "Open Dashboard" (here: a second start) brings back, and a hotkey that does nothing
+// before anyone has signed in.
+#include "platform/input/FocusedWindow.h"
 #include "platform/input/XvfbServer.h"
 #include "support/MissingTool.h"
 #include "support/TestHelpers.h"
@@ -29,11 +31,9 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& home, const QByteArr
     env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("TARROW_PLATFORM", "sim");
-    // Qt Quick's own software renderer, not GL: on Mesa's software rasteriser (llvmpipe, all this
-    // X server offers) a window that another client destroys can take the program down inside
-    // the driver (heap corruption or SIGSEGV in swrast_dri). What is tested here is the window's
-    // hints and its making anew, which do not depend on how it is drawn.
-    env.insert("QT_QUICK_BACKEND", "software");
+    // Drawn as users get it (GL, here Mesa's llvmpipe), whatever the caller's environment says.
+    env.remove("QT_QUICK_BACKEND");
+    env.remove("QSG_RHI_BACKEND");
     return env;
 }
 
@@ -105,4 +105,53 @@ TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
     output += first.readAll();
     EXPECT_TRUE(back) << output.toStdString();
     EXPECT_NE(again, window) << "a new X window";
+}
+
+// On the sign-in page nobody is signed in: holding the dictation hotkey (Right Ctrl) opens no
+// microphone, shows nothing and saves nothing, and the key reaches the focused application as any
+// other key does.
+TEST(AppHotkeyX11, TheHotkeyDoesNothingBeforeSignIn)
+{
+    if (!XvfbServer::available() || !hasPrograms({"xdotool"}))
+        TARROW_MISSING_TOOL() << "needs Xvfb and xdotool";
+    XvfbServer x;
+    ASSERT_TRUE(x.start());
+    QTemporaryDir home;
+    QProcessEnvironment env = programEnvironment(home, x.display());
+    env.insert("TARROW_PLATFORM", "linux"); // the real keyboard tap on this X server
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(TARROW_APP_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QByteArray output;
+    const bool signInShown = waitUntil(
+        [&] { return (output += app.readAll()).contains("[Shell] Showing the page: auth"); }, 30000);
+    if (!signInShown) app.kill();
+    ASSERT_TRUE(signInShown) << output.toStdString();
+
+    FocusedWindow other(x.display());
+    ASSERT_TRUE(runX11Client(x.display(), "xdotool", {"keydown", "105"}));
+    const bool seen = waitUntil([&] { return other.events().contains("Control_R"); }, 10000);
+    // Held as long as a short dictation; a recording would have started by now.
+    waitUntil([&] { return (output += app.readAll()).contains("recording"); }, 1500);
+    ASSERT_TRUE(runX11Client(x.display(), "xdotool", {"keyup", "105"}));
+    waitUntil([&] { return other.events().contains("^Control_R"); }, 10000);
+    waitUntil([&] { return (output += app.readAll()).contains("Processing audio"); }, 1500);
+    const QDir recordings(home.filePath("data/TarrowMac/Recordings"));
+    const QStringList saved = recordings.entryList(QDir::Files);
+    const QDir transcripts(home.filePath("data/TarrowMac/Transcripts"));
+    const QStringList written = transcripts.entryList(QDir::Files);
+    app.kill();
+    app.waitForFinished();
+    output += app.readAll();
+
+    EXPECT_TRUE(seen) << "the focused window never got Right Ctrl: "
+                      << other.events().join(u',').toStdString();
+    EXPECT_EQ(other.events().join(u','), QStringLiteral("Control_R,^Control_R"));
+    EXPECT_TRUE(saved.isEmpty()) << saved.join(u',').toStdString();
+    EXPECT_TRUE(written.isEmpty()) << written.join(u',').toStdString();
+    for (const char* started : {"Setting TranscriptionPipeline status to .recording", "No available input!",
+                                "Recording preflight failed!", "Processing audio url"})
+        EXPECT_FALSE(output.contains(started)) << started << "\n" << output.toStdString();
 }

@@ -12,6 +12,7 @@
 #include "support/TestHelpers.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -241,13 +242,17 @@ TEST(OfflineBackend, RunsTheStandInOnLoopbackAndPointsEveryServiceAtIt)
     ASSERT_TRUE(control);
     EXPECT_EQ(control->status, 404); // nobody else steers the application's backend
 
-    standin.stop();
-    EXPECT_FALSE(standin.isRunning());
-    EXPECT_FALSE(http.Get("/rest/v1/app_versions?select=*", anon));
+    // Inside this process only: nothing of it reaches the environment programs it starts inherit.
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
     for (const char* name :
          {"TARROW_BACKEND_URL", "TARROW_BACKEND_ANON_KEY", "TARROW_SPEECH_URL", "TARROW_SPEECH_STREAM_URL",
           "TARROW_SPEECH_API_KEY", "TARROW_MIDDLEWARE_URL", "TARROW_WEB_API_URL"})
-        qunsetenv(name);
+        EXPECT_FALSE(inherited.contains(QString::fromLatin1(name))) << name;
+
+    standin.stop();
+    EXPECT_FALSE(standin.isRunning());
+    EXPECT_FALSE(http.Get("/rest/v1/app_versions?select=*", anon));
+    BackendConfig::setProcessSettings({});
 }
 
 TEST(OfflineBackend, AMissingProgramIsReportedNotFatal)

@@ -311,5 +311,39 @@ TEST_F(KeyMonitorTest, TapLifecycleAcrossFailureSleepAndSystemDisable)
     EXPECT_TRUE(keys->isEnabled());
 }
 
+// Nobody signed in: no tap, every key reaches the applications and nothing records. Signing out in
+// the middle of a dictation ends it without a result, and a later arming starts from no held keys.
+TEST_F(KeyMonitorTest, DisarmedNoTapIsInstalledAndNothingRecordsSigningOutEndsTheDictation)
+{
+    auto tap = std::make_unique<SimEventTap>();
+    SimEventTap* unarmedKeys = tap.get();
+    KeyMonitor unarmed(
+        std::move(tap), [this] { return hotkeys; }, flags, clock, nullptr, false);
+    dictation.attach(unarmed);
+    EXPECT_FALSE(unarmedKeys->isInstalled());
+    EXPECT_FALSE(unarmedKeys->press(Fn));
+    unarmedKeys->release(Fn);
+    unarmed.wake(); // a wake does not arm it either
+    EXPECT_FALSE(unarmedKeys->isInstalled());
+    EXPECT_TRUE(log().isEmpty());
+
+    unarmed.setArmed(true);
+    EXPECT_TRUE(unarmedKeys->isInstalled());
+    EXPECT_TRUE(unarmedKeys->press(Fn));
+    EXPECT_EQ(log(), QStringList{"press"});
+    unarmed.setArmed(false);
+    EXPECT_FALSE(unarmedKeys->isInstalled());
+    EXPECT_EQ(log(), (QStringList{"press", "cancel(undo=0)"}));
+    EXPECT_FALSE(unarmedKeys->release(Fn));
+
+    unarmed.setArmed(true);
+    EXPECT_TRUE(unarmed.state().pressed.isEmpty());
+    clock.advance(1000);
+    EXPECT_TRUE(unarmedKeys->press(Fn));
+    clock.advance(500);
+    EXPECT_TRUE(unarmedKeys->release(Fn));
+    EXPECT_EQ(log(), (QStringList{"press", "cancel(undo=0)", "press", "release"}));
+}
+
 } // namespace
 } // namespace tarrow

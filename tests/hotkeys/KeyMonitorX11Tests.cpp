@@ -36,5 +36,27 @@ TEST_F(KeyMonitorOnX11, RightCtrlPlaysFnAndIsSwallowedWhileOtherKeysPass)
     EXPECT_EQ(app->pressed(), (QStringList{"Ctrl+a", "b", "a", "Escape"}));
 }
 
+// The hotkey alone, held and let go: the focused window sees neither its press nor its release (a
+// release without its press still reaches key handlers and shortcuts of the window). Keys typed
+// after it reach the window as usual.
+TEST_F(KeyMonitorOnX11, AHotkeyPressAndItsReleaseAreBothKeptFromTheWindow)
+{
+    startMonitor({{{VirtualKey::Function}, Hotkey::Kind::dictation, true}});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(xdotool({"keydown", "105"})); // Right Ctrl
+        ASSERT_TRUE(waitUntil([&] { return dictation.log.size() == 2 * round + 1; }));
+        clock.advance(1000);
+        ASSERT_TRUE(xdotool({"keyup", "105"}));
+        ASSERT_TRUE(waitUntil([&] { return dictation.log.size() == 2 * round + 2; }));
+        EXPECT_EQ(dictation.log.last(), "release");
+        dictation.kind = TranscriptionStatus::Kind::completed;
+        ASSERT_TRUE(xdotool({"key", "b"}));
+        ASSERT_TRUE(waitUntil([&] { return app->events().size() >= 2 * round + 2; }));
+    }
+    EXPECT_EQ(app->events().join(u','), QStringLiteral("b,^b,b,^b"));
+    EXPECT_FALSE(app->anyKeyDown());
+}
+
 } // namespace
 } // namespace tarrow

@@ -5,6 +5,7 @@
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
+#include "support/MissingTool.h"
 #include "support/PoolGate.h"
 #include "support/TestHelpers.h"
 
@@ -331,7 +332,9 @@ TEST_F(TranscriptStoreTest, DeleteAllGoesOnPastAFileThatWillNotGoAndListsWhatIsL
     save(*store, idA, "a", std::nullopt, 1);
     save(*store, idB, "b", std::nullopt, 2);
     save(*store, idC, "c", std::nullopt, 3);
-    if (!setImmutable(jsonFile(folders, idB), true)) GTEST_SKIP() << "no immutable flag on this file system";
+    // Only root (CAP_LINUX_IMMUTABLE) may set the flag, on a file system that has it.
+    if (!setImmutable(jsonFile(folders, idB), true))
+        TARROW_MISSING_TOOL() << "needs root and a file system with the immutable flag";
 
     const auto result = test::runTask(store->deleteAllTranscripts(true));
     setImmutable(jsonFile(folders, idB), false);

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/system/sim/SimLoginItem.h"
 #include "platform/system/sim/SimPermissions.h"
 #include "preferences/ActivityMonitor.h"
@@ -45,6 +46,59 @@ TEST_F(LaunchAtLogin, AFreshInstallRegistersAndStoresTheSettingOnALaterTurn)
     turn();
     EXPECT_FALSE(item.isEnabled());
     EXPECT_EQ(read("preferences.json")["launchAtLogin"], false);
+}
+
+// With the setting on, a start writes a missing entry unless this application had written it
+// before: then the user removed it in the desktop's start-up settings, and that is a switch-off.
+TEST_F(LaunchAtLogin, AnEntryTheUserRemovedIsASwitchOffAMissingOneNeverWrittenIsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        bool registeredBefore; // the entry was written by an earlier start
+        bool removedByUser;    // and then deleted by the desktop's settings
+        bool failedBefore;     // the earlier start's registration was refused
+        bool expectEntry;
+    };
+    for (const Case c :
+         {Case{"first start", false, false, false, true}, Case{"entry still there", true, false, false, true},
+          Case{"entry removed by the user", true, true, false, false},
+          Case{"earlier registration refused", false, false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        SimLoginItem desktop;
+        UserDefaults record(dir->filePath("defaults.conf"));
+        if (c.registeredBefore || c.failedBefore) {
+            UserPreferences earlier(*files);
+            if (c.failedBefore) desktop.failWith("Permission denied");
+            LaunchAtLoginManager first(earlier, desktop, &record);
+            turn();
+            desktop.failWith({});
+        }
+        if (c.removedByUser) {
+            ASSERT_TRUE(desktop.unregisterItem().isEmpty());
+        }
+        log.clear();
+
+        UserPreferences prefs(*files);
+        LaunchAtLoginManager manager(prefs, desktop, &record);
+        turn();
+        EXPECT_EQ(desktop.isEnabled(), c.expectEntry);
+        EXPECT_EQ(read("preferences.json")["launchAtLogin"], c.expectEntry);
+        EXPECT_EQ(log.contains("removed in the desktop's settings"), c.removedByUser)
+            << log.lines().join('\n').toStdString();
+
+        // Off stays off at the next start: nothing is written until the user turns the switch on.
+        UserPreferences later(*files);
+        LaunchAtLoginManager next(later, desktop, &record);
+        turn();
+        EXPECT_EQ(desktop.isEnabled(), c.expectEntry);
+        if (c.expectEntry) continue;
+        next.setLaunchAtLogin(true);
+        turn();
+        EXPECT_TRUE(desktop.isEnabled());
+        EXPECT_EQ(read("preferences.json")["launchAtLogin"], true);
+    }
 }
 
 TEST_F(LaunchAtLogin, SwitchedOffInTheSettingsMakesNoCall)

@@ -250,14 +250,18 @@ QUrl EmbeddedStandin::speechStreamUrl() const
 
 void EmbeddedStandin::exportSettings() const
 {
+    // Inside this process only: an environment variable would reach every program it starts, and
+    // a relaunch would take this run's backend (gone with this process) for a configured one.
     const QString base = baseUrl().toString();
-    qputenv("TARROW_BACKEND_URL", base.toUtf8());
-    qputenv("TARROW_BACKEND_ANON_KEY", m_anonKey.toUtf8());
-    qputenv("TARROW_SPEECH_URL", (base + QStringLiteral("/environments/production/predict")).toUtf8());
-    qputenv("TARROW_SPEECH_STREAM_URL", speechStreamUrl().toString().toUtf8());
-    qputenv("TARROW_SPEECH_API_KEY", m_speechKey.toUtf8());
-    qputenv("TARROW_MIDDLEWARE_URL", base.toUtf8());
-    qputenv("TARROW_WEB_API_URL", (base + QStringLiteral("/api/v1")).toUtf8());
+    BackendConfig::setProcessSettings({
+        {QStringLiteral("TARROW_BACKEND_URL"), base},
+        {QStringLiteral("TARROW_BACKEND_ANON_KEY"), m_anonKey},
+        {QStringLiteral("TARROW_SPEECH_URL"), base + QStringLiteral("/environments/production/predict")},
+        {QStringLiteral("TARROW_SPEECH_STREAM_URL"), speechStreamUrl().toString()},
+        {QStringLiteral("TARROW_SPEECH_API_KEY"), m_speechKey},
+        {QStringLiteral("TARROW_MIDDLEWARE_URL"), base},
+        {QStringLiteral("TARROW_WEB_API_URL"), base + QStringLiteral("/api/v1")},
+    });
     tlog(QStringLiteral("[Offline] Using the local backend on ") + base);
 }
 

@@ -52,7 +52,8 @@ public:
     QString anonKey() const { return m_anonKey; }
     QString speechKey() const { return m_speechKey; }
 
-    // Points the backend, speech, middleware and web-API settings of this process at the child.
+    // Points the backend, speech, middleware and web-API settings of this process at the child,
+    // inside the process only (BackendConfig::setProcessSettings), never its environment.
     void exportSettings() const;
 
 Q_SIGNALS:

@@ -10,14 +10,14 @@ namespace tarrow {
 using Status = TranscriptionStatus::Kind;
 
 KeyMonitor::KeyMonitor(std::unique_ptr<EventTap> tap, HotkeySource hotkeys, TranscriptionState& state,
-                       Clock& clock, QObject* parent)
+                       Clock& clock, QObject* parent, bool armed)
     : QObject(parent), m_tap(std::move(tap)), m_hotkeys(std::move(hotkeys)), m_flags(state), m_clock(clock),
-      m_tapTimer(clock.createTimer(this))
+      m_tapTimer(clock.createTimer(this)), m_armed(armed)
 {
     m_tapTimer->setSingleShot(true);
     connect(m_tapTimer, &ClockTimer::timeout, this, &KeyMonitor::quickTapExpired);
     connect(m_tap.get(), &EventTap::disabledBySystem, this, &KeyMonitor::tapDisabledBySystem);
-    setupEventTap();
+    if (m_armed) setupEventTap();
 }
 
 KeyMonitor::~KeyMonitor()
@@ -41,12 +41,31 @@ void KeyMonitor::removeEventTap()
 
 void KeyMonitor::sleep()
 {
+    m_asleep = true;
     removeEventTap();
 }
 
 void KeyMonitor::wake()
 {
-    setupEventTap();
+    m_asleep = false;
+    if (m_armed) setupEventTap();
+}
+
+void KeyMonitor::setArmed(bool armed)
+{
+    if (armed == m_armed) return;
+    m_armed = armed;
+    if (armed) {
+        if (!m_asleep) setupEventTap();
+        return;
+    }
+    removeEventTap();
+    // The keys held now are never seen to go up: start from nothing at the next arming.
+    m_state = KeyboardState{};
+    m_pressStartMs.reset();
+    m_lastReleaseMs.reset();
+    m_tapTimer->stop();
+    if (m_controller && isBusy()) m_controller->cancelRecording(false);
 }
 
 void KeyMonitor::tapDisabledBySystem()

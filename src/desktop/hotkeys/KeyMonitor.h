@@ -27,9 +27,9 @@ public:
     static constexpr qint64 quickTapMs = 400;
     static constexpr qint64 doubleTapMs = 600;
 
-    // Installs the tap at once. `hotkeys` is asked afresh for every event.
+    // Installs the tap at once when armed. `hotkeys` is asked afresh for every event.
     KeyMonitor(std::unique_ptr<EventTap> tap, HotkeySource hotkeys, TranscriptionState& state, Clock& clock,
-               QObject* parent = nullptr);
+               QObject* parent = nullptr, bool armed = true);
     ~KeyMonitor() override;
 
     // Handlers; an unset one is skipped.
@@ -49,6 +49,11 @@ public:
     // Machine sleep removes the tap, wake installs a new one; held keys and timings survive.
     void sleep();
     void wake();
+
+    // Disarmed (nobody signed in), no tap is installed: keys reach the applications and nothing
+    // records. Disarming forgets the held keys and cancels a dictation the keys started.
+    void setArmed(bool armed);
+    bool isArmed() const { return m_armed; }
 
     // Tells the tap which keys it may have to swallow; called when the hotkeys change.
     void refreshSwallowableKeys();
@@ -79,6 +84,8 @@ private:
     std::optional<qint64> m_pressStartMs;
     std::optional<qint64> m_lastReleaseMs;
     ClockTimer* m_tapTimer; // the pending quick-tap cancel
+    bool m_armed;
+    bool m_asleep = false;
 };
 
 } // namespace tarrow

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QtGlobal>
 
 namespace tarrow {
@@ -39,14 +40,32 @@ Json readConfigFile(const QString& path)
     return *parsed;
 }
 
+QMutex processSettingsMutex;
+QHash<QString, QString>& processSettings()
+{
+    static QHash<QString, QString> settings;
+    return settings;
+}
+
 QString setting(const Json& file, const char* name, const QString& fallback)
 {
+    {
+        QMutexLocker lock(&processSettingsMutex);
+        const QString own = processSettings().value(QString::fromLatin1(name));
+        if (!own.isEmpty()) return own;
+    }
     const QString fromEnv = qEnvironmentVariable(name);
     if (!fromEnv.isEmpty()) return fromEnv;
     if (auto v = json::stringAt(file, name); v && !v->isEmpty()) return *v;
     return fallback;
 }
 } // namespace
+
+void BackendConfig::setProcessSettings(const QHash<QString, QString>& settings)
+{
+    QMutexLocker lock(&processSettingsMutex);
+    processSettings() = settings;
+}
 
 QUrl BackendConfig::defaultBaseUrl()
 {

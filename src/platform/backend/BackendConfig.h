@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QUrl>
 
@@ -26,6 +27,11 @@ struct BackendConfig
     // to the defaults. No value is ever logged.
     static BackendConfig fromEnvironment(const QString& configFile = {});
     static QUrl defaultBaseUrl();
+
+    // Settings this process gives itself (its embedded backend's), by the same names; they come
+    // before the environment and the file. They stay inside the process: a program it starts (a
+    // relaunch of itself, a browser, a helper) never inherits them.
+    static void setProcessSettings(const QHash<QString, QString>& settings);
 
     bool isValid() const { return baseUrl.isValid() && !baseUrl.host().isEmpty(); }
 };

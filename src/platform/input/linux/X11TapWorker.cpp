@@ -129,6 +129,8 @@ void X11TapWorker::applyGrabs()
     }
     if (!wanted) return;
     Display* dpy = m_display.get();
+    // New grabs (or none: the tap is disabled) end a hold, too.
+    releaseHold();
     dropGrabs();
     m_stalled = false;
     X11ErrorTrap trap(dpy);
@@ -247,42 +249,86 @@ void X11TapWorker::handleRawKey(unsigned keycode, bool down)
 
 void X11TapWorker::handleGrabbedKey(unsigned keycode, bool down, bool repeat, unsigned long time)
 {
+    // While we hold the keyboard after a swallowed press, every key event comes here and the
+    // keyboard is frozen again after each one until we let it go on.
+    if (m_holding) return handleHeldKey(keycode, down, repeat, time);
     if (!down) return;
     // A passive grab fired: the keyboard is frozen until we answer. Auto-repeats of a held key
     // come here too (the server makes no raw events for them).
+    const bool swallow = answerFor(keycode, repeat);
+    Display* dpy = m_display.get();
+    if (swallow) {
+        // Keep the keyboard, one event at a time, until this key's release, which is swallowed too:
+        // the focused window sees neither half of the hotkey. Any other key meanwhile is replayed to
+        // the window at once and ends the hold.
+        m_holding = true;
+        m_swallowedDown = {keycode};
+        XIAllowEvents(dpy, m_keyboard, XISyncDevice, time);
+    } else {
+        XIAllowEvents(dpy, m_keyboard, XIReplayDevice, time);
+    }
+    XFlush(dpy);
+}
+
+void X11TapWorker::handleHeldKey(unsigned keycode, bool down, bool repeat, unsigned long time)
+{
+    Display* dpy = m_display.get();
+    if (!down && m_swallowedDown.remove(keycode)) {
+        // The release of a swallowed press: kept from the window too.
+        if (m_swallowedDown.isEmpty()) {
+            releaseHold();
+        } else {
+            XIAllowEvents(dpy, m_keyboard, XISyncDevice, time);
+        }
+        XFlush(dpy);
+        return;
+    }
+    // A press of a key we may hold back (an auto-repeat of the held hotkey, Escape, another
+    // hotkey) waits for its answer like a press that fired our grab; everything else, and a press
+    // the handler lets through, goes to the window, which ends the hold.
+    const bool ours = down && (m_grabbed.contains(keycode) || m_swallowedDown.contains(keycode));
+    if (ours && answerFor(keycode, repeat)) {
+        m_swallowedDown.insert(keycode);
+        XIAllowEvents(dpy, m_keyboard, XISyncDevice, time);
+    } else {
+        m_holding = false;
+        m_swallowedDown.clear();
+        XIAllowEvents(dpy, m_keyboard, XIReplayDevice, time);
+    }
+    XFlush(dpy);
+}
+
+void X11TapWorker::releaseHold()
+{
+    if (!m_holding) return;
+    m_holding = false;
+    m_swallowedDown.clear();
+    XIUngrabDevice(m_display.get(), m_keyboard, CurrentTime);
+}
+
+bool X11TapWorker::answerFor(unsigned keycode, bool repeat)
+{
     std::shared_future<bool> answer;
     if (repeat) {
         if (const auto event = makeEvent(keycode, true, true)) answer = m_deliver(*event);
     } else {
         answer = m_decisions.take(keycode);
     }
-    bool swallow = false;
-    if (answer.valid() && !m_stalled) {
-        if (answer.wait_for(m_answerTimeout) == std::future_status::ready) {
-            try {
-                swallow = answer.get();
-            } catch (const std::future_error&) { // the tap went away before answering
-            }
-        } else {
-            // The main thread is stuck: give the keyboard back and stop grabbing at once, so
-            // presses queued behind this one do not wait in turn; the tap is re-enabled (and
-            // grabs again) once the main thread answers.
-            m_stalled = true;
-            dropGrabs();
-            if (m_timedOut) m_timedOut();
+    if (!answer.valid() || m_stalled) return false;
+    if (answer.wait_for(m_answerTimeout) == std::future_status::ready) {
+        try {
+            return answer.get();
+        } catch (const std::future_error&) { // the tap went away before answering
+            return false;
         }
     }
-    Display* dpy = m_display.get();
-    if (swallow) {
-        // Only this press is kept: ending the grab here (rather than holding it to the key's
-        // release) lets every other key, our own synthesized paste included, reach the focused
-        // window while the hotkey is held. The release goes there too; windows ignore a release
-        // without its press.
-        XIUngrabDevice(dpy, m_keyboard, CurrentTime);
-    } else {
-        XIAllowEvents(dpy, m_keyboard, XIReplayDevice, time);
-    }
-    XFlush(dpy);
+    // The main thread is stuck: give the keyboard back and stop grabbing at once, so presses
+    // queued behind this one do not wait in turn; the tap is re-enabled (and grabs again) once the
+    // main thread answers.
+    m_stalled = true;
+    dropGrabs();
+    if (m_timedOut) m_timedOut();
+    return false;
 }
 
 } // namespace tarrow

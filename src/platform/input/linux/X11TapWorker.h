@@ -26,8 +26,11 @@ namespace tarrow {
 // come within `answerTimeout` (the main thread is stuck) the press is replayed to the focused
 // window, every grab is dropped before the replay (replayed under a live grab, the key stays down
 // in the server and auto-repeats) and `timedOut` is called; until grabs are set again nothing
-// waits, so a busy application never freezes the user's keyboard. A held-back key pressed while
-// another client holds the keyboard does not fire our grab; it and its release are not delivered.
+// waits, so a busy application never freezes the user's keyboard. After a swallowed press the worker
+// keeps the keyboard (synchronous, one event at a time) until that key's release, which it swallows
+// too; any other key meanwhile is replayed to the window at once and ends the keeping. A held-back key
+// pressed while another client holds the keyboard does not fire our grab; it and its release are not
+// delivered.
 class X11TapWorker
 {
 public:
@@ -57,6 +60,11 @@ private:
     // Whether the press just read activated our passive grab (false: another client holds the keyboard).
     bool ourGrabFired();
     void handleGrabbedKey(unsigned keycode, bool down, bool repeat, unsigned long time);
+    void handleHeldKey(unsigned keycode, bool down, bool repeat, unsigned long time);
+    // The handler's answer for a press of a grabbed key (false also when it does not come in time).
+    bool answerFor(unsigned keycode, bool repeat);
+    // Lets go of the keyboard we kept after a swallowed press.
+    void releaseHold();
     std::optional<KeyEvent> makeEvent(unsigned keycode, bool down, bool repeat);
 
     X11Display m_display;
@@ -83,6 +91,8 @@ private:
     QSet<quint16> m_heldModifiers;
     QHash<unsigned, std::shared_future<bool>> m_decisions; // answer for the last raw press of a grabbed key
     QSet<unsigned> m_keptFromUs;                           // pressed while another client held the keyboard
+    bool m_holding = false;         // we keep the keyboard after a swallowed press, until its release
+    QSet<unsigned> m_swallowedDown; // swallowed presses whose releases are still to be swallowed
 };
 
 } // namespace tarrow
