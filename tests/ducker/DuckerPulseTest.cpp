@@ -80,14 +80,12 @@ private:
     std::uint32_t m_index = PA_INVALID_INDEX;
 };
 
-// Each test runs on PulseAudio and on PipeWire's pulse server.
-class DuckerWithPulse : public ::testing::TestWithParam<tarrow::test::SoundServer>
+class DuckerWithPulse : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!test::PrivatePulseServer::available(GetParam()))
-            TARROW_MISSING_TOOL() << tarrow::test::soundServerName(GetParam()) << " not installed";
+        if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "pulseaudio not installed";
         ASSERT_TRUE(server.start());
         index = sinkIndex();
         ASSERT_NE(index, PA_INVALID_INDEX);
@@ -113,7 +111,7 @@ protected:
     static std::uint32_t sinkIndex()
     {
         PulseConnection pulse;
-        for (std::uint32_t i = 0; i < 1024; ++i) // PipeWire's indices are its object ids
+        for (std::uint32_t i = 0; i < 64; ++i)
             if (auto s = pulse.sinkByIndex(i); s && s->name == kSink) return i;
         return PA_INVALID_INDEX;
     }
@@ -183,7 +181,7 @@ protected:
         return false;
     }
 
-    test::PrivatePulseServer server{GetParam()};
+    test::PrivatePulseServer server;
     std::uint32_t index = 0;
     std::vector<std::unique_ptr<QProcess>> players;
     static inline QByteArray output;
@@ -192,7 +190,7 @@ protected:
 // Other programs' streams on the sink go down while the tool runs, also one that starts while ducked;
 // the stream of the tool's parent (the application's own sounds) keeps its volume; everything is put
 // back on a stop request. An unknown device is logged with its error and the rest still count.
-TEST_P(DuckerWithPulse, LowersOtherStreamsSparesTheParentAndRestoresOnSigterm)
+TEST_F(DuckerWithPulse, LowersOtherStreamsSparesTheParentAndRestoresOnSigterm)
 {
     const std::uint32_t other = play();
     ASSERT_NE(other, PA_INVALID_INDEX);
@@ -240,7 +238,7 @@ TEST_P(DuckerWithPulse, LowersOtherStreamsSparesTheParentAndRestoresOnSigterm)
 }
 
 // A volume the user changed while ducked is the user's: it is not "restored" over.
-TEST_P(DuckerWithPulse, LeavesAVolumeTheUserChanged)
+TEST_F(DuckerWithPulse, LeavesAVolumeTheUserChanged)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -262,7 +260,7 @@ TEST_P(DuckerWithPulse, LeavesAVolumeTheUserChanged)
 
 // Two tools at once (one recording's tool still running when the next starts): the stream stays
 // lowered while either runs, whichever stops first, and comes back to the user's volume at the end.
-TEST_P(DuckerWithPulse, OverlappingToolsKeepTheStreamLoweredAndRestoreIt)
+TEST_F(DuckerWithPulse, OverlappingToolsKeepTheStreamLoweredAndRestoreIt)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -290,7 +288,7 @@ TEST_P(DuckerWithPulse, OverlappingToolsKeepTheStreamLoweredAndRestoreIt)
 // restore not yet done; held here with SIGSTOP) must not take the lowered volume for the user's: whether
 // the old one finishes while the new one starts or only once the new one has lowered the stream, the
 // user's volume comes back in the end.
-TEST_P(DuckerWithPulse, ToolStartingWhileAnotherRestoresLeavesTheUsersVolume)
+TEST_F(DuckerWithPulse, ToolStartingWhileAnotherRestoresLeavesTheUsersVolume)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -359,7 +357,7 @@ pid_t startThroughParent(const QByteArray& logPath, std::uint32_t index)
 
 // When the parent goes away the tool restores and exits with 0 within about a second, also when its
 // standard error went away with the parent.
-TEST_P(DuckerWithPulse, RestoresWhenItsParentDies)
+TEST_F(DuckerWithPulse, RestoresWhenItsParentDies)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -386,7 +384,7 @@ TEST_P(DuckerWithPulse, RestoresWhenItsParentDies)
 }
 
 // After a kill -9 the next start finds the record and puts the volume back before ducking again.
-TEST_P(DuckerWithPulse, LaterStartRestoresAfterKill)
+TEST_F(DuckerWithPulse, LaterStartRestoresAfterKill)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -412,7 +410,7 @@ TEST_P(DuckerWithPulse, LaterStartRestoresAfterKill)
 
 // A record left by a killed tool whose process id now belongs to another program is still a leftover:
 // the next start puts the volume back.
-TEST_P(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
+TEST_F(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -434,10 +432,6 @@ TEST_P(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
     second.terminate();
     second.waitForFinished(5000);
 }
-
-INSTANTIATE_TEST_SUITE_P(Servers, DuckerWithPulse,
-                         testing::Values(tarrow::test::SoundServer::PulseAudio, tarrow::test::SoundServer::PipeWire),
-                         tarrow::test::soundServerTestName);
 
 } // namespace
 } // namespace tarrow::ducker

@@ -9,9 +9,9 @@ namespace tarrow::ducker::test {
 class PrivatePulseServer : public tarrow::test::PrivatePulseServer
 {
 public:
-    explicit PrivatePulseServer(tarrow::test::SoundServer kind)
+    PrivatePulseServer()
         : tarrow::test::PrivatePulseServer(
-              QStringLiteral("load-module module-null-sink sink_name=tarrow_test_sink\n"), Export::ExportAll, kind)
+              QStringLiteral("load-module module-null-sink sink_name=tarrow_test_sink\n"), Export::ExportAll)
     {
     }
 

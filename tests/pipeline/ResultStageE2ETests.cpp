@@ -188,7 +188,7 @@ TEST_F(DictationTest, CancelledRecordingsAreDeletedOnceTheirUndoWindowHasPassed)
     };
     const QString first = cancelWhileRecording();
     ASSERT_TRUE(QFileInfo::exists(first));
-    clock.advance(TranscriptionPipeline::kUndoWindowMs - 1000);
+    clock.advance(TranscriptionPipeline::kUndoWindowMs / 2); // the dictation's own pumping took a few s
     QCoreApplication::processEvents();
     EXPECT_TRUE(QFileInfo::exists(first)) << "still within its undo window";
     const QString second = cancelWhileRecording();
@@ -219,6 +219,7 @@ TEST_F(DictationTest, RetranscriptionSavesWhatTheDictationSaved)
     preferences->update([](Preferences& p) { p.selectedLanguages = {AppLanguage::britishEnglish}; });
     StandinProcess::Fault styled = fault(QStringLiteral("/llm/normal"), QStringLiteral("POST"), 200);
     styled.body = Json{{"result", "Hello world, what a color."}};
+    standin.clearFaults(); // in place of the fixture's styler answer
     standin.setFault(styled);
 
     hold(Fn, 800);
