@@ -50,9 +50,8 @@ QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std:
     // The dictation's own result stage, so the saved text is what a dictation would have saved;
     // off the UI thread, as there. What is left must still say something.
     QFuture<QString> settling = QtConcurrent::run(
-        [results = &services.results, settings = services.results.textSettings(), text = styled.text, context] {
-            return results->finalText(settings, text, context, QString(), QString());
-        });
+        [results = &services.results, settings = services.results.textSettings(), text = styled.text,
+         context] { return results->finalText(settings, text, context, QString(), QString()); });
     co_await settling;
     const QString text = settling.result();
     if (text.trimmed().isEmpty()) throw noSpeech();

@@ -19,9 +19,11 @@ int streamVolume(const QString& sink)
     for (const QString& line : test::PrivatePulseServer::pactlOutput({"list", "short", "sinks"}).split('\n'))
         if (line.section('\t', 1, 1) == sink) index = line.section('\t', 0, 0);
     if (index.isEmpty()) return -1;
-    const QString out = test::PrivatePulseServer::pactlOutput({QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    const QString out =
+        test::PrivatePulseServer::pactlOutput({QStringLiteral("list"), QStringLiteral("sink-inputs")});
     for (const QString& block : out.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
-        if (!QRegularExpression(QStringLiteral("\\n\\s*Sink: %1\\n").arg(index)).match(block).hasMatch()) continue;
+        if (!QRegularExpression(QStringLiteral("\\n\\s*Sink: %1\\n").arg(index)).match(block).hasMatch())
+            continue;
         const auto match = QRegularExpression(QStringLiteral("Volume:[^\\n]*?(\\d+)%")).match(block);
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     }
@@ -35,8 +37,9 @@ public:
     Player(const test::PrivatePulseServer& server, const QString& sink)
     {
         m_process.setProcessEnvironment(server.environment());
-        m_process.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                                                  QStringLiteral("--device=") + sink, QStringLiteral("/dev/zero")});
+        m_process.start(QStringLiteral("pacat"),
+                        {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                         QStringLiteral("--device=") + sink, QStringLiteral("/dev/zero")});
         m_process.waitForStarted(5000);
     }
     ~Player()
@@ -102,7 +105,10 @@ TEST_P(DuckerWithServer, SparesTheOutputTheMicrophoneRecords)
     Player other(*server, QStringLiteral("quiet"));
     Player dictated(*server, QStringLiteral("cable"));
     ASSERT_TRUE(test::waitUntil(
-        [] { return streamVolume(QStringLiteral("quiet")) == 100 && streamVolume(QStringLiteral("cable")) == 100; },
+        [] {
+            return streamVolume(QStringLiteral("quiet")) == 100 &&
+                   streamVolume(QStringLiteral("cable")) == 100;
+        },
         5000));
     PrivateDucker ducker(*hardware, tool, mic);
     ducker.start();

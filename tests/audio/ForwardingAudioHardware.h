@@ -22,7 +22,10 @@ public:
     {
         return m_inner.inputStreamFormat(d);
     }
-    std::optional<AudioDeviceID> monitoredOutput(AudioDeviceID d) override { return m_inner.monitoredOutput(d); }
+    std::optional<AudioDeviceID> monitoredOutput(AudioDeviceID d) override
+    {
+        return m_inner.monitoredOutput(d);
+    }
     AudioStatus createIOProc(AudioDeviceID d, AudioIOProcFunction fn, void* data, AudioIOProcID* id) override
     {
         return m_inner.createIOProc(d, fn, data, id);

@@ -100,16 +100,17 @@ TEST(AtspiReadTest, TheGrantTurnsOnAccessibilityForAQtEditorStartedAfterIt)
     EXPECT_TRUE(isDesktopAccessibilityOn());
 
     PasteTargetProcess target; // without the toolkit's own switch: it follows the desktop's
-    ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("plain zAB"), QStringLiteral("--select"),
-                              QStringLiteral("8"), QStringLiteral("8")}));
+    ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("plain zAB"),
+                              QStringLiteral("--select"), QStringLiteral("8"), QStringLiteral("8")}));
     markActive(X11TestEnvironment::xserver->display(), target.window());
     ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, 15000));
     const auto around = finish(SmartInsertions::textBeforeCaret(ui));
     EXPECT_EQ(around, SmartInsertions::Around(QStringLiteral("plain zA"), QStringLiteral("B")));
     // Right after a word: the dictation goes in with a space in front, lowercased.
     EXPECT_TRUE(SmartInsertions::needsLeadingSpace(around.first, around.second));
-    EXPECT_EQ(SmartInsertions::adaptToContext(QStringLiteral("Open util.py please."), around.first, around.second),
-              QStringLiteral(" open util.py please. "));
+    EXPECT_EQ(
+        SmartInsertions::adaptToContext(QStringLiteral("Open util.py please."), around.first, around.second),
+        QStringLiteral(" open util.py please. "));
 }
 
 TEST(AtspiReadTest, CaretOffsetsCountUserVisibleCharacters)

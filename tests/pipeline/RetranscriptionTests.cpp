@@ -15,10 +15,10 @@
 #include "pipeline/SavedTranscript.h"
 #include "pipeline/TranscriptionProcessor.h"
 #include "platform/foundation/Errors.h"
+#include "platform/foundation/ProductAddresses.h"
 #include "platform/input/sim/SimKeySynthesizer.h"
 #include "platform/input/sim/SimKeyboardLayout.h"
 #include "platform/pasteboard/sim/SimPasteboard.h"
-#include "platform/foundation/ProductAddresses.h"
 #include "preferences/LanguageConversionManager.h"
 #include "preferences/PersonalizationPreferences.h"
 #include "support/TestHelpers.h"
@@ -67,9 +67,9 @@ protected:
             std::make_unique<LanguageConversionManager>(QStringLiteral(":/tarrow/american_spellings.json"));
         interactionLogger = std::make_unique<InteractionLogger>(*backend, clock);
         results = std::make_unique<ResultManager>(ResultManager::Dependencies{
-            *preferences, *personalization, *languages, *session, *paste, *interactionLogger, analytics, *store,
-            clock, [] { return std::vector<GlossaryItem>{}; }, [] { return QMap<QString, QString>{}; },
-            ProductAddresses::current().websiteRoot});
+            *preferences, *personalization, *languages, *session, *paste, *interactionLogger, analytics,
+            *store, clock, [] { return std::vector<GlossaryItem>{}; },
+            [] { return QMap<QString, QString>{}; }, ProductAddresses::current().websiteRoot});
         audio = makeRecording(QDir(folders.recordings).filePath(QStringLiteral("recording_failed.opus")));
         ASSERT_FALSE(audio.isEmpty());
     }

@@ -90,11 +90,11 @@ public:
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // As root PulseAudio refuses a per-user server unless told --system=false.
         server.start(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-                        QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=false"),
-                        QStringLiteral("--disable-shm=true"), QStringLiteral("--log-target=stderr"),
-                        QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
+                     {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                      QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+                      QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=false"),
+                      QStringLiteral("--disable-shm=true"), QStringLiteral("--log-target=stderr"),
+                      QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
         m_ready = server.waitForStarted(5000) && answers();
         return m_ready;
     }
@@ -158,7 +158,8 @@ private:
 
     bool answers()
     {
-        return waitUntil([&] { return QFile::exists(socket()) && pactl({QStringLiteral("info")}) == 0; }, 10000);
+        return waitUntil([&] { return QFile::exists(socket()) && pactl({QStringLiteral("info")}) == 0; },
+                         10000);
     }
 
     bool startPipeWire()
@@ -181,25 +182,32 @@ private:
         m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
         m_env.insert(QStringLiteral("XDG_STATE_HOME"), path("state"));
         QProcess& bus = newProcess();
-        bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {"--session", "--nofork", "--nopidfile", "--print-address=1"});
         if (!bus.waitForStarted(5000) || !waitUntil([&] { return bus.canReadLine(); }, 5000)) return false;
-        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(bus.readLine().trimmed()));
+        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QString::fromLatin1(bus.readLine().trimmed()));
         // Their warnings about the missing session services go to a file, not the test's output.
         for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
             QProcess& process = newProcess();
-            process.setStandardOutputFile(path("home") + QStringLiteral("/%1.log").arg(QLatin1String(program)));
+            process.setStandardOutputFile(path("home") +
+                                          QStringLiteral("/%1.log").arg(QLatin1String(program)));
             process.setStandardErrorFile(path("home") + QStringLiteral("/%1.log").arg(QLatin1String(program)),
                                          QIODevice::Append);
             process.start(QString::fromLatin1(program), {});
             if (!process.waitForStarted(5000)) return false;
             if (QByteArray(program) == "pipewire" &&
-                !waitUntil([&] { return QFile::exists(path("runtime") + QStringLiteral("/pipewire-0")); }, 10000))
+                !waitUntil([&] { return QFile::exists(path("runtime") + QStringLiteral("/pipewire-0")); },
+                           10000))
                 return false;
         }
         // Streams are linked only once WirePlumber runs: it is a client of the server by then.
-        if (!answers() || !waitUntil([] { return pactlOutput({QStringLiteral("list"), QStringLiteral("clients")})
-                                                      .contains(QStringLiteral("WirePlumber")); },
-                                     10000))
+        if (!answers() || !waitUntil(
+                              [] {
+                                  return pactlOutput({QStringLiteral("list"), QStringLiteral("clients")})
+                                      .contains(QStringLiteral("WirePlumber"));
+                              },
+                              10000))
             return false;
         for (const QString& line : m_modules.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (pactl(line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) != 0) return false;

@@ -66,8 +66,8 @@ bool OpusRecorder2::startRecording(const QString& destination,
             });
             // Other audio is lowered only once the microphone really runs.
             if (self->m_deps.autoMuteAudio && self->m_deps.autoMuteAudio()) {
-                self->m_ducker = std::make_unique<PrivateDucker>(self->m_deps.hardware, self->m_deps.duckerPath,
-                                                                 self->m_capturer->capturedDevice());
+                self->m_ducker = std::make_unique<PrivateDucker>(
+                    self->m_deps.hardware, self->m_deps.duckerPath, self->m_capturer->capturedDevice());
                 self->m_ducker->start();
             }
         }

@@ -29,15 +29,17 @@ bool deliverFragment(const void* data, std::size_t bytes, quint32 channels, std:
 QString streamEndLine(const QString& source, const StreamAccount& account, qint64 firstAudioMs,
                       qint64 owedWaitMs)
 {
-    QString line = QStringLiteral("Capture stream on %1 ended: %2 frames in %3 reads, %4 frames of holes as "
-                                  "silence, %5")
-                       .arg(source)
-                       .arg(account.frames)
-                       .arg(account.reads)
-                       .arg(account.holeFrames)
-                       .arg(firstAudioMs < 0 ? QStringLiteral("no audio at all")
-                                             : QStringLiteral("first audio %1 ms after connecting").arg(firstAudioMs));
-    if (owedWaitMs >= 0) line += QStringLiteral(", %1 ms waited at the stop for audio it owed").arg(owedWaitMs);
+    QString line =
+        QStringLiteral("Capture stream on %1 ended: %2 frames in %3 reads, %4 frames of holes as "
+                       "silence, %5")
+            .arg(source)
+            .arg(account.frames)
+            .arg(account.reads)
+            .arg(account.holeFrames)
+            .arg(firstAudioMs < 0 ? QStringLiteral("no audio at all")
+                                  : QStringLiteral("first audio %1 ms after connecting").arg(firstAudioMs));
+    if (owedWaitMs >= 0)
+        line += QStringLiteral(", %1 ms waited at the stop for audio it owed").arg(owedWaitMs);
     return line;
 }
 

@@ -638,11 +638,15 @@ void PulseAudioHardware::awaitOwedAudio(AudioDeviceID, AudioIOProcID id,
     pa_stream* stream = proc->stream;
     quint64 heldFrames = 0;
     const bool timed = awaitOperation(pa_stream_update_timing_info(
-        stream, [](pa_stream*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+        stream,
+        [](pa_stream*, int, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
         m_loop));
     pa_usec_t latency = 0;
     int negative = 0;
-    if (timed && runningProc(id) == proc && pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative)
+    if (timed && runningProc(id) == proc && pa_stream_get_latency(stream, &latency, &negative) == 0 &&
+        !negative)
         heldFrames = latency * proc->rate / PA_USEC_PER_SEC;
     if (runningProc(id) != proc) return;
     // Audio up to the release, counted from the stream's connection: a stream that has not

@@ -53,8 +53,8 @@ public:
     AudioStatus startDevice(AudioDeviceID device, AudioIOProcID id) override;
     AudioStatus stopDevice(AudioDeviceID device, AudioIOProcID id) override;
     AudioStatus destroyIOProc(AudioDeviceID device, AudioIOProcID id) override;
-    void awaitOwedAudio(AudioDeviceID device, AudioIOProcID id, std::chrono::steady_clock::time_point releasedAt,
-                        int maxWaitMs) override;
+    void awaitOwedAudio(AudioDeviceID device, AudioIOProcID id,
+                        std::chrono::steady_clock::time_point releasedAt, int maxWaitMs) override;
     AudioListenerToken addPropertyListener(AudioObjectID object, AudioProperty property,
                                            std::function<void()> callback) override;
     AudioStatus removePropertyListener(AudioListenerToken token) override;
