@@ -164,6 +164,8 @@ QCoro::Task<OpusRecorder2::StopResult> OpusRecorder2::finishRecording()
         co_await done;
         if (!self || !m_capturer || m_generation != generation)
             co_return StopResult{false, QStringLiteral("Not recording")};
+    } else {
+        tlog(QStringLiteral("No running capture stream to wait for at the stop"));
     }
     const Ending ending = stopCapturing();
     // The encoder outlives the wait: its destruction runs its queues dry first.

@@ -634,21 +634,24 @@ void PulseAudioHardware::awaitOwedAudio(AudioDeviceID, AudioIOProcID id,
     const qint64 releasedMs = duration_cast<milliseconds>(releasedAt.time_since_epoch()).count();
     LoopLock lock(m_loop);
     Proc* proc = runningProc(id);
-    if (!proc || !proc->rate || !readyContext()) return;
-    pa_stream* stream = proc->stream;
+    if (!proc || !proc->rate) return;
+    // The latency the server reports for the stream, when it answers: the wait itself needs only
+    // the stream's own deliveries.
     quint64 heldFrames = 0;
-    const bool timed = awaitOperation(pa_stream_update_timing_info(
-        stream,
-        [](pa_stream*, int, void* loop) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-        },
-        m_loop));
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (timed && runningProc(id) == proc && pa_stream_get_latency(stream, &latency, &negative) == 0 &&
-        !negative)
-        heldFrames = latency * proc->rate / PA_USEC_PER_SEC;
-    if (runningProc(id) != proc) return;
+    if (readyContext()) {
+        pa_stream* stream = proc->stream;
+        const bool timed = awaitOperation(pa_stream_update_timing_info(
+            stream,
+            [](pa_stream*, int, void* loop) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+            },
+            m_loop));
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (runningProc(id) != proc) return;
+        if (timed && pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative)
+            heldFrames = latency * proc->rate / PA_USEC_PER_SEC;
+    }
     // Audio up to the release, counted from the stream's connection: a stream that has not
     // delivered that much yet still owes it. What the server reports holding bounds the wait too;
     // a source that renders ahead of time (it delivers more than that already) owes nothing.
