@@ -35,6 +35,14 @@ sound_server_package() {
   echo pulseaudio
 }
 
+# The tests also run the sound-server tests on a private PipeWire beside a private PulseAudio. Its
+# packages come with the tests unless the machine's sound server is the PulseAudio daemon: a second
+# pulse server would compete with it for the user's session.
+pipewire_twin_packages() {
+  if is_installed pulseaudio && ! is_installed pipewire-pulse; then return 0; fi
+  printf '%s\n' pipewire wireplumber pipewire-pulse
+}
+
 # What is missing for "run" or "tests", one package a line.
 missing_packages() {
   local lists=("$deps_dir/packages.txt")
@@ -43,6 +51,7 @@ missing_packages() {
   {
     cat "${lists[@]}" | list_packages /dev/stdin
     sound_server_package
+    if [ "$1" = tests ]; then pipewire_twin_packages; fi
     # Debian's nodejs comes without npm; other nodejs builds bundle it and conflict with the package.
     if [ "$1" = tests ] && ! has_command npm; then echo npm; fi
   } | awk '!seen[$0]++' | while read -r p; do

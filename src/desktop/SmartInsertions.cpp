@@ -98,7 +98,6 @@ QString SmartInsertions::adaptToContext(const QString& text, const QString& befo
     const bool afterStartsWithBreak = !a0.isEmpty() && isLineBreak(a0);
     const bool afterStartsWithSpace = !a0.isEmpty() && isSpaceOrBreak(a0);
     const bool textFollows = !afterStartsWithBreak && !trimAll(after).isEmpty();
-    const bool noSpaceNeeded = before.isEmpty() || isSpaceOrBreak(bLast);
     const bool beforeEndsWithBreak = !bLast.isEmpty() && isLineBreak(bLast);
     const bool sentenceEnded = isSentenceEnd(lastCharacter(trimAll(before)));
 
@@ -109,7 +108,7 @@ QString SmartInsertions::adaptToContext(const QString& text, const QString& befo
             t = first.toLower() + t.mid(first.size());
         }
     }
-    if (!noSpaceNeeded && !afterStartsWithBreak) t.prepend(QLatin1Char(' '));
+    if (needsLeadingSpace(before, after)) t.prepend(QLatin1Char(' '));
 
     const QString next = firstCharacter(trimmed(after, isWhiteSpace));
     if (textFollows && !next.isEmpty() && !isUppercase(next) && isSentenceEnd(lastCharacter(t)))
@@ -117,6 +116,13 @@ QString SmartInsertions::adaptToContext(const QString& text, const QString& befo
 
     if (afterStartsWithSpace || isSentenceEnd(next)) return t;
     return t + QLatin1Char(' ');
+}
+
+bool SmartInsertions::needsLeadingSpace(const QString& before, const QString& after)
+{
+    const QString a0 = firstCharacter(after);
+    const bool afterStartsWithBreak = !a0.isEmpty() && isLineBreak(a0);
+    return !before.isEmpty() && !isSpaceOrBreak(lastCharacter(before)) && !afterStartsWithBreak;
 }
 
 QString SmartInsertions::cleanText(const QString& value)

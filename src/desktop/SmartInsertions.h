@@ -19,6 +19,9 @@ public:
     // ("", "") when no text field could be read.
     static QCoro::Task<Around> textBeforeCaret(AXUIHelpers& ax);
     static QString adaptToContext(const QString& text, const QString& before, const QString& after);
+    // Whether text put at the caret needs a space in front: the text before it ends in a
+    // character that is no space or break, and no line break follows the caret.
+    static bool needsLeadingSpace(const QString& before, const QString& after);
     static QString cleanText(const QString& value);
     static QCoro::Task<bool> caretCharacterMismatch(AXUIHelpers& ax, AXElement element, QString value,
                                                     qint64 start);

@@ -277,7 +277,12 @@ void ResultManager::insertFinalText(const std::optional<AppInfo>& app, const QSt
     const bool plain = !app || !app->isEmailApp() || (!before.isEmpty() && !after.isEmpty()) ||
                        !m_deps.preferences.preferences().referralEmailSignatureEnabled;
     if (plain) {
-        m_deps.paste.pasteText(text + QLatin1Char(' '));
+        // The final text is trimmed by its clean-up; the space the caret's context asks for in
+        // front (text right before it) is put back for the paste.
+        const bool spaced = !blacklistedApps.contains(app ? app->appName : QString()) &&
+                            SmartInsertions::needsLeadingSpace(before, after) &&
+                            !text.startsWith(QLatin1Char(' '));
+        m_deps.paste.pasteText((spaced ? QStringLiteral(" ") : QString()) + text + QLatin1Char(' '));
     } else if (app->appName == QLatin1String("Outlook") || app->appName == QLatin1String("Mail")) {
         pasteRichTextWithSignature(text);
     } else {

@@ -9,7 +9,9 @@
 #include "pipeline/TranscriptionProcessor.h"
 #include "platform/foundation/Logger.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent>
 
 namespace tarrow {
 
@@ -45,8 +47,13 @@ QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std:
     const std::optional<QStringList> noScreenTerms = QStringList();
     auto styling = services.defaultProcessor.process(recognised.text, context, noScreenTerms);
     const ActionPipelineResult styled = co_await std::move(styling);
-    // The dictation's clean-up of model artefacts; what is left must still say something.
-    const QString text = ResultManager::normalizeFormatting(ResultManager::cleanUp(styled.text));
+    // The dictation's own result stage, so the saved text is what a dictation would have saved;
+    // off the UI thread, as there. What is left must still say something.
+    QFuture<QString> settling = QtConcurrent::run(
+        [results = &services.results, settings = services.results.textSettings(), text = styled.text,
+         context] { return results->finalText(settings, text, context, QString(), QString()); });
+    co_await settling;
+    const QString text = settling.result();
     if (text.trimmed().isEmpty()) throw noSpeech();
 
     // The new text itself stays out of the log: only its length.

@@ -91,8 +91,11 @@ public:
     TranscriptionMode mode() const override { return m_mode; }
     void setMode(TranscriptionMode mode) override;
 
-    // Queues the end of a dictation: completed, normal mode, the notch hidden, one dictation counted.
-    void finishDictation();
+    // Queues the end of the current dictation: completed, normal mode, the notch hidden, one
+    // dictation counted. A dictation ends once: a second end of it, or the end of one that a newer
+    // dictation has replaced, does nothing.
+    void finishDictation() { finishDictation(m_dictation); }
+    void finishDictation(quint64 dictation);
 
     int statusKind() const { return int(m_status.kind()); }
     int modeValue() const { return int(m_mode); }
@@ -136,6 +139,9 @@ public:
     static constexpr qint64 kWarningMs = 450'000;
     static constexpr qint64 kTimeoutMs = 480'000;
     static constexpr double kUploadLimitSeconds = 15.0;
+    // How long a cancelled dictation's recording is kept for its undo: the undo toast's 5 s, with
+    // room for a pointer resting on the toast (which pauses it). Then it is deleted.
+    static constexpr qint64 kUndoWindowMs = 30'000;
 
 Q_SIGNALS:
     void statusChanged();
@@ -147,6 +153,7 @@ private:
     {
         CancelToken cancel = CancelToken::create();
         bool offerUndo = false; // a cancel before the stop's file was ready asked for the undo
+        quint64 dictation = 0;  // the dictation it belongs to
     };
 
     bool canRecord() const { return !m_checkCanRecord || m_checkCanRecord(); }
@@ -161,6 +168,11 @@ private:
     QCoro::Task<> undoProcess(RecordingResult recording);
     QCoro::Task<ActionPipelineResult> runProcessor(QString transcript);
     void keepFailedRecording(const RecordingResult& recording);
+    // Keeps a cancelled dictation's recording for the undo. Once its undo window has passed, or a
+    // newer cancel has taken its place, it is speech the user threw away: deleted, unless a saved
+    // transcript refers to it.
+    void keepCancelledRecording(const RecordingResult& recording);
+    void discardCancelledRecording(const QString& file);
 
     Hooks m_hooks;
     TranscriptionStatus m_status = TranscriptionStatus::idle();
@@ -180,6 +192,8 @@ private:
     bool m_captureFailed = false;
     bool m_startQueued = false; // startRecording's main-thread part has not run yet
     quint64 m_startGeneration = 0;
+    quint64 m_dictation = 0;      // the dictation under way (or last ended): a start or an undo begins one
+    quint64 m_endedDictation = 0; // the last one whose end was queued
 };
 
 } // namespace tarrow

@@ -56,6 +56,7 @@ void TranscriptionPipeline::startRecording()
         return;
     }
     m_captureFailed = false;
+    ++m_dictation;
     const quint64 generation = ++m_startGeneration;
     m_startQueued = true;
     runOnMain(
@@ -211,6 +212,7 @@ void TranscriptionPipeline::stopRecording()
         toast(ToastKind::error, QStringLiteral("⚠️ AirPods Detected (Quality Degradation)"),
               QStringLiteral("For best results, please switch to another microphone."), 10.0);
     auto task = std::make_shared<CurrentTask>();
+    task->dictation = m_dictation;
     m_currentTask = task;
     m_recordingResult.reset(); // a cancel before this stop has its file must not take the last one
     stopAndProcess(task);
@@ -232,10 +234,11 @@ QCoro::Task<> TranscriptionPipeline::stopAndProcess(std::shared_ptr<CurrentTask>
     if (!self) co_return;
     m_recordingResult = result;
     if (task->cancel.isCancelled()) {
-        // Cancelled while the file was being finished: it is kept for the undo all the same.
-        m_lastCancelledRecording = result;
+        // Cancelled while the file was being finished: it is kept for the undo all the same. The
+        // cancel has ended the dictation already.
+        keepCancelledRecording(result);
         if (result.opusURL && task->offerUndo) showUndoToast(QStringLiteral("Transcription cancelled"));
-        finishDictation();
+        finishDictation(task->dictation);
         if (m_currentTask == task) m_currentTask.reset();
         co_return;
     }
@@ -261,6 +264,10 @@ QCoro::Task<> TranscriptionPipeline::cancelRecordingTask(bool showUndo)
 {
     Q_ASSERT(m_services);
     QPointer<TranscriptionPipeline> self(this);
+    // With nothing under way a cancel still ends one (the mode and status go back); a new dictation
+    // may start while the stop is awaited, and this ends only its own.
+    if (m_dictation == m_endedDictation) ++m_dictation;
+    const quint64 dictation = m_dictation;
     invalidateTimers(); // at once: a queued one could end the timers of a start right after
     if (m_services->session.isVersionDeprecated()) {
         // Refused, but the microphone never stays open.
@@ -271,7 +278,7 @@ QCoro::Task<> TranscriptionPipeline::cancelRecordingTask(bool showUndo)
             } catch (...) {
             }
             if (!self) co_return;
-            finishDictation();
+            finishDictation(dictation);
         }
         co_return;
     }
@@ -283,7 +290,7 @@ QCoro::Task<> TranscriptionPipeline::cancelRecordingTask(bool showUndo)
             auto stop = m_services->recordingManager.stopRecording();
             RecordingResult result = co_await std::move(stop);
             if (!self) co_return;
-            m_lastCancelledRecording = result;
+            keepCancelledRecording(result);
             if (result.opusURL && showUndo) this->showUndoToast(QStringLiteral("Recording cancelled"));
         } catch (...) {
             // A failing stop during a cancel is dropped.
@@ -297,12 +304,12 @@ QCoro::Task<> TranscriptionPipeline::cancelRecordingTask(bool showUndo)
         }
         m_currentTask.reset();
         if (m_recordingResult) {
-            m_lastCancelledRecording = m_recordingResult;
+            keepCancelledRecording(*m_recordingResult);
             if (m_recordingResult->opusURL && showUndo)
                 this->showUndoToast(QStringLiteral("Transcription cancelled"));
         }
     }
-    finishDictation();
+    finishDictation(dictation);
 }
 
 void TranscriptionPipeline::undoCancel()
@@ -315,6 +322,7 @@ void TranscriptionPipeline::undoCancel()
     }
     RecordingResult recording = *m_lastCancelledRecording;
     m_lastCancelledRecording.reset();
+    ++m_dictation; // processing the kept recording is a dictation of its own, with its own end
     runOnMain(
         [this] {
             setStatus(TranscriptionStatus::transcribing());

@@ -22,6 +22,10 @@ public:
     {
         return m_inner.inputStreamFormat(d);
     }
+    std::optional<AudioDeviceID> monitoredOutput(AudioDeviceID d) override
+    {
+        return m_inner.monitoredOutput(d);
+    }
     AudioStatus createIOProc(AudioDeviceID d, AudioIOProcFunction fn, void* data, AudioIOProcID* id) override
     {
         return m_inner.createIOProc(d, fn, data, id);
@@ -31,6 +35,11 @@ public:
     AudioStatus destroyIOProc(AudioDeviceID d, AudioIOProcID id) override
     {
         return m_inner.destroyIOProc(d, id);
+    }
+    void awaitOwedAudio(AudioDeviceID d, AudioIOProcID id, std::chrono::steady_clock::time_point releasedAt,
+                        int maxWaitMs) override
+    {
+        m_inner.awaitOwedAudio(d, id, releasedAt, maxWaitMs);
     }
     AudioListenerToken addPropertyListener(AudioObjectID o, AudioProperty p,
                                            std::function<void()> cb) override

@@ -1,6 +1,7 @@
-// Recording through the real backend and recorder from a private PulseAudio of each kind of source,
-// on a machine loaded as by a parallel compile: short holds, and a chosen microphone that goes away
-// mid-recording.
+// Recording through the real backend and recorder from a private sound server (PulseAudio, and
+// PipeWire with its pulse server) of each kind of source, on a machine loaded as by a parallel
+// compile: short holds, also on a source that delivers its first audio late, and a chosen
+// microphone that goes away mid-recording.
 #include "ForwardingAudioHardware.h"
 #include "audio/capture/AudioServerPool.h"
 #include "audio/devices/IdentifiableAudioDevice.h"
@@ -195,14 +196,15 @@ bool serverCommand(const QString& socketPath, const QString& command)
     return sent;
 }
 
-class PulseCapture : public ::testing::Test
+class PulseCapture : public ::testing::TestWithParam<test::SoundServer>
 {
 protected:
+    bool pipeWire() const { return GetParam() == test::SoundServer::PipeWire; }
     bool startServer(const QString& modules,
                      test::PrivatePulseServer::Export exported = test::PrivatePulseServer::Export::ServerOnly)
     {
-        if (!test::PrivatePulseServer::available()) return false;
-        server = std::make_unique<test::PrivatePulseServer>(modules, exported);
+        if (!test::PrivatePulseServer::available(GetParam())) return false;
+        server = std::make_unique<test::PrivatePulseServer>(modules, exported, GetParam());
         if (!server->start()) return false;
         return test::waitUntil([&] {
             hardware = std::make_unique<PulseAudioHardware>();
@@ -238,10 +240,11 @@ protected:
 
 } // namespace
 
-// A one-second hold records audio on every kind of source, also on a loaded machine: the first
-// fragment can arrive with the stream's creation, and what the server sent before the stop is
-// read before the stream goes.
-TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
+// A one-second hold records what was held on every kind of source, also on a loaded machine: the
+// first fragment can arrive with the stream's creation, what the server sent before the stop is
+// read before the stream goes, and a source that delivers its first audio late (a remapped
+// monitor, right after the server's start) is waited for up to the release.
+TEST_P(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
 {
     const QString fifo = dir.filePath(QStringLiteral("mic.fifo"));
     struct Kind
@@ -261,8 +264,9 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
+        if (pipeWire() && QByteArray(kind.name) == "sine") continue; // its pulse server has no sine source
         if (!startServer(kind.modules + QStringLiteral("set-default-source mic\n"))) {
-            TARROW_MISSING_TOOL() << "no pulseaudio";
+            TARROW_MISSING_TOOL() << "no " << test::soundServerName(GetParam());
         }
         std::unique_ptr<PipeFeeder> feeder;
         std::unique_ptr<Player> player;
@@ -274,18 +278,6 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
         }
         makeRecorder(IdentifiableAudioDevice::defaultInput());
         spin(300);
-        // A remapped monitor hands out nothing until its master has run for a moment after the
-        // server's start: one warm-up recording that hears it, before the holds are counted.
-        if (player) {
-            bool warm = false;
-            for (int attempt = 0; attempt < 5 && !warm; ++attempt) {
-                recorder->startRecording(dir.filePath(QStringLiteral("warm-%1.opus").arg(attempt)), {},
-                                         [](bool) {}, {});
-                spin(1000);
-                warm = recorder->stopRecording().success;
-            }
-            ASSERT_TRUE(warm) << "the monitor never delivered";
-        }
 
         test::MachineLoad load;
         int failed = 0;
@@ -303,19 +295,24 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
                 },
                 Heard::tap(heard));
             spin(1000);
+            const double releasedSeconds = held.elapsed() / 1000.0;
             // The key release's way: a start still under way is waited for, not failed.
             const auto result = QCoro::waitFor(recorder->finishRecording());
-            const double heldSeconds = held.elapsed() / 1000.0;
             if (!result.success) {
                 ++failed;
                 ADD_FAILURE() << "hold " << i << ": " << result.error.toStdString() << " (started "
                               << (started ? int(*started) : -1) << " after " << startedAfterMs << " ms)";
-            } else if (QByteArray(kind.name) != "sine") {
-                // Paced sources keep the timeline: what was held, less the start (a pipe may hand
-                // over what its buffer held before the stream began).
-                EXPECT_GT(heard->seconds, 0.0) << "hold " << i;
-                EXPECT_LT(heard->seconds, heldSeconds + 0.4) << "hold " << i;
+                continue;
             }
+            // Everything from the capture's start up to the release: a late first audio is waited
+            // for, not cut off at the release. A pipe may also hand over what its buffer held
+            // before the stream began; a paced source hands over little past the release (the
+            // sine source renders ahead of time).
+            const double running = releasedSeconds - std::max<qint64>(startedAfterMs, 0) / 1000.0;
+            EXPECT_GT(heard->seconds, running - 0.15)
+                << "hold " << i << ": capture reported running " << startedAfterMs << " ms after the press";
+            if (QByteArray(kind.name) != "sine")
+                EXPECT_LT(heard->seconds, releasedSeconds + 0.4) << "hold " << i;
         }
         EXPECT_EQ(failed, 0);
         feeder.reset();
@@ -329,23 +326,25 @@ TEST_F(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
 
 // The chosen microphone goes away mid-recording: the recording goes on from the system default,
 // its timeline true and its tone at its pitch, whether the server moves the stream or ends it.
-TEST_F(PulseCapture, ChosenMicrophoneThatGoesAwayGivesWayToTheDefault)
+TEST_P(PulseCapture, ChosenMicrophoneThatGoesAwayGivesWayToTheDefault)
 {
     const char* const ways[] = {"unplugged", "stream ended"};
     const QString cliSocket = dir.filePath(QStringLiteral("cli"));
     for (const char* way : ways) {
         SCOPED_TRACE(way);
+        // The server's command line, which ends one stream, is PulseAudio's own.
+        if (pipeWire() && QByteArray(way) == "stream ended") continue;
         if (!startServer(
                 QStringLiteral("load-module module-null-sink sink_name=micfeed rate=44100 channels=1\n"
                                "load-module module-null-sink sink_name=roomfeed rate=48000 channels=1\n"
                                "load-module module-remap-source master=roomfeed.monitor source_name=room "
                                "channels=1\n"
-                               "set-default-source room\n"
-                               // the command line ends a stream as the server does when
-                               // its device goes
-                               "load-module module-cli-protocol-unix socket=") +
-                cliSocket + QStringLiteral("\n")))
-            TARROW_MISSING_TOOL() << "no pulseaudio";
+                               "set-default-source room\n") +
+                // the command line ends a stream as the server does when its device goes
+                (pipeWire() ? QString()
+                            : QStringLiteral("load-module module-cli-protocol-unix socket=") + cliSocket +
+                                  QStringLiteral("\n"))))
+            TARROW_MISSING_TOOL() << "no " << test::soundServerName(GetParam());
         const QString module = test::PrivatePulseServer::pactlOutput(
                                    {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
                                     QStringLiteral("master=micfeed.monitor"),
@@ -430,13 +429,13 @@ private:
 // A release that comes before the start has reported (a very quick press, or a slow start) keeps
 // what the stream had already captured: the stop waits for the start, then takes the ring's audio.
 // So does the blocking stop the recorder's destructor makes.
-TEST_F(PulseCapture, ReleaseBeforeTheStartReportsKeepsTheAudio)
+TEST_P(PulseCapture, ReleaseBeforeTheStartReportsKeepsTheAudio)
 {
     const QString fifo = dir.filePath(QStringLiteral("mic.fifo"));
     if (!startServer(QStringLiteral("load-module module-pipe-source source_name=mic file=%1 format=float32le "
                                     "rate=48000 channels=1\nset-default-source mic\n")
                          .arg(fifo)))
-        TARROW_MISSING_TOOL() << "no pulseaudio";
+        TARROW_MISSING_TOOL() << "no " << test::soundServerName(GetParam());
     PipeFeeder feeder(fifo, 48000);
     constexpr int kStartMs = 400;
     SlowStart slow(*hardware, kStartMs);
@@ -471,3 +470,7 @@ TEST_F(PulseCapture, ReleaseBeforeTheStartReportsKeepsTheAudio)
     }
     audioServerPool().waitForDone(5000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseCapture,
+                         testing::Values(test::SoundServer::PulseAudio, test::SoundServer::PipeWire),
+                         test::soundServerTestName);

@@ -29,6 +29,16 @@ bool isDesktopAccessibilityOn()
     return !reply.arguments().isEmpty() && reply.arguments().first().value<QDBusVariant>().variant().toBool();
 }
 
+// As on a fresh desktop session, where nothing has asked for accessibility yet.
+bool turnDesktopAccessibilityOff()
+{
+    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                               "org.freedesktop.DBus.Properties", "Set");
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+         << QVariant::fromValue(QDBusVariant(false));
+    return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+}
+
 TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
 {
     if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
@@ -57,6 +67,7 @@ TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
     EXPECT_EQ(finish(helpers.getSelectedText()), "b");
 
     // The accessibility switch of an application turns on the desktop's accessibility.
+    ASSERT_TRUE(turnDesktopAccessibilityOff());
     EXPECT_FALSE(isDesktopAccessibilityOn());
     EXPECT_TRUE(helpers.setManualAccessibility(true, qint32(target.pid()), QStringLiteral("Paste target")));
     EXPECT_TRUE(isDesktopAccessibilityOn());
@@ -71,6 +82,36 @@ TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
 } // namespace
 
 namespace {
+
+// On a fresh session the desktop's accessibility is off, and a Qt editor then publishes nothing:
+// the grant turns it on, so an editor started afterwards gives the text around its caret.
+TEST(AtspiReadTest, TheGrantTurnsOnAccessibilityForAQtEditorStartedAfterIt)
+{
+    if (!X11TestEnvironment::xserver || !X11TestEnvironment::session)
+        TARROW_MISSING_TOOL() << "no Xvfb or dbus-daemon";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        TARROW_MISSING_TOOL() << "no AT-SPI bus";
+    VirtualClock clock;
+    AXGuard guard(clock);
+    AtspiAccessibility ax;
+    AXUIHelpers ui(ax, guard);
+    ASSERT_TRUE(turnDesktopAccessibilityOff());
+    EXPECT_TRUE(ax.isProcessTrusted(false)) << "the permissions step finds the grant";
+    EXPECT_TRUE(isDesktopAccessibilityOn());
+
+    PasteTargetProcess target; // without the toolkit's own switch: it follows the desktop's
+    ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("plain zAB"),
+                              QStringLiteral("--select"), QStringLiteral("8"), QStringLiteral("8")}));
+    markActive(X11TestEnvironment::xserver->display(), target.window());
+    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, 15000));
+    const auto around = finish(SmartInsertions::textBeforeCaret(ui));
+    EXPECT_EQ(around, SmartInsertions::Around(QStringLiteral("plain zA"), QStringLiteral("B")));
+    // Right after a word: the dictation goes in with a space in front, lowercased.
+    EXPECT_TRUE(SmartInsertions::needsLeadingSpace(around.first, around.second));
+    EXPECT_EQ(
+        SmartInsertions::adaptToContext(QStringLiteral("Open util.py please."), around.first, around.second),
+        QStringLiteral(" open util.py please. "));
+}
 
 TEST(AtspiReadTest, CaretOffsetsCountUserVisibleCharacters)
 {

@@ -66,7 +66,7 @@ void DictationTest::SetUp()
         clock, toast);
     result = std::make_unique<ResultManager>(ResultManager::Dependencies{
         *preferences, *personalization, *languages, *session, *paste, *interactionLogger, analytics, *saver,
-        clock, [] { return std::vector<GlossaryItem>{}; }, [] { return QMap<QString, QString>{}; },
+        clock, [this] { return glossary; }, [] { return QMap<QString, QString>{}; },
         ProductAddresses::current().websiteRoot});
     paste->setReferralCode([this] {
         const auto& user = session->currentUser();

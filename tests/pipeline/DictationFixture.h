@@ -92,6 +92,7 @@ protected:
     std::unique_ptr<LanguageConversionManager> languages;
     std::unique_ptr<InteractionLogger> interactionLogger;
     std::unique_ptr<LocalTranscriptSaver> saver;
+    std::vector<GlossaryItem> glossary; // the personal dictionary the result stage reads
     std::unique_ptr<ResultManager> result;
     std::unique_ptr<PipelineServices> services;
     std::unique_ptr<TranscriptionPipeline> pipeline;

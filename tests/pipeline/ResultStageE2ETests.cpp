@@ -40,6 +40,9 @@ TEST_F(DictationTest, InsertionFormFollowsTheApplicationTheCaretAndTheSignatureS
         {std::nullopt, "", "", true, "plain"},
         {app("Notion"), "", "", true, "plain"},
         {app("Mail"), "Dear", "Regards", true, "plain"},
+        {app("Notion"), "zA", "B", true, "plain"},
+        {app("TextEdit"), "plain zA", "B", true, "plain"},
+        {app("TextEdit"), "plain zA", "\nB", true, "plain"},
         {app("Mail"), "", "", false, "plain"},
         {app("Mail"), "Dear ", "", true, "rich"},
         {app("Outlook"), "", "", true, "rich"},
@@ -54,7 +57,10 @@ TEST_F(DictationTest, InsertionFormFollowsTheApplicationTheCaretAndTheSignatureS
         ASSERT_TRUE(pump([&] { return !field.text.isEmpty(); }, 10, 200));
         const std::string pasted = field.text.toStdString();
         if (QLatin1String(c.form) == QLatin1String("plain")) {
-            EXPECT_EQ(pasted, "Hi there. ");
+            // Right after a word the caret's context asks for a space in front (not in Notion).
+            const bool spaced = !c.before.isEmpty() && !c.before.endsWith(' ') && !c.after.startsWith('\n') &&
+                                !(c.app && c.app->appName == "Notion");
+            EXPECT_EQ(pasted, spaced ? " Hi there. " : "Hi there. ");
         } else {
             EXPECT_EQ(pasted, "Hi there.\n\n--\nSent with Tarrow Rozaz");
             const QString type =
@@ -132,8 +138,9 @@ TEST_F(DictationTest, CancelWhileTranscribingOffersUndoAndAFailedUndoKeepsThatRe
         10, 500));
     pipeline->cancelRecording(true);
     ASSERT_TRUE(settle());
+    // A cancel while the file is still being finished offers the undo once the file is there.
+    ASSERT_TRUE(pump([&] { return toastTitled("Transcription cancelled").has_value(); }, 10, 1000));
     EXPECT_TRUE(field.text.isEmpty());
-    ASSERT_TRUE(toastTitled("Transcription cancelled"));
     EXPECT_FALSE(toastTitled("Transcription Error")) << "a cancel is no failure";
     EXPECT_TRUE(saved().empty());
     ASSERT_TRUE(pipeline->lastCancelledRecording());
@@ -146,6 +153,87 @@ TEST_F(DictationTest, CancelWhileTranscribingOffersUndoAndAFailedUndoKeepsThatRe
     EXPECT_EQ(saved().front().audioURL->toLocalFile(), undone) << "the recording that failed, no other";
     ASSERT_TRUE(settle());
     EXPECT_TRUE(field.text.isEmpty());
+}
+
+// A cancel that comes while the released recording's file is still being finished ends the
+// dictation once: one end counted, no late "completed" after the cancel's own, and the undo offered.
+TEST_F(DictationTest, CancelWhileTheFileIsFinishedEndsTheDictationOnce)
+{
+    hold(Fn, 800);
+    ASSERT_TRUE(pump([&] { return pipeline->status() == TranscriptionStatus::Kind::transcribing; }, 1, 2000));
+    ASSERT_FALSE(pipeline->recordingResult()) << "the file is still being finished";
+    statuses.clear();
+    pipeline->cancelRecording(true);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(pump([&] { return toastTitled("Transcription cancelled").has_value(); }, 10, 1000));
+    pump([] { return false; }, 100, 5); // room for a late second end
+    EXPECT_EQ(dictationsCounted, 1);
+    EXPECT_EQ(statuses.join(' ').toStdString(), "completed");
+    EXPECT_EQ(predictions(), 0);
+    ASSERT_TRUE(pipeline->lastCancelledRecording());
+}
+
+// A cancelled recording stays for its undo; once the undo window has passed it is deleted, as is
+// one a newer cancel replaced. An undone one is kept: the history refers to it.
+TEST_F(DictationTest, CancelledRecordingsAreDeletedOnceTheirUndoWindowHasPassed)
+{
+    const auto cancelWhileRecording = [&] {
+        press(Fn);
+        speak(800);
+        pipeline->cancelRecording(true);
+        keys->release(Fn);
+        EXPECT_TRUE(settle());
+        EXPECT_TRUE(pump([&] { return pipeline->lastCancelledRecording().has_value(); }, 10, 500));
+        return pipeline->lastCancelledRecording()->opusURL.value_or(QString());
+    };
+    const QString first = cancelWhileRecording();
+    ASSERT_TRUE(QFileInfo::exists(first));
+    clock.advance(TranscriptionPipeline::kUndoWindowMs / 2); // the dictation's own pumping took a few s
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(first)) << "still within its undo window";
+    const QString second = cancelWhileRecording();
+    EXPECT_FALSE(QFileInfo::exists(first)) << "replaced by a newer cancel: no undo reaches it";
+    clock.advance(TranscriptionPipeline::kUndoWindowMs);
+    ASSERT_TRUE(pump([&] { return !QFileInfo::exists(second); }, 10, 500)) << "its undo window has passed";
+    EXPECT_FALSE(pipeline->lastCancelledRecording());
+    EXPECT_TRUE(log.contains(QStringLiteral("Deleted the cancelled recording")));
+
+    const QString undone = cancelWhileRecording();
+    pipeline->undoCancel();
+    ASSERT_TRUE(pump([&] { return saved().size() == 1; }, 100, 300));
+    clock.advance(TranscriptionPipeline::kUndoWindowMs);
+    pump([] { return false; }, 10, 10);
+    EXPECT_TRUE(QFileInfo::exists(undone)) << "the transcript keeps its recording";
+}
+
+// Transcribing a saved dictation again saves what the dictation saved: the same result stage, with
+// the dictionary's replacements and the language conversions.
+TEST_F(DictationTest, RetranscriptionSavesWhatTheDictationSaved)
+{
+    GlossaryItem howdy;
+    howdy.id = QUuid::createUuid();
+    howdy.term = QStringLiteral("Hello");
+    howdy.replacementTerm = QStringLiteral("Howdy");
+    howdy.isReplacement = true;
+    glossary = {howdy};
+    preferences->update([](Preferences& p) { p.selectedLanguages = {AppLanguage::britishEnglish}; });
+    StandinProcess::Fault styled = fault(QStringLiteral("/llm/normal"), QStringLiteral("POST"), 200);
+    styled.body = Json{{"result", "Hello world, what a color."}};
+    standin.clearFaults(); // in place of the fixture's styler answer
+    standin.setFault(styled);
+
+    hold(Fn, 800);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(pump([&] { return saved().size() == 1; }));
+    const TranscriptItem dictated = saved().front();
+    EXPECT_EQ(dictated.text.toStdString(), "Howdy world, what a colour.");
+
+    auto again = pipeline->retranscribe(dictated);
+    ASSERT_TRUE(pump([&] { return again.isReady(); }, 10, 2000));
+    runTask(std::move(again));
+    ASSERT_EQ(saved().size(), 1u);
+    EXPECT_EQ(saved().front().text.toStdString(), dictated.text.toStdString());
+    EXPECT_EQ(predictions(), 2);
 }
 
 TEST_F(DictationTest, CancelWithNothingRunningStillEndsTheDictation)

@@ -2,16 +2,25 @@
 // replaced in the list and on disk, failures change nothing, and a cleared fault lets it succeed.
 #include "MiddlewareFixture.h"
 #include "SpeechStandin.h"
+#include "account/InteractionLogger.h"
 #include "audio/processing/OpusRecorder.h"
+#include "desktop/PasteCoordinator.h"
 #include "pipeline/AIPipeline.h"
 #include "pipeline/ASR.h"
 #include "pipeline/DefaultProcessor.h"
 #include "pipeline/LocalTranscriptSaver.h"
 #include "pipeline/PipelineError.h"
+#include "pipeline/ResultManager.h"
 #include "pipeline/Retranscription.h"
 #include "pipeline/SavedTranscript.h"
 #include "pipeline/TranscriptionProcessor.h"
 #include "platform/foundation/Errors.h"
+#include "platform/foundation/ProductAddresses.h"
+#include "platform/input/sim/SimKeySynthesizer.h"
+#include "platform/input/sim/SimKeyboardLayout.h"
+#include "platform/pasteboard/sim/SimPasteboard.h"
+#include "preferences/LanguageConversionManager.h"
+#include "preferences/PersonalizationPreferences.h"
 #include "support/TestHelpers.h"
 
 #include <QDir>
@@ -50,6 +59,17 @@ protected:
         };
         defaultProcessor =
             std::make_unique<DefaultProcessor>(*preferences, terms, *session, *errorLogger, clock, styler);
+        // The dictation's result stage; nothing is pasted through it here.
+        layout = std::make_unique<KeyboardLayoutDetector>(keyboard);
+        paste = std::make_unique<PasteCoordinator>(board, keys, *layout, clock);
+        personalization = std::make_unique<PersonalizationPreferences>(*files);
+        languages =
+            std::make_unique<LanguageConversionManager>(QStringLiteral(":/tarrow/american_spellings.json"));
+        interactionLogger = std::make_unique<InteractionLogger>(*backend, clock);
+        results = std::make_unique<ResultManager>(ResultManager::Dependencies{
+            *preferences, *personalization, *languages, *session, *paste, *interactionLogger, analytics,
+            *store, clock, [] { return std::vector<GlossaryItem>{}; },
+            [] { return QMap<QString, QString>{}; }, ProductAddresses::current().websiteRoot});
         audio = makeRecording(QDir(folders.recordings).filePath(QStringLiteral("recording_failed.opus")));
         ASSERT_FALSE(audio.isEmpty());
     }
@@ -81,8 +101,8 @@ protected:
 
     QCoro::Task<> retranscribe(TranscriptItem item)
     {
-        return retranscribeSavedTranscript({*processor, *defaultProcessor, *store, clock}, std::nullopt,
-                                           item);
+        return retranscribeSavedTranscript({*processor, *defaultProcessor, *results, *store, clock},
+                                           std::nullopt, item);
     }
     void runRetranscribe(const TranscriptItem& item) { runTimed(retranscribe(item), 5); }
 
@@ -106,6 +126,15 @@ protected:
     std::unique_ptr<AIPipeline> aiPipeline;
     std::unique_ptr<TranscriptionProcessor> processor;
     std::unique_ptr<DefaultProcessor> defaultProcessor;
+    SimPasteboard board;
+    SimKeySynthesizer keys;
+    SimKeyboardLayout keyboard;
+    std::unique_ptr<KeyboardLayoutDetector> layout;
+    std::unique_ptr<PasteCoordinator> paste;
+    std::unique_ptr<PersonalizationPreferences> personalization;
+    std::unique_ptr<LanguageConversionManager> languages;
+    std::unique_ptr<InteractionLogger> interactionLogger;
+    std::unique_ptr<ResultManager> results;
     std::vector<ToastRequest> storeToasts;
     QStringList styledInputs;
     QString styledReply = QStringLiteral("Hello from the stand-in, styled.");

@@ -56,6 +56,14 @@ check_sound "PulseAudio desktop" ""
 installed=""
 check_sound "fresh machine" pulseaudio
 
+# The PipeWire twin of the sound-server tests: on a fresh machine and beside PipeWire, not beside
+# the PulseAudio daemon.
+installed=""
+contains "$(plan tests)" pipewire-pulse || fail "fresh machine (tests): no PipeWire twin"
+contains "$(plan run)" pipewire-pulse && fail "fresh machine (run): the PipeWire twin is for the tests"
+installed="pulseaudio"
+contains "$(plan tests)" pipewire-pulse && fail "PulseAudio desktop (tests): would add PipeWire's pulse server"
+
 # A fresh machine gets every package of its lists; npm comes with the tests when nodejs lacks it.
 installed=""
 fresh_run=$(plan run)

@@ -136,6 +136,16 @@ std::optional<CapturedBuffer> AudioDeviceCapturer::stopCaptureAndDrain()
     return rest;
 }
 
+std::function<void()> AudioDeviceCapturer::owedAudioWait(std::chrono::steady_clock::time_point releasedAt,
+                                                         int maxWaitMs) const
+{
+    if (m_captureState != CaptureState::Capturing || !m_ioProc || !m_ioProc->id()) return {};
+    // The proc is held so its stream outlives a stop that comes meanwhile; the backend ends the
+    // wait when the stream goes.
+    return [proc = m_ioProc, hardware = &m_hardware, device = m_deviceID, id = m_ioProc->id(), releasedAt,
+            maxWaitMs] { hardware->awaitOwedAudio(device, id, releasedAt, maxWaitMs); };
+}
+
 std::optional<CapturedBuffer> AudioDeviceCapturer::dequeueAudioBuffer()
 {
     if (m_captureState != CaptureState::Capturing || !m_ioProc) return std::nullopt;

@@ -38,6 +38,10 @@ public:
     // For a stop that cannot wait for the event loop: blocks until the start under way has made
     // its stream (it may already be filling the ring) and reports it now, completion included.
     void awaitStart();
+    // A job for a thread other than the UI's that waits (at most maxWaitMs) until the running
+    // stream has delivered the audio it owes up to `releasedAt`; empty when not capturing.
+    std::function<void()> owedAudioWait(std::chrono::steady_clock::time_point releasedAt,
+                                        int maxWaitMs) const;
     // Everything captured since the previous call; nullopt when there is nothing.
     std::optional<CapturedBuffer> dequeueAudioBuffer();
 

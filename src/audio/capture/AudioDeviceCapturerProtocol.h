@@ -1,7 +1,9 @@
 #pragma once
 
 #include "audio/capture/CapturedBuffer.h"
+#include "platform/audio/AudioTypes.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -22,6 +24,15 @@ public:
     // has come up (it may already be capturing) and reports it, completion included, before
     // returning. A device lookup still under way is not waited for: no stream runs yet.
     virtual void awaitStart() = 0;
+    // A job for another thread that waits (at most maxWaitMs) for the audio the running capture
+    // still owes up to `releasedAt`; empty when there is nothing to wait for.
+    virtual std::function<void()> owedAudioWait(std::chrono::steady_clock::time_point releasedAt,
+                                                int maxWaitMs) const
+    {
+        return {};
+    }
+    // The device the running capture records; nullopt when none runs.
+    virtual std::optional<AudioDeviceID> capturedDevice() const { return std::nullopt; }
     // The oldest audio not yet handed out: one segment per device format, so call it until it
     // yields nothing to take everything.
     virtual std::optional<CapturedBuffer> dequeueAudioBuffer() = 0;

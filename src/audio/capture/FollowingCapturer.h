@@ -33,6 +33,15 @@ public:
     {
         if (m_currentCapturer) m_currentCapturer->awaitStart();
     }
+    std::function<void()> owedAudioWait(std::chrono::steady_clock::time_point releasedAt,
+                                        int maxWaitMs) const override
+    {
+        return m_currentCapturer ? m_currentCapturer->owedAudioWait(releasedAt, maxWaitMs) : nullptr;
+    }
+    std::optional<AudioDeviceID> capturedDevice() const override
+    {
+        return m_currentCapturer ? std::optional<AudioDeviceID>(m_currentCapturer->deviceID()) : std::nullopt;
+    }
     AudioDeviceCapturer* currentCapturer() const { return m_currentCapturer.get(); }
 
 protected:

@@ -31,6 +31,7 @@ public:
     // Stops the device and removes the registration; the ring and what it holds stay readable.
     void stop();
     AudioDeviceID deviceID() const { return m_device; }
+    AudioIOProcID id() const { return m_ioProcID; } // 0 once stopped
 
     // The real-time callback: one bounded copy, no allocation, lock or logging.
     static void ioProcFunction(const AudioInputBuffer* buffers, quint32 bufferCount, void* clientData);

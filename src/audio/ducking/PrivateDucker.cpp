@@ -14,8 +14,9 @@ QString PrivateDucker::defaultToolPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/ducker");
 }
 
-PrivateDucker::PrivateDucker(AudioHardware& hardware, QString toolPath, QObject* parent)
-    : QObject(parent), m_hardware(hardware), m_toolPath(std::move(toolPath))
+PrivateDucker::PrivateDucker(AudioHardware& hardware, QString toolPath, std::optional<AudioDeviceID> recorded,
+                             QObject* parent)
+    : QObject(parent), m_hardware(hardware), m_toolPath(std::move(toolPath)), m_recorded(recorded)
 {
 }
 
@@ -33,10 +34,20 @@ void PrivateDucker::start()
     QPointer<PrivateDucker> self(this);
     onAudioServer(
         this,
-        [hardware = &m_hardware] {
+        [hardware = &m_hardware, recorded = m_recorded] {
+            const std::optional<AudioDeviceID> spared =
+                recorded ? hardware->monitoredOutput(*recorded) : std::nullopt;
             QStringList ids;
-            for (const AudioDeviceInfo& device : hardware->devices())
-                if (device.outputChannels > 0) ids << QString::number(device.id);
+            for (const AudioDeviceInfo& device : hardware->devices()) {
+                if (device.outputChannels == 0) continue;
+                if (spared && device.id == *spared) {
+                    tlog(QStringLiteral("Not lowering output %1 (%2): the microphone records it")
+                             .arg(device.id)
+                             .arg(device.uid));
+                    continue;
+                }
+                ids << QString::number(device.id);
+            }
             return ids;
         },
         [self, path = tool.absoluteFilePath()](QStringList ids) {

@@ -20,8 +20,10 @@ public:
     // The tool ships next to the application binary.
     static QString defaultToolPath();
 
+    // `recorded`: the input being recorded; an output it records (a virtual cable's sink) keeps
+    // its volume, or the dictated audio itself would be lowered.
     explicit PrivateDucker(AudioHardware& hardware, QString toolPath = defaultToolPath(),
-                           QObject* parent = nullptr);
+                           std::optional<AudioDeviceID> recorded = std::nullopt, QObject* parent = nullptr);
     ~PrivateDucker() override;
 
     // Without the tool nothing happens and nothing is printed. The device list is asked off the
@@ -36,6 +38,7 @@ public:
 private:
     AudioHardware& m_hardware;
     QString m_toolPath;
+    std::optional<AudioDeviceID> m_recorded;
     QPointer<QProcess> m_process;
     bool m_listing = false; // start() waits for the device list
 };

@@ -1,5 +1,6 @@
 #include "audio/recording/OpusRecorder2.h"
 
+#include "audio/capture/AudioServerPool.h"
 #include "audio/capture/DefaultInputAudioDeviceCapturer.h"
 #include "audio/capture/UIDAudioDeviceCapturer.h"
 #include "platform/foundation/Logger.h"
@@ -65,8 +66,8 @@ bool OpusRecorder2::startRecording(const QString& destination,
             });
             // Other audio is lowered only once the microphone really runs.
             if (self->m_deps.autoMuteAudio && self->m_deps.autoMuteAudio()) {
-                self->m_ducker =
-                    std::make_unique<PrivateDucker>(self->m_deps.hardware, self->m_deps.duckerPath);
+                self->m_ducker = std::make_unique<PrivateDucker>(
+                    self->m_deps.hardware, self->m_deps.duckerPath, self->m_capturer->capturedDevice());
                 self->m_ducker->start();
             }
         }
@@ -137,17 +138,34 @@ OpusRecorder2::StopResult OpusRecorder2::stopRecording()
 QCoro::Task<OpusRecorder2::StopResult> OpusRecorder2::finishRecording()
 {
     if (!m_capturer) co_return StopResult{false, QStringLiteral("Not recording")};
+    const auto releasedAt = std::chrono::steady_clock::now();
+    QPointer<OpusRecorder2> self(this);
+    const quint64 generation = m_generation;
     if (!m_startSettled.isFinished()) {
         // Released before the start came back: the stream may already run and fill the ring, so
         // the capture is stopped only once the start is done, and what it holds is kept.
         tlog(QStringLiteral("Stop while the capture is still starting; waiting for the start"));
         m_stopRequested = true;
-        QPointer<OpusRecorder2> self(this);
-        const quint64 generation = m_generation;
         QFuture<void> settled = m_startSettled;
         co_await settled;
         if (!self || !m_capturer || m_generation != generation)
             co_return StopResult{false, QStringLiteral("Not recording")};
+    }
+    // What was said up to the release may still be on its way from the server: it is waited for
+    // (off this thread; the poll goes on meanwhile) before the device stops.
+    if (std::function<void()> wait = m_capturer->owedAudioWait(releasedAt, kOwedAudioWaitMs)) {
+        auto waited = std::make_shared<QPromise<void>>();
+        waited->start();
+        QFuture<void> done = waited->future();
+        audioServerPool().start([wait = std::move(wait), waited] {
+            wait();
+            waited->finish();
+        });
+        co_await done;
+        if (!self || !m_capturer || m_generation != generation)
+            co_return StopResult{false, QStringLiteral("Not recording")};
+    } else {
+        tlog(QStringLiteral("No running capture stream to wait for at the stop"));
     }
     const Ending ending = stopCapturing();
     // The encoder outlives the wait: its destruction runs its queues dry first.

@@ -54,6 +54,8 @@ public:
 
 private:
     static constexpr int kMaxSegmentsPerPoll = 64;
+    // The longest a release waits for audio its stream still owes (a late source's start).
+    static constexpr int kOwedAudioWaitMs = 2000;
     bool pollCapturer(); // whether a buffer came
     struct Ending
     {

@@ -84,7 +84,11 @@ AXTextOffsets::Unit AtspiAccessibility::textOffsetUnit(const QString& service)
 bool AtspiAccessibility::isProcessTrusted(bool prompt)
 {
     if (prompt) enableDesktopAccessibility();
-    return bus().has_value();
+    const bool trusted = bus().has_value();
+    // Granted. Toolkits such as Qt publish their text only while the desktop's accessibility is
+    // on, and a fresh session has it off: it is turned on once the grant is seen.
+    if (trusted && !m_desktopEnabled.load() && enableDesktopAccessibility()) m_desktopEnabled = true;
+    return trusted;
 }
 
 AXElement AtspiAccessibility::systemWide()

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QMutex>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,7 @@ private:
     QHash<QString, AXTextOffsets::Unit> m_offsetUnits;
     std::optional<QDBusConnection> m_bus;
     std::unique_ptr<X11Windows> m_windows;
+    std::atomic<bool> m_desktopEnabled{false}; // turned on once the grant was seen
 };
 
 } // namespace tarrow

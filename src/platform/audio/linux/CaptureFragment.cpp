@@ -26,15 +26,21 @@ bool deliverFragment(const void* data, std::size_t bytes, quint32 channels, std:
     return false;
 }
 
-QString streamEndLine(const QString& source, const StreamAccount& account, qint64 firstAudioMs)
+QString streamEndLine(const QString& source, const StreamAccount& account, qint64 firstAudioMs,
+                      qint64 owedWaitMs)
 {
-    return QStringLiteral("Capture stream on %1 ended: %2 frames in %3 reads, %4 frames of holes as silence, "
-                          "first audio %5 ms after connecting")
-        .arg(source)
-        .arg(account.frames)
-        .arg(account.reads)
-        .arg(account.holeFrames)
-        .arg(firstAudioMs);
+    QString line =
+        QStringLiteral("Capture stream on %1 ended: %2 frames in %3 reads, %4 frames of holes as "
+                       "silence, %5")
+            .arg(source)
+            .arg(account.frames)
+            .arg(account.reads)
+            .arg(account.holeFrames)
+            .arg(firstAudioMs < 0 ? QStringLiteral("no audio at all")
+                                  : QStringLiteral("first audio %1 ms after connecting").arg(firstAudioMs));
+    if (owedWaitMs >= 0)
+        line += QStringLiteral(", %1 ms waited at the stop for audio it owed").arg(owedWaitMs);
+    return line;
 }
 
 } // namespace tarrow

@@ -23,6 +23,8 @@ bool deliverFragment(const void* data, std::size_t bytes, quint32 channels, std:
                      AudioIOProcFunction fn, void* clientData, StreamAccount& account);
 
 // The line logged when a capture stream ends.
-QString streamEndLine(const QString& source, const StreamAccount& account, qint64 firstAudioMs);
+// owedWaitMs: how long the stop waited for the audio the stream still owed (-1: it did not wait).
+QString streamEndLine(const QString& source, const StreamAccount& account, qint64 firstAudioMs,
+                      qint64 owedWaitMs = -1);
 
 } // namespace tarrow

@@ -418,6 +418,60 @@ std::optional<StreamFormat> PulseAudioHardware::inputStreamFormat(AudioDeviceID 
     return StreamFormat{double(s->rate), s->channels, 32, true};
 }
 
+// A filter source (module-remap-source and the like, on PulseAudio and on PipeWire's pulse server)
+// reads its master through a source output of its own module: followed down to a monitor, a few
+// levels at most.
+std::optional<AudioDeviceID> PulseAudioHardware::monitoredOutput(AudioDeviceID input)
+{
+    if (!m_loop) return std::nullopt;
+    LoopLock lock(m_loop);
+    struct Lookup
+    {
+        pa_threaded_mainloop* loop;
+        quint32 module = PA_INVALID_INDEX;
+        quint32 monitorOf = PA_INVALID_INDEX;
+        quint32 master = PA_INVALID_INDEX;
+        bool found = false;
+    };
+    quint32 source = input;
+    for (int depth = 0; depth < 4; ++depth) {
+        pa_context* c = readyContext();
+        Lookup s{m_loop};
+        if (!c || !awaitOperation(pa_context_get_source_info_by_index(
+                      c, source,
+                      [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
+                          auto* l = static_cast<Lookup*>(userdata);
+                          if (!eol && info) {
+                              l->found = true;
+                              l->module = info->owner_module;
+                              l->monitorOf = info->monitor_of_sink;
+                              return;
+                          }
+                          pa_threaded_mainloop_signal(l->loop, 0);
+                      },
+                      &s)))
+            return std::nullopt;
+        if (!s.found) return std::nullopt;
+        if (s.monitorOf != PA_INVALID_INDEX) return s.monitorOf;
+        if (s.module == PA_INVALID_INDEX || !readyContext()) return std::nullopt;
+        if (!awaitOperation(pa_context_get_source_output_info_list(
+                c,
+                [](pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
+                    auto* l = static_cast<Lookup*>(userdata);
+                    if (!eol && info) {
+                        if (info->owner_module == l->module) l->master = info->source;
+                        return;
+                    }
+                    pa_threaded_mainloop_signal(l->loop, 0);
+                },
+                &s)) ||
+            s.master == PA_INVALID_INDEX || s.master == source)
+            return std::nullopt;
+        source = s.master;
+    }
+    return std::nullopt;
+}
+
 AudioStatus PulseAudioHardware::createIOProc(AudioDeviceID device, AudioIOProcFunction fn, void* clientData,
                                              AudioIOProcID* outId)
 {
@@ -435,7 +489,9 @@ AudioStatus PulseAudioHardware::createIOProc(AudioDeviceID device, AudioIOProcFu
 
 void PulseAudioHardware::onRead(pa_stream* stream, size_t, void* userdata)
 {
-    readAvailable(*static_cast<Proc*>(userdata), stream);
+    auto* proc = static_cast<Proc*>(userdata);
+    readAvailable(*proc, stream);
+    if (proc->awaitingOwed) pa_threaded_mainloop_signal(proc->owner->m_loop, 0);
 }
 
 // Loop lock held: the callback is never entered twice at once.
@@ -466,7 +522,7 @@ void PulseAudioHardware::endStream(Proc& proc)
     pa_stream_set_read_callback(stream, nullptr, nullptr);
     if (good) pa_stream_disconnect(stream);
     pa_stream_unref(stream);
-    tlog(streamEndLine(proc.source, proc.account, proc.firstAudioMs));
+    tlog(streamEndLine(proc.source, proc.account, proc.firstAudioMs, proc.owedWaitMs));
 }
 
 // Loop thread. The server ended the stream on its own (its source went away with nowhere to
@@ -520,6 +576,8 @@ AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID 
     proc->source = source->name;
     proc->account = {};
     proc->firstAudioMs = -1;
+    proc->owedWaitMs = -1;
+    proc->rate = source->rate;
     proc->connectedMs = monotonicMs();
     const QByteArray name = source->name.toUtf8();
     if (pa_stream_connect_record(stream, name.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
@@ -553,6 +611,64 @@ AudioStatus PulseAudioHardware::stopDevice(AudioDeviceID, AudioIOProcID id)
     if (it == m_procs.end()) return kNoSuchProc;
     endStream(*it->second);
     return kAudioOK;
+}
+
+// Loop lock held.
+PulseAudioHardware::Proc* PulseAudioHardware::runningProc(AudioIOProcID id)
+{
+    auto it = m_procs.find(id);
+    return it != m_procs.end() && it->second->stream ? it->second.get() : nullptr;
+}
+
+// The server hands a stream its audio some time after it was captured, and a source can deliver
+// its first audio late (a remapped monitor took up to 1.4 s on a loaded machine): a stop at the
+// release would lose the end, or for a short hold all of it. So the stop first waits until the
+// stream has delivered its timeline from its connection up to the release, for as long as that
+// or the latency the server reports for the stream, and never more than maxWaitMs. Without the
+// UI thread.
+void PulseAudioHardware::awaitOwedAudio(AudioDeviceID, AudioIOProcID id,
+                                        std::chrono::steady_clock::time_point releasedAt, int maxWaitMs)
+{
+    if (!m_loop) return;
+    using namespace std::chrono;
+    const qint64 releasedMs = duration_cast<milliseconds>(releasedAt.time_since_epoch()).count();
+    LoopLock lock(m_loop);
+    Proc* proc = runningProc(id);
+    if (!proc || !proc->rate) return;
+    // The latency the server reports for the stream, when it answers: the wait itself needs only
+    // the stream's own deliveries.
+    quint64 heldFrames = 0;
+    if (readyContext()) {
+        pa_stream* stream = proc->stream;
+        const bool timed = awaitOperation(pa_stream_update_timing_info(
+            stream,
+            [](pa_stream*, int, void* loop) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+            },
+            m_loop));
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (runningProc(id) != proc) return;
+        if (timed && pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative)
+            heldFrames = latency * proc->rate / PA_USEC_PER_SEC;
+    }
+    // Audio up to the release, counted from the stream's connection: a stream that has not
+    // delivered that much yet still owes it. What the server reports holding bounds the wait too;
+    // a source that renders ahead of time (it delivers more than that already) owes nothing.
+    const quint64 delivered = proc->timelineFrames();
+    const quint64 owedUpTo = quint64(std::max<qint64>(0, releasedMs - proc->connectedMs)) * proc->rate / 1000;
+    const qint64 waitedFrom = monotonicMs();
+    if (delivered < owedUpTo) {
+        proc->awaitingOwed = true;
+        const quint64 owedMs = std::max(owedUpTo - delivered, heldFrames) * 1000 / proc->rate;
+        pulseWaitFor(m_loop, int(std::min<quint64>(quint64(std::max(maxWaitMs, 0)), owedMs + 250)), [&] {
+            Proc* p = runningProc(id);
+            return p != proc || p->timelineFrames() >= owedUpTo;
+        });
+        if (runningProc(id) != proc) return;
+        proc->awaitingOwed = false;
+    }
+    proc->owedWaitMs = monotonicMs() - waitedFrom;
 }
 
 AudioStatus PulseAudioHardware::destroyIOProc(AudioDeviceID device, AudioIOProcID id)

@@ -47,11 +47,14 @@ public:
     std::optional<AudioDeviceID> deviceForUID(const QString& uid) override;
     std::optional<QString> deviceName(AudioDeviceID device) override;
     std::optional<StreamFormat> inputStreamFormat(AudioDeviceID device) override;
+    std::optional<AudioDeviceID> monitoredOutput(AudioDeviceID input) override;
     AudioStatus createIOProc(AudioDeviceID device, AudioIOProcFunction fn, void* clientData,
                              AudioIOProcID* outId) override;
     AudioStatus startDevice(AudioDeviceID device, AudioIOProcID id) override;
     AudioStatus stopDevice(AudioDeviceID device, AudioIOProcID id) override;
     AudioStatus destroyIOProc(AudioDeviceID device, AudioIOProcID id) override;
+    void awaitOwedAudio(AudioDeviceID device, AudioIOProcID id,
+                        std::chrono::steady_clock::time_point releasedAt, int maxWaitMs) override;
     AudioListenerToken addPropertyListener(AudioObjectID object, AudioProperty property,
                                            std::function<void()> callback) override;
     AudioStatus removePropertyListener(AudioListenerToken token) override;
@@ -81,7 +84,12 @@ private:
         StreamAccount account;
         qint64 connectedMs = 0;
         qint64 firstAudioMs = -1;
+        bool awaitingOwed = false; // a waiter wants to hear of every read
+        qint64 owedWaitMs = -1;    // how long the stop waited for owed audio
+        quint32 rate = 0;
+        quint64 timelineFrames() const { return account.frames + account.holeFrames; }
     };
+    Proc* runningProc(AudioIOProcID id);
     std::vector<SourceInfo> sources();
     std::optional<SourceInfo> inputSource(AudioDeviceID device);
     QString defaultSourceName();
