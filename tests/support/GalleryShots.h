@@ -54,6 +54,23 @@ inline void pause(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The window's picture once it stops changing: two grabs gapMs apart alike. A null image when it
+// still moves after timeoutMs (a fade or an entrance that never ends, or a spinner in a still).
+template<typename Window>
+QImage settledGrab(Window& window, int timeoutMs = 5000, int gapMs = 200)
+{
+    QElapsedTimer t;
+    t.start();
+    QImage last = window.grabWindow();
+    while (t.elapsed() < timeoutMs) {
+        pause(gapMs);
+        QImage next = window.grabWindow();
+        if (next == last) return next;
+        last = std::move(next);
+    }
+    return QImage();
+}
+
 // Blank means one flat colour (or nothing drawn at all); every step-th pixel of each step-th row is looked
 // at.
 inline bool looksBlank(const QImage& image, int step = 3)

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Tarrow.Onboarding
 import Tarrow.Components
+import Tarrow.Overlay
 import OnboardingTest
 
 // The flow's pages over a sim harness: what each shows and enables, and where Next and Back go.
@@ -14,6 +15,7 @@ Item {
         id: flow
         OnboardingView { anchors.fill: parent }
     }
+    OnboardingAlertHost { z: 1 }
 
     TestCase {
         id: tc
@@ -32,6 +34,7 @@ Item {
             waitForRendering(view)
         }
         function cleanup() {
+            AlertController.dismiss()
             if (view) view.destroy()
             view = null
             if (harness) harness.destroy()
@@ -218,6 +221,34 @@ Item {
             // X11 has no Fn key: the screens name the key that plays it.
             verify(visibleItem("stepSubtitle").text.indexOf("We recommend using the Right Ctrl key.") >= 0)
             compare(item("keyCap").text, "Right Ctrl")
+        }
+
+        // Every text of a page, its panels included.
+        function shownTexts(root) {
+            const found = []
+            const stack = [root]
+            while (stack.length) {
+                const node = stack.shift()
+                if (node.visible && typeof node.text === "string" && node.text.length > 0) found.push(node.text)
+                for (let i = 0; i < node.children.length; ++i) stack.push(node.children[i])
+            }
+            return found.join("\n")
+        }
+
+        // The permission step and the shortcut sheet in the words of this desktop, not a Mac's.
+        function test_permissionAndShortcutTextsNameThisDesktop() {
+            open(5)
+            const permissions = shownTexts(view)
+            verify(permissions.indexOf("accessibility bus") >= 0, permissions)
+            cleanup()
+            open(7)
+            mouseClick(item("keyBox"))
+            tryVerify(() => AlertController.isPresented)
+            const sheet = shownTexts(top)
+            verify(sheet.indexOf("(Right Ctrl, Ctrl, Alt, Super, and/or Shift)") >= 0, sheet)
+            for (const text of [permissions, sheet])
+                for (const word of ["Opt,", "Command", "MacBook", "Accessibility Access"])
+                    verify(text.indexOf(word) < 0, word + " in:\n" + text)
         }
 
         function test_languagePills() {
