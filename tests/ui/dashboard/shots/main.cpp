@@ -134,11 +134,16 @@ int main(int argc, char** argv)
         pause(settleMs);
         if (saveShot(options, name, view.grabWindow())) ++failures;
     };
-    // A still: taken once every fade and entrance has ended; one that never ends fails.
-    auto shootStill = [&](QQuickView& view, const QString& name) {
-        const QImage image = settledGrab(view);
+    // A still: taken once every fade and entrance of the item (the whole window without one) has
+    // ended; one that never ends fails.
+    auto shootStill = [&](QQuickView& view, const QString& name, const char* itemName = nullptr) {
+        QRect region;
+        if (QQuickItem* item = itemName ? find(view.rootObject(), itemName) : nullptr)
+            region = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+        const QImage image = settledGrab(view, region);
         if (image.isNull()) {
             std::printf("%s: still moving after 5 s\n", qPrintable(name));
+            saveShot(options, name, view.grabWindow()); // to look at
             ++failures;
         } else if (saveShot(options, name, image)) {
             ++failures;
@@ -200,23 +205,23 @@ int main(int argc, char** argv)
     s.session->setVersionState(false, true, QStringLiteral("1.5.0"), {});
     updater.setCanCheck(true);
     vm->setSelectedNavigation(QStringLiteral("Settings"));
-    shootStill(*view, QStringLiteral("sidebar-affiliate-update-settings"));
+    shoot(*view, QStringLiteral("sidebar-affiliate-update-settings"));
     updater.setCanCheck(false);
     vm->setSelectedNavigation(QStringLiteral("Nowhere"));
-    shootStill(*view, QStringLiteral("sidebar-update-dimmed-no-selection"));
+    shoot(*view, QStringLiteral("sidebar-update-dimmed-no-selection"));
 
     vm->setSelectedNavigation(QStringLiteral("Dictionary"));
-    shootStill(*view, QStringLiteral("dictionary"));
+    shoot(*view, QStringLiteral("dictionary"));
     if (auto* page = find(dashboard, "glossaryView"))
         if (auto* gm = page->property("model").value<GlossaryViewModel*>()) {
             gm->setNewTerm(QStringLiteral("KUBECTL"));
             gm->addTerm();
             gm->startEditingId(glossary.personal[2].id.toString(QUuid::WithoutBraces));
-            shootStill(*view, QStringLiteral("dictionary-error-and-edit"));
+            shoot(*view, QStringLiteral("dictionary-error-and-edit"));
             gm->setProperty("editingItemID", QString());
             gm->setReplacementEnabled(true);
             gm->setSelectedTab(QStringLiteral("Team Terms"));
-            shootStill(*view, QStringLiteral("dictionary-team-replacement"));
+            shoot(*view, QStringLiteral("dictionary-team-replacement"));
         }
     vm->setSelectedNavigation(QStringLiteral("Home"));
 
@@ -224,14 +229,14 @@ int main(int argc, char** argv)
     vm->setShowHelpOptions(true);
     QMetaObject::invokeMethod(find(dashboard, "helpArea"), "itemChosen",
                               Q_ARG(QString, QStringLiteral("Report a Bug")));
-    shootStill(*view, QStringLiteral("bug-report-form"));
+    shootStill(*view, QStringLiteral("bug-report-form"), "alertContent");
     if (auto* card = find(root, "bugReport"))
         if (auto* bm = card->property("model").value<BugReportViewModel*>()) {
             bm->setSeverity(QStringLiteral("High"));
             bm->setDescription(QStringLiteral("The dashboard froze after I pressed delete."));
             failBugReport = true;
             bm->submitBugReport();
-            shootStill(*view, QStringLiteral("bug-report-error"));
+            shootStill(*view, QStringLiteral("bug-report-error"), "alertContent");
             failBugReport = false;
             bm->submitBugReport();
             shoot(*view, QStringLiteral("bug-report-success"), 1200);
@@ -240,7 +245,7 @@ int main(int argc, char** argv)
     pause(400);
 
     click(*view, find(dashboard, "iosBadge"));
-    shootStill(*view, QStringLiteral("download-ios"));
+    shootStill(*view, QStringLiteral("download-ios"), "alertContent");
     alerts.dismiss();
     pause(400);
 
@@ -262,7 +267,7 @@ int main(int argc, char** argv)
     if (!view) return 1;
     for (int i = 0; i < 50 && !alerts.isPresented(); ++i) // the queue shows the notes a moment after start
         pause(100);
-    shootStill(*view, QStringLiteral("changelog"));
+    shootStill(*view, QStringLiteral("changelog"), "card");
     // Its own close button marks the version seen and dismisses the host.
     click(*view, find(root = view->rootObject(), "closeButton"));
     pause(400);
