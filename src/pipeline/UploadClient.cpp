@@ -358,11 +358,9 @@ QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url,
                                              fail(raw->errorString(), describeSocketError(error));
                                      }));
         if (cancel.state())
-            c.push_back(QObject::connect(cancel.state(), &CancellationState::cancelled, raw,
-                                         [fail] {
-                                             fail(QStringLiteral("Operation canceled"),
-                                                  QStringLiteral("Operation canceled"));
-                                         }));
+            c.push_back(QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [fail] {
+                fail(QStringLiteral("Operation canceled"), QStringLiteral("Operation canceled"));
+            }));
 
         if (cancel.isCancelled()) {
             fail(QStringLiteral("Operation canceled"), QStringLiteral("Operation canceled"));

@@ -66,7 +66,8 @@ protected:
             QTest::keyClick(&window, Qt::Key_Tab);
             pump();
             QQuickItem* stop = window.activeFocusItem();
-            if (!stop || stop == window.contentItem()) return faults << where + QStringLiteral(": Tab reaches nothing");
+            if (!stop || stop == window.contentItem())
+                return faults << where + QStringLiteral(": Tab reaches nothing");
             if (stop == first) return faults;
             if (!first) first = stop;
             seen << stop->objectName();

@@ -251,7 +251,7 @@ Item {
     pause(300);
     popoverShot(panel, QStringLiteral("tutorial_page2"));
     // "Done" stands on the line of the app buttons' icons, not below it.
-    if (auto *done = findItem(panel->contentView(), QStringLiteral("nextButton")),
+    if (auto* done = findItem(panel->contentView(), QStringLiteral("nextButton")),
         *app = findItem(panel->contentView(), QStringLiteral("app_Gmail"));
         done && app) {
         const qreal doneMiddle = done->mapToScene(QPointF(0, done->height() / 2)).y();

@@ -57,7 +57,7 @@ inline void pause(int ms)
 // The window's picture once `region` (all of it when empty) stops changing: two grabs gapMs apart
 // alike there. A null image when it still moves after timeoutMs (a fade or an entrance that never
 // ends, or a spinner in a still).
-template<typename Window>
+template <typename Window>
 QImage settledGrab(Window& window, QRect region = {}, int timeoutMs = 5000, int gapMs = 200)
 {
     const auto part = [&](const QImage& image) {

@@ -31,7 +31,7 @@ ColumnLayout {
             objectName: "accessibilityRow"
             // Here "Allow" switches on the desktop's accessibility bus; no system prompt exists.
             title: "Turn On Desktop Accessibility"
-            detail: "Switches on your desktop's accessibility bus so Tarrow can paste text into any textbox"
+            detail: "Switches on the accessibility bus to paste into any textbox"
             granted: root.viewModel.accessibilityPermissionGranted
             onAllow: root.viewModel.requestAccessibilityPermission()
         }

@@ -37,7 +37,8 @@ TEST(ProductMark, EveryLogoDrawsTheAppIconsTile)
     const QString root = QStringLiteral(TARROW_SOURCE_DIR);
     const QImage icon = markOf(root + QStringLiteral("/src/ui/components/icons/TarrowIcon.svg"));
     ASSERT_FALSE(icon.isNull());
-    for (const char* logo : {"/src/ui/auth/images/TarrowLogo.svg", "/src/ui/components/icons/FullTarrowLogoDark.svg"}) {
+    for (const char* logo :
+         {"/src/ui/auth/images/TarrowLogo.svg", "/src/ui/components/icons/FullTarrowLogoDark.svg"}) {
         SCOPED_TRACE(logo);
         const QImage mark = markOf(root + QString::fromLatin1(logo));
         ASSERT_FALSE(mark.isNull()) << "no element \"mark\"";

@@ -137,7 +137,8 @@ int main(int argc, char** argv)
         shoot(QString::fromLatin1(name));
         if (account) {
             const auto* model = qvariant_cast<SettingsViewModel*>(root->property("settingsModel"));
-            if (model->email() != QStringLiteral("ada@example.com") || model->firstName() != QStringLiteral("Ada")) {
+            if (model->email() != QStringLiteral("ada@example.com") ||
+                model->firstName() != QStringLiteral("Ada")) {
                 std::printf("%s: the account tab shows no signed-in user\n", name);
                 ++failures;
             }
