@@ -29,8 +29,8 @@ public:
         int status = 0;        // 0: no HTTP answer, see error
         QByteArray body;       // decoded from chunks when sent in chunks
         bool tooLarge = false; // the answer passed maxReplyBytes and was cut off
-        QString error; // the transport's failure in its own words (for the log); empty once an answer came
-        QString description; // the same failure as the user is told it
+        QString error;         // the socket's own text, for the log; empty once an answer came
+        QString description;   // the same failure as the user is told it
     };
 
     UploadClient();
