@@ -120,5 +120,26 @@ TEST_F(DashboardFocusWalk, EveryStopOfEveryPageShowsItsWholeRing)
         EXPECT_TRUE(seen.contains(QString::fromLatin1(control))) << control << " is no Tab stop";
 }
 
+// Return in the invite field sends, as the button beside it does.
+TEST_F(DashboardFocusWalk, ReturnInTheInviteFieldSendsTheInvite)
+{
+    signIn(1200);
+    QQuickWindow window;
+    auto dashboard = createDashboard(window);
+    ASSERT_TRUE(dashboard);
+    window.show();
+    qvariant_cast<DashboardViewModel*>(dashboard->property("viewModel"))
+        ->setSelectedNavigation(QStringLiteral("Referrals"));
+    pump(20);
+    auto* field = findItem(dashboard.get(), QStringLiteral("inviteField"));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus(Qt::TabFocusReason);
+    for (const char c : std::string_view("eve@example.com"))
+        QTest::keyClick(&window, c);
+    QTest::keyClick(&window, Qt::Key_Return);
+    pump(20);
+    EXPECT_EQ(invitesSent, QStringList{QStringLiteral("eve@example.com")});
+}
+
 } // namespace
 } // namespace tarrow::test

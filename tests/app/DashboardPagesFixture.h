@@ -58,7 +58,10 @@ protected:
                              harness.screenCapture(), *session, store.get(), &harness.microphones(), toast},
             ReferralServices{*session, harness.userPreferences(), harness.pasteboard(), clock,
                              QStringLiteral("https://tarrow.app"), toast,
-                             [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }},
+                             [this](QString email) -> QCoro::Task<std::optional<QString>> {
+                                 invitesSent << email;
+                                 co_return std::nullopt;
+                             }},
             harness.personalization(), *harness.hub(), harness.microphones(), harness.audio(),
             harness.levelRecorders()});
     }
@@ -81,6 +84,7 @@ protected:
 
     SettingsHarness harness;
     FakeGlossaryStores glossary;
+    QStringList invitesSent; // the addresses the referrals page's invite went to
     std::unique_ptr<ConfigManager> config;
     std::unique_ptr<DashboardModels> models;
     std::unique_ptr<DashboardPages> pages;
