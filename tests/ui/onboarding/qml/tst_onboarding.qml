@@ -83,8 +83,12 @@ Item {
             mouseClick(visibleItem("card_formal"))
             verify(bar.enabled)
             compare(harness.storedWorkStyle(), "formal")
+            // The bar keeps its place from page to page, however tall the page's cards are.
+            const barBottom = () => { waitForRendering(view); return bar.mapToItem(view, 0, bar.height).y }
+            const firstBottom = barBottom()
             for (let page = 0; page < 3; ++page) {
                 if (page > 0) mouseClick(visibleItem("card_formal"))
+                if (page > 0) compare(barBottom(), firstBottom, "the bar moved on page " + (page + 1))
                 mouseClick(visibleItem("nextButton"))
                 wait(0)
             }
