@@ -4,7 +4,8 @@ import Tarrow.Overlay
 // The alert host's slot for the presented view. While shown it holds keyboard focus, so Escape
 // closes the alert (through the view's cancel() when it has one) and Return runs the view's
 // accept() where the view has a default button; Tab goes round the alert's own controls only;
-// focus goes back where it was on close.
+// a view's `initialFocusItem` takes focus on open; focus goes back where it was on close, with its
+// ring shown, so the next Tab starts from a place the user can see.
 FocusScope {
     id: root
     objectName: "alertContent"
@@ -36,12 +37,14 @@ FocusScope {
         onLoaded: {
             root.returnFocusTo = root.Window.activeFocusItem
             root.forceActiveFocus(Qt.PopupFocusReason)
+            const first = root.item ? root.item.initialFocusItem : null
+            if (first) first.forceActiveFocus(Qt.TabFocusReason)
         }
         onActiveChanged: {
             if (active || !root.returnFocusTo) return
             const target = root.returnFocusTo
             root.returnFocusTo = null
-            if (target.visible && target.enabled) target.forceActiveFocus(Qt.PopupFocusReason)
+            if (target.visible && target.enabled) target.forceActiveFocus(Qt.TabFocusReason)
         }
     }
     Item {

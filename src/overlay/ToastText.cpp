@@ -8,7 +8,7 @@
 
 namespace tarrow {
 
-QString toastDescriptionHtml(const QString& markdown, const QColor& linkColor, const QColor& linkBackground)
+QString toastDescriptionHtml(const QString& markdown, const QColor& linkColor)
 {
     QTextDocument document;
     document.setMarkdown(withoutMarkdownImages(markdown),
@@ -26,7 +26,7 @@ QString toastDescriptionHtml(const QString& markdown, const QColor& linkColor, c
             if (!fragment.charFormat().isAnchor()) continue;
             QTextCharFormat link;
             link.setForeground(linkColor);
-            if (linkBackground.isValid()) link.setBackground(linkBackground);
+            link.setFontUnderline(true);
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(link);

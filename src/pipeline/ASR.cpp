@@ -178,8 +178,9 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
     // the body, neither is logged).
     const QString where = QStringLiteral("host \"%1\" path \"%2\"").arg(m_endpoint.host(), m_endpoint.path());
     if (status == 0) {
-        tlog(QStringLiteral("❌ Speech request to %1 failed before any reply: %2").arg(where, reply.error));
-        throw Error(reply.error);
+        tlog(QStringLiteral("❌ Speech request to %1 failed before any reply: %2 (%3)")
+                 .arg(where, reply.description, reply.error));
+        throw Error(reply.description);
     }
     if (status >= 400) tlog(QStringLiteral("❌ Speech request to %1 answered HTTP %2").arg(where).arg(status));
     if (status == 401 || status == 403)

@@ -26,6 +26,31 @@ bool isTls(const QUrl& url)
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// A transport failure as the user is told it, in the sentences the other failure toasts use; the
+// socket's own English text is for the log.
+const QString kConnectionLost = QStringLiteral("The network connection was lost.");
+const QString kTimedOut = QStringLiteral("The request timed out.");
+const QString kUnreadable =
+    QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
+
+QString describeSocketError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("Could not connect to the server.");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("A server with the specified hostname could not be found.");
+    case QAbstractSocket::SocketTimeoutError:
+        return kTimedOut;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QStringLiteral("A TLS error caused the secure connection to fail.");
+    default:
+        return kConnectionLost;
+    }
+}
+
 QString originOf(const QUrl& url)
 {
     return url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') +
@@ -264,9 +289,10 @@ QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url,
         run->timer->setSingleShot(true);
         run->timer->setInterval(m_transferTimeoutMs);
 
-        auto fail = [run, raw](const QString& error) {
+        auto fail = [run, raw](const QString& error, const QString& description) {
             if (run->finished) return;
             run->reply.error = error.isEmpty() ? QStringLiteral("Network error") : error;
+            run->reply.description = description;
             run->finish();
             raw->abort();
         };
@@ -282,7 +308,7 @@ QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url,
         };
         auto& c = run->connections;
         c.push_back(QObject::connect(run->timer.get(), &QTimer::timeout, raw,
-                                     [fail] { fail(QStringLiteral("Operation timed out")); }));
+                                     [fail] { fail(QStringLiteral("Operation timed out"), kTimedOut); }));
         c.push_back(QObject::connect(raw, &QIODevice::bytesWritten, raw, [run] { run->timer->start(); }));
         c.push_back(QObject::connect(raw, &QIODevice::readyRead, raw, [run, raw, fail] {
             if (run->finished) return;
@@ -293,7 +319,7 @@ QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url,
             case ResponseParser::State::more:
                 return;
             case ResponseParser::State::failed:
-                fail(run->parser.error);
+                fail(run->parser.error, kUnreadable);
                 return;
             case ResponseParser::State::done:
                 run->reply.status = run->parser.status;
@@ -318,8 +344,10 @@ QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url,
                 run->finish();
                 return;
             }
-            fail(raw->error() == QAbstractSocket::UnknownSocketError ? run->parser.error
-                                                                     : raw->errorString());
+            if (raw->error() == QAbstractSocket::UnknownSocketError)
+                fail(run->parser.error, kConnectionLost);
+            else
+                fail(raw->errorString(), describeSocketError(raw->error()));
         };
         c.push_back(QObject::connect(raw, &QAbstractSocket::disconnected, raw, ended));
         c.push_back(QObject::connect(raw, &QAbstractSocket::errorOccurred, raw,
@@ -327,14 +355,15 @@ QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url,
                                          if (error == QAbstractSocket::RemoteHostClosedError)
                                              ended();
                                          else
-                                             fail(raw->errorString());
+                                             fail(raw->errorString(), describeSocketError(error));
                                      }));
         if (cancel.state())
-            c.push_back(QObject::connect(cancel.state(), &CancellationState::cancelled, raw,
-                                         [fail] { fail(QStringLiteral("Operation canceled")); }));
+            c.push_back(QObject::connect(cancel.state(), &CancellationState::cancelled, raw, [fail] {
+                fail(QStringLiteral("Operation canceled"), QStringLiteral("Operation canceled"));
+            }));
 
         if (cancel.isCancelled()) {
-            fail(QStringLiteral("Operation canceled"));
+            fail(QStringLiteral("Operation canceled"), QStringLiteral("Operation canceled"));
         } else if (reused) {
             send();
         } else if (auto* tls = qobject_cast<QSslSocket*>(raw)) {

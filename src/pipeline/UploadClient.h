@@ -29,7 +29,8 @@ public:
         int status = 0;        // 0: no HTTP answer, see error
         QByteArray body;       // decoded from chunks when sent in chunks
         bool tooLarge = false; // the answer passed maxReplyBytes and was cut off
-        QString error;         // the transport's failure; empty once an answer came
+        QString error;         // the socket's own text, for the log; empty once an answer came
+        QString description;   // the same failure as the user is told it
     };
 
     UploadClient();

@@ -250,6 +250,20 @@ Item {
     QMetaObject::invokeMethod(findItem(panel->contentView(), QStringLiteral("nextButton")), "clicked");
     pause(300);
     popoverShot(panel, QStringLiteral("tutorial_page2"));
+    // "Done" stands on the line of the app buttons' icons, not below it.
+    if (auto* done = findItem(panel->contentView(), QStringLiteral("nextButton")),
+        *app = findItem(panel->contentView(), QStringLiteral("app_Gmail"));
+        done && app) {
+        const qreal doneMiddle = done->mapToScene(QPointF(0, done->height() / 2)).y();
+        const qreal iconMiddle = app->mapToScene(QPointF(0, 12)).y();
+        if (std::abs(doneMiddle - iconMiddle) > 1.5) {
+            std::printf("tutorial_page2: Done at %g, the app icons at %g\n", doneMiddle, iconMiddle);
+            if (options.check) failed = true;
+        }
+    } else {
+        std::printf("tutorial_page2: no Done or no app button\n");
+        failed = true;
+    }
     delete panel;
     for (const auto& [name, shotName] :
          {std::pair{QStringLiteral("Space"), QStringLiteral("tutorial_page1_medium")},

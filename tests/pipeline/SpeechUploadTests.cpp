@@ -230,7 +230,8 @@ TEST_F(SpeechUploadTest, WrongKeyAndDroppedConnectionFail)
     standin.setFault(f);
     const auto [title, description] = failureOf(*asr, recordingPath);
     EXPECT_TRUE(title.isEmpty()) << "a transport failure is passed on as it is";
-    EXPECT_FALSE(description.isEmpty());
+    EXPECT_EQ(description, QStringLiteral("The network connection was lost."))
+        << "said as the other failure toasts say it, not in the socket's words";
 }
 
 TEST_F(SpeechUploadTest, ARequestThatFailsBeforeAnyReplyIsLoggedWithItsHostPathAndError)
@@ -243,11 +244,15 @@ TEST_F(SpeechUploadTest, ARequestThatFailsBeforeAnyReplyIsLoggedWithItsHostPathA
     f.path = QStringLiteral("/environments/production/predict");
     f.drop = true;
     standin.setFault(f);
-    for (const QUrl& url : {noScheme, closed, speech.predictUrl()}) {
+    const std::pair<QUrl, QString> cases[] = {
+        {noScheme, QStringLiteral("A server with the specified hostname could not be found.")},
+        {closed, QStringLiteral("Could not connect to the server.")},
+        {speech.predictUrl(), QStringLiteral("The network connection was lost.")}};
+    for (const auto& [url, told] : cases) {
         LogCapture log;
         ASR recognizer(url, SpeechStandin::apiKey(), [] { return Json{{"audio_language", "auto"}}; });
         const auto [title, description] = failureOf(recognizer, recordingPath);
-        ASSERT_FALSE(description.isEmpty()) << url.toString().toStdString();
+        EXPECT_EQ(description, told) << url.toString().toStdString();
         const QStringList failed = log.lines().filter(QStringLiteral("Speech request to"));
         ASSERT_EQ(failed.size(), 1) << url.toString().toStdString() << ": "
                                     << log.lines().join('\n').toStdString();

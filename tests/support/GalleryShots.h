@@ -84,6 +84,29 @@ inline void pause(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The window's picture once `region` (all of it when empty) stops changing: two grabs gapMs apart
+// alike there. A null image when it still moves after timeoutMs (a fade or an entrance that never
+// ends, or a spinner in a still).
+template <typename Window>
+QImage settledGrab(Window& window, QRect region = {}, int timeoutMs = 5000, int gapMs = 200)
+{
+    const auto part = [&](const QImage& image) {
+        if (region.isEmpty()) return image;
+        const qreal dpr = image.devicePixelRatio();
+        return image.copy(QRectF(QPointF(region.topLeft()) * dpr, QSizeF(region.size()) * dpr).toRect());
+    };
+    QElapsedTimer t;
+    t.start();
+    QImage last = window.grabWindow();
+    while (t.elapsed() < timeoutMs) {
+        pause(gapMs);
+        QImage next = window.grabWindow();
+        if (part(next) == part(last)) return next;
+        last = std::move(next);
+    }
+    return QImage();
+}
+
 // Blank means one flat colour (or nothing drawn at all); every step-th pixel of each step-th row is looked
 // at.
 inline bool looksBlank(const QImage& image, int step = 3)

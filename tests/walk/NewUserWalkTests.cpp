@@ -280,7 +280,8 @@ const QPoint microphoneYes{379, 443}, shortcutYes{363, 471}, languagesYes{374, 4
 const QPoint emailBody{282, 385}, notesBody{282, 335};
 const QPoint startNow{127, 567};
 // The tutorial popover hangs from the top centre of the screen; its button sits bottom right.
-const QPoint tutorialButton{775, 172};
+// On the app page "Done" stands on the line of the app icons.
+const QPoint tutorialButton{775, 172}, tutorialDone{775, 152};
 // Home: the first history row's actions and the delete confirmation.
 const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{471, 304}, firstRowDelete{513, 304},
     confirmDelete{573, 363};
@@ -467,7 +468,7 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     ASSERT_TRUE(d.click(tutorial, at::tutorialButton, 1, 500));
     d.shot(QStringLiteral("tutorial-second-page"));
     ASSERT_FALSE(d.windows(QStringLiteral("^Tutorial$")).isEmpty()) << "the first button only turns the page";
-    ASSERT_TRUE(d.click(tutorial, at::tutorialButton, 1, 300));
+    ASSERT_TRUE(d.click(tutorial, at::tutorialDone, 1, 300));
     EXPECT_TRUE(waitUntil([&] { return d.windows(QStringLiteral("^Tutorial$")).isEmpty(); }, 3000))
         << "Done closes the tutorial";
     EXPECT_EQ(opened(), QByteArray()) << "Done must not open a suggested application";

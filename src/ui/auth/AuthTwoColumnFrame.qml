@@ -30,9 +30,10 @@ Item {
                 Layout.alignment: Qt.AlignLeft
             }
             Item { id: spaceAbove; Layout.fillHeight: true }
-            // At most 400 by 440 in the layout. Taller content spills evenly into the free space
-            // above and below, keeping 24 of it clear; what still does not fit (a long error)
-            // scrolls, so the title keeps its place under the logo and the link row its own.
+            // At most 400 by 440 in the layout. Taller content (a log-in form with an error line)
+            // spills evenly into the free space above and below, keeping 12 of it clear; what still
+            // does not fit (a long error) scrolls with its bar always shown, so the title keeps its
+            // place under the logo, the link row its own, and nothing is cut off unseen.
             Item {
                 id: formBlock
                 objectName: "formBlock"
@@ -40,7 +41,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 400
                 Layout.preferredHeight: Math.min(440, formColumn.implicitHeight)
-                readonly property real spill: Math.max(0, Math.min(spaceAbove.height, spaceBelow.height) - 24)
+                readonly property real spill: Math.max(0, Math.min(spaceAbove.height, spaceBelow.height) - 12)
                 Flickable {
                     id: formScroll
                     objectName: "formScroll"
@@ -52,7 +53,7 @@ Item {
                     interactive: contentHeight > height + 0.5
                     clip: interactive
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: formScroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+                    ScrollBar.vertical: ScrollBar { policy: formScroll.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
                     ColumnLayout {
                         id: formColumn
                         x: 32

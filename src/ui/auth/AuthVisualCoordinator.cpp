@@ -95,14 +95,14 @@ void AuthVisualCoordinator::handlePasswordResetLink(const QString& token)
     setResetPasswordToken(token);
 }
 
-QString AuthVisualCoordinator::termsText() const
+QString AuthVisualCoordinator::termsUrl() const
 {
-    const auto href = [this](const QString& path) {
-        return m_services.websitePage(path).toString(QUrl::FullyEncoded).toHtmlEscaped();
-    };
-    return QStringLiteral("By continuing, I accept Tarrow's <b><a href=\"%1\">Terms of Service</a></b> &amp; "
-                          "<b><a href=\"%2\">Privacy Policy</a></b>")
-        .arg(href(termsPath), href(privacyPath));
+    return m_services.websitePage(termsPath).toString(QUrl::FullyEncoded);
+}
+
+QString AuthVisualCoordinator::privacyUrl() const
+{
+    return m_services.websitePage(privacyPath).toString(QUrl::FullyEncoded);
 }
 
 void AuthVisualCoordinator::signInWithGoogle()

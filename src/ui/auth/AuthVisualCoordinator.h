@@ -29,7 +29,9 @@ class AuthVisualCoordinator : public QObject
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
     // null while absent, else the text (possibly empty).
     Q_PROPERTY(QVariant resetPasswordToken READ resetPasswordTokenValue NOTIFY resetPasswordTokenChanged)
-    Q_PROPERTY(QString termsText READ termsText CONSTANT)
+    // The addresses of the site's two pages the terms line links to.
+    Q_PROPERTY(QString termsUrl READ termsUrl CONSTANT)
+    Q_PROPERTY(QString privacyUrl READ privacyUrl CONSTANT)
 
 public:
     enum class AuthPages { emailPage, registrationPage, loginPage, forgotPasswordPage, ssoPage };
@@ -68,9 +70,8 @@ public:
         return std::exchange(m_pendingConfirmation, std::nullopt);
     }
 
-    // The terms line as styled text (the link colour applies to it, not to Markdown), with the
-    // site's two pages as links.
-    QString termsText() const;
+    QString termsUrl() const;
+    QString privacyUrl() const;
     // Opens one of the terms line's two pages; any other address is refused.
     Q_INVOKABLE bool openTermsLink(const QString& link);
 

@@ -4,22 +4,43 @@ import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Auth
 
-// "By continuing, I accept Tarrow's Terms of Service & Privacy Policy", the two links opening the
-// web site in the browser.
-Text {
+// "By continuing, I accept Tarrow's Terms of Service & Privacy Policy", centred on two lines; the
+// two page names are link buttons (Tab stops) that open the web site in the browser.
+Column {
     id: root
     required property AuthVisualCoordinator coordinator
 
-    text: coordinator.termsText
-    textFormat: Text.StyledText
-    wrapMode: Text.Wrap
-    horizontalAlignment: Text.AlignHCenter
-    color: Theme.withOpacity(Theme.black, 0.6)
-    linkColor: Theme.primary
-    font.family: Theme.fontFamily
-    font.pixelSize: 12
+    spacing: 2
     Layout.fillWidth: true
-    onLinkActivated: link => root.coordinator.openTermsLink(link)
 
-    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    component Words: Text {
+        color: Theme.withOpacity(Theme.black, 0.6)
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+    }
+    component Link: SimpleScaleButton {
+        required property string url
+        font.pixelSize: 12
+        font.weight: Font.Bold
+        onClicked: root.coordinator.openTermsLink(url)
+    }
+
+    Words {
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "By continuing, I accept Tarrow's"
+    }
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        Link {
+            objectName: "termsLink"
+            text: "Terms of Service"
+            url: root.coordinator.termsUrl
+        }
+        Words { text: " & " }
+        Link {
+            objectName: "privacyLink"
+            text: "Privacy Policy"
+            url: root.coordinator.privacyUrl
+        }
+    }
 }

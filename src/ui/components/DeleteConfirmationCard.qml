@@ -3,13 +3,16 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 
 // A card for the app's alert host that asks before something is deleted: title, message, "Cancel"
-// and the destructive "Delete" in red, both of one height. The host's Escape calls cancel().
+// and the destructive "Delete" in red, both of one height. The host's Escape calls cancel(); the
+// host gives "Cancel" focus on open, so Space never deletes by surprise.
 Item {
     id: root
     property string title
     property string message
     signal cancelled()
     signal confirmed()
+
+    readonly property Item initialFocusItem: cancelButton
 
     function cancel() { root.cancelled() }
 
@@ -61,6 +64,7 @@ Item {
             Layout.topMargin: 12
             spacing: 8
             SettingsButton {
+                id: cancelButton
                 objectName: "cancelDelete"
                 Layout.preferredWidth: 1
                 text: "Cancel"

@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Dashboard
 
-// The announcement above the page: the message (rich text made from its Markdown, links in Primary
-// on white so they read on every severity) in white on the severity's colour.
+// The announcement above the page: the message (rich text made from its Markdown, links underlined)
+// in white on the severity's colour, which every severity's colour is dark enough to carry.
 Rectangle {
     id: root
     property bool shown: false

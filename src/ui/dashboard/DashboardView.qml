@@ -77,7 +77,7 @@ Item {
                 AnnouncementBanner {
                     Layout.fillWidth: true
                     shown: root.viewModel.bannerVisible
-                    message: root.viewModel.announcementMessage.length > 0 ? root.viewModel.announcementHtml(Theme.primary, "white") : ""
+                    message: root.viewModel.announcementMessage.length > 0 ? root.viewModel.announcementHtml("white") : ""
                     bannerColor: root.viewModel.bannerColor
                     onClosed: root.viewModel.closeAnnouncement()
                     onLinkActivated: link => root.models.openLink(link)

@@ -71,9 +71,9 @@ QString DashboardViewModel::announcementMessage() const
     return m_session.announcement() ? m_session.announcement()->message : QString();
 }
 
-QString DashboardViewModel::announcementHtml(const QColor& linkColor, const QColor& linkBackground) const
+QString DashboardViewModel::announcementHtml(const QColor& linkColor) const
 {
-    return toastDescriptionHtml(announcementMessage(), linkColor, linkBackground);
+    return toastDescriptionHtml(announcementMessage(), linkColor);
 }
 
 QColor DashboardViewModel::bannerColor() const

@@ -49,8 +49,8 @@ public:
 
     // The banner's close button: the announcement stays in the session manager.
     Q_INVOKABLE void closeAnnouncement() { setShowAnnouncement(false); }
-    // The announcement's Markdown as rich text, its links in linkColor on linkBackground.
-    Q_INVOKABLE QString announcementHtml(const QColor& linkColor, const QColor& linkBackground) const;
+    // The announcement's Markdown as rich text, its links underlined in linkColor.
+    Q_INVOKABLE QString announcementHtml(const QColor& linkColor) const;
     Q_INVOKABLE void toggleHelpOptions() { setShowHelpOptions(!m_showHelpOptions); }
 
 Q_SIGNALS:

@@ -26,7 +26,7 @@ ColumnLayout {
         Text { text: "History"; font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.Medium; color: Theme.black }
         Text {
             objectName: "countLine"
-            text: root.model.transcriptCount + " transcripts"
+            text: root.model.transcriptCount + (root.model.transcriptCount === 1 ? " transcript" : " transcripts")
             font.family: Theme.fontFamily; font.pixelSize: 12; font.weight: Font.Medium
             color: Theme.black; opacity: 0.6
         }
@@ -39,14 +39,19 @@ ColumnLayout {
         ListView {
             id: list
             objectName: "transcriptList"
+            // The clip reaches a little past the rows, so a focused button's ring at a row's edge shows whole.
+            readonly property real ringRoom: 4
             anchors.fill: parent
+            anchors.leftMargin: -ringRoom
+            anchors.rightMargin: -ringRoom
             visible: root.model.paginatedCount > 0
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: root.model.paginatedTranscripts
             cacheBuffer: 0
             delegate: TranscriptRow {
-                width: ListView.view.width
+                x: list.ringRoom
+                width: ListView.view.width - 2 * list.ringRoom
                 viewModel: root.model
                 entrance: root.animationStarted
                 onDeleteRequested: deleteConfirmation.ask(transcriptId)

@@ -4,7 +4,8 @@ import Qt5Compat.GraphicalEffects
 import Tarrow.Components
 import Tarrow.Dashboard
 
-// The current tutorial video: title at the bottom, play mark, done mark when watched.
+// The current tutorial video: title at the bottom, play mark, done mark when watched. A Tab stop:
+// Space or Return plays it as a click does.
 Item {
     id: root
     property string title
@@ -13,6 +14,13 @@ Item {
     signal tapped()
 
     implicitHeight: 112
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: root.title
+    Accessible.onPressAction: root.tapped()
+    Keys.onSpacePressed: root.tapped()
+    Keys.onReturnPressed: root.tapped()
+    Keys.onEnterPressed: root.tapped()
     scale: hover.hovered ? 1.01 : 1.0
     Behavior on scale { SpringAnimation { spring: 4; damping: 0.7 } }
 
@@ -44,6 +52,7 @@ Item {
         width: 16; height: 16; radius: 8; color: Theme.green
         Icon { anchors.centerIn: parent; name: "checkmark"; size: 8; color: "white" }
     }
+    FocusRing { cornerRadius: 12 }
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
     TapHandler { onTapped: root.tapped() }
 }

@@ -140,6 +140,7 @@ Item {
                     radius: 18
                     color: Theme.lightGrey
                     TapHandler { onTapped: search.forceActiveFocus() }
+                    FocusRing { focusItem: search; cornerRadius: 18 }
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 12; anchors.rightMargin: 12
@@ -263,5 +264,6 @@ Item {
         color: Theme.black
         selectionColor: Theme.primary
         background: Rectangle { radius: height / 2; color: Theme.lightGrey }
+        FocusRing { cornerRadius: parent.height / 2 }
     }
 }

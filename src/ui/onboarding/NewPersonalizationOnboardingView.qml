@@ -43,6 +43,9 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // A page a little taller than the room (the e-mail cards) runs into the space above the
+            // bar instead of pushing the bar down: the bar keeps its place on every page.
+            Layout.minimumHeight: 0
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             Layout.topMargin: 16

@@ -29,8 +29,9 @@ ColumnLayout {
         }
         PermissionRow {
             objectName: "accessibilityRow"
-            title: "Enable Accessibility Access"
-            detail: "This allows Tarrow to paste text into any textbox"
+            // Here "Allow" switches on the desktop's accessibility bus; no system prompt exists.
+            title: "Turn On Desktop Accessibility"
+            detail: "Switches on the accessibility bus to paste into any textbox"
             granted: root.viewModel.accessibilityPermissionGranted
             onAllow: root.viewModel.requestAccessibilityPermission()
         }

@@ -106,6 +106,8 @@ Item {
                                 placeholderText: "Enter email address"
                                 text: root.viewModel.inviteEmail
                                 onTextEdited: root.viewModel.inviteEmail = text
+                                // Return sends, as the button beside it does.
+                                onAccepted: root.viewModel.sendInvite()
                                 enabled: !root.viewModel.isSendingInvite
                                 leftPadding: 16
                                 rightPadding: 16
@@ -115,6 +117,7 @@ Item {
                                 font.pixelSize: 14
                                 color: Theme.black
                                 background: Rectangle { radius: 8; color: Theme.lightGrey }
+                                FocusRing { cornerRadius: 8 }
                             }
                             ScaleButton {
                                 objectName: "sendInvite"
@@ -126,7 +129,7 @@ Item {
                                 backgroundColor: Theme.primary
                                 isLoading: root.viewModel.isSendingInvite
                                 // Dimmed only: an empty field still answers with its toast.
-                                opacity: root.viewModel.inviteEmail.length === 0 ? 0.5 : 1
+                                isDisabled: root.viewModel.inviteEmail.length === 0
                                 borderWidth: 1
                                 fixedHeight: 36
                                 cornerRadius: 8

@@ -14,4 +14,5 @@ TextField {
     color: Theme.black
     selectByMouse: true
     background: Rectangle { radius: 16; color: Theme.lightGrey }
+    FocusRing { cornerRadius: 16 }
 }

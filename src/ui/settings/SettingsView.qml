@@ -176,7 +176,7 @@ Item {
             }
             SettingsCard {
                 title: "Microphone"
-                description: "Use the default MacBook mic for best quality"
+                description: "Use your computer's built-in mic for best quality"
                 icon: "mic"
                 NewMicrophonePicker {
                     objectName: "microphonePicker"

@@ -58,8 +58,9 @@ TEST_F(AuthModels, CoordinatorStartsOnTheEmailPageAndStoresResetTokensWithoutLog
 
 TEST_F(AuthModels, TermsLinkOpensOnlyTheSitesTwoPages)
 {
-    EXPECT_TRUE(
-        coordinator.termsText().contains(QStringLiteral("href=\"https://site.test/terms-of-service\"")));
+    EXPECT_EQ(coordinator.termsUrl(), QStringLiteral("https://site.test/terms-of-service"));
+    EXPECT_TRUE(coordinator.openTermsLink(coordinator.termsUrl()));
+    services.opened.clear();
     EXPECT_TRUE(coordinator.openTermsLink(QStringLiteral("https://site.test/privacy-policy")));
     EXPECT_FALSE(coordinator.openTermsLink(QStringLiteral("https://evil.test/privacy-policy")));
     EXPECT_FALSE(coordinator.openTermsLink(QStringLiteral("file:///etc/passwd")));

@@ -86,13 +86,14 @@ TEST(DashboardBannerColours, OnePerSeverity)
         EXPECT_GE(1.05 / (luminance(c) + 0.05), 4.5) << c.name().toStdString();
 }
 
-TEST_F(DashboardBanner, LinksArePrimaryOnWhite)
+// A link reads as a link in the message's own white, not as a highlighted selection.
+TEST_F(DashboardBanner, LinksAreUnderlinedInTheMessageColourWithoutAGround)
 {
     DashboardViewModel model(*session);
     session->setAnnouncement(Announcement{QStringLiteral("New version. [Read more](https://tarrow.app/news)"),
                                           AnnouncementSeverity::info});
     QTextDocument document;
-    document.setHtml(model.announcementHtml(QColor(0x5B, 0x47, 0xE0), Qt::white));
+    document.setHtml(model.announcementHtml(Qt::white));
     bool sawLink = false;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -100,8 +101,9 @@ TEST_F(DashboardBanner, LinksArePrimaryOnWhite)
             if (!format.isAnchor()) continue;
             sawLink = true;
             EXPECT_EQ(it.fragment().text(), QStringLiteral("Read more"));
-            EXPECT_EQ(format.foreground().color(), QColor(0x5B, 0x47, 0xE0));
-            EXPECT_EQ(format.background().color(), QColor(Qt::white));
+            EXPECT_EQ(format.foreground().color(), QColor(Qt::white));
+            EXPECT_EQ(format.background().style(), Qt::NoBrush);
+            EXPECT_TRUE(format.fontUnderline());
         }
     EXPECT_TRUE(sawLink);
 }

@@ -125,10 +125,28 @@ int main(int argc, char** argv)
                                                         {"settings-audio", "Audio & Mic"},
                                                         {"settings-creators", "Content Creators"},
                                                         {"settings-account", "Account"}};
+    // Ada is signed in for the account tab, which shows her address and names; it would be empty
+    // for no one.
+    UserModel ada;
+    ada.id = QUuid(QStringLiteral("22222222-2222-4222-8222-222222222222"));
+    ada.firstName = QStringLiteral("Ada");
+    ada.lastName = QStringLiteral("Lovelace");
+    ada.email = QStringLiteral("ada@example.com");
     for (const auto& [name, tab] : tabs) {
+        const bool account = QLatin1String(tab) == QLatin1String("Account");
+        if (account) harness.session()->setCurrentUser(ada);
         QQuickItem* page = scene(QString::fromLatin1(name));
         page->setProperty("selectedTab", QString::fromUtf8(tab));
         shoot(QString::fromLatin1(name));
+        if (account) {
+            const auto* model = qvariant_cast<SettingsViewModel*>(root->property("settingsModel"));
+            if (model->email() != QStringLiteral("ada@example.com") ||
+                model->firstName() != QStringLiteral("Ada")) {
+                std::printf("%s: the account tab shows no signed-in user\n", name);
+                ++failures;
+            }
+            harness.session()->setCurrentUser(std::nullopt);
+        }
     }
     // Locks, a long toast text, and a title that names no tab.
     harness.setTeamPolicy(true, true);

@@ -12,6 +12,8 @@ ColumnLayout {
     required property var apps
     // The width at the right end of the app row kept free for the popover's button.
     property real buttonClearance: 0
+    // Where the app icons' middle lies on the page: the popover's button sits on that line.
+    readonly property real appIconCentre: appsColumn.y + appRow.y + 12
     signal openApp(int index)
 
     spacing: 16
@@ -30,6 +32,7 @@ ColumnLayout {
     }
 
     ColumnLayout {
+        id: appsColumn
         Layout.fillWidth: true
         spacing: 8
         Text {
@@ -42,6 +45,7 @@ ColumnLayout {
         // Centred, except that its end never runs under the popover's button in the bottom-right
         // corner: a long row moves left, down to the start of the page.
         Item {
+            id: appRow
             objectName: "appRow"
             Layout.fillWidth: true
             Layout.topMargin: 4

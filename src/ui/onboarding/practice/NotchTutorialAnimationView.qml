@@ -75,6 +75,7 @@ Item {
             visible: root.showContent
 
             Loader {
+                id: page
                 objectName: "page"
                 x: 16
                 y: 24
@@ -87,9 +88,10 @@ Item {
                 id: nextButton
                 objectName: "nextButton"
                 anchors.right: parent.right
-                anchors.bottom: parent.bottom
                 anchors.rightMargin: 16
-                anchors.bottomMargin: 16
+                // In the bottom corner; on the app page, on the line of the app icons.
+                y: page.item && page.item.appIconCentre !== undefined
+                   ? page.y + page.item.appIconCentre - height / 2 : parent.height - 16 - height
                 pressedScale: 0.97
                 focusPolicy: Qt.NoFocus
                 text: root.isLastStep ? "Done" : "Next \u2192"

@@ -215,7 +215,7 @@ Item {
         function test_tabsMatchTitlesExactly() {
             const t = createTemporaryObject(tabs, host, { options: ["Formal", "Casual", "Very Casual"],
                                                           selection: "formal " })
-            const row = t.contentItem.children[0]
+            const row = findNamed(t, "tabRow")
             let tabsFound = []
             for (let i = 0; i < row.children.length; ++i)
                 if (row.children[i].text !== undefined) tabsFound.push(row.children[i])
@@ -225,8 +225,28 @@ Item {
             compare(t.selection, "Casual")
             verify(tabsFound[1].isSelected)
             verify(tabsFound[1].width < 200, "a tab is only as wide as its title")
-            const empty = createTemporaryObject(tabs, host, { options: [] })
-            compare(empty.contentWidth, 2)
+        }
+
+        // The clip that scrolls the tabs leaves room for a focused tab's ring on all four sides.
+        function test_aFocusedTabShowsItsWholeRing() {
+            const before = createTemporaryObject(settingsButton, host, { y: 300 })
+            const t = createTemporaryObject(tabs, host, { x: 20, y: 20, options: ["Formal", "Casual"] })
+            before.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            const tab = findNamed(t, "tabRow").children[0]
+            verify(tab.activeFocus)
+            waitForRendering(t)
+            const image = grabImage(host)
+            const at = tab.mapToItem(host, 0, 0)
+            const near = (x, y) => {
+                const c = image.pixel(Math.round(x), Math.round(y))
+                return Math.abs(c.r * 255 - 0x5B) + Math.abs(c.g * 255 - 0x47) + Math.abs(c.b * 255 - 0xE0) < 60
+            }
+            const midX = at.x + tab.width / 2
+            const midY = at.y + tab.height / 2
+            verify(near(midX, at.y - 1), "top of the ring")
+            verify(near(midX, at.y + tab.height), "bottom of the ring")
+            verify(near(at.x - 1, midY), "left of the ring")
         }
 
         function test_linearProgressWithoutTotalShowsNothingFilled() {

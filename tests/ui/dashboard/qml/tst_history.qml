@@ -60,6 +60,11 @@ TestCase {
         compare(findByName(h, "emptyTitle").text, "No transcripts yet", "no search or filter to blame")
     }
 
+    function test_oneTranscriptIsCountedInTheSingular() {
+        Services.writeTranscripts(1)
+        compare(findByName(makeHistory(), "countLine").text, "1 transcript")
+    }
+
     function test_scrollingPullsTenAtATime() {
         Services.writeTranscripts(25)
         const h = makeHistory()

@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStyleHints>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     prepareGalleryProcess(runtime);
     qputenv("TARROW_PLATFORM", "sim");
     QGuiApplication app(argc, argv);
+    app.styleHints()->setCursorFlashTime(0); // a blinking caret would keep a still from settling
     const GalleryOptions options = galleryOptions(app.arguments());
 
     // Real time here: the overlay queue and the host's animations run as in the application.
@@ -132,6 +134,21 @@ int main(int argc, char** argv)
         pause(settleMs);
         if (saveWindowShot(options, name, view)) ++failures;
     };
+    // A still: taken once every fade and entrance of the item (the whole window without one) has
+    // ended; one that never ends fails.
+    auto shootStill = [&](QQuickView& view, const QString& name, const char* itemName = nullptr) {
+        QRect region;
+        if (QQuickItem* item = itemName ? find(view.rootObject(), itemName) : nullptr)
+            region = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+        const QImage image = settledGrab(view, region);
+        if (image.isNull()) {
+            std::printf("%s: still moving after 5 s\n", qPrintable(name));
+            saveShot(options, name, view.grabWindow()); // to look at
+            ++failures;
+        } else if (saveShot(options, name, image)) {
+            ++failures;
+        }
+    };
     auto makeView = [&]() {
         auto* view = new QQuickView(&engine, nullptr);
         view->setInitialProperties({{QStringLiteral("models"), QVariant::fromValue(&models)},
@@ -161,7 +178,7 @@ int main(int argc, char** argv)
     shoot(*view, QStringLiteral("home-history-retranscribing"));
     holdRetranscription = false;
     click(*view, find(dashboard, "row 0") ? find(find(dashboard, "row 0"), "delete") : nullptr);
-    shoot(*view, QStringLiteral("home-delete-confirmation"));
+    shootStill(*view, QStringLiteral("home-delete-confirmation"));
     alerts.dismiss();
     pause(400);
 
@@ -174,13 +191,13 @@ int main(int argc, char** argv)
         s.session->setAnnouncement(Announcement{
             QStringLiteral("Scheduled maintenance on **Sunday**. [Read more](https://tarrow.app/status)"),
             severity});
-        shoot(*view, QStringLiteral("banner-%1").arg(QString::fromLatin1(name)));
+        shootStill(*view, QStringLiteral("banner-%1").arg(QString::fromLatin1(name)));
     }
     vm->closeAnnouncement();
     s.session->setAnnouncement(std::nullopt);
 
     vm->setShowHelpOptions(true);
-    shoot(*view, QStringLiteral("help-menu-open"));
+    shootStill(*view, QStringLiteral("help-menu-open"));
     vm->setShowHelpOptions(false);
 
     // Sidebar variants: affiliate with an update (clickable, then dimmed), "Settings" chosen.
@@ -212,14 +229,14 @@ int main(int argc, char** argv)
     vm->setShowHelpOptions(true);
     QMetaObject::invokeMethod(find(dashboard, "helpArea"), "itemChosen",
                               Q_ARG(QString, QStringLiteral("Report a Bug")));
-    shoot(*view, QStringLiteral("bug-report-form"));
+    shootStill(*view, QStringLiteral("bug-report-form"), "alertContent");
     if (auto* card = find(root, "bugReport"))
         if (auto* bm = card->property("model").value<BugReportViewModel*>()) {
             bm->setSeverity(QStringLiteral("High"));
             bm->setDescription(QStringLiteral("The dashboard froze after I pressed delete."));
             failBugReport = true;
             bm->submitBugReport();
-            shoot(*view, QStringLiteral("bug-report-error"));
+            shootStill(*view, QStringLiteral("bug-report-error"), "alertContent");
             failBugReport = false;
             bm->submitBugReport();
             shoot(*view, QStringLiteral("bug-report-success"), 1200);
@@ -228,7 +245,7 @@ int main(int argc, char** argv)
     pause(400);
 
     click(*view, find(dashboard, "iosBadge"));
-    shoot(*view, QStringLiteral("download-ios"));
+    shootStill(*view, QStringLiteral("download-ios"), "alertContent");
     alerts.dismiss();
     pause(400);
 
@@ -248,7 +265,9 @@ int main(int argc, char** argv)
     view.reset();
     view = makeView();
     if (!view) return 1;
-    shoot(*view, QStringLiteral("changelog"), 1000);
+    for (int i = 0; i < 50 && !alerts.isPresented(); ++i) // the queue shows the notes a moment after start
+        pause(100);
+    shootStill(*view, QStringLiteral("changelog"), "card");
     // Its own close button marks the version seen and dismisses the host.
     click(*view, find(root = view->rootObject(), "closeButton"));
     pause(400);
@@ -267,7 +286,7 @@ int main(int argc, char** argv)
     view.reset();
     view = makeView();
     if (!view) return 1;
-    shoot(*view, QStringLiteral("home-empty-all-videos-done"), 1000);
+    shootStill(*view, QStringLiteral("home-empty-all-videos-done"));
 
     view.reset();
     return failures == 0 ? 0 : 1;

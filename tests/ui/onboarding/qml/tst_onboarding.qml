@@ -16,7 +16,7 @@ Item {
         OnboardingView { anchors.fill: parent }
     }
     // Over the flow, as in the window: the app-wide alert's panel.
-    OnboardingAlertHost { id: alertHost }
+    OnboardingAlertHost { id: alertHost; z: 1 }
 
     TestCase {
         id: tc
@@ -84,8 +84,12 @@ Item {
             mouseClick(visibleItem("card_formal"))
             verify(bar.enabled)
             compare(harness.storedWorkStyle(), "formal")
+            // The bar keeps its place from page to page, however tall the page's cards are.
+            const barBottom = () => { waitForRendering(view); return bar.mapToItem(view, 0, bar.height).y }
+            const firstBottom = barBottom()
             for (let page = 0; page < 3; ++page) {
                 if (page > 0) mouseClick(visibleItem("card_formal"))
+                if (page > 0) compare(barBottom(), firstBottom, "the bar moved on page " + (page + 1))
                 mouseClick(visibleItem("nextButton"))
                 wait(0)
             }
@@ -222,6 +226,34 @@ Item {
             // X11 has no Fn key: the screens name the key that plays it.
             verify(visibleItem("stepSubtitle").text.indexOf("We recommend using the Right Ctrl key.") >= 0)
             compare(item("keyCap").text, "Right Ctrl")
+        }
+
+        // Every text of a page, its panels included.
+        function shownTexts(root) {
+            const found = []
+            const stack = [root]
+            while (stack.length) {
+                const node = stack.shift()
+                if (node.visible && typeof node.text === "string" && node.text.length > 0) found.push(node.text)
+                for (let i = 0; i < node.children.length; ++i) stack.push(node.children[i])
+            }
+            return found.join("\n")
+        }
+
+        // The permission step and the shortcut sheet in the words of this desktop, not a Mac's.
+        function test_permissionAndShortcutTextsNameThisDesktop() {
+            open(5)
+            const permissions = shownTexts(view)
+            verify(permissions.indexOf("accessibility bus") >= 0, permissions)
+            cleanup()
+            open(7)
+            mouseClick(item("keyBox"))
+            tryVerify(() => AlertController.isPresented)
+            const sheet = shownTexts(top)
+            verify(sheet.indexOf("(Right Ctrl, Ctrl, Alt, Super, and/or Shift)") >= 0, sheet)
+            for (const text of [permissions, sheet])
+                for (const word of ["Opt,", "Command", "MacBook", "Accessibility Access"])
+                    verify(text.indexOf(word) < 0, word + " in:\n" + text)
         }
 
         function test_languagePills() {

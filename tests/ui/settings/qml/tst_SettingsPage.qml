@@ -67,6 +67,23 @@ Item {
             compare(account.selectedTab, "privacy")
         }
 
+        // The rows speak of this desktop, not of a Mac's hardware or keys.
+        function test_rowTextsNameNoMacHardware() {
+            const p = page()
+            for (const tab of p.tabs) {
+                const shown = page(tab)
+                const stack = [content(shown)]
+                while (stack.length) {
+                    const node = stack.shift()
+                    if (!node) continue
+                    if (node.objectName === "cardTitle" || node.objectName === "cardDescription")
+                        for (const word of ["MacBook", "Command", "Option"])
+                            verify(node.text.indexOf(word) < 0, tab + ": " + node.text)
+                    for (let i = 0; i < node.children.length; ++i) stack.push(node.children[i])
+                }
+            }
+        }
+
         function test_switchesWriteTheirSetting_data() {
             return [
                 { tag: "mute", tab: "General", name: "muteSwitch", key: "muteNotifications", value: true },
@@ -162,15 +179,16 @@ Item {
             compare(Harness.toasts.filter(t => t.indexOf("All transcripts") >= 0).length, 0)
         }
 
+        // Opened, the card's Cancel holds focus with its ring; Tab goes round the card; closed, the
+        // button that asked has focus back with its ring, so the next Tab starts where the user sees.
         function test_theConfirmationIsWorkedByKeyboard() {
             const p = page("Privacy")
             const opener = findChild(p, "deleteAll")
             opener.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             tryVerify(() => alertHost.item !== null)
-            keyClick(Qt.Key_Tab)
             const cancel = findChild(alertHost.item, "cancelDelete")
-            verify(cancel.activeFocus, "Tab does not enter the card")
+            verify(cancel.activeFocus, "nothing has focus in the card")
             verify(findChild(cancel, "focusRing").visible)
             keyClick(Qt.Key_Tab)
             verify(findChild(alertHost.item, "confirmDelete").activeFocus)
@@ -179,6 +197,7 @@ Item {
             keyClick(Qt.Key_Space)
             verify(!AlertController.isPresented)
             tryVerify(() => opener.activeFocus, 1000, "focus goes back to the button that asked")
+            verify(findChild(opener, "focusRing").visible, "the returned focus shows no ring")
         }
 
         function test_toastTextIsStoredOnEveryKeystroke() {
