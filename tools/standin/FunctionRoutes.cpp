@@ -23,7 +23,7 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
         if (!caller->authenticated) return reply(res, 401, Json{{"error", "Unauthorized"}});
         if (!body->contains("userId") || !(*body)["userId"].is_string())
             return reply(res, 400, Json{{"error", "userId is required"}});
-        for (const auto& u : s.tables["users"])
+        for (const auto& u : s.rows("users"))
             if (sameKey(u["id"], (*body)["userId"], true)) {
                 Json out{{"id", u["id"]}, {"first_name", u["first_name"]}, {"last_name", u["last_name"]}};
                 if (!u.value("email", Json()).is_null()) out["email"] = u["email"];

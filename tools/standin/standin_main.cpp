@@ -7,6 +7,12 @@
 // takes its keys from TARROW_STANDIN_ANON_KEY and TARROW_STANDIN_SPEECH_KEY; a key not given
 // is made up at random, never a well-known string. The application restarts it on the same --port
 // and --speech-port.
+//
+// --data FILE keeps accounts, sessions and table rows in that SQLite file (made with the fixtures
+// when it does not exist yet); without it everything lives in memory, from the fixtures. Before
+// "listening on", a line tells the application what became of a file it cannot use:
+// "storage newer FILE" (a newer program's file, left untouched: nothing is kept this run) or
+// "storage corrupt ASIDE" (unreadable, moved to ASIDE, a new one made).
 #include "ConnectionGate.h"
 #include "SpeechService.h"
 #include "Standin.h"
@@ -19,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -46,6 +53,7 @@ std::string randomKey()
 int main(int argc, char** argv)
 {
     std::string fixtures = TARROW_STANDIN_FIXTURES;
+    std::string dataFile;
     std::string anonKey = keyFromEnvironment("TARROW_STANDIN_ANON_KEY");
     std::string speechKey = keyFromEnvironment("TARROW_STANDIN_SPEECH_KEY");
     int port = 0;
@@ -68,6 +76,8 @@ int main(int argc, char** argv)
         }
         if (flag == "--fixtures")
             fixtures = argv[i + 1];
+        else if (flag == "--data")
+            dataFile = argv[i + 1];
         else if (flag == "--anon-key")
             anonKey = argv[i + 1];
         else if (flag == "--speech-key")
@@ -78,7 +88,7 @@ int main(int argc, char** argv)
             speechPort = std::stoi(argv[i + 1]);
         else {
             std::cerr
-                << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--speech-key key] [--port n] "
+                << "usage: tarrow_standin [--fixtures dir] [--data file] [--anon-key key] [--speech-key key] [--port n] "
                    "[--speech-port n] "
                    "[--no-control] [--auth-limits]\n";
             return 1;
@@ -100,7 +110,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Standin standin(fixtures, anonKey);
+    std::optional<Standin> made;
+    try {
+        made.emplace(fixtures, anonKey, dataFile);
+    } catch (const std::exception& e) {
+        std::cerr << "tarrow_standin: cannot open the data file " << dataFile << ": " << e.what() << "\n";
+        return 1;
+    }
+    Standin& standin = *made;
+    if (standin.opened.how == Store::Opened::newer) {
+        std::cerr << "tarrow_standin: " << dataFile
+                  << " was written by a newer version; it is left untouched and nothing is kept this run\n";
+        std::printf("storage newer %s\n", dataFile.c_str());
+    } else if (standin.opened.how == Store::Opened::replacedCorrupt) {
+        std::cerr << "tarrow_standin: " << dataFile << " could not be read; it was moved to "
+                  << standin.opened.detail << " and a new one made\n";
+        std::printf("storage corrupt %s\n", standin.opened.detail.c_str());
+    }
     standin.keepLog = control;
     standin.authLimits = authLimits || !control;
     ConnectionGate server(ConnectionGate::Limits{});
