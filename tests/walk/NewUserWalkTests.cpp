@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include "support/MissingTool.h"
 #include <csignal>
@@ -276,6 +277,8 @@ const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{471, 304}, firstRowDel
 // purple panel where the e-mail page is near white; the log-in page's "Log In" button lies where
 // the registration page is white.
 const QPoint twoColumnPanel{843, 215}, logInButton{143, 382};
+// The dashboard's sidebar entry of the dictionary page, and that page's term field.
+const QPoint sidebarDictionary{88, 122}, termField{440, 205};
 // The tray icon (trayer, top right), the last entry of its menu and a point of that entry clear of
 // its text.
 const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207}, quitTarrowBlank{1250, 207};
@@ -546,12 +549,34 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     EXPECT_EQ(last->value("transcript_count", 0), 3) << last->dump();
 }
 
-// A returning user: onboarding done long ago, and the keyring holds the session of an earlier run
-// that the program's fresh offline backend does not know (it keeps sessions in memory). The loader
-// gives way to the sign-in page at once; the user signs in. Then the backend dies under the running
-// program: it is started again on the same port, the session it no longer knows sends the user to
-// sign in once more, and the next dictation is pasted as usual.
-TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
+// The term stored in the offline backend's data file for Alice; false before it is there.
+bool backendKeepsTerm(const QString& dataFile, const QByteArray& term)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* stmt = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT doc FROM table_rows WHERE tbl = 'users' AND instr(doc, ?) > 0", -1, &stmt,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, term.constData(), int(term.size()), SQLITE_TRANSIENT);
+        found = sqlite3_step(stmt) == SQLITE_ROW;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return found;
+}
+
+// A returning user: onboarding done long ago, and the keyring holds a session the program's
+// offline backend has never issued. The loader gives way to the sign-in page at once; the user
+// signs in and adds a dictionary term. The backend dies under the running program: it is started
+// again on the same port and knows the session, so the user stays on the dashboard and the next
+// dictation is pasted as usual. The user quits and starts the program again: it opens on the
+// dashboard without asking to sign in, and the dictionary still holds the term.
+TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
 {
     test::Desktop& d = *desktop;
     // The program's own backend this time, not the launcher that outlives it: it is the one to die.
@@ -564,8 +589,8 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
               QString());
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     AuthSession kept;
-    kept.accessToken = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.e30.kept-from-an-earlier-run");
-    kept.refreshToken = QStringLiteral("kept-refresh-token-of-an-earlier-run");
+    kept.accessToken = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.e30.never-issued-by-this-backend");
+    kept.refreshToken = QStringLiteral("refresh-token-never-issued-by-this-backend");
     kept.expiresIn = 3600;
     kept.expiresAt = QDateTime::currentDateTimeUtc().addSecs(3000);
     kept.user.id = QStringLiteral("11111111-1111-4111-8111-111111111111");
@@ -588,7 +613,19 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     ASSERT_TRUE(d.click(window, at::logIn));
     ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: dashboard"), 20000))
         << log().toStdString();
+    pauseFor(1000);
     d.shot(QStringLiteral("returning-dashboard"));
+
+    // A term of her own, stored by the backend in the data folder.
+    const QString dataFile = dataDir() + QStringLiteral("/Database/offline-backend.sqlite");
+    const QByteArray term = "Quillonwick";
+    ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
+    d.shot(QStringLiteral("dictionary"));
+    ASSERT_TRUE(d.click(window, at::termField, 1, 300));
+    ASSERT_TRUE(d.type(QString::fromLatin1(term)));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return backendKeepsTerm(dataFile, term); }, 15000)) << log().toStdString();
+    d.shot(QStringLiteral("term-added"));
 
     // The backend dies.
     qint64 backend = 0;
@@ -610,19 +647,7 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
         log().section(QStringLiteral("[Offline] Using the local backend on "), 1).section('\n', 0, 0);
     EXPECT_EQ(again.trimmed(), first.trimmed()) << "same settings: the same port";
 
-    // It knows no session any more: the user signs in again (the log-in page, with the address).
-    ASSERT_TRUE(
-        waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: auth")) == 2; }, 20000))
-        << log().toStdString();
-    ASSERT_TRUE(waitForPixel(d, window, at::logInButton, showsLogInButton)) << "no log-in page";
-    d.shot(QStringLiteral("signed-out-by-the-restart"));
-    ASSERT_TRUE(d.click(window, at::passwordField));
-    ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
-    ASSERT_TRUE(d.click(window, at::logIn));
-    ASSERT_TRUE(waitUntil(
-        [&] { return log().count(QStringLiteral("[Shell] Showing the page: dashboard")) == 2; }, 20000))
-        << log().toStdString();
-
+    // It knows the session: the next dictation goes through without signing in again.
     test::WishTarget target;
     ASSERT_TRUE(target.start(display, QStringLiteral("Walk target")));
     // The first walk's transcripts are still in the shared data folder.
@@ -634,6 +659,28 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     EXPECT_TRUE(waitUntil([&] { return target.text().contains(QString::fromLatin1(kStandinText)); }, 5000))
         << target.text().toStdString();
     d.shot(QStringLiteral("dictated-after-the-restart"));
+    EXPECT_EQ(log().count(QStringLiteral("[Shell] Showing the page: auth")), 1) << log().toStdString();
+
+    app.terminate();
+    ASSERT_TRUE(programEnded(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+
+    // The next start: straight to the dashboard with the kept session, the term still there.
+    const int before = log().size();
+    startProgram();
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().mid(before).contains(QStringLiteral("[Shell] Showing the page: dashboard")); }, 30000))
+        << log().mid(before).toStdString();
+    EXPECT_FALSE(log().mid(before).contains(QStringLiteral("[Shell] Showing the page: auth")))
+        << log().mid(before).toStdString();
+    ASSERT_TRUE(findMainWindow());
+    pauseFor(1000);
+    d.shot(QStringLiteral("next-start-dashboard"));
+    ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
+    d.shot(QStringLiteral("next-start-dictionary"));
+    EXPECT_TRUE(backendKeepsTerm(dataFile, term));
+    EXPECT_FALSE(log().mid(before).contains(QStringLiteral("Failed to load glossary from server")));
 
     app.terminate();
     ASSERT_TRUE(programEnded(10000));
