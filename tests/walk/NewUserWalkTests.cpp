@@ -571,7 +571,8 @@ bool backendKeepsTerm(const QString& dataFile, const QByteArray& term)
 }
 
 // A returning user: onboarding done long ago, and the keyring holds a session the program's
-// offline backend has never issued. The loader gives way to the sign-in page at once; the user
+// offline backend has never issued: its data file was damaged since, so it is kept aside, a new one
+// made and a toast says so. The loader gives way to the sign-in page at once; the user
 // signs in and adds a dictionary term. The backend dies under the running program: it is started
 // again on the same port and knows the session, so the user stays on the dashboard and the next
 // dictation is pasted as usual. The user quits and starts the program again: it opens on the
@@ -598,14 +599,23 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     KeychainSessionStore keyring;
     test::runTask(keyring.save(json::encode(kept.toStored())));
     ASSERT_FALSE(keyring.usingFallback());
+    const QString dataFile = dataDir() + QStringLiteral("/Database/offline-backend.sqlite");
+    QDir().mkpath(dataDir() + QStringLiteral("/Database"));
+    ASSERT_EQ(fileio::writeAtomically(dataFile, QByteArray(4096, '#')), QString());
 
     startProgram();
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 30000)) << log().toStdString();
     EXPECT_FALSE(log().contains(QStringLiteral("User lookup failed, retrying")));
+    EXPECT_TRUE(log().contains(QStringLiteral("[Offline] The data file could not be read; it was kept as ")))
+        << log().toStdString();
+    EXPECT_EQ(QDir(dataDir() + QStringLiteral("/Database"))
+                  .entryList({QStringLiteral("offline-backend.sqlite.corrupt-*")}, QDir::Files)
+                  .size(),
+              1);
     ASSERT_TRUE(findMainWindow());
     pauseFor(1000);
-    d.shot(QStringLiteral("returning-sign-in"));
+    d.shot(QStringLiteral("returning-sign-in-with-toast"));
 
     ASSERT_NO_FATAL_FAILURE(enterAddressAndChooseLogIn(d, window));
     ASSERT_TRUE(d.click(window, at::passwordField));
@@ -617,7 +627,6 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     d.shot(QStringLiteral("returning-dashboard"));
 
     // A term of her own, stored by the backend in the data folder.
-    const QString dataFile = dataDir() + QStringLiteral("/Database/offline-backend.sqlite");
     const QByteArray term = "Quillonwick";
     ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
     d.shot(QStringLiteral("dictionary"));
