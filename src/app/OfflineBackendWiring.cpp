@@ -23,7 +23,6 @@ QCoro::Task<> checkSessionAfterRestart()
     }
 }
 
-
 void showStorageToast(const EmbeddedStandin& standin)
 {
     if (standin.storage() == EmbeddedStandin::Storage::newer)

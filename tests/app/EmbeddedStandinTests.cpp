@@ -132,9 +132,9 @@ std::string signIn(int port, const QString& key)
 {
     httplib::Client http("127.0.0.1", port);
     const std::string k = key.toStdString();
-    const auto reply = http.Post("/auth/v1/token?grant_type=password", {{"apikey", k}, {"Authorization", "Bearer " + k}},
-                                 R"({"email": "alice@example.com", "password": "alice-password-1"})",
-                                 "application/json");
+    const auto reply =
+        http.Post("/auth/v1/token?grant_type=password", {{"apikey", k}, {"Authorization", "Bearer " + k}},
+                  R"({"email": "alice@example.com", "password": "alice-password-1"})", "application/json");
     if (!reply || reply->status != 200) return {};
     return nlohmann::json::parse(reply->body).value("access_token", "");
 }
@@ -142,7 +142,8 @@ std::string signIn(int port, const QString& key)
 int userStatus(int port, const QString& key, const std::string& token)
 {
     httplib::Client http("127.0.0.1", port);
-    const auto reply = http.Get("/auth/v1/user", {{"apikey", key.toStdString()}, {"Authorization", "Bearer " + token}});
+    const auto reply =
+        http.Get("/auth/v1/user", {{"apikey", key.toStdString()}, {"Authorization", "Bearer " + token}});
     return reply ? reply->status : 0;
 }
 } // namespace
@@ -187,7 +188,8 @@ TEST(EmbeddedStandin, ADataFileTheChildCannotUseIsReported)
     ASSERT_TRUE(standin.start()) << standin.error().toStdString();
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(standin.storage(), EmbeddedStandin::Storage::replacedCorrupt);
-    EXPECT_TRUE(standin.storageFile().startsWith(file + QStringLiteral(".corrupt-"))) << standin.storageFile().toStdString();
+    EXPECT_TRUE(standin.storageFile().startsWith(file + QStringLiteral(".corrupt-")))
+        << standin.storageFile().toStdString();
     EXPECT_EQ(fileio::readAll(standin.storageFile()).value_or(""), QByteArray(8192, 'x'));
     EXPECT_TRUE(log.contains(QStringLiteral("[Offline] The data file could not be read")));
     EXPECT_FALSE(signIn(standin.baseUrl().port(), standin.anonKey()).empty());

@@ -106,7 +106,8 @@ TEST_F(StandinStorageTest, KeepsAccountsSessionsAndRowsInAPrivateFileAcrossARest
     auto named = http.Patch("/rest/v1/users?id=eq." + kAlice, headers, R"({"first_name": "Alicia"})",
                             "application/json");
     ASSERT_TRUE(named && named->status == 204);
-    auto changed = http.Put("/auth/v1/user", headers, R"({"password": "new-password-2"})", "application/json");
+    auto changed =
+        http.Put("/auth/v1/user", headers, R"({"password": "new-password-2"})", "application/json");
     ASSERT_TRUE(changed && changed->status == 200);
     first.stop();
 
@@ -128,7 +129,9 @@ TEST_F(StandinStorageTest, KeepsAccountsSessionsAndRowsInAPrivateFileAcrossARest
     EXPECT_TRUE(signIn(second.port(), "alice@example.com", "new-password-2").is_object());
     second.stop();
 
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(file()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &st), 0);
@@ -138,7 +141,8 @@ TEST_F(StandinStorageTest, KeepsAccountsSessionsAndRowsInAPrivateFileAcrossARest
         QFile stored(folder() + QLatin1Char('/') + name);
         ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
         const QByteArray bytes = stored.readAll();
-        for (const std::string& secret : {std::string("alice-password-1"), std::string("new-password-2"), token})
+        for (const std::string& secret :
+             {std::string("alice-password-1"), std::string("new-password-2"), token})
             EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(secret))) << name.toStdString();
     }
 }
@@ -204,9 +208,10 @@ TEST_F(StandinStorageTest, TwoBackendsOnOneFileLoseNoWrite)
         httplib::Client http("127.0.0.1", port);
         http.set_read_timeout(20, 0);
         for (int i = 0; i < perBackend; ++i) {
-            auto r = http.Post("/rest/v1/sessions", as(token),
-                               Json{{"user_id", kAlice}, {"device_id", device}, {"transcript_count", i}}.dump(),
-                               "application/json");
+            auto r =
+                http.Post("/rest/v1/sessions", as(token),
+                          Json{{"user_id", kAlice}, {"device_id", device}, {"transcript_count", i}}.dump(),
+                          "application/json");
             if (r && r->status == 201) ++answered;
         }
     };
@@ -260,7 +265,8 @@ TEST_F(StandinStorageTest, AFileItCannotUseIsNeverOverwritten)
          [](const QString& path) {
              sqlite3* db = nullptr;
              sqlite3_open(QFile::encodeName(path).constData(), &db);
-             sqlite3_exec(db, "CREATE TABLE later(x); INSERT INTO later VALUES (1); PRAGMA user_version = 99;",
+             sqlite3_exec(db,
+                          "CREATE TABLE later(x); INSERT INTO later VALUES (1); PRAGMA user_version = 99;",
                           nullptr, nullptr, nullptr);
              sqlite3_close(db);
          },

@@ -553,15 +553,16 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
 bool backendKeepsTerm(const QString& dataFile, const QByteArray& term)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* stmt = nullptr;
     bool found = false;
-    if (sqlite3_prepare_v2(db, "SELECT doc FROM table_rows WHERE tbl = 'users' AND instr(doc, ?) > 0", -1, &stmt,
-                           nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT doc FROM table_rows WHERE tbl = 'users' AND instr(doc, ?) > 0", -1,
+                           &stmt, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, term.constData(), int(term.size()), SQLITE_TRANSIENT);
         found = sqlite3_step(stmt) == SQLITE_ROW;
     }
@@ -679,7 +680,8 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     startProgram();
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(waitUntil(
-        [&] { return log().mid(before).contains(QStringLiteral("[Shell] Showing the page: dashboard")); }, 30000))
+        [&] { return log().mid(before).contains(QStringLiteral("[Shell] Showing the page: dashboard")); },
+        30000))
         << log().mid(before).toStdString();
     EXPECT_FALSE(log().mid(before).contains(QStringLiteral("[Shell] Showing the page: auth")))
         << log().mid(before).toStdString();

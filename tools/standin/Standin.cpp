@@ -252,7 +252,8 @@ std::string Standin::rowKey(const std::string& table, const Json& row) const
     const std::string pk = schema.contains(table) ? schema[table].value("primary_key", "id") : "id";
     if (!row.is_object() || !row.contains(pk) || row[pk].is_null()) return {};
     // uuids are one key whatever their letter case.
-    if (row[pk].is_string() && uuidColumns(table).count(pk)) return Json(lower(row[pk].get<std::string>())).dump();
+    if (row[pk].is_string() && uuidColumns(table).count(pk))
+        return Json(lower(row[pk].get<std::string>())).dump();
     return row[pk].dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

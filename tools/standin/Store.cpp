@@ -207,7 +207,8 @@ Store::OpenResult Store::open(const std::string& path, const std::function<void(
         const std::string aside = asideName(path);
         std::filesystem::rename(file, aside);
         for (const char* suffix : {"-wal", "-shm"})
-            if (std::filesystem::exists(path + suffix)) std::filesystem::rename(path + suffix, aside + suffix);
+            if (std::filesystem::exists(path + suffix))
+                std::filesystem::rename(path + suffix, aside + suffix);
         openFile(path);
         result = {Opened::replacedCorrupt, aside};
     }
@@ -364,7 +365,10 @@ void Store::removeAccount(const std::string& id)
 
 void Store::addSession(const std::string& sessionId, const std::string& userId)
 {
-    Statement(m_db, "INSERT INTO auth_sessions(id, user_id) VALUES (?, ?)").bind(sessionId).bind(userId).run();
+    Statement(m_db, "INSERT INTO auth_sessions(id, user_id) VALUES (?, ?)")
+        .bind(sessionId)
+        .bind(userId)
+        .run();
 }
 
 void Store::addAccessToken(const std::string& token, const std::string& sessionId, const std::string& userId,
@@ -403,8 +407,9 @@ void Store::addRefreshToken(const std::string& token, const std::string& session
 
 std::optional<Store::RefreshGrant> Store::refreshGrant(const std::string& token)
 {
-    Statement s(m_db, "SELECT r.user_id, r.session_id, r.revoked_at, COALESCE(a.ended, 1) FROM refresh_tokens "
-                      "r LEFT JOIN auth_sessions a ON a.id = r.session_id WHERE r.token = ?");
+    Statement s(m_db,
+                "SELECT r.user_id, r.session_id, r.revoked_at, COALESCE(a.ended, 1) FROM refresh_tokens "
+                "r LEFT JOIN auth_sessions a ON a.id = r.session_id WHERE r.token = ?");
     s.bind(token);
     if (!s.step()) return std::nullopt;
     RefreshGrant g{s.text(0), s.text(1), std::nullopt, s.integer(3) != 0};
@@ -427,9 +432,10 @@ void Store::revokeRefreshToken(const std::string& token, long long at)
 
 void Store::endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope)
 {
-    const char* sql = scope == "global"   ? "UPDATE auth_sessions SET ended = 1 WHERE user_id = ?1 AND ?2 = ?2"
-                      : scope == "others" ? "UPDATE auth_sessions SET ended = 1 WHERE user_id = ?1 AND id != ?2"
-                                          : "UPDATE auth_sessions SET ended = 1 WHERE user_id = ?1 AND id = ?2";
+    const char* sql = scope == "global" ? "UPDATE auth_sessions SET ended = 1 WHERE user_id = ?1 AND ?2 = ?2"
+                      : scope == "others"
+                          ? "UPDATE auth_sessions SET ended = 1 WHERE user_id = ?1 AND id != ?2"
+                          : "UPDATE auth_sessions SET ended = 1 WHERE user_id = ?1 AND id = ?2";
     Statement(m_db, sql).bind(userId).bind(sessionId).run();
 }
 

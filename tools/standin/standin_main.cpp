@@ -87,10 +87,10 @@ int main(int argc, char** argv)
         else if (flag == "--speech-port")
             speechPort = std::stoi(argv[i + 1]);
         else {
-            std::cerr
-                << "usage: tarrow_standin [--fixtures dir] [--data file] [--anon-key key] [--speech-key key] [--port n] "
-                   "[--speech-port n] "
-                   "[--no-control] [--auth-limits]\n";
+            std::cerr << "usage: tarrow_standin [--fixtures dir] [--data file] [--anon-key key] "
+                         "[--speech-key key] [--port n] "
+                         "[--speech-port n] "
+                         "[--no-control] [--auth-limits]\n";
             return 1;
         }
     }

@@ -149,8 +149,9 @@ void EmbeddedStandin::readStorageLine(const QByteArray& line)
     if (line.startsWith("storage newer ")) {
         storage = Storage::newer;
         file = QString::fromLocal8Bit(line.mid(14));
-        tlog(QStringLiteral("[Offline] The data file was written by a newer version and is left untouched: ") +
-             file);
+        tlog(
+            QStringLiteral("[Offline] The data file was written by a newer version and is left untouched: ") +
+            file);
     } else if (line.startsWith("storage corrupt ")) {
         storage = Storage::replacedCorrupt;
         file = QString::fromLocal8Bit(line.mid(16));
