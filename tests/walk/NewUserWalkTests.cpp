@@ -277,8 +277,11 @@ const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{471, 304}, firstRowDel
 // purple panel where the e-mail page is near white; the log-in page's "Log In" button lies where
 // the registration page is white.
 const QPoint twoColumnPanel{843, 215}, logInButton{143, 382};
-// The dashboard's sidebar entry of the dictionary page, and that page's term field.
-const QPoint sidebarDictionary{88, 122}, termField{440, 205};
+// The dashboard's sidebar: its first row (selected when the dashboard opens) and the dictionary's;
+// that page's term field
+// (below the announcement's banner) and its search field.
+const QPoint sidebarHomeSelected{200, 78}, sidebarDictionary{88, 122}, termField{443, 236},
+    termSearch{808, 312};
 // The tray icon (trayer, top right), the last entry of its menu and a point of that entry clear of
 // its text.
 const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207}, quitTarrowBlank{1250, 207};
@@ -290,6 +293,12 @@ bool isPrimaryFill(const QColor& c)
 {
     return c.isValid() && std::abs(c.red() - 0x5B) <= 6 && std::abs(c.green() - 0x47) <= 6 &&
            std::abs(c.blue() - 0xE0) <= 6;
+}
+
+// The sidebar's selected row is drawn in near black.
+bool showsSelectedRow(const QColor& c)
+{
+    return c.isValid() && c.lightness() < 80;
 }
 
 bool showsTwoColumnPanel(const QColor& c)
@@ -602,6 +611,8 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     ASSERT_FALSE(keyring.usingFallback());
     const QString dataFile = dataDir() + QStringLiteral("/Database/offline-backend.sqlite");
     QDir().mkpath(dataDir() + QStringLiteral("/Database"));
+    for (const char* journal : {"-wal", "-shm"})
+        QFile::remove(dataFile + QLatin1String(journal));
     ASSERT_EQ(fileio::writeAtomically(dataFile, QByteArray(4096, '#')), QString());
 
     startProgram();
@@ -627,14 +638,22 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     pauseFor(1000);
     d.shot(QStringLiteral("returning-dashboard"));
 
-    // A term of her own, stored by the backend in the data folder.
+    // A term of her own, stored by the backend in the data folder. The page is read once the
+    // announcement's banner above it has come, which moves it down.
     const QByteArray term = "Quillonwick";
+    ASSERT_TRUE(waitForLog(QStringLiteral("Fetched announcement:"), 20000));
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarHomeSelected, showsSelectedRow)) << "no dashboard";
     ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
     d.shot(QStringLiteral("dictionary"));
     ASSERT_TRUE(d.click(window, at::termField, 1, 300));
     ASSERT_TRUE(d.type(QString::fromLatin1(term)));
     ASSERT_TRUE(d.key(QStringLiteral("Return")));
     ASSERT_TRUE(waitUntil([&] { return backendKeepsTerm(dataFile, term); }, 15000)) << log().toStdString();
+    // The list as the backend gave it at sign-in, and the term searched for: the list's one row.
+    EXPECT_TRUE(log().contains(QStringLiteral("Loaded 1 glossary items from server"))) << log().toStdString();
+    ASSERT_TRUE(d.click(window, at::termSearch, 1, 300));
+    ASSERT_TRUE(d.type(QString::fromLatin1(term)));
+    pauseFor(1500);
     d.shot(QStringLiteral("term-added"));
 
     // The backend dies.
@@ -686,10 +705,19 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     EXPECT_FALSE(log().mid(before).contains(QStringLiteral("[Shell] Showing the page: auth")))
         << log().mid(before).toStdString();
     ASSERT_TRUE(findMainWindow());
+    ASSERT_TRUE(waitUntil([&] { return log().mid(before).contains(QStringLiteral("Fetched announcement:")); },
+                          20000));
     pauseFor(1000);
     d.shot(QStringLiteral("next-start-dashboard"));
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarHomeSelected, showsSelectedRow)) << "no dashboard";
     ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
+    ASSERT_TRUE(d.click(window, at::termSearch, 1, 300));
+    ASSERT_TRUE(d.type(QString::fromLatin1(term)));
+    pauseFor(1500);
     d.shot(QStringLiteral("next-start-dictionary"));
+    // The backend gave the dictionary back with the term (the fixture's term and hers).
+    EXPECT_TRUE(log().mid(before).contains(QStringLiteral("Loaded 2 glossary items from server")))
+        << log().mid(before).toStdString();
     EXPECT_TRUE(backendKeepsTerm(dataFile, term));
     EXPECT_FALSE(log().mid(before).contains(QStringLiteral("Failed to load glossary from server")));
 

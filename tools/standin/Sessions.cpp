@@ -77,8 +77,8 @@ Json Standin::issueTokens(const AuthAccount& account, const std::string& session
         {"sub", account.id}, {"role", "authenticated"}, {"session_id", sessionId}, {"exp", expiresAt}};
     const std::string access =
         textBase64Url(header.dump()) + "." + textBase64Url(claims.dump()) + "." + randomToken(32);
-    // Tokens long expired are of no use to anybody: the table does not grow with every refresh.
-    store.pruneAccessTokens(now() - 2 * kAccessLifetime);
+    // Tokens expired a day ago are of no use to anybody: the table does not grow with every refresh.
+    store.pruneAccessTokens(now() - 86400);
     store.addAccessToken(access, sessionId, account.id, expiresAt);
     if (refresh.empty()) {
         refresh = randomToken(16);

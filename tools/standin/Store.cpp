@@ -62,7 +62,7 @@ public:
     bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
 private:
-    [[noreturn]] void fail() { throw StoreError(sqlite3_errmsg(m_db)); }
+    [[noreturn]] void fail() { throw StoreError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db)); }
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     int m_index = 0;
@@ -127,7 +127,7 @@ void Store::exec(const char* sql)
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
-        throw StoreError(message);
+        throw StoreError(message, sqlite3_errcode(m_db));
     }
 }
 
@@ -152,14 +152,16 @@ void Store::openFile(const std::string& path)
     sqlite3_busy_timeout(m_db, 10000);
 }
 
-// Whether the file is a database whose pages read back whole.
+// Whether the file is a database whose pages read back whole. Any other failure (a lock held too
+// long, no memory) is no reason to move the file aside: it is thrown.
 bool Store::readable()
 {
     try {
         Statement check(m_db, "PRAGMA quick_check");
         return check.step() && check.text(0) == "ok";
-    } catch (const StoreError&) {
-        return false;
+    } catch (const StoreError& e) {
+        if ((e.code & 0xff) == SQLITE_NOTADB || (e.code & 0xff) == SQLITE_CORRUPT) return false;
+        throw;
     }
 }
 

@@ -34,7 +34,8 @@ struct StoredRow
 
 struct StoreError : std::runtime_error
 {
-    using std::runtime_error::runtime_error;
+    explicit StoreError(const std::string& message, int code = 0) : std::runtime_error(message), code(code) {}
+    int code; // SQLite's result code, 0 when the failure was not SQLite's
 };
 
 // Everything the stand-in is given that a user would miss: accounts, sign-in sessions with their
