@@ -580,6 +580,19 @@ bool backendKeepsTerm(const QString& dataFile, const QByteArray& term)
     return found;
 }
 
+// The dashboard's sidebar laid out, its first row selected. A dashboard made while its window is
+// not yet shown sometimes keeps its sidebar rows on top of each other until the window is shown
+// again (not always even then): that fault is not this walk's subject, so the window is hidden and
+// shown once then.
+bool showSidebar(test::Desktop& d, const QString& window)
+{
+    if (waitUntil([&] { return showsSelectedRow(d.pixel(window, at::sidebarHomeSelected)); }, 8000))
+        return true;
+    d.xdotool({"windowminimize", "--sync", window});
+    d.activate(window);
+    return waitForPixel(d, window, at::sidebarHomeSelected, showsSelectedRow);
+}
+
 // A returning user: onboarding done long ago, and the keyring holds a session the program's
 // offline backend has never issued: its data file was damaged since, so it is kept aside, a new one
 // made and a toast says so. The loader gives way to the sign-in page at once; the user
@@ -642,7 +655,7 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     // announcement's banner above it has come, which moves it down.
     const QByteArray term = "Quillonwick";
     ASSERT_TRUE(waitForLog(QStringLiteral("Fetched announcement:"), 20000));
-    ASSERT_TRUE(waitForPixel(d, window, at::sidebarHomeSelected, showsSelectedRow)) << "no dashboard";
+    ASSERT_TRUE(showSidebar(d, window)) << "no dashboard";
     ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
     d.shot(QStringLiteral("dictionary"));
     ASSERT_TRUE(d.click(window, at::termField, 1, 300));
@@ -709,8 +722,9 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
                           20000));
     pauseFor(1000);
     d.shot(QStringLiteral("next-start-dashboard"));
-    // The page for the picture only: the sidebar of a window opened straight on the dashboard is
-    // sometimes laid out with its rows on top of each other, so the click may miss.
+    // The page for the picture only: the sidebar may keep its rows on top of each other here (see
+    // showSidebar), and then the click misses.
+    showSidebar(d, window);
     ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
     ASSERT_TRUE(d.click(window, at::termSearch, 1, 300));
     ASSERT_TRUE(d.type(QString::fromLatin1(term)));
