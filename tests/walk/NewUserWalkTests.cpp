@@ -289,11 +289,12 @@ const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{471, 304}, firstRowDel
 // purple panel where the e-mail page is near white; the log-in page's "Log In" button lies where
 // the registration page is white.
 const QPoint twoColumnPanel{843, 215}, logInButton{143, 382};
-// The dashboard's sidebar: its first row (selected when the dashboard opens) and the dictionary's;
-// that page's term field
-// (below the announcement's banner) and its search field.
-const QPoint sidebarHomeSelected{200, 78}, sidebarDictionary{88, 122}, termField{443, 236},
-    termSearch{808, 312};
+// The dashboard's sidebar: its first row (selected when the dashboard opens) and the dictionary's,
+// where its text is and clear of it (near black once selected: a sidebar whose rows lie on top of
+// each other shows nothing there); that page's term field (below the announcement's banner) and
+// its search field.
+const QPoint sidebarHomeSelected{200, 78}, sidebarDictionary{88, 122}, sidebarDictionarySelected{200, 122},
+    termField{443, 236}, termSearch{808, 312};
 // The tray icon (trayer, top right), the last entry of its menu and a point of that entry clear of
 // its text.
 const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207}, quitTarrowBlank{1250, 207};
@@ -679,6 +680,8 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     ASSERT_TRUE(waitForLog(QStringLiteral("Fetched announcement:"), 20000));
     ASSERT_TRUE(waitForPixel(d, window, at::sidebarHomeSelected, showsSelectedRow)) << "no dashboard";
     ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarDictionarySelected, showsSelectedRow))
+        << "no dictionary row";
     d.shot(QStringLiteral("dictionary"));
     ASSERT_TRUE(d.click(window, at::termField, 1, 300));
     ASSERT_TRUE(d.type(QString::fromLatin1(term)));
@@ -772,9 +775,11 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
                           20000));
     pauseFor(1000);
     d.shot(QStringLiteral("next-start-dashboard"));
-    // The page for the picture only: the sidebar of a window opened straight on the dashboard is
-    // sometimes laid out with its rows on top of each other, so the click may miss.
+    // A window opened straight on the dashboard lays its sidebar out as one that signed in does.
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarHomeSelected, showsSelectedRow)) << "no dashboard";
     ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarDictionarySelected, showsSelectedRow))
+        << "no dictionary row";
     ASSERT_TRUE(d.click(window, at::termSearch, 1, 300));
     ASSERT_TRUE(d.type(QString::fromLatin1(term)));
     pauseFor(1500);
