@@ -10,9 +10,10 @@
 namespace tarrow {
 
 namespace {
-// The backend keeps its sessions in memory, so a restarted one may not know the kept session.
-// One refresh tells: a refused one forgets it and brings the sign-in page back, rather than every
-// dictation failing on a token nobody accepts. A lost answer keeps the session.
+// The backend keeps its sessions in its data file, but one that could not use the file starts
+// empty and may not know the kept session. One refresh tells: a refused one forgets it and brings
+// the sign-in page back, rather than every dictation failing on a token nobody accepts. A lost
+// answer keeps the session.
 QCoro::Task<> checkSessionAfterRestart()
 {
     if (!sharedBackendClient().currentSession()) co_return;
@@ -21,10 +22,30 @@ QCoro::Task<> checkSessionAfterRestart()
     } catch (...) {
     }
 }
+
+void showStorageToast(const EmbeddedStandin& standin)
+{
+    if (standin.storage() == EmbeddedStandin::Storage::newer)
+        shared<SessionManager>().showToast(
+            {QStringLiteral("Offline data left untouched"),
+             QStringLiteral("Your offline data was saved by a newer version of Tarrow. This version keeps "
+                            "nothing until you update."),
+             ToastKind::error, 8.0});
+    else if (standin.storage() == EmbeddedStandin::Storage::replacedCorrupt)
+        shared<SessionManager>().showToast(
+            {QStringLiteral("Offline data could not be read"),
+             QStringLiteral("Tarrow kept the damaged file beside a new one and started afresh: ") +
+                 standin.storageFile(),
+             ToastKind::error, 8.0});
+}
 } // namespace
 
 void connectOfflineBackend(EmbeddedStandin& standin)
 {
+    // Found at start, before any toast could show.
+    showStorageToast(standin);
+    QObject::connect(&standin, &EmbeddedStandin::storageTrouble, &standin,
+                     [&standin] { showStorageToast(standin); });
     QObject::connect(&standin, &EmbeddedStandin::restarted, &standin,
                      [] { [[maybe_unused]] auto check = checkSessionAfterRestart(); });
     QObject::connect(&standin, &EmbeddedStandin::unavailable, &standin, [] {

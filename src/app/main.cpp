@@ -63,6 +63,9 @@ int main(int argc, char* argv[])
     const QString servicesFile = QDir(tarrow::shared<tarrow::AppFileManager>().baseDirectory())
                                      .filePath(QStringLiteral("services.json"));
     if (tarrow::EmbeddedStandin::wanted(servicesFile)) {
+        // What the user builds offline is kept in the application folder.
+        standin.setDataFile(tarrow::EmbeddedStandin::defaultDataFile(
+            tarrow::shared<tarrow::AppFileManager>().baseDirectory()));
         if (standin.start(tarrow::EmbeddedStandin::startTimeoutMs, tarrow::terminationRequested))
             standin.exportSettings();
         else if (!tarrow::terminationRequested())

@@ -170,6 +170,7 @@ QCoro::Task<> GlossaryService::loadFromServer()
         items.push_back(fromServer(entry));
     ++m_generation;
     m_loadedUser = user;
+    tlog(QStringLiteral("Loaded %1 glossary items from server").arg(items.size()));
     setItems(std::move(items));
 }
 

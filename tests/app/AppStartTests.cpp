@@ -349,8 +349,8 @@ TEST(AppStart, ATermDuringStartUpEndsTheProgramAtOnce)
     previous.waitForFinished();
 }
 
-// A session kept in the keyring from an earlier run that the backend no longer knows (the offline
-// backend keeps its sessions in memory): whether its access token is still fresh (the users lookup
+// A session kept in the keyring that the backend does not know (its data file was lost, or another
+// backend issued it): whether its access token is still fresh (the users lookup
 // is refused and the refresh too) or already expired (the refresh at start is refused), the program
 // forgets it and shows the sign-in page within seconds, without the loader's endless retries.
 TEST(AppStart, AKeptSessionTheBackendRefusesEndsOnTheSignInPage)

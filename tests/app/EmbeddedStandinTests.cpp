@@ -7,6 +7,7 @@
 #include "support/TestHelpers.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -123,4 +124,73 @@ TEST(EmbeddedStandin, ADeadChildThatCannotBeStartedAgainIsReportedOnce)
     EXPECT_EQ(unavailable, 1);
     EXPECT_EQ(backendChild(), 0);
     ::close(squatter);
+}
+
+namespace {
+// A password sign-in with the run's key: the access token, empty when refused.
+std::string signIn(int port, const QString& key)
+{
+    httplib::Client http("127.0.0.1", port);
+    const std::string k = key.toStdString();
+    const auto reply =
+        http.Post("/auth/v1/token?grant_type=password", {{"apikey", k}, {"Authorization", "Bearer " + k}},
+                  R"({"email": "alice@example.com", "password": "alice-password-1"})", "application/json");
+    if (!reply || reply->status != 200) return {};
+    return nlohmann::json::parse(reply->body).value("access_token", "");
+}
+
+int userStatus(int port, const QString& key, const std::string& token)
+{
+    httplib::Client http("127.0.0.1", port);
+    const auto reply =
+        http.Get("/auth/v1/user", {{"apikey", key.toStdString()}, {"Authorization", "Bearer " + token}});
+    return reply ? reply->status : 0;
+}
+} // namespace
+
+// With its data file the child forgets nothing when it dies: the session signed in before is
+// still good after the restart.
+TEST(EmbeddedStandin, ARestartedChildKnowsTheSessionsOfTheOneBefore)
+{
+    QTemporaryDir home;
+    EmbeddedStandin standin(test::StandinProcess::program());
+    standin.setDataFile(EmbeddedStandin::defaultDataFile(home.path()));
+    int restarts = 0;
+    QObject::connect(&standin, &EmbeddedStandin::restarted, [&] { ++restarts; });
+    ASSERT_TRUE(standin.start()) << standin.error().toStdString();
+    const int port = standin.baseUrl().port();
+    const std::string token = signIn(port, standin.anonKey());
+    ASSERT_FALSE(token.empty());
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("Database/offline-backend.sqlite"))));
+
+    ::kill(pid_t(backendChild()), SIGKILL);
+    ASSERT_TRUE(test::waitUntil([&] { return restarts == 1; }, 15000));
+    EXPECT_EQ(userStatus(port, standin.anonKey(), token), 200);
+    EXPECT_EQ(standin.storage(), EmbeddedStandin::Storage::usable);
+}
+
+// A data file the child cannot use is reported once, with the file it concerns; the child serves.
+TEST(EmbeddedStandin, ADataFileTheChildCannotUseIsReported)
+{
+    QTemporaryDir home;
+    const QString file = EmbeddedStandin::defaultDataFile(home.path());
+    QDir().mkpath(QFileInfo(file).path());
+    QFile garbage(file);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(8192, 'x'));
+    garbage.close();
+
+    LogCapture log;
+    EmbeddedStandin standin(test::StandinProcess::program());
+    standin.setDataFile(file);
+    int reports = 0;
+    QObject::connect(&standin, &EmbeddedStandin::storageTrouble, [&] { ++reports; });
+    ASSERT_TRUE(standin.start()) << standin.error().toStdString();
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(standin.storage(), EmbeddedStandin::Storage::replacedCorrupt);
+    EXPECT_TRUE(standin.storageFile().startsWith(file + QStringLiteral(".corrupt-")))
+        << standin.storageFile().toStdString();
+    EXPECT_EQ(fileio::readAll(standin.storageFile()).value_or(""), QByteArray(8192, 'x'));
+    EXPECT_TRUE(log.contains(QStringLiteral("[Offline] The data file could not be read")));
+    EXPECT_FALSE(signIn(standin.baseUrl().port(), standin.anonKey()).empty());
 }

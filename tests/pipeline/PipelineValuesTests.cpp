@@ -93,11 +93,8 @@ TEST(FailurePresentationTest, FailureKindNamesTheErrorTypeAndWhatSetsItApart)
 TEST(TranscriptionPipelineTest, FinishDictationIsQueuedAndResetsEveryMode)
 {
     int hidden = 0, counted = 0;
-    TranscriptionPipeline pipeline({[&] { ++hidden; }, [&] { ++counted; }});
-    int statusSignals = 0;
-    QObject::connect(&pipeline, &TranscriptionPipeline::statusChanged, [&] { ++statusSignals; });
-
     for (auto mode : {TranscriptionMode::copilot, TranscriptionMode::handsFree, TranscriptionMode::normal}) {
+        TranscriptionPipeline pipeline({[&] { ++hidden; }, [&] { ++counted; }});
         pipeline.setStatus(TranscriptionStatus::transcribing());
         pipeline.setMode(mode);
         pipeline.finishDictation();
@@ -105,14 +102,22 @@ TEST(TranscriptionPipelineTest, FinishDictationIsQueuedAndResetsEveryMode)
         drainEvents();
         EXPECT_EQ(pipeline.status(), TranscriptionStatus::completed());
         EXPECT_EQ(pipeline.mode(), TranscriptionMode::normal);
+        // A dictation ends once: a second end of the same one changes nothing.
+        pipeline.setMode(mode);
+        pipeline.finishDictation();
+        drainEvents();
+        EXPECT_EQ(pipeline.mode(), mode);
     }
     EXPECT_EQ(hidden, 3);
     EXPECT_EQ(counted, 3);
 
     // Observers hear an assignment of the same value too.
-    const int before = statusSignals;
+    TranscriptionPipeline pipeline;
+    int statusSignals = 0;
+    QObject::connect(&pipeline, &TranscriptionPipeline::statusChanged, [&] { ++statusSignals; });
     pipeline.setStatus(TranscriptionStatus::completed());
-    EXPECT_EQ(statusSignals, before + 1);
+    pipeline.setStatus(TranscriptionStatus::completed());
+    EXPECT_EQ(statusSignals, 2);
 }
 
 TEST(TranscriptPredicatesTest, JunkTranscripts)

@@ -339,5 +339,41 @@ TEST_F(StandinHardeningTest, InvalidUtf8InAQueryIsABadRequest)
     }
 }
 
+// Anyone with the anon key may write the error log: a row is small or refused, big bodies are
+// refused before they are read, the log keeps its newest rows only, and the application is served
+// all the while.
+TEST_F(StandinHardeningTest, AWriteOnlyLogTakesBoundedRowsAndKeepsOnlyTheNewest)
+{
+    start();
+    const int port = standin.port();
+    httplib::Client http("127.0.0.1", port);
+    http.set_read_timeout(20, 0);
+    auto insert = [&](const Json& rows) {
+        auto r = http.Post("/rest/v1/error_logs", kAnonHeaders, rows.dump(), "application/json");
+        return r ? r->status : 0;
+    };
+    const std::string huge(15 * 1024 * 1024, 'x');
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(insert(Json{{"error", huge}}), 413) << i;
+        EXPECT_TRUE(applicationIsServed(port)) << i;
+    }
+    struct Case
+    {
+        std::size_t bytes;
+        int status;
+    };
+    for (const Case c : {Case{60 * 1024, 201}, Case{70 * 1024, 413}, Case{900 * 1024, 413}})
+        EXPECT_EQ(insert(Json{{"error", std::string(c.bytes, 'e')}}), c.status) << c.bytes;
+
+    Json many = Json::array();
+    for (int i = 0; i < 1500; ++i)
+        many.push_back(Json{{"error", "row-" + std::to_string(i)}});
+    ASSERT_EQ(insert(many), 201);
+    const Json kept = standin.rows(QStringLiteral("error_logs"));
+    ASSERT_EQ(kept.size(), 1000u);
+    EXPECT_EQ(kept.front()["error"], "row-500");
+    EXPECT_EQ(kept.back()["error"], "row-1499");
+}
+
 } // namespace
 } // namespace tarrow::test

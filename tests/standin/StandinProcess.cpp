@@ -47,6 +47,7 @@ bool StandinProcess::start(QString* error)
             m_socketPort = out.mid(socketAt + 17).split('\n').first().trimmed().toInt();
         const int at = out.indexOf("listening on ");
         if (at >= 0 && out.endsWith('\n')) {
+            m_startOutput = out;
             m_port = out.mid(at + 13).trimmed().toInt();
             return m_port > 0 ? true : fail(QStringLiteral("unreadable port"));
         }

@@ -44,6 +44,8 @@ public:
     void setWellKnownKey(bool on) { m_wellKnownKey = on; }
     void setEnvironment(const QProcessEnvironment& environment) { m_environment = environment; }
     qint64 pid() const { return m_process ? m_process->processId() : 0; }
+    // What the program printed up to "listening on".
+    QByteArray startOutput() const { return m_startOutput; }
     // The program's path, for tests that start it themselves.
     static QString program();
     void stop();
@@ -79,6 +81,7 @@ private:
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
     int m_port = 0;
     int m_socketPort = 0;
+    QByteArray m_startOutput;
 };
 
 } // namespace tarrow::test

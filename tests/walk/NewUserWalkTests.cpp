@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include "support/MissingTool.h"
 #include <csignal>
@@ -289,6 +290,12 @@ const QPoint firstRowRetranscribe{295, 304}, firstRowCopy{471, 304}, firstRowDel
 // purple panel where the e-mail page is near white; the log-in page's "Log In" button lies where
 // the registration page is white.
 const QPoint twoColumnPanel{843, 215}, logInButton{143, 382};
+// The dashboard's sidebar: its first row (selected when the dashboard opens) and the dictionary's,
+// where its text is and clear of it (near black once selected: a sidebar whose rows lie on top of
+// each other shows nothing there); that page's term field (below the announcement's banner) and
+// its search field.
+const QPoint sidebarHomeSelected{200, 78}, sidebarDictionary{88, 122}, sidebarDictionarySelected{200, 122},
+    termField{443, 236}, termSearch{808, 312};
 // The tray icon (trayer, top right), the last entry of its menu and a point of that entry clear of
 // its text.
 const QPoint trayIcon{1268, 12}, quitTarrow{1135, 207}, quitTarrowBlank{1250, 207};
@@ -300,6 +307,12 @@ bool isPrimaryFill(const QColor& c)
 {
     return c.isValid() && std::abs(c.red() - 0x5B) <= 6 && std::abs(c.green() - 0x47) <= 6 &&
            std::abs(c.blue() - 0xE0) <= 6;
+}
+
+// The sidebar's selected row is drawn in near black.
+bool showsSelectedRow(const QColor& c)
+{
+    return c.isValid() && c.lightness() < 80;
 }
 
 bool showsTwoColumnPanel(const QColor& c)
@@ -559,14 +572,38 @@ TEST_F(NewUserWalk, SignInOnboardDictateReviewAndQuitFromTheTray)
     EXPECT_EQ(last->value("transcript_count", 0), 3) << last->dump();
 }
 
-// A returning user: onboarding done long ago, fast transcription on, and the keyring holds the
-// session of an earlier run that the program's fresh offline backend does not know (it keeps
-// sessions in memory). The loader gives way to the sign-in page at once; the user signs in. Then the
-// backend dies under the running program: it is started again on the same port, the session it no
-// longer knows sends the user to sign in once more, and the next dictation (a sentence the
-// microphone hears) is recognised from the stream and pasted; re-transcribing it from Home
-// recognises the uploaded recording.
-TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
+// The term stored in the offline backend's data file for Alice; false before it is there.
+bool backendKeepsTerm(const QString& dataFile, const QByteArray& term)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* stmt = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT doc FROM table_rows WHERE tbl = 'users' AND instr(doc, ?) > 0", -1,
+                           &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, term.constData(), int(term.size()), SQLITE_TRANSIENT);
+        found = sqlite3_step(stmt) == SQLITE_ROW;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return found;
+}
+
+// A returning user: onboarding done long ago, fast transcription on, and the keyring holds a
+// session the program's offline backend has never issued: its data file was damaged since, so it is
+// kept aside, a new one made and a toast says so. The loader gives way to the sign-in page at once;
+// the user signs in and adds a dictionary term. The backend dies under the running program: it is
+// started again on the same port and knows the session, so the user stays on the dashboard and the
+// next dictation (a sentence the microphone hears) is recognised from the stream and pasted;
+// re-transcribing it from Home recognises the uploaded recording. The user quits and starts the
+// program again: it opens on the dashboard without asking to sign in, and the dictionary still
+// holds the term.
+TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
 {
     test::Desktop& d = *desktop;
     if (!test::SpokenSentences::available())
@@ -600,8 +637,8 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
               QString());
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     AuthSession kept;
-    kept.accessToken = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.e30.kept-from-an-earlier-run");
-    kept.refreshToken = QStringLiteral("kept-refresh-token-of-an-earlier-run");
+    kept.accessToken = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.e30.never-issued-by-this-backend");
+    kept.refreshToken = QStringLiteral("refresh-token-never-issued-by-this-backend");
     kept.expiresIn = 3600;
     kept.expiresAt = QDateTime::currentDateTimeUtc().addSecs(3000);
     kept.user.id = QStringLiteral("11111111-1111-4111-8111-111111111111");
@@ -609,14 +646,25 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     KeychainSessionStore keyring;
     test::runTask(keyring.save(json::encode(kept.toStored())));
     ASSERT_FALSE(keyring.usingFallback());
+    const QString dataFile = dataDir() + QStringLiteral("/Database/offline-backend.sqlite");
+    QDir().mkpath(dataDir() + QStringLiteral("/Database"));
+    for (const char* journal : {"-wal", "-shm"})
+        QFile::remove(dataFile + QLatin1String(journal));
+    ASSERT_EQ(fileio::writeAtomically(dataFile, QByteArray(4096, '#')), QString());
 
     startProgram();
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 30000)) << log().toStdString();
     EXPECT_FALSE(log().contains(QStringLiteral("User lookup failed, retrying")));
+    EXPECT_TRUE(log().contains(QStringLiteral("[Offline] The data file could not be read; it was kept as ")))
+        << log().toStdString();
+    EXPECT_EQ(QDir(dataDir() + QStringLiteral("/Database"))
+                  .entryList({QStringLiteral("offline-backend.sqlite.corrupt-*")}, QDir::Files)
+                  .size(),
+              1);
     ASSERT_TRUE(findMainWindow());
     pauseFor(1000);
-    d.shot(QStringLiteral("returning-sign-in"));
+    d.shot(QStringLiteral("returning-sign-in-with-toast"));
 
     ASSERT_NO_FATAL_FAILURE(enterAddressAndChooseLogIn(d, window));
     ASSERT_TRUE(d.click(window, at::passwordField));
@@ -624,7 +672,28 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     ASSERT_TRUE(d.click(window, at::logIn));
     ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: dashboard"), 20000))
         << log().toStdString();
+    pauseFor(1000);
     d.shot(QStringLiteral("returning-dashboard"));
+
+    // A term of her own, stored by the backend in the data folder. The page is read once the
+    // announcement's banner above it has come, which moves it down.
+    const QByteArray term = "Quillonwick";
+    ASSERT_TRUE(waitForLog(QStringLiteral("Fetched announcement:"), 20000));
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarHomeSelected, showsSelectedRow)) << "no dashboard";
+    ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarDictionarySelected, showsSelectedRow))
+        << "no dictionary row";
+    d.shot(QStringLiteral("dictionary"));
+    ASSERT_TRUE(d.click(window, at::termField, 1, 300));
+    ASSERT_TRUE(d.type(QString::fromLatin1(term)));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return backendKeepsTerm(dataFile, term); }, 15000)) << log().toStdString();
+    // The list as the backend gave it at sign-in, and the term searched for: the list's one row.
+    EXPECT_TRUE(log().contains(QStringLiteral("Loaded 1 glossary items from server"))) << log().toStdString();
+    ASSERT_TRUE(d.click(window, at::termSearch, 1, 300));
+    ASSERT_TRUE(d.type(QString::fromLatin1(term)));
+    pauseFor(1500);
+    d.shot(QStringLiteral("term-added"));
 
     // The backend dies.
     qint64 backend = 0;
@@ -646,19 +715,7 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
         log().section(QStringLiteral("[Offline] Using the local backend on "), 1).section('\n', 0, 0);
     EXPECT_EQ(again.trimmed(), first.trimmed()) << "same settings: the same port";
 
-    // It knows no session any more: the user signs in again (the log-in page, with the address).
-    ASSERT_TRUE(
-        waitUntil([&] { return log().count(QStringLiteral("[Shell] Showing the page: auth")) == 2; }, 20000))
-        << log().toStdString();
-    ASSERT_TRUE(waitForPixel(d, window, at::logInButton, showsLogInButton)) << "no log-in page";
-    d.shot(QStringLiteral("signed-out-by-the-restart"));
-    ASSERT_TRUE(d.click(window, at::passwordField));
-    ASSERT_TRUE(d.type(QStringLiteral("alice-password-1")));
-    ASSERT_TRUE(d.click(window, at::logIn));
-    ASSERT_TRUE(waitUntil(
-        [&] { return log().count(QStringLiteral("[Shell] Showing the page: dashboard")) == 2; }, 20000))
-        << log().toStdString();
-
+    // It knows the session: the next dictation goes through without signing in again.
     test::WishTarget target;
     ASSERT_TRUE(target.start(display, QStringLiteral("Walk target")));
     // The first walk's transcripts are still in the shared data folder.
@@ -679,11 +736,14 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     EXPECT_TRUE(waitUntil([&] { return target.text().contains(dictated->second); }, 5000))
         << target.text().toStdString();
     d.shot(QStringLiteral("dictated-after-the-restart"));
+    EXPECT_EQ(log().count(QStringLiteral("[Shell] Showing the page: auth")), 1) << log().toStdString();
 
     // Re-transcribing it from Home uploads the recording: the same words again.
     const QString transcripts = dataDir() + QStringLiteral("/Transcripts/");
     const QDateTime dictatedTime = QFileInfo(transcripts + dictated->first).lastModified();
     ASSERT_TRUE(d.activate(window));
+    ASSERT_TRUE(d.click(window, at::sidebarHomeSelected, 1, 300));
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarHomeSelected, showsSelectedRow)) << "no Home page";
     pauseFor(500);
     ASSERT_TRUE(d.click(window, at::firstRowRetranscribe, 1, 300));
     ASSERT_TRUE(waitForLog(QStringLiteral("Result of retranscribe is:"), 30000)) << log().toStdString();
@@ -696,6 +756,40 @@ TEST_F(NewUserWalk, AReturningUserSignsInAgainAndDictatesAfterTheBackendDied)
     EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(uploadedText)), 1)
         << uploadedText.toStdString();
     d.shot(QStringLiteral("retranscribed-after-the-restart"));
+
+    app.terminate();
+    ASSERT_TRUE(programEnded(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+
+    // The next start: straight to the dashboard with the kept session, the term still there.
+    const int before = log().size();
+    startProgram();
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().mid(before).contains(QStringLiteral("[Shell] Showing the page: dashboard")); },
+        30000))
+        << log().mid(before).toStdString();
+    EXPECT_FALSE(log().mid(before).contains(QStringLiteral("[Shell] Showing the page: auth")))
+        << log().mid(before).toStdString();
+    ASSERT_TRUE(findMainWindow());
+    ASSERT_TRUE(waitUntil([&] { return log().mid(before).contains(QStringLiteral("Fetched announcement:")); },
+                          20000));
+    pauseFor(1000);
+    d.shot(QStringLiteral("next-start-dashboard"));
+    // A window opened straight on the dashboard lays its sidebar out as one that signed in does.
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarHomeSelected, showsSelectedRow)) << "no dashboard";
+    ASSERT_TRUE(d.click(window, at::sidebarDictionary, 1, 1500));
+    ASSERT_TRUE(waitForPixel(d, window, at::sidebarDictionarySelected, showsSelectedRow))
+        << "no dictionary row";
+    ASSERT_TRUE(d.click(window, at::termSearch, 1, 300));
+    ASSERT_TRUE(d.type(QString::fromLatin1(term)));
+    pauseFor(1500);
+    d.shot(QStringLiteral("next-start-dictionary"));
+    // The backend gave the dictionary back with the term (the fixture's term and hers).
+    EXPECT_TRUE(log().mid(before).contains(QStringLiteral("Loaded 2 glossary items from server")))
+        << log().mid(before).toStdString();
+    EXPECT_TRUE(backendKeepsTerm(dataFile, term));
+    EXPECT_FALSE(log().mid(before).contains(QStringLiteral("Failed to load glossary from server")));
 
     app.terminate();
     ASSERT_TRUE(programEnded(10000));

@@ -34,8 +34,8 @@ void handleToken(Standin& s, const httplib::Request& req, httplib::Response& res
         const std::string account = lower(str(*body, "email"));
         if (s.authLimits && !s.signInLimits.allows(account, req.remote_addr, s.now()))
             return authError(res, 429, "over_request_rate_limit", "Request rate limit reached");
-        AuthAccount* a = s.accountByEmail(str(*body, "email"));
-        if (!a || a->password.empty() || a->password != str(*body, "password")) {
+        auto a = s.accountByEmail(str(*body, "email"));
+        if (!a || !s.passwordMatches(*a, str(*body, "password"))) {
             if (s.authLimits) s.signInLimits.failed(account, req.remote_addr, s.now());
             return grantError(res, "invalid_credentials", "Invalid login credentials");
         }
@@ -59,7 +59,7 @@ void handleToken(Standin& s, const httplib::Request& req, httplib::Response& res
         if (sha256Base64Url(str(*body, "code_verifier")) != grantData["challenge"].get<std::string>())
             return authError(res, 400, "bad_code_verifier",
                              "code challenge does not match previously saved code verifier");
-        AuthAccount* a = s.accountById(grantData["user_id"].get<std::string>());
+        auto a = s.accountById(grantData["user_id"].get<std::string>());
         if (!a) return authError(res, 404, "user_not_found", "User not found");
         return reply(res, 200, s.issueSession(*a));
     }
@@ -119,9 +119,9 @@ void handleVerify(Standin& s, const httplib::Request& req, httplib::Response& re
             continue;
         }
         m.used = true;
-        AuthAccount* a = s.accountByEmail(m.email);
+        auto a = s.accountByEmail(m.email);
         if (!a) break;
-        if (!a->confirmedAt) a->confirmedAt = s.isoNow();
+        if (!a->confirmedAt) a->confirmedAt = s.isoNow(), s.saveAccount(*a);
         return reply(res, 200, s.issueSession(*a));
     }
     authError(res, 403, "otp_expired", "Token has expired or is invalid");
@@ -139,9 +139,9 @@ void handleVerifyLink(Standin& s, const httplib::Request& req, httplib::Response
             m.sentAt + 3600 < s.now())
             continue;
         m.used = true;
-        AuthAccount* a = s.accountByEmail(m.email);
+        auto a = s.accountByEmail(m.email);
         if (!a) break;
-        if (!a->confirmedAt) a->confirmedAt = s.isoNow();
+        if (!a->confirmedAt) a->confirmedAt = s.isoNow(), s.saveAccount(*a);
         const std::string redirect = req.get_param_value("redirect_to");
         if (!redirect.empty()) {
             res.status = 303;
@@ -164,14 +164,14 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
     const std::string password = str(body, "password");
     if (password.size() < 6)
         return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
-    AuthAccount* existing = s.accountByEmail(email);
-    if (existing && (existing->confirmedAt || !existing->password.empty()))
+    auto existing = s.accountByEmail(email);
+    if (existing && (existing->confirmedAt || !existing->passwordHash.empty()))
         return authError(res, 422, "user_already_exists", "User already registered");
     if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
         return authError(res, 429, "over_email_send_rate_limit", refusal);
-    AuthAccount& a =
+    AuthAccount a =
         existing ? *existing : s.createAccount(email, password, false, body.value("data", Json::object()));
-    a.password = password;
+    if (existing) s.setPassword(a, password), s.saveAccount(a);
     s.sendMail(email, "signup", req.get_param_value("redirect_to"));
     reply(res, 200, s.userJson(a));
 }
@@ -206,7 +206,7 @@ void handleUser(Standin& s, const httplib::Request& req, httplib::Response& res)
     std::lock_guard lock(s.mutex);
     auto caller = signedIn(s, req, res);
     if (!caller) return;
-    AuthAccount* a = s.accountById(caller->userId);
+    auto a = s.accountById(caller->userId);
     if (req.method == "PUT") {
         auto body = parseBody(req);
         if (!body || !body->is_object()) return authError(res, 400, "validation_failed", "Invalid body");
@@ -214,9 +214,10 @@ void handleUser(Standin& s, const httplib::Request& req, httplib::Response& res)
             const std::string password = str(*body, "password");
             if (password.size() < 6)
                 return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
-            a->password = password;
+            s.setPassword(*a, password);
         }
         if (body->contains("data") && (*body)["data"].is_object()) a->userMetadata.update((*body)["data"]);
+        s.saveAccount(*a);
     }
     reply(res, 200, s.userJson(*a));
 }
@@ -250,10 +251,10 @@ void handleAuthorize(Standin& s, const httplib::Request& req, httplib::Response&
     if (redirect.rfind("https://", 0) != 0 && redirect.rfind("tarrow://", 0) != 0 && !loopbackSite)
         return authError(res, 400, "validation_failed", "Invalid redirect URL");
     const std::string email = s.oauthIdentity.value("email", "oauth.user@example.com");
-    AuthAccount* a = s.accountByEmail(email);
+    auto a = s.accountByEmail(email);
     if (!a)
-        a = &s.createAccount(email, "", true, s.oauthIdentity.value("user_metadata", Json::object()),
-                             provider);
+        a = s.createAccount(email, "", true, s.oauthIdentity.value("user_metadata", Json::object()),
+                            provider);
     const std::string code = s.newUuid();
     s.pkceCodes[code] = Json{{"challenge", challenge}, {"user_id", a->id}, {"expires_at", s.now() + 300}};
     res.status = 302;
@@ -272,7 +273,7 @@ void handleAdminDelete(Standin& s, const httplib::Request& req, httplib::Respons
     if (!caller || !caller->authenticated || caller->userId != id)
         return authError(res, 403, "not_admin", "User not allowed");
     s.endSessions(id, caller->sessionId, "global");
-    std::erase_if(s.accounts, [&](const AuthAccount& a) { return a.id == id; });
+    s.store.removeAccount(id);
     reply(res, 200, Json::object());
 }
 } // namespace

@@ -33,9 +33,11 @@ void handleSeed(Standin& s, const httplib::Request& req, httplib::Response& res)
     std::lock_guard lock(s.mutex);
     const std::string table = (*body)["table"];
     if (!s.schema.contains(table)) return reply(res, 404, Json{{"error", "unknown table"}});
-    if (body->value("replace", false)) s.tables[table] = Json::array();
+    Store::Transaction tx(s.store);
+    if (body->value("replace", false)) s.store.clearRows(table);
     for (const auto& row : (*body)["rows"])
-        s.tables[table].push_back(row);
+        s.insertRow(table, row);
+    tx.commit();
     reply(res, 200, Json::object());
 }
 
@@ -44,8 +46,8 @@ void handleRows(Standin& s, const httplib::Request& req, httplib::Response& res)
     std::lock_guard lock(s.mutex);
     const std::string table = req.get_param_value("table");
     if (table == "bug_reports") return reply(res, 200, s.bugReports);
-    if (!s.tables.count(table)) return reply(res, 404, Json{{"error", "unknown table"}});
-    reply(res, 200, s.tables[table]);
+    if (!s.schema.contains(table)) return reply(res, 404, Json{{"error", "unknown table"}});
+    reply(res, 200, s.rows(table));
 }
 
 // The link a mail carries: a sign-up mail's confirms the address here; a recovery mail's hands
@@ -83,10 +85,11 @@ void handleAuthUser(Standin& s, const httplib::Request& req, httplib::Response& 
     if (!body || !body->value("email", Json()).is_string())
         return reply(res, 400, Json{{"error", "email required"}});
     std::lock_guard lock(s.mutex);
-    AuthAccount& a =
+    const Json id = body->value("id", Json());
+    const AuthAccount a =
         s.createAccount((*body)["email"], body->value("password", ""), body->value("confirmed", true),
-                        body->value("user_metadata", Json::object()));
-    if (body->value("id", Json()).is_string()) a.id = lower((*body)["id"].get<std::string>());
+                        body->value("user_metadata", Json::object()), "email",
+                        id.is_string() ? id.get<std::string>() : std::string());
     reply(res, 200, s.userJson(a));
 }
 } // namespace

@@ -24,9 +24,10 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
         if (!body->contains("userId") || !(*body)["userId"].is_string())
             return reply(res, 400, Json{{"error", "userId is required"}});
         // A user reads its own record; of another user only the name of the one who referred it.
+        const Json users = s.rows("users");
         const Json* self = nullptr;
         const Json* asked = nullptr;
-        for (const auto& u : s.tables["users"]) {
+        for (const auto& u : users) {
             if (sameKey(u["id"], Json(caller->userId), true)) self = &u;
             if (sameKey(u["id"], (*body)["userId"], true)) asked = &u;
         }

@@ -9,6 +9,11 @@
 namespace tarrow::standin {
 
 namespace {
+// What a table accepts: a row is at most this big, and a write-only log keeps its newest rows only.
+constexpr std::size_t kMaxRowBytes = 1024 * 1024;
+constexpr std::size_t kMaxLogRowBytes = 64 * 1024;
+constexpr int kLogRowsKept = 1000;
+
 void pgError(httplib::Response& res, int status, const std::string& code, const std::string& message)
 {
     reply(res, status, Json{{"code", code}, {"details", nullptr}, {"hint", nullptr}, {"message", message}});
@@ -90,8 +95,10 @@ void handleSelect(Standin& s, const httplib::Request& req, httplib::Response& re
     TableRequest t;
     if (!prepare(s, req, res, t)) return;
     Json visible = Json::array();
-    for (const auto& row : s.tables[t.table])
-        if (TablePolicy::canRead(s, t.table, t.caller, row)) visible.push_back(row);
+    // Nobody reads a write-only log: its rows are not even loaded.
+    if (!TablePolicy::isWriteOnly(t.table))
+        for (const auto& row : s.rows(t.table))
+            if (TablePolicy::canRead(s, t.table, t.caller, row)) visible.push_back(row);
     t.minimal = false;
     size_t total = 0;
     const Json rows = t.query.apply(visible, &total);
@@ -102,6 +109,29 @@ void handleSelect(Standin& s, const httplib::Request& req, httplib::Response& re
                                                  : std::to_string(first) + "-" +
                                                        std::to_string(first + rows.size() - 1) + "/" + of);
     respondRows(res, t, rows, 200);
+}
+
+// A row too big for its table: 413 written.
+bool tooBig(httplib::Response& res, const std::string& table, const Json& row)
+{
+    const std::size_t limit = TablePolicy::isWriteOnly(table) ? kMaxLogRowBytes : kMaxRowBytes;
+    if (row.dump(-1, ' ', false, Json::error_handler_t::replace).size() <= limit) return false;
+    pgError(res, 413, "54000", "row is larger than " + std::to_string(limit / 1024) + " kB");
+    return true;
+}
+
+// A write-only log takes small rows: a body far beyond them is not even read.
+bool oversized(const httplib::Request& req, const std::string& table)
+{
+    return TablePolicy::isWriteOnly(table) && req.body.size() > kMaxRowBytes;
+}
+
+// The body the route parsed before the lock was taken (a big one holds up nobody else); a log body
+// far beyond its rows is neither parsed there nor here.
+std::optional<Json> bodyOf(const httplib::Request& req)
+{
+    if (oversized(req, req.matches[1])) return std::nullopt;
+    return parseBody(req);
 }
 
 bool unknownColumn(Standin& s, const std::string& table, const Json& values, std::string& column)
@@ -115,10 +145,10 @@ bool unknownColumn(Standin& s, const std::string& table, const Json& values, std
 
 void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
+    auto body = bodyOf(req);
     std::lock_guard lock(s.mutex);
     TableRequest t;
     if (!prepare(s, req, res, t)) return;
-    auto body = parseBody(req);
     if (!body || !body->is_object()) return pgError(res, 400, "PGRST102", "Invalid body");
     coerceTextColumns(s.schema, t.table, *body);
     std::string column;
@@ -127,10 +157,10 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
     if (!TablePolicy::forbiddenColumn(t.table, *body).empty())
         return pgError(res, 403, "42501", "permission denied for table " + t.table);
     if (std::string bad; !s.normaliseUuids(t.table, *body, bad)) return invalidUuid(res, bad);
-    // One request is one transaction: work on a copy, store it only when every row passed.
-    Json table = s.tables[t.table];
+    // One request is one transaction: stored only when every row passed, answered once committed.
+    Store::Transaction tx(s.store);
     Json updated = Json::array();
-    for (auto& row : table) {
+    for (auto& [rid, row] : s.store.rows(t.table)) {
         if (!TablePolicy::canRead(s, t.table, t.caller, row) ||
             !TablePolicy::canUpdateRow(s, t.table, t.caller, row) || !t.query.matches(row))
             continue;
@@ -139,19 +169,21 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
         if (!TablePolicy::canUpdateRow(s, t.table, t.caller, next) ||
             !TablePolicy::canChangeRow(t.table, row, next))
             return pgError(res, 403, "42501", "new row violates row-level security policy");
-        row = next;
-        updated.push_back(t.query.project(row));
+        if (tooBig(res, t.table, next)) return;
+        s.store.updateRow(rid, s.rowKey(t.table, next), next);
+        updated.push_back(t.query.project(next));
     }
-    s.tables[t.table] = std::move(table);
+    tx.commit();
     respondRows(res, t, updated, 200);
 }
 
 void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
+    auto body = bodyOf(req);
     std::lock_guard lock(s.mutex);
     TableRequest t;
     if (!prepare(s, req, res, t)) return;
-    auto body = parseBody(req);
+    if (oversized(req, t.table)) return pgError(res, 413, "54000", "request body is too large");
     if (!body || !(body->is_object() || body->is_array()))
         return pgError(res, 400, "PGRST102", "Invalid body");
     Json rows = body->is_array() ? *body : Json::array({*body});
@@ -167,8 +199,12 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
     const std::string pk =
         t.query.onConflict.empty() ? s.schema[t.table].value("primary_key", "id") : t.query.onConflict;
     const bool pkIsUuid = s.uuidColumns(t.table).count(pk) > 0;
-    // One request is one transaction: work on a copy, store it only when every row passed.
-    Json table = s.tables[t.table];
+    const bool byPrimaryKey = pk == s.schema[t.table].value("primary_key", "id");
+    // One request is one transaction: stored only when every row passed, answered once committed.
+    Store::Transaction tx(s.store);
+    // Another conflict column than the key is looked for among the rows; the key by its index.
+    std::vector<StoredRow> scanned;
+    if (!byPrimaryKey) scanned = s.store.rows(t.table);
     Json written = Json::array();
     for (Json row : rows) {
         coerceTextColumns(s.schema, t.table, row);
@@ -177,36 +213,47 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
             return pgError(res, 400, "PGRST204", "Unknown column " + column);
         if ((!row.contains(pk) || row[pk].is_null()) && pk == "id") row["id"] = s.newUuid();
         if (std::string bad; !s.normaliseUuids(t.table, row, bad)) return invalidUuid(res, bad);
-        auto existing = std::find_if(table.begin(), table.end(), [&](const Json& r) {
-            return r.contains(pk) && row.contains(pk) && sameKey(r[pk], row[pk], pkIsUuid);
-        });
+        std::optional<StoredRow> existing;
+        if (byPrimaryKey && row.contains(pk) && !row[pk].is_null()) {
+            existing = s.store.rowByKey(t.table, s.rowKey(t.table, row));
+        } else if (!byPrimaryKey) {
+            auto it = std::find_if(scanned.begin(), scanned.end(), [&](const StoredRow& r) {
+                return r.doc.contains(pk) && row.contains(pk) && sameKey(r.doc[pk], row[pk], pkIsUuid);
+            });
+            if (it != scanned.end()) existing = *it;
+        }
         const bool merging = t.mergeDuplicates || t.ignoreDuplicates;
-        if (existing == table.end() || !merging) {
+        if (!existing || !merging) {
             if (!TablePolicy::canInsert(s, t.table, t.caller, row))
                 return pgError(res, 403, "42501", "new row violates row-level security policy");
-            if (existing != table.end())
-                return pgError(res, 409, "23505", "duplicate key value violates unique constraint");
+            if (existing) return pgError(res, 409, "23505", "duplicate key value violates unique constraint");
         }
-        if (existing != table.end()) {
+        if (existing) {
             if (t.ignoreDuplicates) continue;
-            Json next = *existing;
+            Json next = existing->doc;
             next.update(row);
-            if (!TablePolicy::canUpdateRow(s, t.table, t.caller, *existing) ||
+            if (!TablePolicy::canUpdateRow(s, t.table, t.caller, existing->doc) ||
                 !TablePolicy::canUpdateRow(s, t.table, t.caller, next) ||
-                !TablePolicy::canChangeRow(t.table, *existing, next) ||
+                !TablePolicy::canChangeRow(t.table, existing->doc, next) ||
                 !TablePolicy::forbiddenColumn(t.table, row).empty())
                 return pgError(res, 403, "42501", "new row violates row-level security policy");
-            *existing = next;
+            if (tooBig(res, t.table, next)) return;
+            s.store.updateRow(existing->rid, s.rowKey(t.table, next), next);
+            for (auto& r : scanned)
+                if (r.rid == existing->rid) r.doc = next;
             written.push_back(t.query.project(next));
             continue;
         }
         Json full = Json::object();
         for (const auto& c : s.schema[t.table]["columns"])
             full[c.get<std::string>()] = row.value(c.get<std::string>(), Json());
-        table.push_back(full);
+        if (tooBig(res, t.table, full)) return;
+        const long long rid = s.insertRow(t.table, full);
+        if (!byPrimaryKey) scanned.push_back({rid, full});
         written.push_back(t.query.project(full));
     }
-    s.tables[t.table] = std::move(table);
+    if (TablePolicy::isWriteOnly(t.table)) s.store.trimRows(t.table, kLogRowsKept);
+    tx.commit();
     respondRows(res, t, written, 201);
 }
 
@@ -216,22 +263,21 @@ void handleDelete(Standin& s, const httplib::Request& req, httplib::Response& re
     TableRequest t;
     if (!prepare(s, req, res, t)) return;
     if (t.table != "sessions") return pgError(res, 403, "42501", "permission denied for table " + t.table);
+    Store::Transaction tx(s.store);
     Json removed = Json::array();
-    Json kept = Json::array();
-    for (const auto& row : s.tables[t.table]) {
-        if (TablePolicy::canUpdateRow(s, t.table, t.caller, row) && t.query.matches(row))
-            removed.push_back(row);
-        else
-            kept.push_back(row);
+    for (const auto& [rid, row] : s.store.rows(t.table)) {
+        if (!TablePolicy::canUpdateRow(s, t.table, t.caller, row) || !t.query.matches(row)) continue;
+        s.store.deleteRow(rid);
+        removed.push_back(row);
     }
-    s.tables[t.table] = kept;
+    tx.commit();
     respondRows(res, t, removed, 200);
 }
 
 Json referralsOf(Standin& s, const std::string& referrer)
 {
     Json out = Json::array();
-    for (const auto& u : s.tables["users"])
+    for (const auto& u : s.rows("users"))
         if (sameKey(u.value("referrer_id", Json()), Json(referrer), true))
             out.push_back(Json{{"user_id", u["id"]},
                                {"first_name", u["first_name"]},
@@ -259,14 +305,14 @@ void handleRpc(Standin& s, const httplib::Request& req, httplib::Response& res)
         if (!sameKey((*params)["p_user_id"], Json(caller->userId), true))
             return pgError(res, 403, "42501", "permission denied for function " + name);
         bool active = false;
-        for (const auto& m : s.tables["team_members"])
+        for (const auto& m : s.rows("team_members"))
             if (sameKey(m.value("user_id", Json()), Json(caller->userId), true) &&
                 m.value("seat_status", "") == "active")
                 active = true;
         return reply(res, 200, active);
     }
     if (name == "get_user_id_by_referral_code" && need("referral_code_input")) {
-        for (const auto& u : s.tables["users"])
+        for (const auto& u : s.rows("users"))
             if (u.value("referral_code", Json()) == (*params)["referral_code_input"])
                 return reply(res, 200, u["id"]);
         return res.status = 200, res.set_content("null", "application/json");
@@ -298,8 +344,11 @@ void addRestRoutes(httplib::Server& server, Standin& s)
     const std::string table = R"(/rest/v1/([A-Za-z0-9_]+))";
     s.route(server, "POST", rpc, [&s](const auto& req, auto& res) { handleRpc(s, req, res); });
     s.route(server, "GET", table, [&s](const auto& req, auto& res) { handleSelect(s, req, res); });
-    s.route(server, "POST", table, [&s](const auto& req, auto& res) { handleInsert(s, req, res); });
-    s.route(server, "PATCH", table, [&s](const auto& req, auto& res) { handleUpdate(s, req, res); });
+    const auto unread = [](const httplib::Request& req) { return oversized(req, req.matches[1]); };
+    s.route(
+        server, "POST", table, [&s](const auto& req, auto& res) { handleInsert(s, req, res); }, unread);
+    s.route(
+        server, "PATCH", table, [&s](const auto& req, auto& res) { handleUpdate(s, req, res); }, unread);
     s.route(server, "DELETE", table, [&s](const auto& req, auto& res) { handleDelete(s, req, res); });
 }
 

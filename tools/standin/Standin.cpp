@@ -19,7 +19,6 @@
 namespace tarrow::standin {
 
 namespace {
-constexpr long long kAccessLifetime = 3600;
 
 std::string base64Url(const QByteArray& bytes)
 {
@@ -128,10 +127,15 @@ bool plausibleEmail(const std::string& email)
            email.find(' ') == std::string::npos && email.back() != '.';
 }
 
-Standin::Standin(std::string fixturesDir, std::string anonKey)
+Standin::Standin(std::string fixturesDir, std::string anonKey, const std::string& dataFile)
     : m_fixturesDir(std::move(fixturesDir)), m_anonKey(std::move(anonKey))
 {
-    reset();
+    schema = loadFixture("schema");
+    // A store that ends with the process protects nothing past it: a cheap hash keeps tests quick.
+    m_hashCost = dataFile.empty() ? 1 : 0;
+    opened = store.open(dataFile, [this] { seedFixtures(); });
+    if (opened.how == Store::Opened::newer) m_hashCost = 1;
+    reset(false);
 }
 
 Json Standin::loadFixture(const std::string& name) const
@@ -141,22 +145,27 @@ Json Standin::loadFixture(const std::string& name) const
     return Json::parse(in, nullptr, true);
 }
 
-void Standin::reset()
+void Standin::seedFixtures()
 {
-    schema = loadFixture("schema");
-    tables.clear();
     for (auto it = schema.begin(); it != schema.end(); ++it) {
-        tables[it.key()] = loadFixture(it.key());
         std::string bad;
-        for (auto& row : tables[it.key()])
+        for (Json row : loadFixture(it.key())) {
             normaliseUuids(it.key(), row, bad);
+            insertRow(it.key(), row);
+        }
     }
-    accounts.clear();
-    for (const auto& a : loadFixture("auth_users")) {
-        AuthAccount& acc =
-            createAccount(a.value("email", ""), a.value("password", ""), a.value("confirmed", false),
-                          a.value("user_metadata", Json::object()));
-        acc.id = lower(a.value("id", acc.id));
+    for (const auto& a : loadFixture("auth_users"))
+        createAccount(a.value("email", ""), a.value("password", ""), a.value("confirmed", false),
+                      a.value("user_metadata", Json::object()), "email", lower(a.value("id", "")));
+}
+
+void Standin::reset(bool stored)
+{
+    if (stored) {
+        Store::Transaction tx(store);
+        store.clearAll();
+        seedFixtures();
+        tx.commit();
     }
     ssoConnections = loadFixture("sso_connections");
     bugReports = Json::array();
@@ -168,9 +177,6 @@ void Standin::reset()
     faults.clear();
     clockOffset = 0;
     signInLimits = SignInLimits();
-    m_access.clear();
-    m_refresh.clear();
-    m_endedSessions.clear();
 }
 
 long long Standin::now() const
@@ -196,118 +202,14 @@ std::string Standin::randomToken(int bytes)
     return base64Url(raw);
 }
 
-AuthAccount* Standin::accountById(const std::string& id)
+std::string Standin::rowKey(const std::string& table, const Json& row) const
 {
-    for (auto& a : accounts)
-        if (a.id == lower(id)) return &a;
-    return nullptr;
-}
-
-AuthAccount* Standin::accountByEmail(const std::string& email)
-{
-    for (auto& a : accounts)
-        if (lower(a.email) == lower(email)) return &a;
-    return nullptr;
-}
-
-AuthAccount& Standin::createAccount(const std::string& email, const std::string& password, bool confirmed,
-                                    const Json& metadata, const std::string& provider)
-{
-    AuthAccount a;
-    a.id = newUuid();
-    a.email = email;
-    a.password = password;
-    if (confirmed) a.confirmedAt = isoNow();
-    a.userMetadata = metadata.is_object() ? metadata : Json::object();
-    a.provider = provider;
-    a.createdAt = isoNow();
-    accounts.push_back(a);
-    return accounts.back();
-}
-
-Json Standin::userJson(const AuthAccount& a) const
-{
-    return Json{{"id", a.id},
-                {"aud", "authenticated"},
-                {"role", "authenticated"},
-                {"email", a.email},
-                {"email_confirmed_at", a.confirmedAt ? Json(*a.confirmedAt) : Json()},
-                {"phone", ""},
-                {"app_metadata", {{"provider", a.provider}, {"providers", {a.provider}}}},
-                {"user_metadata", a.userMetadata},
-                {"created_at", a.createdAt},
-                {"updated_at", isoNow()}};
-}
-
-Json Standin::issueSession(const AuthAccount& account)
-{
-    const std::string sessionId = newUuid();
-    const long long expiresAt = now() + kAccessLifetime;
-    const Json header{{"alg", "HS256"}, {"typ", "JWT"}};
-    const Json claims{
-        {"sub", account.id}, {"role", "authenticated"}, {"session_id", sessionId}, {"exp", expiresAt}};
-    const std::string access = base64Url(QByteArray::fromStdString(header.dump())) + "." +
-                               base64Url(QByteArray::fromStdString(claims.dump())) + "." + randomToken(32);
-    const std::string refresh = randomToken(16);
-    m_access[access] = {account.id, sessionId, expiresAt};
-    m_refresh[refresh] = {account.id, sessionId, false};
-    return Json{{"access_token", access},  {"token_type", "bearer"},   {"expires_in", kAccessLifetime},
-                {"expires_at", expiresAt}, {"refresh_token", refresh}, {"user", userJson(account)}};
-}
-
-std::optional<Json> Standin::rotateRefreshToken(const std::string& token, std::string& errorCode)
-{
-    auto it = m_refresh.find(token);
-    if (it == m_refresh.end() || m_endedSessions.count(it->second.sessionId)) {
-        errorCode = "refresh_token_not_found";
-        return std::nullopt;
-    }
-    if (it->second.revoked) {
-        const std::string sessionId = it->second.sessionId;
-        if (now() - it->second.revokedAt <= refreshReuseSeconds) {
-            // A retry after a lost reply: the session's current refresh token, a new access token.
-            for (const auto& [current, grant] : m_refresh) {
-                if (grant.sessionId != sessionId || grant.revoked) continue;
-                AuthAccount* account = accountById(grant.userId);
-                if (!account) break;
-                Json session = issueSession(*account);
-                m_refresh.erase(session["refresh_token"].get<std::string>());
-                m_access[session["access_token"].get<std::string>()].sessionId = sessionId;
-                session["refresh_token"] = current;
-                return session;
-            }
-        }
-        // Reuse of a spent token: the whole session is treated as stolen and ended.
-        errorCode = "refresh_token_already_used";
-        m_endedSessions[sessionId] = true;
-        return std::nullopt;
-    }
-    it->second.revoked = true;
-    it->second.revokedAt = now();
-    AuthAccount* account = accountById(it->second.userId);
-    if (!account) {
-        errorCode = "user_not_found";
-        return std::nullopt;
-    }
-    const std::string sessionId = it->second.sessionId;
-    Json session = issueSession(*account);
-    // Keep the session identity across rotations.
-    m_access[session["access_token"].get<std::string>()].sessionId = sessionId;
-    m_refresh[session["refresh_token"].get<std::string>()].sessionId = sessionId;
-    return session;
-}
-
-void Standin::endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope)
-{
-    auto ends = [&](const std::string& sid) {
-        if (scope == "global") return true;
-        if (scope == "others") return sid != sessionId;
-        return sid == sessionId;
-    };
-    for (auto& [token, grant] : m_refresh)
-        if (grant.userId == userId && ends(grant.sessionId)) m_endedSessions[grant.sessionId] = true;
-    for (auto& [token, grant] : m_access)
-        if (grant.userId == userId && ends(grant.sessionId)) m_endedSessions[grant.sessionId] = true;
+    const std::string pk = schema.contains(table) ? schema[table].value("primary_key", "id") : "id";
+    if (!row.is_object() || !row.contains(pk) || row[pk].is_null()) return {};
+    // uuids are one key whatever their letter case.
+    if (row[pk].is_string() && uuidColumns(table).count(pk))
+        return Json(lower(row[pk].get<std::string>())).dump();
+    return row[pk].dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 bool Standin::knownCaller(const httplib::Request& req)
@@ -322,31 +224,6 @@ bool Standin::knownCaller(const httplib::Request& req)
 bool Standin::apiKeyValid(const httplib::Request& req) const
 {
     return req.get_header_value("apikey") == m_anonKey;
-}
-
-std::optional<Caller> Standin::resolve(const httplib::Request& req, Refusal* refusal)
-{
-    Refusal ignored;
-    Refusal& r = refusal ? *refusal : ignored;
-    const std::string auth = req.get_header_value("Authorization");
-    const std::string prefix = "Bearer ";
-    if (auth.rfind(prefix, 0) != 0) {
-        r = {401, "bad_jwt", "Missing authorization"};
-        return std::nullopt;
-    }
-    const std::string token = auth.substr(prefix.size());
-    if (token == m_anonKey) return Caller{};
-    auto it = m_access.find(token);
-    if (it == m_access.end() || m_endedSessions.count(it->second.sessionId) ||
-        !accountById(it->second.userId)) {
-        r = {401, "PGRST301", "Invalid JWT"};
-        return std::nullopt;
-    }
-    if (it->second.expiresAt <= now()) {
-        r = {401, "PGRST301", "JWT expired"};
-        return std::nullopt;
-    }
-    return Caller{true, it->second.userId, it->second.sessionId};
 }
 
 std::set<std::string> Standin::uuidColumns(const std::string& table) const
@@ -436,11 +313,12 @@ void Standin::logEntry(const httplib::Request& req, int status, bool fault)
 }
 
 void Standin::route(httplib::Server& server, const std::string& method, const std::string& pattern,
-                    Handler handler)
+                    Handler handler, std::function<bool(const httplib::Request&)> refusedUnread)
 {
-    auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res) {
-        // Parsed before the handler takes the lock; a caller the routes refuse gets no parse.
-        const ParsedBodyScope parsed(req, knownCaller(req));
+    auto wrapped = [this, handler, refusedUnread](const httplib::Request& req, httplib::Response& res) {
+        // Parsed before the handler takes the lock; a caller the routes refuse gets no parse, nor
+        // does a body the handler refuses unread.
+        const ParsedBodyScope parsed(req, !(refusedUnread && refusedUnread(req)) && knownCaller(req));
         handler(req, res);
         std::lock_guard lock(mutex);
         logEntry(req, res.status, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SignInLimits.h"
+#include "Store.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,19 +21,6 @@ struct Response;
 } // namespace httplib
 
 namespace tarrow::standin {
-
-using Json = nlohmann::ordered_json;
-
-struct AuthAccount
-{
-    std::string id;
-    std::string email;
-    std::string password; // empty: no password sign-in
-    std::optional<std::string> confirmedAt;
-    Json userMetadata = Json::object();
-    std::string provider = "email";
-    std::string createdAt;
-};
 
 // Who a request speaks for, from its "apikey" and bearer.
 struct Caller
@@ -72,11 +60,13 @@ struct Fault
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
 // The whole state of the stand-in, guarded by one mutex. Handlers lock it for their work; faults
-// and delays run outside it.
+// and delays run outside it. Accounts, sessions and table rows live in the store (a file with
+// --data, else memory); mail, codes, faults and the log only in memory.
 class Standin
 {
 public:
-    Standin(std::string fixturesDir, std::string anonKey);
+    // dataFile empty: everything in memory, from the fixtures.
+    Standin(std::string fixturesDir, std::string anonKey, const std::string& dataFile = {});
 
     std::mutex mutex;
     std::atomic<bool> stopping{false};
@@ -88,8 +78,8 @@ public:
 
     // --- state (hold mutex) ---
     Json schema = Json::object();
-    std::map<std::string, Json> tables; // name -> array of rows
-    std::vector<AuthAccount> accounts;
+    Store store;
+    Store::OpenResult opened; // how the store was found at start
     Json ssoConnections = Json::array();
     Json bugReports = Json::array();
     std::vector<MailItem> mail;
@@ -100,16 +90,31 @@ public:
     long long clockOffset = 0;
     SignInLimits signInLimits; // with authLimits
 
-    void reset();
+    // Back to the fixtures; stored: the store too (accounts, sessions, rows).
+    void reset(bool stored = true);
     long long now() const; // seconds since 1970, moved by clockOffset
     std::string isoNow() const;
     const std::string& anonKey() const { return m_anonKey; }
 
-    AuthAccount* accountById(const std::string& id);
-    AuthAccount* accountByEmail(const std::string& email);
-    AuthAccount& createAccount(const std::string& email, const std::string& password, bool confirmed,
-                               const Json& metadata, const std::string& provider = "email");
+    std::optional<AuthAccount> accountById(const std::string& id);
+    std::optional<AuthAccount> accountByEmail(const std::string& email);
+    // Stored at once; id empty: a new one.
+    AuthAccount createAccount(const std::string& email, const std::string& password, bool confirmed,
+                              const Json& metadata, const std::string& provider = "email",
+                              const std::string& id = {});
+    void saveAccount(const AuthAccount& account) { store.saveAccount(account); }
+    // Only a salted hash of the password is kept; empty: no password sign-in.
+    void setPassword(AuthAccount& account, const std::string& password);
+    bool passwordMatches(const AuthAccount& account, const std::string& password) const;
     Json userJson(const AuthAccount& account) const;
+
+    // A table's rows in the order they were written; the key a row is found by (its primary key).
+    Json rows(const std::string& table) { return store.rowDocs(table); }
+    std::string rowKey(const std::string& table, const Json& row) const;
+    long long insertRow(const std::string& table, const Json& row)
+    {
+        return store.insertRow(table, rowKey(table, row), row);
+    }
 
     // Issues a new session (access + refresh token) and returns the token reply.
     Json issueSession(const AuthAccount& account);
@@ -138,9 +143,10 @@ public:
     static constexpr int mailsPerHour = 30;
     static constexpr int codeTries = 5;
 
-    // Registers a logged route; the log entry is complete before the reply is written.
+    // Registers a logged route; the log entry is complete before the reply is written. A body that
+    // refusedUnread says the handler refuses without reading is not parsed.
     void route(httplib::Server& server, const std::string& method, const std::string& pattern,
-               Handler handler);
+               Handler handler, std::function<bool(const httplib::Request&)> refusedUnread = {});
     // The pre-routing fault step; true when the fault answered the request itself.
     bool applyFault(const httplib::Request& req, httplib::Response& res);
 
@@ -148,27 +154,17 @@ public:
     std::string randomToken(int bytes);
 
 private:
-    struct AccessGrant
-    {
-        std::string userId, sessionId;
-        long long expiresAt;
-    };
-    struct RefreshGrant
-    {
-        std::string userId, sessionId;
-        bool revoked = false;
-        long long revokedAt = 0;
-    };
     Json loadFixture(const std::string& name) const;
+    void seedFixtures();
+    // A new access token (and refresh token unless one is given) for a session of the account.
+    Json issueTokens(const AuthAccount& account, const std::string& sessionId, std::string refresh = {});
     // Whether a request's key and bearer are ones the routes serve (a bearer needs the lock).
     bool knownCaller(const httplib::Request& req);
     void logEntry(const httplib::Request& req, int status, bool fault);
 
     std::string m_fixturesDir;
     std::string m_anonKey;
-    std::map<std::string, AccessGrant> m_access;
-    std::map<std::string, RefreshGrant> m_refresh;
-    std::map<std::string, bool> m_endedSessions;
+    unsigned long m_hashCost = 0;
 };
 
 // How deep a received value may nest and how many members an object may have; anything deeper or

@@ -28,6 +28,11 @@ bool ownedBy(const Json& row, const char* column, const Caller& caller)
 }
 } // namespace
 
+bool TablePolicy::isWriteOnly(const std::string& table)
+{
+    return table == "error_logs" || table == "transcript_logs";
+}
+
 bool TablePolicy::roleHasGrant(const std::string& table, const Caller& caller)
 {
     return caller.authenticated || kPublicTables.count(table) || kAnonInsertTables.count(table);
@@ -35,7 +40,7 @@ bool TablePolicy::roleHasGrant(const std::string& table, const Caller& caller)
 
 bool TablePolicy::isActiveMember(Standin& s, const std::string& userId, const Json& teamId)
 {
-    for (const auto& m : s.tables["team_members"])
+    for (const auto& m : s.rows("team_members"))
         if (sameKey(m.value("user_id", Json()), Json(userId), true) &&
             sameKey(m.value("team_id", Json()), teamId, true) &&
             m.value("seat_status", std::string()) == "active")

@@ -12,6 +12,8 @@ struct TablePolicy
     enum class Access { Allowed, NoRole, Denied };
 
     // Whether the role may touch the table at all (anon has no grant on user data: 401).
+    // Logs: written by clients, read by nobody.
+    static bool isWriteOnly(const std::string& table);
     static bool roleHasGrant(const std::string& table, const Caller& caller);
     static bool canRead(Standin& s, const std::string& table, const Caller& caller, const Json& row);
     static bool canInsert(Standin& s, const std::string& table, const Caller& caller, const Json& row);

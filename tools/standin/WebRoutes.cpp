@@ -41,10 +41,11 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
         if (!body || !body->contains(f) || !(*body)[f].is_string())
             return reply(res, 400, Json{{"error", "Missing required fields"}});
     // Unauthenticated: the row is made only for an auth user with exactly this id and address.
-    AuthAccount* account = s.accountById((*body)["user_id"].get<std::string>());
+    auto account = s.accountById((*body)["user_id"].get<std::string>());
     if (!account || lower(account->email) != lower((*body)["email"].get<std::string>()))
         return reply(res, 400, Json{{"error", "Unknown user"}});
-    for (const auto& u : s.tables["users"])
+    const Json users = s.rows("users");
+    for (const auto& u : users)
         if (sameKey(u["id"], Json(account->id), true))
             return reply(
                 res, 409,
@@ -63,11 +64,11 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
     row["is_affiliate"] = false;
     row["referral_code"] = "REF" + s.randomToken(6);
     row["created_at"] = s.isoNow();
-    for (const auto& u : s.tables["users"])
+    for (const auto& u : users)
         if (!(*body)["referrer_code"].get<std::string>().empty() &&
             u["referral_code"] == (*body)["referrer_code"])
             row["referrer_id"] = u["id"];
-    s.tables["users"].push_back(row);
+    s.insertRow("users", row);
     reply(res, 200, Json{{"message", "User registered successfully"}});
 }
 

@@ -8,6 +8,12 @@
 // is made up at random, never a well-known string. The application restarts it on the same --port
 // and --speech-port. Its speech service recognises what is said (English, offline); with the
 // control routes on, only --recognize makes it do so.
+//
+// --data FILE keeps accounts, sessions and table rows in that SQLite file (made with the fixtures
+// when it does not exist yet); without it everything lives in memory, from the fixtures. Before
+// "listening on", a line tells the application what became of a file it cannot use:
+// "storage newer FILE" (a newer program's file, left untouched: nothing is kept this run) or
+// "storage corrupt ASIDE" (unreadable, moved to ASIDE, a new one made).
 #include "Admission.h"
 #include "ConnectionGate.h"
 #include "SpeechRecognizer.h"
@@ -22,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -49,6 +56,7 @@ std::string randomKey()
 int main(int argc, char** argv)
 {
     std::string fixtures = TARROW_STANDIN_FIXTURES;
+    std::string dataFile;
     std::string anonKey = keyFromEnvironment("TARROW_STANDIN_ANON_KEY");
     std::string speechKey = keyFromEnvironment("TARROW_STANDIN_SPEECH_KEY");
     int port = 0;
@@ -74,6 +82,8 @@ int main(int argc, char** argv)
         }
         if (flag == "--fixtures")
             fixtures = argv[i + 1];
+        else if (flag == "--data")
+            dataFile = argv[i + 1];
         else if (flag == "--anon-key")
             anonKey = argv[i + 1];
         else if (flag == "--speech-key")
@@ -83,10 +93,10 @@ int main(int argc, char** argv)
         else if (flag == "--speech-port")
             speechPort = std::stoi(argv[i + 1]);
         else {
-            std::cerr
-                << "usage: tarrow_standin [--fixtures dir] [--anon-key key] [--speech-key key] [--port n] "
-                   "[--speech-port n] "
-                   "[--no-control] [--auth-limits] [--recognize]\n";
+            std::cerr << "usage: tarrow_standin [--fixtures dir] [--data file] [--anon-key key] "
+                         "[--speech-key key] [--port n] "
+                         "[--speech-port n] "
+                         "[--no-control] [--auth-limits] [--recognize]\n";
             return 1;
         }
     }
@@ -111,7 +121,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Standin standin(fixtures, anonKey);
+    std::optional<Standin> made;
+    try {
+        made.emplace(fixtures, anonKey, dataFile);
+    } catch (const std::exception& e) {
+        std::cerr << "tarrow_standin: cannot open the data file " << dataFile << ": " << e.what() << "\n";
+        return 1;
+    }
+    Standin& standin = *made;
+    if (standin.opened.how == Store::Opened::newer) {
+        std::cerr << "tarrow_standin: " << dataFile
+                  << " was written by a newer version; it is left untouched and nothing is kept this run\n";
+        std::printf("storage newer %s\n", dataFile.c_str());
+    } else if (standin.opened.how == Store::Opened::replacedCorrupt) {
+        std::cerr << "tarrow_standin: " << dataFile << " could not be read; it was moved to "
+                  << standin.opened.detail << " and a new one made\n";
+        std::printf("storage corrupt %s\n", standin.opened.detail.c_str());
+    }
     standin.keepLog = control;
     standin.authLimits = authLimits || !control;
     ConnectionGate server(ConnectionGate::Limits{});

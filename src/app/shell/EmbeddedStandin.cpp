@@ -63,10 +63,16 @@ QString EmbeddedStandin::defaultProgram()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarrow_standin"));
 }
 
+QString EmbeddedStandin::defaultDataFile(const QString& applicationFolder)
+{
+    return QDir(applicationFolder).filePath(QStringLiteral("Database/offline-backend.sqlite"));
+}
+
 QStringList EmbeddedStandin::arguments() const
 {
     // Loopback only (the program binds nothing else); nobody else on the machine may steer it.
     QStringList args{QStringLiteral("--no-control")};
+    if (!m_dataFile.isEmpty()) args << QStringLiteral("--data") << m_dataFile;
     // A restart takes the ports the settings already name.
     if (m_port > 0)
         args << QStringLiteral("--port") << QString::number(m_port) << QStringLiteral("--speech-port")
@@ -109,6 +115,7 @@ void EmbeddedStandin::readOutput()
     }
     while (m_phase == Phase::starting && process->canReadLine()) {
         const QByteArray line = process->readLine().trimmed();
+        readStorageLine(line);
         if (line.startsWith("speech socket on ")) {
             const int port = line.mid(17).toInt();
             if (m_socketPort > 0 && port != m_socketPort)
@@ -132,6 +139,31 @@ void EmbeddedStandin::readOutput()
             Q_EMIT restarted();
         }
     }
+}
+
+// "storage newer FILE" / "storage corrupt ASIDE": told once per trouble, not at every restart.
+void EmbeddedStandin::readStorageLine(const QByteArray& line)
+{
+    Storage storage = Storage::usable;
+    QString file;
+    if (line.startsWith("storage newer ")) {
+        storage = Storage::newer;
+        file = QString::fromLocal8Bit(line.mid(14));
+        tlog(
+            QStringLiteral("[Offline] The data file was written by a newer version and is left untouched: ") +
+            file);
+    } else if (line.startsWith("storage corrupt ")) {
+        storage = Storage::replacedCorrupt;
+        file = QString::fromLocal8Bit(line.mid(16));
+        tlog(QStringLiteral("[Offline] The data file could not be read; it was kept as ") + file +
+             QStringLiteral(" and a new one made"));
+    } else {
+        return;
+    }
+    const bool news = storage != m_storage || file != m_storageFile;
+    m_storage = storage;
+    m_storageFile = file;
+    if (news) Q_EMIT storageTrouble();
 }
 
 void EmbeddedStandin::onFinished()

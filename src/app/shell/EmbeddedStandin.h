@@ -20,6 +20,9 @@ namespace tarrow {
 // (TARROW_STANDIN_ANON_KEY, TARROW_STANDIN_SPEECH_KEY), never its command line, which every local
 // user can read. While it runs, the child is supervised: when it dies it is started again with the
 // same ports and keys, so the settings already handed out stay right.
+//
+// Given a data file, the child keeps accounts, sessions and table rows in it, so a restart (of the
+// child or the application) forgets nothing; a file the child cannot use is reported (storage()).
 class EmbeddedStandin : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,9 @@ public:
     static constexpr int maxRestartDelayMs = 10000;
     static constexpr int restartAttempts = 3;
 
+    // What the child said of its data file at its last start.
+    enum class Storage { usable, newer, replacedCorrupt };
+
     explicit EmbeddedStandin(QString program, QObject* parent = nullptr);
     ~EmbeddedStandin() override;
 
@@ -38,6 +44,14 @@ public:
     static bool wanted(const QString& configFile);
     // "<folder of this program>/tarrow_standin".
     static QString defaultProgram();
+    // "<application folder>/Database/offline-backend.sqlite".
+    static QString defaultDataFile(const QString& applicationFolder);
+
+    // The file the child keeps its data in, from the next start on; empty: memory only.
+    void setDataFile(const QString& path) { m_dataFile = path; }
+    Storage storage() const { return m_storage; }
+    // The file of a newer version, or where an unreadable one was moved.
+    QString storageFile() const { return m_storageFile; }
 
     // Starts the child and waits (bounded) until it listens; false with the reason in error().
     // interrupted is asked while waiting (a termination signal): true gives up at once.
@@ -61,6 +75,8 @@ Q_SIGNALS:
     void restarted();
     // The child died and could not be started again (the reason is in error()).
     void unavailable();
+    // A start found the data file unusable (see storage()).
+    void storageTrouble();
 
 private:
     enum class Phase { stopped, starting, running };
@@ -70,10 +86,14 @@ private:
     void onStartFailed(const QString& why);
     void scheduleRestart();
     QStringList arguments() const;
+    void readStorageLine(const QByteArray& line);
 
     QString m_program;
     QString m_anonKey;
     QString m_speechKey;
+    QString m_dataFile;
+    Storage m_storage = Storage::usable;
+    QString m_storageFile;
     std::unique_ptr<QProcess> m_process;
     Phase m_phase = Phase::stopped;
     bool m_supervising = false;

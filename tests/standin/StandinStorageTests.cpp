@@ -1,0 +1,319 @@
+// The stand-in as the application runs it (--no-control --data FILE): what it is given outlives
+// the process, a killed process loses no write it answered, two processes on one file lose
+// nothing, and a file it cannot use is never overwritten.
+#include "StandinProcess.h"
+#include "support/TestHelpers.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+
+namespace tarrow::test::storage {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const std::string kAnon = "standin-anon-key";
+const std::string kAlice = "11111111-1111-4111-8111-111111111111";
+
+httplib::Headers as(const std::string& token)
+{
+    return {{"apikey", kAnon}, {"Authorization", "Bearer " + token}};
+}
+
+// The token reply of a password sign-in; null when refused.
+Json signIn(int port, const std::string& email, const std::string& password)
+{
+    httplib::Client http("127.0.0.1", port);
+    auto r = http.Post("/auth/v1/token?grant_type=password", as(kAnon),
+                       Json{{"email", email}, {"password", password}}.dump(), "application/json");
+    return r && r->status == 200 ? Json::parse(r->body) : Json();
+}
+
+// Alice's users row as she reads it; null when refused.
+Json aliceRow(int port, const std::string& token)
+{
+    httplib::Client http("127.0.0.1", port);
+    http.set_read_timeout(10, 0);
+    auto headers = as(token);
+    headers.emplace("Accept", "application/vnd.pgrst.object+json");
+    auto r = http.Get("/rest/v1/users?select=*&id=eq." + kAlice, headers);
+    return r && r->status == 200 ? Json::parse(r->body) : Json();
+}
+
+// Stores Alice's dictionary as the application does; the status, 0 without an answer.
+int storeGlossary(httplib::Client& http, const std::string& token, const Json& glossary)
+{
+    auto headers = as(token);
+    headers.emplace("Prefer", "return=representation");
+    auto r = http.Patch("/rest/v1/users?id=eq." + kAlice, headers, Json{{"glossary", glossary}}.dump(),
+                        "application/json");
+    return r ? r->status : 0;
+}
+
+Json terms(int count)
+{
+    Json out = Json::array();
+    for (int i = 0; i < count; ++i)
+        out.push_back("term-" + std::to_string(i));
+    return out;
+}
+
+class StandinStorageTest : public ::testing::Test
+{
+protected:
+    QString file() const { return dir.filePath(QStringLiteral("TarrowMac/Database/offline-backend.sqlite")); }
+    QString folder() const { return QFileInfo(file()).path(); }
+
+    bool start(StandinProcess& standin, const QString& path)
+    {
+        standin.setExtraArguments({QStringLiteral("--no-control"), QStringLiteral("--data"), path});
+        QString error;
+        const bool ok = standin.start(&error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }
+
+    QStringList filesAside() const
+    {
+        return QDir(folder()).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(StandinStorageTest, KeepsAccountsSessionsAndRowsInAPrivateFileAcrossARestart)
+{
+    StandinProcess first;
+    ASSERT_TRUE(start(first, file()));
+    const Json session = signIn(first.port(), "alice@example.com", "alice-password-1");
+    ASSERT_TRUE(session.is_object());
+    const std::string token = session["access_token"];
+    httplib::Client http("127.0.0.1", first.port());
+    ASSERT_EQ(storeGlossary(http, token, terms(2)), 200);
+    auto headers = as(token);
+    auto named = http.Patch("/rest/v1/users?id=eq." + kAlice, headers, R"({"first_name": "Alicia"})",
+                            "application/json");
+    ASSERT_TRUE(named && named->status == 204);
+    auto changed =
+        http.Put("/auth/v1/user", headers, R"({"password": "new-password-2"})", "application/json");
+    ASSERT_TRUE(changed && changed->status == 200);
+    first.stop();
+
+    StandinProcess second;
+    ASSERT_TRUE(start(second, file()));
+    // The session of the first run still opens the row, which holds what was written (the fixture
+    // row is not laid down again).
+    const Json row = aliceRow(second.port(), token);
+    ASSERT_TRUE(row.is_object()) << "the kept access token was refused";
+    EXPECT_EQ(row["glossary"], terms(2));
+    EXPECT_EQ(row["first_name"], "Alicia");
+    httplib::Client again("127.0.0.1", second.port());
+    auto refreshed = again.Post("/auth/v1/token?grant_type=refresh_token", as(kAnon),
+                                Json{{"refresh_token", session["refresh_token"]}}.dump(), "application/json");
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(refreshed->status, 200) << refreshed->body;
+    // The new password replaced the old one.
+    EXPECT_TRUE(signIn(second.port(), "alice@example.com", "alice-password-1").is_null());
+    EXPECT_TRUE(signIn(second.port(), "alice@example.com", "new-password-2").is_object());
+    second.stop();
+
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(file()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Neither password nor access token is written anywhere in clear.
+    for (const QString& name : QDir(folder()).entryList(QDir::Files)) {
+        QFile stored(folder() + QLatin1Char('/') + name);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        for (const std::string& secret :
+             {std::string("alice-password-1"), std::string("new-password-2"), token})
+            EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(secret))) << name.toStdString();
+    }
+}
+
+// Killed at any moment of a stream of dictionary writes, 50 times: every write that was answered
+// is there after the restart, and the file always opens.
+TEST_F(StandinStorageTest, AKilledBackendLosesNoWriteItAnswered)
+{
+    StandinProcess standin;
+    ASSERT_TRUE(start(standin, file()));
+    const Json session = signIn(standin.port(), "alice@example.com", "alice-password-1");
+    ASSERT_TRUE(session.is_object());
+    const std::string token = session["access_token"];
+    httplib::Client http("127.0.0.1", standin.port());
+    ASSERT_EQ(storeGlossary(http, token, terms(0)), 200);
+    std::atomic<int> answered{0};
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0) ASSERT_TRUE(start(standin, file()));
+        ASSERT_FALSE(standin.startOutput().contains("storage ")) << standin.startOutput().toStdString();
+        const Json row = aliceRow(standin.port(), token);
+        ASSERT_TRUE(row.is_object());
+        const Json kept = row["glossary"].is_array() ? row["glossary"] : Json::array();
+        ASSERT_GE(int(kept.size()), answered.load());
+        ASSERT_EQ(kept, terms(int(kept.size())));
+
+        const int before = answered;
+        std::thread writer([&, port = standin.port()] {
+            httplib::Client http("127.0.0.1", port);
+            for (;;) {
+                const int next = answered + 1;
+                if (storeGlossary(http, token, terms(next)) != 200) return;
+                answered = next;
+            }
+        });
+        waitUntil([&] { return answered > before; }, 10000);
+        waitUntil([] { return false; }, int(QRandomGenerator::global()->bounded(30)));
+        ::kill(pid_t(standin.pid()), SIGKILL);
+        writer.join();
+        standin.stop();
+        ASSERT_GT(answered, before) << "no write was answered";
+    }
+    ASSERT_TRUE(start(standin, file()));
+    EXPECT_GE(int(aliceRow(standin.port(), token)["glossary"].size()), answered.load());
+    EXPECT_TRUE(filesAside().isEmpty());
+}
+
+// A relaunch whose backend starts while the old one still runs: both write the same file, each
+// sees the other's writes at once, and none is lost.
+TEST_F(StandinStorageTest, TwoBackendsOnOneFileLoseNoWrite)
+{
+    StandinProcess a, b;
+    ASSERT_TRUE(start(a, file()));
+    ASSERT_TRUE(start(b, file()));
+    const Json session = signIn(a.port(), "alice@example.com", "alice-password-1");
+    ASSERT_TRUE(session.is_object());
+    const std::string token = session["access_token"];
+    ASSERT_TRUE(aliceRow(b.port(), token).is_object()) << "a session made by one is known to the other";
+
+    constexpr int perBackend = 60;
+    std::atomic<int> answered{0};
+    auto insertSessions = [&](int port, const std::string& device) {
+        httplib::Client http("127.0.0.1", port);
+        http.set_read_timeout(20, 0);
+        for (int i = 0; i < perBackend; ++i) {
+            auto r =
+                http.Post("/rest/v1/sessions", as(token),
+                          Json{{"user_id", kAlice}, {"device_id", device}, {"transcript_count", i}}.dump(),
+                          "application/json");
+            if (r && r->status == 201) ++answered;
+        }
+    };
+    std::thread ta(insertSessions, a.port(), "device-a");
+    std::thread tb(insertSessions, b.port(), "device-b");
+    // Meanwhile the dictionary goes back and forth between the two.
+    httplib::Client toA("127.0.0.1", a.port()), toB("127.0.0.1", b.port());
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_EQ(storeGlossary(i % 2 ? toA : toB, token, terms(i)), 200);
+        EXPECT_EQ(aliceRow(i % 2 ? b.port() : a.port(), token)["glossary"], terms(i)) << "stale at " << i;
+    }
+    ta.join();
+    tb.join();
+    EXPECT_EQ(answered, 2 * perBackend);
+    a.stop();
+    b.stop();
+
+    StandinProcess after;
+    ASSERT_TRUE(start(after, file()));
+    httplib::Client http("127.0.0.1", after.port());
+    auto r = http.Get("/rest/v1/sessions?select=device_id&user_id=eq." + kAlice, as(token));
+    ASSERT_TRUE(r && r->status == 200);
+    std::map<std::string, int> perDevice;
+    for (const auto& row : Json::parse(r->body))
+        ++perDevice[row.value("device_id", std::string())];
+    EXPECT_EQ(perDevice["device-a"], perBackend);
+    EXPECT_EQ(perDevice["device-b"], perBackend);
+    EXPECT_EQ(aliceRow(after.port(), token)["glossary"], terms(10));
+    EXPECT_TRUE(filesAside().isEmpty());
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file of a newer version is left as it is (this run keeps nothing); one that is no database is
+// kept aside under a name with the time, and a new one made. Either way the backend serves and
+// says so on its output.
+TEST_F(StandinStorageTest, AFileItCannotUseIsNeverOverwritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool movedAside;
+    };
+    const Case cases[] = {
+        {"a newer version's file",
+         [](const QString& path) {
+             sqlite3* db = nullptr;
+             sqlite3_open(QFile::encodeName(path).constData(), &db);
+             sqlite3_exec(db,
+                          "CREATE TABLE later(x); INSERT INTO later VALUES (1); PRAGMA user_version = 99;",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         false},
+        {"no database at all",
+         [](const QString& path) {
+             QFile f(path);
+             f.open(QIODevice::WriteOnly);
+             for (int i = 0; i < 512; ++i)
+                 f.write("this is not a database ");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        c.make(file());
+        const QByteArray original = bytesOf(file());
+        ASSERT_FALSE(original.isEmpty());
+
+        StandinProcess standin;
+        ASSERT_TRUE(start(standin, file()));
+        const Json session = signIn(standin.port(), "alice@example.com", "alice-password-1");
+        ASSERT_TRUE(session.is_object());
+        httplib::Client http("127.0.0.1", standin.port());
+        ASSERT_EQ(storeGlossary(http, session["access_token"], terms(1)), 200);
+        standin.stop();
+
+        const QString output = QString::fromUtf8(standin.startOutput());
+        if (!c.movedAside) {
+            EXPECT_TRUE(output.contains(QStringLiteral("storage newer ") + file())) << output.toStdString();
+            EXPECT_EQ(bytesOf(file()), original);
+            EXPECT_TRUE(filesAside().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(filesAside().size(), 1);
+        const QString aside = folder() + QLatin1Char('/') + filesAside().first();
+        EXPECT_TRUE(output.contains(QStringLiteral("storage corrupt ") + aside)) << output.toStdString();
+        EXPECT_EQ(bytesOf(aside), original);
+        // The new file keeps what it is given, and opens without a word the next time.
+        StandinProcess next;
+        ASSERT_TRUE(start(next, file()));
+        EXPECT_FALSE(next.startOutput().contains("storage "));
+        EXPECT_EQ(aliceRow(next.port(), session["access_token"])["glossary"], terms(1));
+    }
+}
+
+} // namespace
+} // namespace tarrow::test::storage
