@@ -192,7 +192,9 @@ private:
     bool m_captureFailed = false;
     bool m_startQueued = false; // startRecording's main-thread part has not run yet
     quint64 m_startGeneration = 0;
-    quint64 m_dictation = 0;      // the dictation under way (or last ended): a start or an undo begins one
+    // The dictation under way (or last ended): a start or an undo begins one. A new pipeline counts
+    // as one under way, so its first end is not taken for a second.
+    quint64 m_dictation = 1;
     quint64 m_endedDictation = 0; // the last one whose end was queued
 };
 
