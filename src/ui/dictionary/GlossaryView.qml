@@ -122,7 +122,7 @@ Item {
                     Text { Layout.fillWidth: true; text: "Dictionary Terms"; font.family: Theme.fontFamily; font.pixelSize: 16; font.weight: Font.Medium; color: Theme.black }
                     RowLayout {
                         spacing: 4
-                        Text { objectName: "termCount"; text: root.model.filteredItems.length + " terms"
+                        Text { objectName: "termCount"; text: root.model.filteredItems.length + (root.model.filteredItems.length === 1 ? " term" : " terms")
                                font.family: Theme.fontFamily; font.pixelSize: 12; color: Theme.black; opacity: 0.6 }
                         Text {
                             text: "(To add team terms, go to our [teams dashboard](" + root.teamsDashboard + "))"

@@ -77,7 +77,7 @@ TestCase {
         Services.setTeamTerm("Archers")
         const page = createTemporaryObject(pageComponent, test)
         page.model.selectedTab = "Team Terms"
-        compare(findByName(page, "termCount").text, "1 terms")
+        compare(findByName(page, "termCount").text, "1 term")
         page.model.searchText = "zzz"
         compare(findByName(page, "termCount").text, "0 terms")
         verify(findByName(page, "noTerms").visible)
