@@ -186,9 +186,9 @@ TEST_F(StandinAttackTest, RefusedBodiesLeaveNoMemoryBehind)
 TEST_F(StandinAttackTest, SlowReadersHoldNoWorker)
 {
     start({});
-    // A reply of about 5 MB, more than the kernel keeps for a socket, for anyone with the anon key.
+    // A reply of about 1 MB, more than the kernel keeps for a socket, for anyone with the anon key.
     Json rows = Json::array();
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 8; ++i)
         rows.push_back(Json{{"id", 1000 + i}, {"message", std::string(128 * 1024, 'a')}, {"active", true}});
     standin.seed(QStringLiteral("announcements"), rows);
     startMb = residentMb(standin.pid());

@@ -188,7 +188,15 @@ inline QStringList emptyPanels(const QQuickWindow& window, const QImage& picture
 // A picture of the window, saved as by saveShot; under --check an empty panel in it also fails.
 inline bool saveWindowShot(const GalleryOptions& options, const QString& name, QQuickWindow& window)
 {
-    const QImage picture = window.grabWindow();
+    // On a loaded machine a panel may still be made or fading in: the picture is the window once it
+    // stands still and shows something, or what it shows after 10 s.
+    QImage picture;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        picture = settledGrab(window, {}, 3000);
+    } while ((picture.isNull() || looksBlank(picture)) && waited.elapsed() < 10000);
+    if (picture.isNull()) picture = window.grabWindow();
     const QStringList empty = emptyPanels(window, picture);
     for (const QString& fault : empty)
         std::printf("  EMPTY PANEL in %s: %s\n", qPrintable(name), qPrintable(fault));
