@@ -180,6 +180,13 @@ cat > /dev/null
             if (warning.match(line).hasMatch()) found << line;
         return found;
     }
+    QString linesWith(const QString& text)
+    {
+        QStringList found;
+        for (const QString& line : log().split(u'\n'))
+            if (line.contains(text)) found << line;
+        return found.join(u'\n');
+    }
     bool waitForLog(const QString& text, int timeoutMs = 15000)
     {
         return waitUntil([&] { return log().contains(text); }, timeoutMs);
@@ -714,6 +721,10 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     const QString first =
         log().section(QStringLiteral("[Offline] Using the local backend on "), 1).section('\n', 0, 0);
     EXPECT_EQ(again.trimmed(), first.trimmed()) << "same settings: the same port";
+    // Until the new backend's speech model is loaded a stream's words can come after the flush's
+    // wait, and the upload is used; that is right, but this walk is about the stream.
+    const QString modelLoaded = QStringLiteral("tarrow_standin: the speech model is loaded");
+    ASSERT_TRUE(waitUntil([&] { return log().count(modelLoaded) >= 2; }, 60000)) << log().toStdString();
 
     // It knows the session: the next dictation goes through without signing in again.
     test::WishTarget target;
@@ -730,7 +741,9 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     ASSERT_TRUE(d.xdotool({"keyup", "Control_R"}));
     const auto dictated = newTranscript(earlier);
     ASSERT_TRUE(dictated) << log().toStdString();
-    EXPECT_TRUE(log().contains(QStringLiteral("using whisper"))) << "the stream's words are used";
+    EXPECT_TRUE(log().contains(QStringLiteral("using whisper")))
+        << "the stream's words are used\n"
+        << linesWith(QStringLiteral("[whisper]")).toStdString();
     EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(dictated->second)), 1)
         << dictated->second.toStdString();
     EXPECT_TRUE(waitUntil([&] { return target.text().contains(dictated->second); }, 5000))

@@ -143,8 +143,17 @@ SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancell
 
 void SpeechRecognizer::warmUp()
 {
+    const auto began = std::chrono::steady_clock::now();
     Lease first = lease();
-    if (!first) std::fprintf(stderr, "tarrow_standin: %s\n", error().c_str());
+    if (!first) {
+        std::fprintf(stderr, "tarrow_standin: %s\n", error().c_str());
+        return;
+    }
+    // Says when a dictation's words no longer wait for the model (after a restart, say).
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    std::fprintf(stderr, "tarrow_standin: the speech model is loaded (%lld ms)\n",
+                 static_cast<long long>(took.count()));
 }
 
 void SpeechRecognizer::giveBack(ps_decoder_s* decoder)
