@@ -93,6 +93,11 @@ struct EditorKind
     const char* program;
 };
 
+void PrintTo(const EditorKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
+
 class X11EditorInsertionTest : public ::testing::TestWithParam<EditorKind>
 {
 protected:
@@ -129,12 +134,21 @@ protected:
     void resetText(const QString& before, const QString& after)
     {
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
-        if (!(before + after).isEmpty())
-            ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
-                                 QStringLiteral("--"), before + after}));
-        if (!after.isEmpty())
+        // xdotool types a line feed as a key no editor acts on: a line break is a Return.
+        const QStringList lines = QString(before + after).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+            }
+            if (!lines[i].isEmpty()) {
+                ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                                     QStringLiteral("--"), lines[i]}));
+            }
+        }
+        if (!after.isEmpty()) {
             ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--repeat"),
                                  QString::number(after.size()), QStringLiteral("Left")}));
+        }
     }
 
     QString editorText()
