@@ -45,7 +45,8 @@ struct ResultStage
           languages(QStringLiteral(":/tarrow/american_spellings.json")),
           defaults(dir.filePath("defaults.conf")),
           backend(BackendConfig{}, std::make_unique<MemorySessionStore>(), clock),
-          session(backend, defaults, clock, analytics, crashes, QStringLiteral("test")), logger(backend, clock),
+          session(backend, defaults, clock, analytics, crashes, QStringLiteral("test")),
+          logger(backend, clock),
           saver({dir.filePath("Transcripts"), dir.filePath("Recordings"), std::nullopt}, clock,
                 [](const ToastRequest&) {}),
           result({preferences, personalization, languages, session, paste, logger, analytics, saver, clock,
@@ -202,8 +203,8 @@ TEST_P(X11EditorInsertionTest, DictationReadsAsTypedAtTheCaret)
         resetText(QString::fromUtf8(c.before), QString::fromUtf8(c.after));
         const SmartInsertions::Around expected{QString::fromUtf8(c.before), QString::fromUtf8(c.after)};
         SmartInsertions::Around around;
-        ASSERT_TRUE(waitUntil([&] { return (around = finish(SmartInsertions::textBeforeCaret(ui))) == expected; },
-                              15000))
+        ASSERT_TRUE(waitUntil(
+            [&] { return (around = finish(SmartInsertions::textBeforeCaret(ui))) == expected; }, 15000))
             << "read \"" << around.first.toStdString() << "|" << around.second.toStdString() << "\"";
 
         // What the result stage does with a processed dictation: its final text, then the paste.
@@ -220,7 +221,8 @@ TEST_P(X11EditorInsertionTest, DictationReadsAsTypedAtTheCaret)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, X11EditorInsertionTest,
-                         ::testing::Values(EditorKind{"Gtk", "mousepad"}, EditorKind{"Qt", EDITOR_TARGET_PATH}),
+                         ::testing::Values(EditorKind{"Gtk", "mousepad"},
+                                           EditorKind{"Qt", EDITOR_TARGET_PATH}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -24,8 +24,8 @@ void markActive(const QByteArray& display, unsigned long window, bool focus = fa
 // The desktop's accessibility switch on the session bus (org.a11y.Status.IsEnabled).
 inline bool isDesktopAccessibilityOn()
 {
-    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                                               "Get");
+    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                               "org.freedesktop.DBus.Properties", "Get");
     call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
     return !reply.arguments().isEmpty() && reply.arguments().first().value<QDBusVariant>().variant().toBool();
@@ -34,8 +34,8 @@ inline bool isDesktopAccessibilityOn()
 // As on a fresh desktop session, where nothing has asked for accessibility yet.
 inline bool turnDesktopAccessibilityOff()
 {
-    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                                               "Set");
+    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                               "org.freedesktop.DBus.Properties", "Set");
     call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
          << QVariant::fromValue(QDBusVariant(false));
     return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
