@@ -82,6 +82,13 @@ bool isUppercase(const QString& ch)
     return !scalars.isEmpty() && QChar::isUpper(scalars.first());
 }
 
+// The one leading-space rule, over facts the caller has at hand: text before the caret that ends in
+// no space or break, and no line break right after the caret.
+bool leadingSpaceNeeded(const QString& before, const QString& beforeLast, bool afterStartsWithBreak)
+{
+    return !before.isEmpty() && !isSpaceOrBreak(beforeLast) && !afterStartsWithBreak;
+}
+
 const QStringList kWordsLeftAsDictated{QStringLiteral("i"), QStringLiteral("i'm"), QStringLiteral("i'll"),
                                        QStringLiteral("i've"), QStringLiteral("i'd")};
 
@@ -108,7 +115,7 @@ QString SmartInsertions::adaptToContext(const QString& text, const QString& befo
             t = first.toLower() + t.mid(first.size());
         }
     }
-    if (needsLeadingSpace(before, after)) t.prepend(QLatin1Char(' '));
+    if (leadingSpaceNeeded(before, bLast, afterStartsWithBreak)) t.prepend(QLatin1Char(' '));
 
     const QString next = firstCharacter(trimmed(after, isWhiteSpace));
     if (textFollows && !next.isEmpty() && !isUppercase(next) && isSentenceEnd(lastCharacter(t)))
@@ -121,8 +128,7 @@ QString SmartInsertions::adaptToContext(const QString& text, const QString& befo
 bool SmartInsertions::needsLeadingSpace(const QString& before, const QString& after)
 {
     const QString a0 = firstCharacter(after);
-    const bool afterStartsWithBreak = !a0.isEmpty() && isLineBreak(a0);
-    return !before.isEmpty() && !isSpaceOrBreak(lastCharacter(before)) && !afterStartsWithBreak;
+    return leadingSpaceNeeded(before, lastCharacter(before), !a0.isEmpty() && isLineBreak(a0));
 }
 
 QString SmartInsertions::cleanText(const QString& value)

@@ -9,9 +9,6 @@
 #include "platform/workspace/linux/X11Workspace.h"
 
 #include "support/MissingTool.h"
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -19,25 +16,6 @@ using namespace tarrow;
 using namespace tarrow::test;
 
 namespace {
-
-bool isDesktopAccessibilityOn()
-{
-    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                               "org.freedesktop.DBus.Properties", "Get");
-    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
-    return !reply.arguments().isEmpty() && reply.arguments().first().value<QDBusVariant>().variant().toBool();
-}
-
-// As on a fresh desktop session, where nothing has asked for accessibility yet.
-bool turnDesktopAccessibilityOff()
-{
-    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                               "org.freedesktop.DBus.Properties", "Set");
-    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-         << QVariant::fromValue(QDBusVariant(false));
-    return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
-}
 
 TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
 {

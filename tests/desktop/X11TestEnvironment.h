@@ -3,6 +3,9 @@
 #include "XvfbServer.h"
 #include "support/TestHelpers.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QStringList>
 
@@ -17,6 +20,26 @@ struct X11TestEnvironment
 
 // Marks the window as the active one, as a window manager would; with focus, gives it the keyboard too.
 void markActive(const QByteArray& display, unsigned long window, bool focus = false);
+
+// The desktop's accessibility switch on the session bus (org.a11y.Status.IsEnabled).
+inline bool isDesktopAccessibilityOn()
+{
+    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                               "org.freedesktop.DBus.Properties", "Get");
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    return !reply.arguments().isEmpty() && reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+// As on a fresh desktop session, where nothing has asked for accessibility yet.
+inline bool turnDesktopAccessibilityOff()
+{
+    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                               "org.freedesktop.DBus.Properties", "Set");
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+         << QVariant::fromValue(QDBusVariant(false));
+    return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+}
 
 // A helper program driven over stdin/stdout: it says "ready <window> ..." once its window is shown,
 // then answers one line per command.
