@@ -90,8 +90,8 @@ TEST_F(HotkeyRecorderTest, CombinationFollowsPressOrderAndTheFirstKeyEndsIt)
 
 TEST_F(HotkeyRecorderTest, RuleBreaksShowAToastAndStopHalfASecondLater)
 {
-    const QString noModifier =
-        "Hotkey Binding Error / You must include at least one modifier key (Right Ctrl, Ctrl, Alt, Super, Shift)";
+    const QString noModifier = "Hotkey Binding Error / You must include at least one modifier key (Right "
+                               "Ctrl, Ctrl, Alt, Super, Shift)";
     model.startRecording();
     tap->press(Space);
     EXPECT_EQ(toasts, QStringList{noModifier});
@@ -149,9 +149,11 @@ TEST_F(HotkeyRecorderTest, CapsAndTheRefusalNameThisDesktopsKeys)
     model.startRecording();
     tap->press(Space);
     ASSERT_EQ(toasts.size(), 1);
-    EXPECT_TRUE(toasts[0].endsWith("modifier key (Right Ctrl, Ctrl, Alt, Super, Shift)")) << toasts[0].toStdString();
+    EXPECT_TRUE(toasts[0].endsWith("modifier key (Right Ctrl, Ctrl, Alt, Super, Shift)"))
+        << toasts[0].toStdString();
     seen << toasts;
-    for (const char* mac : {"Opt", "Cmd", "Command", "Option", "Function", "F5", "\u2318", "\u2325", "\u2303"})
+    for (const char* mac :
+         {"Opt", "Cmd", "Command", "Option", "Function", "F5", "\u2318", "\u2325", "\u2303"})
         EXPECT_FALSE(seen.join('\n').contains(QString::fromUtf8(mac))) << mac;
 }
 

@@ -71,12 +71,9 @@ TEST(HotkeyData, DisplayString)
         QString expected;
     } cases[] = {
         {defaultFnHotkey(), "Right Ctrl"}, // the key that plays Fn on X11
-        {mod(54), "Right Super"},
-        {notModifierOnly, "Right Command"},
-        {unknownModifier, "Caps"},
-        {mod(58, {}, {49}), "Alt + Space"},
-        {mod(58, {57, 200}), "Alt"},
-        {mod(58, {}, {96, 10, 52}), "Alt + Key96 + Key10 + Key52"},
+        {mod(54), "Right Super"},          {notModifierOnly, "Right Command"},
+        {unknownModifier, "Caps"},         {mod(58, {}, {49}), "Alt + Space"},
+        {mod(58, {57, 200}), "Alt"},       {mod(58, {}, {96, 10, 52}), "Alt + Key96 + Key10 + Key52"},
         {mod(56, {59}), "Shift + Ctrl"},
     };
     for (const auto& c : cases)
