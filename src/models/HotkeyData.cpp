@@ -10,21 +10,27 @@ namespace tarrow {
 
 namespace {
 
+// Short labels are the key names a Linux keyboard prints (no Apple key symbols); the names are
+// what preferences.json stores and stay as they are. Right Ctrl plays Fn on X11, so that is the
+// key the user is told to press for it.
 constexpr std::array<ModifierKeyInfo, 12> kModifierKeys{{
     {176, "F5", u8"F5", false},
     {177, "F4", u8"F4", false},
     {178, "F6", u8"F6", false},
-    {59, "Left Control", u8"⌃ Ctrl", false},
-    {62, "Right Control", u8"⌃ Ctrl →", true},
-    {58, "Left Option", u8"⌥ Opt", false},
-    {61, "Right Option", u8"⌥ Opt →", true},
-    {56, "Left Shift", u8"⇧ Shift ", false},
-    {60, "Right Shift", u8"⇧ Shift →", true},
-    {55, "Left Command", u8"⌘ Cmd", false},
-    {54, "Right Command", u8"⌘ Cmd →", true},
-    // X11 never sees Fn; Right Ctrl plays it, so that is the key the user is told to press.
+    {59, "Left Control", u8"Ctrl", false},
+    {62, "Right Control", u8"Right Ctrl", true},
+    {58, "Left Option", u8"Alt", false},
+    {61, "Right Option", u8"Right Alt", true},
+    {56, "Left Shift", u8"Shift", false},
+    {60, "Right Shift", u8"Right Shift", true},
+    {55, "Left Command", u8"Super", false},
+    {54, "Right Command", u8"Right Super", true},
     {63, "Fn", u8"Right Ctrl", false},
 }};
+
+// The keys a shortcut can start with on X11, in the order texts name them. F4-F6 are special
+// Apple keys that no X key maps to.
+constexpr std::array<std::uint16_t, 5> kPressableModifiers{63, 59, 58, 55, 56};
 
 // Names of the ordinary keys 0..53; empty where a code has no name.
 constexpr std::array<const char*, 54> kCharacterNames{
@@ -56,6 +62,14 @@ const ModifierKeyInfo* modifierKeyInfo(std::uint16_t keyCode)
 QString fnKeyLabel()
 {
     return fromU8(modifierKeyInfo(HotkeyData::fnKeyCode)->shortLabel);
+}
+
+QStringList shortcutModifierNames()
+{
+    QStringList names;
+    for (auto code : kPressableModifiers)
+        names << fromU8(modifierKeyInfo(code)->shortLabel);
+    return names;
 }
 
 std::optional<QString> keyCodeCharacterName(std::uint16_t keyCode)

@@ -3,6 +3,7 @@
 #include "platform/foundation/Json.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -46,6 +47,8 @@ const ModifierKeyInfo* modifierKeyInfo(std::uint16_t keyCode);
 std::optional<QString> keyCodeCharacterName(std::uint16_t keyCode);
 // What screens call the Fn key: the key that plays it on this desktop.
 QString fnKeyLabel();
+// The modifier keys a shortcut can be made of on this desktop, as screens name them.
+QStringList shortcutModifierNames();
 // The record for a trigger from the modifier key table; nullopt for any other key code.
 std::optional<HotkeyData> makeModifierHotkey(std::uint16_t keyCode,
                                              std::vector<std::uint16_t> additionalModifiers,

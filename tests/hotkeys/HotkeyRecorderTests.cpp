@@ -73,7 +73,7 @@ TEST_F(HotkeyRecorderTest, CombinationFollowsPressOrderAndTheFirstKeyEndsIt)
     tap->press(Ctrl);
     tap->press(Opt);
     tap->press(Space);
-    EXPECT_EQ(model.currentDisplay(), "⌃ Ctrl + ⌥ Opt + Space");
+    EXPECT_EQ(model.currentDisplay(), "Ctrl + Alt + Space");
     tap->release(Space); // not the first key: the combination stays
     tap->release(Opt);
     clock.advance(500);
@@ -90,8 +90,8 @@ TEST_F(HotkeyRecorderTest, CombinationFollowsPressOrderAndTheFirstKeyEndsIt)
 
 TEST_F(HotkeyRecorderTest, RuleBreaksShowAToastAndStopHalfASecondLater)
 {
-    const QString noModifier = "Hotkey Binding Error / You must include at least one modifier key (Function, "
-                               "Control, Option, Command, Shift, F4, F5, F6)";
+    const QString noModifier = "Hotkey Binding Error / You must include at least one modifier key (Right "
+                               "Ctrl, Ctrl, Alt, Super, Shift)";
     model.startRecording();
     tap->press(Space);
     EXPECT_EQ(toasts, QStringList{noModifier});
@@ -118,7 +118,43 @@ TEST_F(HotkeyRecorderTest, RuleBreaksShowAToastAndStopHalfASecondLater)
         tap->press(key);
     tap->press(Cmd);
     EXPECT_EQ(toasts, QStringList{"Hotkey Binding Error / You cannot bind more than 3 modifier keys"});
-    EXPECT_EQ(model.currentDisplay(), "⌃ Ctrl + ⌥ Opt + ⇧ Shift ");
+    EXPECT_EQ(model.currentDisplay(), "Ctrl + Alt + Shift");
+}
+
+// The caps and the refusal name keys as a Linux keyboard prints them, never Apple's keys.
+TEST_F(HotkeyRecorderTest, CapsAndTheRefusalNameThisDesktopsKeys)
+{
+    const struct
+    {
+        std::vector<quint16> keys;
+        QString shown;
+    } cases[] = {
+        {{Ctrl, Opt, Cmd}, "Ctrl + Alt + Super"},
+        {{VirtualKey::RightOption, VirtualKey::RightShift, VirtualKey::RightCommand},
+         "Right Alt + Right Shift + Right Super"},
+        {{Shift, Fn, VirtualKey::A}, "Shift + Right Ctrl + A"},
+    };
+    QStringList seen;
+    for (const auto& c : cases) {
+        model.startRecording();
+        for (quint16 key : c.keys)
+            tap->press(key);
+        EXPECT_EQ(model.currentDisplay(), c.shown);
+        seen << model.currentDisplay();
+        for (quint16 key : c.keys)
+            tap->release(key);
+        clock.advance(1000);
+        ASSERT_FALSE(model.isRecording()) << c.shown.toStdString();
+    }
+    model.startRecording();
+    tap->press(Space);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts[0].endsWith("modifier key (Right Ctrl, Ctrl, Alt, Super, Shift)"))
+        << toasts[0].toStdString();
+    seen << toasts;
+    for (const char* mac :
+         {"Opt", "Cmd", "Command", "Option", "Function", "F5", "\u2318", "\u2325", "\u2303"})
+        EXPECT_FALSE(seen.join('\n').contains(QString::fromUtf8(mac))) << mac;
 }
 
 TEST_F(HotkeyRecorderTest, DuplicatesAreTheSameKeySet)
@@ -179,7 +215,7 @@ TEST_F(HotkeyRecorderTest, SwallowsEveryKeyAndSilencesTheMonitorWhileAnyRecords)
     EXPECT_TRUE(tap->delivered().isEmpty());
     // Both recorders see every key.
     EXPECT_EQ(model.currentDisplay(), second.currentDisplay());
-    EXPECT_EQ(model.currentDisplay(), "⌃ Ctrl + A");
+    EXPECT_EQ(model.currentDisplay(), "Ctrl + A");
 
     model.stopRecording();
     EXPECT_TRUE(tap->isInstalled());

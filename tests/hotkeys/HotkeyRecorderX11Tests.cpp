@@ -30,7 +30,7 @@ TEST_F(HotkeyRecorderOnX11, RecordingKeepsEveryKeyFromTheWindowAndTheMonitor)
     ASSERT_TRUE(xdotool({"keydown", "Control_L"}));
     ASSERT_TRUE(xdotool({"keydown", "Alt_L"}));
     ASSERT_TRUE(xdotool({"keydown", "space"}));
-    ASSERT_TRUE(waitUntil([&] { return model.currentDisplay() == QStringLiteral("⌃ Ctrl + ⌥ Opt + Space"); }))
+    ASSERT_TRUE(waitUntil([&] { return model.currentDisplay() == QStringLiteral("Ctrl + Alt + Space"); }))
         << model.currentDisplay().toStdString();
     ASSERT_TRUE(xdotool({"key", "a"}));
     ASSERT_TRUE(xdotool({"keyup", "space"}));

@@ -71,13 +71,10 @@ TEST(HotkeyData, DisplayString)
         QString expected;
     } cases[] = {
         {defaultFnHotkey(), "Right Ctrl"}, // the key that plays Fn on X11
-        {mod(54), QString::fromUtf8("⌘ Cmd →")},
-        {notModifierOnly, "Right Command"},
-        {unknownModifier, "Caps"},
-        {mod(58, {}, {49}), QString::fromUtf8("⌥ Opt + Space")},
-        {mod(58, {57, 200}), QString::fromUtf8("⌥ Opt")},
-        {mod(58, {}, {96, 10, 52}), QString::fromUtf8("⌥ Opt + Key96 + Key10 + Key52")},
-        {mod(56, {59}), QString::fromUtf8("⇧ Shift  + ⌃ Ctrl")},
+        {mod(54), "Right Super"},          {notModifierOnly, "Right Command"},
+        {unknownModifier, "Caps"},         {mod(58, {}, {49}), "Alt + Space"},
+        {mod(58, {57, 200}), "Alt"},       {mod(58, {}, {96, 10, 52}), "Alt + Key96 + Key10 + Key52"},
+        {mod(56, {59}), "Shift + Ctrl"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.hotkey.displayString(), c.expected);

@@ -269,7 +269,7 @@ Item {
          {std::pair{QStringLiteral("Space"), QStringLiteral("tutorial_page1_medium")},
           std::pair{QString(), QStringLiteral("tutorial_page1_long")}}) {
         NotchTutorialPanel* p =
-            name.isEmpty() ? present(QStringLiteral("Right Control"), true, 62) : present(name, false, 49);
+            name.isEmpty() ? present(QStringLiteral("Right Command"), true, 54) : present(name, false, 49);
         harness.virtualClock().advance(700);
         pause(900);
         popoverShot(p, shotName);

@@ -62,14 +62,14 @@ public:
         keys->release(VirtualKey::Function);
     }
     Q_INVOKABLE QStringList dictationLog() const { return dictation->log; }
-    Q_INVOKABLE void saveRightControlHotkey()
+    Q_INVOKABLE void saveRightAltHotkey()
     {
-        HotkeyData ctrl;
-        ctrl.keyCode = VirtualKey::RightControl;
-        ctrl.keyName = QStringLiteral("Right Control");
-        ctrl.isModifierOnlyTrigger = true;
-        ctrl.isRightModifier = true;
-        preferences.setHotkeyDataArray({ctrl});
+        HotkeyData alt;
+        alt.keyCode = VirtualKey::RightOption;
+        alt.keyName = QStringLiteral("Right Option");
+        alt.isModifierOnlyTrigger = true;
+        alt.isRightModifier = true;
+        preferences.setHotkeyDataArray({alt});
         notifications.post(Notifications::HotkeyDidChange);
     }
     Q_INVOKABLE QString hotkeyText() const { return preferences.preferences().hotkeyData.displayString(); }

@@ -124,20 +124,19 @@ TEST_F(PracticeModelTest, ShortcutTextReloadsOnTheTurnAfterHotkeyDidChange)
 {
     auto model = makeModel();
     EXPECT_EQ(model->currentHotkeyText(), "Right Ctrl");
-    HotkeyData ctrl;
-    ctrl.keyCode = VirtualKey::RightControl;
-    ctrl.keyName = "Right Control";
-    ctrl.isModifierOnlyTrigger = true;
-    ctrl.isRightModifier = true;
-    preferences.setHotkeyDataArray({ctrl});
+    HotkeyData alt;
+    alt.keyCode = VirtualKey::RightOption;
+    alt.keyName = "Right Option";
+    alt.isModifierOnlyTrigger = true;
+    alt.isRightModifier = true;
+    preferences.setHotkeyDataArray({alt});
     int changes = 0;
     QObject::connect(model.get(), &FirstDictationViewModel::currentHotkeyChanged, [&] { ++changes; });
     notifications.post(Notifications::HotkeyDidChange);
     EXPECT_EQ(model->currentHotkeyText(), "Right Ctrl");
     QCoreApplication::processEvents();
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(model->currentHotkeyText(), ctrl.displayString());
-    EXPECT_NE(model->currentHotkeyText(), "Right Ctrl");
+    EXPECT_EQ(model->currentHotkeyText(), "Right Alt");
 }
 
 TEST(PersonalizationIntroTest, OfferedUntilTheIntroFinishesAndNeverAgainAfterARestart)

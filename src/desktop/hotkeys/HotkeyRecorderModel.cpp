@@ -176,9 +176,8 @@ void HotkeyRecorderModel::handleKeyDown(quint16 key)
     }
     if (isFnArrowKey(key) && m_activeModifiers.contains(VirtualKey::Function)) return;
     if (m_activeModifiers.isEmpty()) {
-        showBindingError(kBindingError,
-                         QStringLiteral("You must include at least one modifier key (Function, "
-                                        "Control, Option, Command, Shift, F4, F5, F6)"));
+        showBindingError(kBindingError, QStringLiteral("You must include at least one modifier key (%1)")
+                                            .arg(shortcutModifierNames().join(QStringLiteral(", "))));
         return;
     }
     if (!m_activeNonModifierKeys.contains(key)) m_activeNonModifierKeys.append(key);

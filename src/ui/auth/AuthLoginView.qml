@@ -72,5 +72,5 @@ AuthTwoColumnFrame {
         onClicked: model.signIn()
     }
 
-    OAuthSection { coordinator: root.coordinator }
+    formFooter: OAuthSection { coordinator: root.coordinator }
 }

@@ -14,6 +14,7 @@ ColumnLayout {
     Layout.alignment: Qt.AlignHCenter
 
     Text {
+        objectName: "providerSeparator"
         Layout.alignment: Qt.AlignHCenter
         text: "Or continue with"
         color: Theme.withOpacity(Theme.black, 0.6)

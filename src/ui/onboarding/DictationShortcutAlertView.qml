@@ -37,7 +37,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: "Click the box below and press your desired modifier keys simultaneously (" + OnboardingText.fnKey + ", Ctrl, Alt, Super, and/or Shift) to set your shortcut."
+                text: "Click the box below and press your desired modifier keys simultaneously (" + OnboardingText.modifierKeys + ") to set your shortcut."
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 color: Theme.black

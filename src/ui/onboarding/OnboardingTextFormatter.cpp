@@ -15,4 +15,11 @@ QString OnboardingTextFormatter::fnKey() const
     return fnKeyLabel();
 }
 
+QString OnboardingTextFormatter::modifierKeys() const
+{
+    QStringList names = shortcutModifierNames();
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(", and/or ") + last;
+}
+
 } // namespace tarrow

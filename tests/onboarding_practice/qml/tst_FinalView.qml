@@ -47,10 +47,10 @@ TestCase {
     }
 
     function test_subtitle_and_title_texts() {
-        Harness.saveRightControlHotkey()
+        Harness.saveRightAltHotkey()
         const page = createTemporaryObject(finalComp, testCase)
         const subtitle = findChild(page, "subtitle")
-        compare(subtitle.text, "Just press and hold \u2303 Ctrl \u2192, speak, and release when done.")
+        compare(subtitle.text, "Just press and hold Right Alt, speak, and release when done.")
         const title = findChild(page, "title")
         verify(title.text.indexOf("<i>anywhere</i>") >= 0)
         verify(title.text.indexOf("_") < 0)

@@ -23,11 +23,11 @@ TestCase {
         const page = createTemporaryObject(noteStep, testCase)
         const instruction = findChild(page, "instruction")
         compare(instruction.text, "Press and hold (Right Ctrl) to start dictating. Release when done speaking.")
-        Harness.saveRightControlHotkey()
+        Harness.saveRightAltHotkey()
         compare(instruction.text, "Press and hold (Right Ctrl) to start dictating. Release when done speaking.")
         wait(0)
-        // Right Control shows as its short label.
-        tryCompare(instruction, "text", "Press and hold (\u2303 Ctrl \u2192) to start dictating. Release when done speaking.")
+        // Right Alt shows as its short label.
+        tryCompare(instruction, "text", "Press and hold (Right Alt) to start dictating. Release when done speaking.")
     }
 
     function test_back_and_next_always_enabled_data() {

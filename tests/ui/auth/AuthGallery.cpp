@@ -1,6 +1,7 @@
 // Pictures of the sign-in pages at the window's two sizes, rendered under a private X server with
-// GL: e-mail page; log-in empty, with a long error and loading; registration at each strength and
-// "Verify your email"; single sign-on with its error; the three reset steps.
+// GL: e-mail page; log-in empty, with each kind of error and loading; registration at each
+// strength, with an error and "Verify your email"; single sign-on with its error; the three reset
+// steps, the first with a long error.
 #include "AuthHarness.h"
 #include "support/GalleryShots.h"
 
@@ -84,6 +85,18 @@ int main(int argc, char** argv)
             services.fail(QStringLiteral("signInWithPassword"), longError);
             QMetaObject::invokeMethod(model(view), "signIn");
         });
+        shoot(QStringLiteral("login-no-password"), [&] {
+            open("loginPage");
+            setField(view, "emailField", QStringLiteral("ada@example.com"));
+            QMetaObject::invokeMethod(model(view), "signIn");
+        });
+        shoot(QStringLiteral("login-wrong-password"), [&] {
+            open("loginPage");
+            setField(view, "emailField", QStringLiteral("ada@example.com"));
+            setField(view, "passwordField", QStringLiteral("wrong-password"));
+            services.fail(QStringLiteral("signInWithPassword"), QStringLiteral("Invalid login credentials"));
+            QMetaObject::invokeMethod(model(view), "signIn");
+        });
         shoot(QStringLiteral("login-loading"), [&] {
             open("loginPage");
             setField(view, "emailField", QStringLiteral("ada@example.com"));
@@ -111,6 +124,14 @@ int main(int argc, char** argv)
             setField(view, "passwordField", QStringLiteral("sunny-days-42"));
             QMetaObject::invokeMethod(model(view), "signUp");
         });
+        shoot(QStringLiteral("registration-error"), [&] {
+            coordinator.setEmail(QStringLiteral("ada@example.com"));
+            open("registrationPage");
+            setField(view, "fullNameField", QStringLiteral("Ada Lovelace"));
+            setField(view, "passwordField", QStringLiteral("sunny-days-42"));
+            services.fail(QStringLiteral("signUpWithWebAPI"), QStringLiteral("down"));
+            QMetaObject::invokeMethod(model(view), "signUp");
+        });
         shoot(QStringLiteral("sso-error"), [&] {
             open("ssoPage");
             setField(view, "emailField", QStringLiteral("ada@example.com"));
@@ -120,6 +141,12 @@ int main(int argc, char** argv)
         shoot(QStringLiteral("reset-1"), [&] {
             coordinator.setEmail(QStringLiteral("ada@example.com"));
             open("forgotPasswordPage");
+        });
+        shoot(QStringLiteral("reset-1-error"), [&] {
+            coordinator.setEmail(QStringLiteral("ada@example.com"));
+            open("forgotPasswordPage");
+            services.fail(QStringLiteral("resetPassword"), longError);
+            QMetaObject::invokeMethod(model(view), "sendResetLink");
         });
         shoot(QStringLiteral("reset-2"), [&] {
             coordinator.setEmail(QStringLiteral("ada@example.com"));

@@ -104,8 +104,8 @@ Item {
         }
 
         // A long error wraps; the form block keeps its 440 at most in the layout, its content
-        // spills a little into the free space and scrolls the rest: the title stays 12 clear of the
-        // logo and the link row 12 clear of the form.
+        // spills a little into the free space and scrolls the rest above the provider buttons: the
+        // title stays 12 clear of the logo and the link row 12 clear of the buttons.
         function test_longLogInErrorScrollsInsideTheFormBlock() {
             Harness.coordinator.currentPage = "loginPage"
             wait(0)
@@ -125,29 +125,28 @@ Item {
             const top = scroll.mapToItem(flow.page, 0, 0).y
             const bottom = top + scroll.height
             const link = find("bottomLink").mapToItem(flow.page, 0, 0).y
+            const footer = find("formFooter")
+            const footerTop = footer.mapToItem(flow.page, 0, 0).y
+            const footerBottom = footerTop + footer.height
             verify(scroll.contentHeight > scroll.height, "the form is taller than what shows")
             verify(scroll.interactive && scroll.clip)
             verify(top >= logoBottom + 12, "title rose to the logo: " + top)
-            verify(link >= bottom + 12, "link row on the form: " + link + " < " + bottom)
+            verify(footerTop >= bottom, "provider buttons over the form: " + footerTop + " < " + bottom)
+            verify(link >= footerBottom + 12, "link row on the form: " + link + " < " + footerBottom)
             scroll.contentY = scroll.contentHeight - scroll.height
             const button = primaryOf("logInBlock")
             verify(button.mapToItem(flow.page, 0, button.height).y <= bottom, "scrolled, the button shows")
         }
 
-        // With any error line every control of the log-in form is either whole in sight or, when the
-        // form must scroll, its scroll bar shows and scrolling to the end brings the provider
-        // buttons whole into sight. A one-line error still fits unscrolled.
-        function test_anErrorLineLeavesTheProviderButtonsInSight_data() {
+        // A one-line error still fits unscrolled; a long one scrolls with its bar shown. (Every
+        // control in sight for each page state: tst_AuthLayout.)
+        function test_aShortErrorLineFitsUnscrolled_data() {
             return [
-                { tag: "no password", password: "", fail: "", mustFit: true },
-                { tag: "wrong password", password: "wrong", fail: "Invalid login credentials", mustFit: true },
-                { tag: "long", password: "wrong", fail: "The server could not be reached: the connection to "
-                    + "the authentication service timed out after sixty seconds. Check the network "
-                    + "connection, a VPN or a proxy that may be in the way, and try again in a moment. "
-                    + "If this keeps happening, contact support.", mustFit: false },
+                { tag: "no password", password: "", fail: "" },
+                { tag: "wrong password", password: "wrong", fail: "Invalid login credentials" },
             ]
         }
-        function test_anErrorLineLeavesTheProviderButtonsInSight(data) {
+        function test_aShortErrorLineFitsUnscrolled(data) {
             Harness.coordinator.currentPage = "loginPage"
             wait(0)
             fieldOf("emailField").text = "ada@example.com"
@@ -157,26 +156,8 @@ Item {
             tryVerify(() => find("errorLine").visible)
             waitForRendering(flow)
             const scroll = find("formScroll")
-            const controls = ["emailField", "passwordField", "forgotPasswordLink", "googleButton",
-                              "appleButton", "ssoButton"].map(find).concat([primaryOf("logInBlock")])
-            const outOfSight = () => controls.filter(c => {
-                const top = c.mapToItem(scroll, 0, 0).y
-                return top < -0.5 || top + c.height > scroll.height + 0.5
-            }).map(c => c.objectName)
-            if (data.mustFit) {
-                verify(!scroll.interactive, "scrolls: content " + scroll.contentHeight + " in " + scroll.height)
-                compare(outOfSight(), [])
-                return
-            }
-            verify(scroll.interactive)
-            const bar = scroll.ScrollBar.vertical
-            verify(bar.visible && bar.policy === ScrollBar.AlwaysOn && bar.size < 1, "no sign that it scrolls")
-            scroll.contentY = scroll.contentHeight - scroll.height
-            for (const name of ["googleButton", "appleButton", "ssoButton"]) {
-                const c = find(name)
-                const top = c.mapToItem(scroll, 0, 0).y
-                verify(top >= -0.5 && top + c.height <= scroll.height + 0.5, name + " cut at the end: " + top)
-            }
+            verify(!scroll.interactive, "scrolls: content " + scroll.contentHeight + " in " + scroll.height)
+            compare(scroll.height, scroll.contentHeight)
         }
 
         // A form a little taller than 440 shows whole, spilling into the free space, unscrolled.

@@ -46,14 +46,14 @@ TestCase {
         Harness.press(59) // Control
         Harness.press(58) // Option
         Harness.press(49) // Space
-        compare(label(recorder).text, "⌃ Ctrl + ⌥ Opt + Space")
-        compare(recorder.recorderModel.displayText(recorder.hotkeyData), "⌃ Ctrl + ⌥ Opt + Space")
+        compare(label(recorder).text, "Ctrl + Alt + Space")
+        compare(recorder.recorderModel.displayText(recorder.hotkeyData), "Ctrl + Alt + Space")
         Harness.release(49)
         Harness.release(58)
         Harness.release(59)
         Harness.advance(100)
         verify(!recorder.recorderModel.isRecording)
-        compare(label(recorder).text, "⌃ Ctrl + ⌥ Opt + Space")
+        compare(label(recorder).text, "Ctrl + Alt + Space")
         compare(label(recorder).color, Qt.color("#1D1B26"))
         verify(!Harness.tapInstalled)
         verify(Harness.monitorEnabled())

@@ -1,0 +1,188 @@
+import QtQuick
+import QtTest
+import QtQuick.Controls
+import Tarrow.Auth
+import AuthTest
+
+// Every sign-in page state, at the window's smallest and a larger size: each text and control is
+// whole in sight or the form visibly scrolls to it, and "Or continue with" is never in sight
+// without the provider buttons it introduces.
+Item {
+    id: top
+    width: 964
+    height: 651
+
+    AuthView {
+        id: flow
+        anchors.fill: parent
+        coordinator: Harness.coordinator
+    }
+
+    TestCase {
+        name: "AuthLayout"
+        when: windowShown
+        visible: true
+
+        readonly property string longError: "The server could not be reached: the connection to the "
+            + "authentication service timed out after sixty seconds while it was waiting for an answer. "
+            + "Check the network connection, a VPN or a proxy that may be in the way, and try again in a "
+            + "moment. If this keeps happening, contact support."
+
+        function init() {
+            Harness.restart()
+            wait(0)
+        }
+        function cleanup() {
+            top.width = 964
+            top.height = 651
+        }
+
+        function find(name) {
+            const item = findChild(flow.page, name)
+            verify(item !== null, name)
+            return item
+        }
+        function open(page) {
+            Harness.coordinator.currentPage = page
+            wait(0)
+        }
+        function setText(name, text) { find(name).text = text }
+        function call(method) { flow.page.viewModel[method]() }
+
+        // Each arranges one state of a page, ending where its error line (if any) shows.
+        readonly property var states: ({
+            "email": () => {},
+            "login empty": () => open("loginPage"),
+            "login no password": () => {
+                open("loginPage"); setText("emailField", "ada@example.com"); call("signIn")
+            },
+            "login wrong password": () => {
+                open("loginPage"); setText("emailField", "ada@example.com"); setText("passwordField", "wrong")
+                Harness.services.fail("signInWithPassword", "Invalid login credentials"); call("signIn")
+            },
+            "login long error": () => {
+                open("loginPage"); setText("emailField", "ada@example.com"); setText("passwordField", "wrong")
+                Harness.services.fail("signInWithPassword", longError); call("signIn")
+            },
+            "registration one name": () => {
+                Harness.coordinator.email = "ada@example.com"; open("registrationPage")
+                setText("fullNameField", "Ada"); setText("passwordField", "sunny-days-42"); call("signUp")
+            },
+            "registration server error": () => {
+                Harness.coordinator.email = "ada@example.com"; open("registrationPage")
+                setText("fullNameField", "Ada Lovelace"); setText("passwordField", "sunny-days-42")
+                Harness.services.fail("signUpWithWebAPI", "down"); call("signUp")
+            },
+            "registration verify": () => {
+                Harness.coordinator.email = "ada@example.com"; open("registrationPage")
+                setText("fullNameField", "Ada Lovelace"); setText("passwordField", "sunny-days-42"); call("signUp")
+            },
+            "sso long error": () => {
+                open("ssoPage"); setText("emailField", "ada@example.com")
+                Harness.services.fail("checkSSOOrganization", longError); call("signInWithSSO")
+            },
+            "reset invalid address": () => {
+                open("forgotPasswordPage"); setText("emailField", "ada@"); call("sendResetLink")
+            },
+            "reset long error": () => {
+                open("forgotPasswordPage"); setText("emailField", "ada@example.com")
+                Harness.services.fail("resetPassword", longError); call("sendResetLink")
+            },
+            "reset sent": () => {
+                Harness.coordinator.email = "ada@example.com"; open("forgotPasswordPage"); call("sendResetLink")
+            },
+            "new password long error": () => {
+                Harness.coordinator.email = "ada@example.com"; open("forgotPasswordPage")
+                Harness.openResetLink("token")
+                setText("newPasswordField", "new-pass-99"); setText("confirmPasswordField", "new-pass-99")
+                Harness.services.fail("updatePassword", longError); call("setNewPassword")
+            },
+        })
+
+        function test_everyStateShowsItsFormOrScrollsVisibly_data() {
+            const rows = []
+            for (const size of [[964, 651], [1440, 900]])
+                for (const state in states)
+                    rows.push({ tag: state + " " + size[0] + "x" + size[1], state: state,
+                                width: size[0], height: size[1] })
+            return rows
+        }
+        function test_everyStateShowsItsFormOrScrollsVisibly(data) {
+            top.width = data.width
+            top.height = data.height
+            states[data.state]()
+            tryVerify(() => !flow.page.viewModel.isLoading, 1000, "still loading")
+            waitForRendering(flow) // the layouts settle
+            const scroll = findChild(flow.page, "formScroll")
+            const positions = scrollPositions(scroll)
+            const unseen = []
+            for (const item of shownItems(flow.page)) {
+                let seen = false
+                for (const y of positions) {
+                    if (scroll) scroll.contentY = y
+                    if (shownWhole(item)) { seen = true; break }
+                }
+                if (!seen) unseen.push(describe(item))
+            }
+            compare(unseen, [], "never whole in sight")
+            if (scroll && scroll.interactive) {
+                const bar = scroll.ScrollBar.vertical
+                verify(bar.visible && bar.policy === ScrollBar.AlwaysOn && bar.size < 1, "no sign that it scrolls")
+            }
+
+            const separator = findChild(flow.page, "providerSeparator")
+            verify(separator !== null || !/^(email|login)/.test(data.state), "no providers")
+            if (!separator) return
+            for (const y of positions) {
+                if (scroll) scroll.contentY = y
+                if (!shownInPart(separator)) continue
+                for (const name of ["googleButton", "appleButton", "ssoButton"])
+                    verify(shownWhole(find(name)), "\"Or continue with\" without " + name + " at " + y)
+            }
+        }
+
+        // The tops the form can be scrolled to, in 4 px steps; one when it does not scroll.
+        function scrollPositions(scroll) {
+            if (!scroll || !scroll.interactive) return [0]
+            const end = scroll.contentHeight - scroll.height
+            const positions = []
+            for (let y = 0; y < end; y += 4) positions.push(y)
+            positions.push(end)
+            return positions
+        }
+
+        // The texts and named controls the page shows.
+        function shownItems(root) {
+            const found = []
+            const stack = [root]
+            while (stack.length) {
+                const node = stack.pop()
+                if (!node.visible || node.opacity === 0) continue
+                const named = /(Button|Field|Link|Block|Separator)$/.test(node.objectName)
+                const text = typeof node.text === "string" && node.text.length > 0 && node.width > 0
+                              && node.hasOwnProperty("lineCount")
+                if (named || text) found.push(node)
+                for (let i = 0; i < node.children.length; ++i) stack.push(node.children[i])
+            }
+            return found
+        }
+        function describe(item) { return item.objectName || "\"" + item.text + "\"" }
+
+        // The item's area inside each clipping item above it, up to the page itself.
+        function within(item, whole) {
+            for (let p = item.parent; p; p = p.parent) {
+                if (p !== flow.page && !p.clip) continue
+                const r = item.mapToItem(p, 0, 0)
+                const inside = whole
+                    ? r.x >= -0.5 && r.y >= -0.5 && r.x + item.width <= p.width + 0.5
+                      && r.y + item.height <= p.height + 0.5
+                    : r.x < p.width && r.y < p.height && r.x + item.width > 0 && r.y + item.height > 0
+                if (!inside) return false
+                if (p === flow.page) return true
+            }
+            return false
+        }
+        function shownWhole(item) { return within(item, true) }
+        function shownInPart(item) { return within(item, false) }
+    }
+}
