@@ -121,6 +121,16 @@ public:
         return path(m_kind == SoundServer::PipeWire ? "pulse" : "runtime") + QStringLiteral("/native");
     }
     const QProcessEnvironment& environment() const { return m_env; }
+    // Points this process at this server again, e.g. after a test started another one.
+    void use() const
+    {
+        QStringList exported{QStringLiteral("PULSE_SERVER")};
+        if (m_export == Export::ExportAll)
+            exported << QStringLiteral("HOME") << QStringLiteral("XDG_RUNTIME_DIR")
+                     << QStringLiteral("PULSE_RUNTIME_PATH");
+        for (const QString& key : exported)
+            qputenv(key.toUtf8().constData(), m_env.value(key).toUtf8());
+    }
 
     static int pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args); }
     static QString pactlOutput(const QStringList& args)
@@ -141,12 +151,7 @@ private:
         m_env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket());
         m_env.remove(QStringLiteral("DISPLAY"));
         m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        QStringList exported{QStringLiteral("PULSE_SERVER")};
-        if (m_export == Export::ExportAll)
-            exported << QStringLiteral("HOME") << QStringLiteral("XDG_RUNTIME_DIR")
-                     << QStringLiteral("PULSE_RUNTIME_PATH");
-        for (const QString& key : exported)
-            qputenv(key.toUtf8().constData(), m_env.value(key).toUtf8());
+        use();
     }
 
     QProcess& newProcess()
