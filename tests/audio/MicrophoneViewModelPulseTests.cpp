@@ -8,6 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "preferences/AppFileManager.h"
 #include "preferences/UserPreferences.h"
+#include "support/PipeFeeder.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHelpers.h"
 
@@ -16,34 +17,85 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace tarrow;
 
 namespace {
 
-// Two tone sources (the first the default), a silent source and a sink whose monitor is no input.
-class MeterPulse : public ::testing::Test
+// The meter's sources on a private server: two tones (the first the default, the second at
+// another rate), a silent source and a sink whose monitor is no input. PulseAudio renders the
+// tones itself; PipeWire's pulse server has no sine or null source, so there the tones come
+// through pipe sources fed from here and the silence is a remap of the idle sink's monitor.
+class MeterServer
+{
+public:
+    explicit MeterServer(test::SoundServer kind)
+        : m_server(kind == test::SoundServer::PulseAudio ? pulseAudioModules() : pipeWireModules(),
+                   test::PrivatePulseServer::Export::ServerOnly, kind)
+    {
+        if (!m_server.start() || kind == test::SoundServer::PulseAudio) return;
+        m_feeders.push_back(std::make_unique<test::PipeFeeder>(fifo("tone"), 48000, 440.0));
+        m_feeders.push_back(std::make_unique<test::PipeFeeder>(fifo("other"), 44100, 1000.0));
+    }
+    test::PrivatePulseServer& server() { return m_server; }
+    // A source that can come and go, named `name`, as one pactl line.
+    static QStringList briefSource(test::SoundServer kind, const QString& name)
+    {
+        if (kind == test::SoundServer::PulseAudio)
+            return {QStringLiteral("module-sine-source"), QStringLiteral("source_name=") + name};
+        return {QStringLiteral("module-remap-source"), QStringLiteral("master=quiet.monitor"),
+                QStringLiteral("source_name=") + name};
+    }
+
+private:
+    static QString pulseAudioModules()
+    {
+        return QStringLiteral("load-module module-null-sink sink_name=quiet\n"
+                              "load-module module-sine-source source_name=tone rate=48000 frequency=440\n"
+                              "load-module module-sine-source source_name=other rate=44100 frequency=1000\n"
+                              "load-module module-null-source source_name=silent\n"
+                              "set-default-source tone\n");
+    }
+    QString pipeWireModules() const
+    {
+        return QStringLiteral("load-module module-null-sink sink_name=quiet\n"
+                              "load-module module-pipe-source source_name=tone file=%1 format=float32le "
+                              "rate=48000 channels=1\n"
+                              "load-module module-pipe-source source_name=other file=%2 format=float32le "
+                              "rate=44100 channels=1\n"
+                              "load-module module-remap-source master=quiet.monitor source_name=silent\n"
+                              "set-default-source tone\n")
+            .arg(fifo("tone"), fifo("other"));
+    }
+    QString fifo(const char* name) const
+    {
+        return m_dir.filePath(QStringLiteral("%1.fifo").arg(QLatin1String(name)));
+    }
+
+    QTemporaryDir m_dir; // before the server: its modules name the fifos in here
+    test::PrivatePulseServer m_server;
+    std::vector<std::unique_ptr<test::PipeFeeder>> m_feeders;
+};
+
+class MeterPulse : public ::testing::TestWithParam<test::SoundServer>
 {
 protected:
-    static void SetUpTestSuite()
+    static void TearDownTestSuite() { s_servers.clear(); }
+    // One server of each kind for the suite, started by its first test.
+    static MeterServer& shared(test::SoundServer kind)
     {
-        s_server = new test::PrivatePulseServer(
-            QStringLiteral("load-module module-null-sink sink_name=quiet\n"
-                           "load-module module-sine-source source_name=tone rate=48000 frequency=440\n"
-                           "load-module module-sine-source source_name=other rate=44100 frequency=1000\n"
-                           "load-module module-null-source source_name=silent\n"
-                           "set-default-source tone\n"));
-        s_server->start();
+        auto& server = s_servers[kind];
+        if (!server) server = std::make_unique<MeterServer>(kind);
+        server->server().use();
+        return *server;
     }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
+    test::PrivatePulseServer& server() { return shared(GetParam()).server(); }
     void SetUp() override
     {
-        if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "no pulseaudio";
-        ASSERT_TRUE(s_server->ready()) << "private PulseAudio did not start";
+        if (!test::PrivatePulseServer::available(GetParam()))
+            TARROW_MISSING_TOOL() << "no " << test::soundServerName(GetParam());
+        ASSERT_TRUE(server().ready()) << "private " << test::soundServerName(GetParam()) << " did not start";
         ASSERT_EQ(
             test::PrivatePulseServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("tone")}),
             0);
@@ -54,7 +106,7 @@ protected:
     }
     void TearDown() override
     {
-        if (paused && s_server) kill(pid_t(s_server->processId()), SIGCONT);
+        if (paused) kill(pid_t(server().processId()), SIGCONT);
         settle(); // give-backs still queued run against the hardware before it goes
         hardware.reset();
     }
@@ -88,18 +140,22 @@ protected:
     VirtualClock clock;
     std::unique_ptr<PulseAudioHardware> hardware;
     bool paused = false;
-    static inline test::PrivatePulseServer* s_server = nullptr;
+    static inline std::map<test::SoundServer, std::unique_ptr<MeterServer>> s_servers;
 };
 
 } // namespace
 
-TEST_F(MeterPulse, SettingTheDefaultInputAcceptsSourcesOnly)
+TEST_P(MeterPulse, SettingTheDefaultInputAcceptsSourcesOnly)
 {
-    const auto other = hardware->deviceForUID(QStringLiteral("other"));
-    ASSERT_TRUE(other);
-    EXPECT_EQ(hardware->setDefaultInputDevice(*other), kAudioOK);
-    EXPECT_EQ(serverDefault(), QStringLiteral("other"));
-    EXPECT_EQ(hardware->defaultInputDevice(), other);
+    // A default read right after the switch is the new one, as the meter's next switch reads it
+    // (PipeWire's session manager takes a moment to make a chosen default the default).
+    for (const char* name : {"other", "silent", "tone", "other"}) {
+        const auto source = hardware->deviceForUID(QString::fromLatin1(name));
+        ASSERT_TRUE(source) << name;
+        EXPECT_EQ(hardware->setDefaultInputDevice(*source), kAudioOK) << name;
+        EXPECT_EQ(hardware->defaultInputDevice(), source) << name;
+        EXPECT_EQ(serverDefault(), QString::fromLatin1(name));
+    }
 
     QString monitorIndex;
     for (const QString& line :
@@ -112,7 +168,7 @@ TEST_F(MeterPulse, SettingTheDefaultInputAcceptsSourcesOnly)
     EXPECT_EQ(serverDefault(), QStringLiteral("other"));
 }
 
-TEST_F(MeterPulse, RecorderMeasuresTheDefaultSourceSinceTheLastRead)
+TEST_P(MeterPulse, RecorderMeasuresTheDefaultSourceSinceTheLastRead)
 {
     struct Case
     {
@@ -139,7 +195,7 @@ TEST_F(MeterPulse, RecorderMeasuresTheDefaultSourceSinceTheLastRead)
     }
 }
 
-TEST_F(MeterPulse, RecorderWithoutServerFailsWithAReason)
+TEST_P(MeterPulse, RecorderWithoutServerFailsWithAReason)
 {
     const QByteArray saved = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:/nonexistent/tarrow-no-server");
@@ -153,7 +209,7 @@ TEST_F(MeterPulse, RecorderWithoutServerFailsWithAReason)
     qputenv("PULSE_SERVER", saved);
 }
 
-TEST_F(MeterPulse, MeterSwitchesTheServerDefaultHearsItAndGivesItBack)
+TEST_P(MeterPulse, MeterSwitchesTheServerDefaultHearsItAndGivesItBack)
 {
     auto meter = makeMeter();
     meter->startMonitoring(QStringLiteral("uid:other"));
@@ -175,7 +231,7 @@ TEST_F(MeterPulse, MeterSwitchesTheServerDefaultHearsItAndGivesItBack)
     EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
 }
 
-TEST_F(MeterPulse, DefaultComesBackWhenTheTestEndsMidSwitchOrWithTheMeter)
+TEST_P(MeterPulse, DefaultComesBackWhenTheTestEndsMidSwitchOrWithTheMeter)
 {
     for (const bool settle : {false, true}) {
         SCOPED_TRACE(settle);
@@ -201,12 +257,12 @@ TEST_F(MeterPulse, DefaultComesBackWhenTheTestEndsMidSwitchOrWithTheMeter)
 
 // A tested microphone that is unplugged ends the meter: it never goes on "monitoring" whatever
 // the server moved its stream to.
-TEST_F(MeterPulse, MeterStopsWhenItsMicrophoneIsUnplugged)
+TEST_P(MeterPulse, MeterStopsWhenItsMicrophoneIsUnplugged)
 {
-    const QString module = test::PrivatePulseServer::pactlOutput({QStringLiteral("load-module"),
-                                                                  QStringLiteral("module-sine-source"),
-                                                                  QStringLiteral("source_name=brief")})
-                               .trimmed();
+    const QString module =
+        test::PrivatePulseServer::pactlOutput(QStringList{QStringLiteral("load-module")} +
+                                              MeterServer::briefSource(GetParam(), QStringLiteral("brief")))
+            .trimmed();
     ASSERT_FALSE(module.isEmpty());
     ASSERT_TRUE(test::waitUntil([&] { return hardware->deviceForUID(QStringLiteral("brief")).has_value(); }));
     auto meter = makeMeter();
@@ -227,7 +283,7 @@ TEST_F(MeterPulse, MeterStopsWhenItsMicrophoneIsUnplugged)
 // Choosing and testing a microphone never waits on the audio server from the UI thread: the
 // device list, the names on the card, the switch of the default input and its give-back all ask
 // the server elsewhere, also while the server hangs (paused with SIGSTOP), and they still work.
-TEST_F(MeterPulse, ChoosingAndTestingAMicrophoneNeverWaitsOnTheServerFromTheUiThread)
+TEST_P(MeterPulse, ChoosingAndTestingAMicrophoneNeverWaitsOnTheServerFromTheUiThread)
 {
     QTemporaryDir dir;
     AppFileManager files(AppFileManager::Locations{dir.filePath("data"), {}, {}});
@@ -247,11 +303,12 @@ TEST_F(MeterPulse, ChoosingAndTestingAMicrophoneNeverWaitsOnTheServerFromTheUiTh
     EXPECT_EQ(card->rows().size(), 4);
     card->select(QStringLiteral("meta:defaultInput"));
     card->disappear();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return serverDefault() == QStringLiteral("tone") && !meter->isSwitching(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return serverDefault() == QStringLiteral("tone") && !meter->isSwitching();
+    })) << serverDefault().toStdString();
 
     // The server hangs: every step returns at once and asks it elsewhere.
-    ASSERT_EQ(kill(pid_t(s_server->processId()), SIGSTOP), 0);
+    ASSERT_EQ(kill(pid_t(server().processId()), SIGSTOP), 0);
     paused = true;
     manager.refreshInputs();
     card->appear();
@@ -261,7 +318,7 @@ TEST_F(MeterPulse, ChoosingAndTestingAMicrophoneNeverWaitsOnTheServerFromTheUiTh
     card->disappear();
     EXPECT_EQ(watch.onUiThread().join(u',').toStdString(), "");
 
-    ASSERT_EQ(kill(pid_t(s_server->processId()), SIGCONT), 0);
+    ASSERT_EQ(kill(pid_t(server().processId()), SIGCONT), 0);
     paused = false;
     settle();
     ASSERT_TRUE(test::waitUntil([&] { return hardware->defaultInputDevice().has_value(); }, 10000));
@@ -273,3 +330,7 @@ TEST_F(MeterPulse, ChoosingAndTestingAMicrophoneNeverWaitsOnTheServerFromTheUiTh
     EXPECT_EQ(serverDefault(), QStringLiteral("tone"));
     EXPECT_EQ(watch.onUiThread().join(u',').toStdString(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, MeterPulse,
+                         testing::Values(test::SoundServer::PulseAudio, test::SoundServer::PipeWire),
+                         test::soundServerTestName);

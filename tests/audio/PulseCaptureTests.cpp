@@ -11,6 +11,7 @@
 #include "platform/foundation/Logger.h"
 #include "support/MachineLoad.h"
 #include "support/MissingTool.h"
+#include "support/PipeFeeder.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHelpers.h"
 
@@ -20,12 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -90,39 +88,6 @@ public:
 
 private:
     QProcess m_process;
-};
-
-// Writes a 440 Hz tone into a pipe source's fifo at real-time pace, in 10 ms pieces.
-class PipeFeeder
-{
-public:
-    PipeFeeder(const QString& fifo, int rate)
-    {
-        std::signal(SIGPIPE, SIG_IGN); // the server may go first: a write then fails instead
-        m_thread = std::thread([this, path = fifo.toStdString(), rate] {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0) return;
-            const QByteArray tone = toneBytes(rate, 1);
-            const qsizetype piece = rate / 100 * qsizetype(sizeof(float));
-            qsizetype at = 0;
-            auto next = std::chrono::steady_clock::now();
-            while (!m_stop) {
-                if (::write(fd, tone.constData() + at, size_t(piece)) > 0) at = (at + piece) % tone.size();
-                next += std::chrono::milliseconds(10);
-                std::this_thread::sleep_until(next);
-            }
-            ::close(fd);
-        });
-    }
-    ~PipeFeeder()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 // What the recorder handed to its raw tap: duration and pitch of everything captured.
@@ -268,9 +233,9 @@ TEST_P(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
         if (!startServer(kind.modules + QStringLiteral("set-default-source mic\n"))) {
             TARROW_MISSING_TOOL() << "no " << test::soundServerName(GetParam());
         }
-        std::unique_ptr<PipeFeeder> feeder;
+        std::unique_ptr<test::PipeFeeder> feeder;
         std::unique_ptr<Player> player;
-        if (QByteArray(kind.name) == "pipe") feeder = std::make_unique<PipeFeeder>(fifo, 48000);
+        if (QByteArray(kind.name) == "pipe") feeder = std::make_unique<test::PipeFeeder>(fifo, 48000);
         if (QByteArray(kind.name) == "monitor")
             player = std::make_unique<Player>(dir.path(), QStringLiteral("feed"), 48000);
         if (player) {
@@ -436,7 +401,7 @@ TEST_P(PulseCapture, ReleaseBeforeTheStartReportsKeepsTheAudio)
                                     "rate=48000 channels=1\nset-default-source mic\n")
                          .arg(fifo)))
         TARROW_MISSING_TOOL() << "no " << test::soundServerName(GetParam());
-    PipeFeeder feeder(fifo, 48000);
+    test::PipeFeeder feeder(fifo, 48000);
     constexpr int kStartMs = 400;
     SlowStart slow(*hardware, kStartMs);
     const std::function<OpusRecorder2::StopResult(OpusRecorder2&)> stops[] = {

@@ -80,12 +80,13 @@ private:
     std::uint32_t m_index = PA_INVALID_INDEX;
 };
 
-class DuckerWithPulse : public ::testing::Test
+class DuckerWithPulse : public ::testing::TestWithParam<test::SoundServer>
 {
 protected:
     void SetUp() override
     {
-        if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "pulseaudio not installed";
+        if (!test::PrivatePulseServer::available(GetParam()))
+            TARROW_MISSING_TOOL() << test::soundServerName(GetParam()) << " not installed";
         ASSERT_TRUE(server.start());
         index = sinkIndex();
         ASSERT_NE(index, PA_INVALID_INDEX);
@@ -108,12 +109,25 @@ protected:
         }
     }
 
+    // From the server's list: PipeWire's pulse server answers a lookup of index 0 with its default
+    // sink, whatever that sink's own index.
     static std::uint32_t sinkIndex()
     {
-        PulseConnection pulse;
-        for (std::uint32_t i = 0; i < 64; ++i)
-            if (auto s = pulse.sinkByIndex(i); s && s->name == kSink) return i;
+        for (const QString& line :
+             test::PrivatePulseServer::pactlOutput({"list", "short", "sinks"}).split('\n'))
+            if (line.section('\t', 1, 1) == QLatin1String(kSink)) return line.section('\t', 0, 0).toUInt();
         return PA_INVALID_INDEX;
+    }
+
+    // Until the stream plays on the test sink: PipeWire lists a new stream before its session
+    // manager has linked it anywhere.
+    bool waitUntilOnSink(std::uint32_t stream) const
+    {
+        return tarrow::test::waitUntil([&] {
+            PulseConnection pulse;
+            const auto info = pulse.stream(stream);
+            return info && info->sink == index;
+        });
     }
 
     // Another program playing on the sink; the index of its stream.
@@ -134,7 +148,7 @@ protected:
                 if (s.pid == pid) found = s.index;
             return found != PA_INVALID_INDEX;
         });
-        return found;
+        return found != PA_INVALID_INDEX && waitUntilOnSink(found) ? found : PA_INVALID_INDEX;
     }
 
     static std::optional<pa_cvolume> volume(std::uint32_t stream)
@@ -181,21 +195,23 @@ protected:
         return false;
     }
 
-    test::PrivatePulseServer server;
+    test::PrivatePulseServer server{GetParam()};
     std::uint32_t index = 0;
     std::vector<std::unique_ptr<QProcess>> players;
     static inline QByteArray output;
 };
 
-// Other programs' streams on the sink go down while the tool runs, also one that starts while ducked;
-// the stream of the tool's parent (the application's own sounds) keeps its volume; everything is put
+// Other programs' streams on the sink go down while the tool runs, also one that starts while ducked
+// (at the lowered volume, which the server remembered from the same program's other stream); the
+// stream of the tool's parent (the application's own sounds) keeps its volume; everything is put
 // back on a stop request. An unknown device is logged with its error and the rest still count.
-TEST_F(DuckerWithPulse, LowersOtherStreamsSparesTheParentAndRestoresOnSigterm)
+TEST_P(DuckerWithPulse, LowersOtherStreamsSparesTheParentAndRestoresOnSigterm)
 {
     const std::uint32_t other = play();
     ASSERT_NE(other, PA_INVALID_INDEX);
     OwnStream own(kSink);
     ASSERT_NE(own.index(), PA_INVALID_INDEX);
+    ASSERT_TRUE(waitUntilOnSink(own.index()));
     const pa_cvolume original = *volume(other);
 
     QProcess ducker;
@@ -238,7 +254,7 @@ TEST_F(DuckerWithPulse, LowersOtherStreamsSparesTheParentAndRestoresOnSigterm)
 }
 
 // A volume the user changed while ducked is the user's: it is not "restored" over.
-TEST_F(DuckerWithPulse, LeavesAVolumeTheUserChanged)
+TEST_P(DuckerWithPulse, LeavesAVolumeTheUserChanged)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -260,7 +276,7 @@ TEST_F(DuckerWithPulse, LeavesAVolumeTheUserChanged)
 
 // Two tools at once (one recording's tool still running when the next starts): the stream stays
 // lowered while either runs, whichever stops first, and comes back to the user's volume at the end.
-TEST_F(DuckerWithPulse, OverlappingToolsKeepTheStreamLoweredAndRestoreIt)
+TEST_P(DuckerWithPulse, OverlappingToolsKeepTheStreamLoweredAndRestoreIt)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -288,7 +304,7 @@ TEST_F(DuckerWithPulse, OverlappingToolsKeepTheStreamLoweredAndRestoreIt)
 // restore not yet done; held here with SIGSTOP) must not take the lowered volume for the user's: whether
 // the old one finishes while the new one starts or only once the new one has lowered the stream, the
 // user's volume comes back in the end.
-TEST_F(DuckerWithPulse, ToolStartingWhileAnotherRestoresLeavesTheUsersVolume)
+TEST_P(DuckerWithPulse, ToolStartingWhileAnotherRestoresLeavesTheUsersVolume)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -357,7 +373,7 @@ pid_t startThroughParent(const QByteArray& logPath, std::uint32_t index)
 
 // When the parent goes away the tool restores and exits with 0 within about a second, also when its
 // standard error went away with the parent.
-TEST_F(DuckerWithPulse, RestoresWhenItsParentDies)
+TEST_P(DuckerWithPulse, RestoresWhenItsParentDies)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -384,7 +400,7 @@ TEST_F(DuckerWithPulse, RestoresWhenItsParentDies)
 }
 
 // After a kill -9 the next start finds the record and puts the volume back before ducking again.
-TEST_F(DuckerWithPulse, LaterStartRestoresAfterKill)
+TEST_P(DuckerWithPulse, LaterStartRestoresAfterKill)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -410,7 +426,7 @@ TEST_F(DuckerWithPulse, LaterStartRestoresAfterKill)
 
 // A record left by a killed tool whose process id now belongs to another program is still a leftover:
 // the next start puts the volume back.
-TEST_F(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
+TEST_P(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
 {
     const std::uint32_t stream = play();
     ASSERT_NE(stream, PA_INVALID_INDEX);
@@ -432,6 +448,10 @@ TEST_F(DuckerWithPulse, RecordOfAReusedProcessIdIsRecovered)
     second.terminate();
     second.waitForFinished(5000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, DuckerWithPulse,
+                         testing::Values(test::SoundServer::PulseAudio, test::SoundServer::PipeWire),
+                         test::soundServerTestName);
 
 } // namespace
 } // namespace tarrow::ducker

@@ -121,8 +121,30 @@ public:
         return path(m_kind == SoundServer::PipeWire ? "pulse" : "runtime") + QStringLiteral("/native");
     }
     const QProcessEnvironment& environment() const { return m_env; }
+    // Points this process at this server again, e.g. after a test started another one.
+    void use() const
+    {
+        QStringList exported{QStringLiteral("PULSE_SERVER")};
+        if (m_export == Export::ExportAll)
+            exported << QStringLiteral("HOME") << QStringLiteral("XDG_RUNTIME_DIR")
+                     << QStringLiteral("PULSE_RUNTIME_PATH");
+        for (const QString& key : exported)
+            qputenv(key.toUtf8().constData(), m_env.value(key).toUtf8());
+    }
 
-    static int pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args); }
+    // Its exit status; what it prints (server info, module numbers) is not the test's output.
+    static int pactl(const QStringList& args)
+    {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("pactl"), args);
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(2000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
     static QString pactlOutput(const QStringList& args)
     {
         QProcess p;
@@ -139,14 +161,12 @@ private:
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
         m_env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), path("pulse"));
         m_env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket());
+        // What the server keeps (stream volumes, defaults) stays with it, not with the test's own folders.
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        m_env.insert(QStringLiteral("XDG_STATE_HOME"), path("state"));
         m_env.remove(QStringLiteral("DISPLAY"));
         m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        QStringList exported{QStringLiteral("PULSE_SERVER")};
-        if (m_export == Export::ExportAll)
-            exported << QStringLiteral("HOME") << QStringLiteral("XDG_RUNTIME_DIR")
-                     << QStringLiteral("PULSE_RUNTIME_PATH");
-        for (const QString& key : exported)
-            qputenv(key.toUtf8().constData(), m_env.value(key).toUtf8());
+        use();
     }
 
     QProcess& newProcess()
@@ -179,8 +199,6 @@ private:
         }
         exportEnvironment();
         m_env.insert(QStringLiteral("PIPEWIRE_RUNTIME_DIR"), path("runtime"));
-        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        m_env.insert(QStringLiteral("XDG_STATE_HOME"), path("state"));
         QProcess& bus = newProcess();
         bus.start(QStringLiteral("dbus-daemon"),
                   {"--session", "--nofork", "--nopidfile", "--print-address=1"});

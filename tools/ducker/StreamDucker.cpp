@@ -22,15 +22,26 @@ bool StreamDucker::isOurs(std::uint32_t stream) const
                        [&](const DuckEntry& e) { return e.stream == stream; });
 }
 
+pa_cvolume StreamDucker::userVolume(const StreamInfo& stream, const std::vector<DuckEntry>& peers) const
+{
+    for (const DuckEntry& peer : peers)
+        if (peer.stream == stream.index && pa_cvolume_equal(&peer.set, &stream.volume)) return peer.original;
+    // A session manager that keeps each application's last volume (WirePlumber, PulseAudio's
+    // stream-restore) starts the application's next stream at the volume its other stream was
+    // lowered to: that lowered volume is not the user's.
+    for (const std::vector<DuckEntry>* lowered : {&m_entries, &peers})
+        for (const DuckEntry& other : *lowered)
+            if (other.stream != stream.index && pa_cvolume_equal(&other.set, &stream.volume))
+                return other.original;
+    return stream.volume;
+}
+
 int StreamDucker::duck(PulseConnection& pulse, const StreamInfo& stream, const std::vector<DuckEntry>& peers)
 {
     m_seen[stream.index] = stream.sink;
     if (!m_sinks.count(stream.sink) || isOurs(stream.index) || !stream.volumeWritable) return 0;
     if (m_spared > 0 && stream.pid == m_spared) return 0;
-    DuckEntry entry{stream.index, stream.volume, {}};
-    for (const DuckEntry& peer : peers)
-        if (peer.stream == stream.index && pa_cvolume_equal(&peer.set, &stream.volume))
-            entry.original = peer.original;
+    DuckEntry entry{stream.index, userVolume(stream, peers), {}};
     pa_sw_cvolume_multiply_scalar(&entry.set, &entry.original, pa_sw_volume_from_linear(double(m_level)));
     // Never above where it is now, whatever the rounding of the volume scale.
     for (unsigned c = 0; c < entry.set.channels; ++c)

@@ -41,6 +41,8 @@ public:
 
 private:
     int duck(PulseConnection& pulse, const StreamInfo& stream, const std::vector<DuckEntry>& peers);
+    // The volume to give the stream back when the tool stops.
+    pa_cvolume userVolume(const StreamInfo& stream, const std::vector<DuckEntry>& peers) const;
     bool isOurs(std::uint32_t stream) const;
 
     float m_level;

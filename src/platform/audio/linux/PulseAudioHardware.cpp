@@ -386,9 +386,15 @@ AudioStatus PulseAudioHardware::setDefaultInputDevice(AudioDeviceID device)
         },
         &result));
     if (!answered) return readyContext() ? kTimedOut : kNotConnected;
-    if (result.success) return kAudioOK;
-    const int error = pa_context_errno(c);
-    return error ? error : kNoSuchDevice;
+    if (!result.success) {
+        const int error = pa_context_errno(c);
+        return error ? error : kNoSuchDevice;
+    }
+    // PipeWire's session manager makes the chosen source the default a moment after the server
+    // accepted it: until then the server still reports the old one, which a switch right after
+    // this would take for the user's. Wait (bounded) until the change is reported.
+    waitFor([&] { return m_defaultSource == source->name || !readyContext(); });
+    return kAudioOK;
 }
 
 std::optional<AudioDeviceID> PulseAudioHardware::deviceForUID(const QString& uid)
@@ -708,6 +714,7 @@ void PulseAudioHardware::onSubscription(pa_context* c, int type, quint32 index, 
                                          : QString();
                 if (name == hw->m_defaultSource) return;
                 hw->m_defaultSource = name;
+                pa_threaded_mainloop_signal(hw->m_loop, 0); // a switch may wait for this
                 hw->m_listeners.fire(kAudioSystemObject, AudioProperty::DefaultInputDevice);
             },
             self));
