@@ -220,7 +220,10 @@ void GateLoop::acceptAll()
         c->acceptedAt = c->lastActive = Clock::now();
         c->outbox = std::make_shared<Outbox>(fd, m_held);
         updateInterest(*c);
+        Connection& accepted = *c;
         m_connections[fd] = std::move(c);
+        // A client sends its request as it connects: read it now rather than a turn later.
+        readFrom(accepted, kHeadShare);
     }
 }
 
