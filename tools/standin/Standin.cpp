@@ -58,10 +58,10 @@ bool validUtf8(const std::string& text)
 void reply(httplib::Response& res, int status, const Json& body)
 {
     res.status = status;
+    res.set_content(std::string(), "application/json");
     // Text that came in as bytes may be no UTF-8: it is shown, never a reason to fail the reply.
-    res.set_content(body.is_null() ? std::string()
-                                   : body.dump(-1, ' ', false, Json::error_handler_t::replace),
-                    "application/json");
+    // Moved into place: a large reply is not copied once more.
+    if (!body.is_null()) res.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 namespace {
