@@ -103,6 +103,10 @@ void handleSelect(Standin& s, const httplib::Request& req, httplib::Response& re
         if (!TablePolicy::isWriteOnly(t.table)) stored = s.store.rowTexts(t.table);
         if (t.table == "teams") teams = TablePolicy::activeTeams(s, t.caller);
     }
+    std::size_t storedBytes = 0;
+    for (const std::string& text : stored)
+        storedBytes += text.size();
+    const ReplyBudget::Lease lease(s.replyBudget, storedBytes);
     Json visible = Json::array();
     for (std::string& text : stored) {
         Json row = Json::parse(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReplyBudget.h"
 #include "SignInLimits.h"
 #include "Store.h"
 
@@ -89,6 +90,7 @@ public:
     std::vector<Fault> faults;
     long long clockOffset = 0;
     SignInLimits signInLimits; // with authLimits
+    ReplyBudget replyBudget{32 * 1024 * 1024}; // its own lock: taken without mutex
 
     // Back to the fixtures; stored: the store too (accounts, sessions, rows).
     void reset(bool stored = true);
