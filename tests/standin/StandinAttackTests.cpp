@@ -239,8 +239,9 @@ TEST_F(StandinAttackTest, LargeSelectsHoldUpNoOtherRequest)
         rows.push_back(Json{{"id", 1000 + i}, {"message", std::string(128 * 1024, 'a')}, {"active", true}});
     standin.seed(QStringLiteral("announcements"), rows);
     startMb = residentMb(standin.pid());
+    // Fewer clients than workers: what they hold up is the state's lock, not the workers.
     std::vector<std::function<void()>> attackers;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 24; ++i)
         attackers.push_back([this] {
             httplib::Client http("127.0.0.1", port);
             http.set_read_timeout(120, 0);
