@@ -76,7 +76,7 @@ private:
         bool awaitingReply = false; // the worker is done, part of its reply still waits
         bool keepAfterReply = false;
         int served = 0;
-        std::size_t inWorker = 0; // request bytes a worker holds
+        std::size_t inWorker = 0;   // request bytes a worker holds
         std::uint64_t bodyTurn = 0; // the turn its body bytes were last read or dropped
         Clock::time_point acceptedAt, lastActive;
         uint32_t interest = 0;

@@ -90,7 +90,7 @@ public:
     std::vector<Fault> faults;
     std::atomic<bool> anyFaults{false}; // !faults.empty(), read without the mutex
     long long clockOffset = 0;
-    SignInLimits signInLimits; // with authLimits
+    SignInLimits signInLimits;                 // with authLimits
     ReplyBudget replyBudget{32 * 1024 * 1024}; // its own lock: taken without mutex
 
     // Back to the fixtures; stored: the store too (accounts, sessions, rows).

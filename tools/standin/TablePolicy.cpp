@@ -65,7 +65,8 @@ bool TablePolicy::canRead(Standin& s, const std::string& table, const Caller& ca
     return canRead(table, caller, row, table == "teams" ? activeTeams(s, caller) : Json::array());
 }
 
-bool TablePolicy::canRead(const std::string& table, const Caller& caller, const Json& row, const Json& activeTeams)
+bool TablePolicy::canRead(const std::string& table, const Caller& caller, const Json& row,
+                          const Json& activeTeams)
 {
     if (kPublicTables.count(table)) return true;
     if (table == "users") return ownedBy(row, "id", caller);
