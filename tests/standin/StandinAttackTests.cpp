@@ -230,6 +230,32 @@ TEST_F(StandinAttackTest, SlowReadersHoldNoWorker)
     expectMemoryReturns("slow readers");
 }
 
+TEST_F(StandinAttackTest, LargeSelectsHoldUpNoOtherRequest)
+{
+    start({});
+    // About 5 MB of rows for anyone with the anon key, asked for by many clients at once.
+    Json rows = Json::array();
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(Json{{"id", 1000 + i}, {"message", std::string(128 * 1024, 'a')}, {"active", true}});
+    standin.seed(QStringLiteral("announcements"), rows);
+    startMb = residentMb(standin.pid());
+    // Fewer clients than workers: what they hold up is the state's lock, not the workers.
+    std::vector<std::function<void()>> attackers;
+    for (int i = 0; i < 24; ++i)
+        attackers.push_back([this] {
+            httplib::Client http("127.0.0.1", port);
+            http.set_read_timeout(120, 0);
+            for (int round = 0; round < 2; ++round) {
+                auto r = http.Get("/rest/v1/announcements?select=*", kAnonHeaders);
+                ASSERT_TRUE(r);
+                EXPECT_EQ(r->status, 200);
+                EXPECT_GT(r->body.size(), 40u * 128 * 1024);
+            }
+        });
+    whileAttacking(attackers, "large selects");
+    expectMemoryReturns("large selects");
+}
+
 TEST_F(StandinAttackTest, RequestsWhoseClientsLeftWhileQueuedAreNotServed)
 {
     start({});

@@ -22,6 +22,7 @@ void handleFault(Standin& s, const httplib::Request& req, httplib::Response& res
     f.remaining = body->value("times", -1);
     std::lock_guard lock(s.mutex);
     s.faults.push_back(f);
+    s.anyFaults = true;
     reply(res, 200, Json::object());
 }
 
@@ -105,6 +106,7 @@ void addControlRoutes(httplib::Server& server, Standin& s)
     server.Delete("/__control/fault", [&s](const auto&, auto& res) {
         std::lock_guard lock(s.mutex);
         s.faults.clear();
+        s.anyFaults = false;
         reply(res, 200, Json::object());
     });
     server.Get("/__control/log", [&s](const auto&, auto& res) {

@@ -220,16 +220,19 @@ void GateLoop::acceptAll()
         c->acceptedAt = c->lastActive = Clock::now();
         c->outbox = std::make_shared<Outbox>(fd, m_held);
         updateInterest(*c);
+        Connection& accepted = *c;
         m_connections[fd] = std::move(c);
+        // A client sends its request as it connects: read it now rather than a turn later.
+        readFrom(accepted, kHeadShare);
     }
 }
 
-void GateLoop::readFrom(Connection& c)
+std::size_t GateLoop::readFrom(Connection& c, std::size_t share)
 {
     char chunk[65536];
     std::size_t got = 0;
-    while (got < 1024 * 1024) {
-        const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+    while (got < share) {
+        const ssize_t n = ::recv(c.fd, chunk, std::min(sizeof chunk, share - got), 0);
         if (n > 0) {
             if (!c.framing.started) {
                 c.framing.started = true;
@@ -240,8 +243,8 @@ void GateLoop::readFrom(Connection& c)
             got += std::size_t(n);
             // Raw bytes over what any accepted request can take (chunk framing included).
             if (c.buffer.size() > m_limits.maxHeader + m_limits.maxBody + m_limits.maxBody / 8)
-                return refuse(c, 413);
-            if (m_buffered + m_held > m_limits.maxBuffered) return refuse(c, 503);
+                return refuse(c, 413), got;
+            if (m_buffered + m_held > m_limits.maxBuffered) return refuse(c, 503), got;
             continue;
         }
         if (n == 0) {
@@ -250,27 +253,29 @@ void GateLoop::readFrom(Connection& c)
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        return close(c.fd);
+        return close(c.fd), got;
     }
     c.lastActive = Clock::now();
-    if (c.buffer.empty() && c.peerClosed) return close(c.fd);
+    if (c.buffer.empty() && c.peerClosed) return close(c.fd), got;
     if (!c.buffer.empty()) advance(c);
+    return got;
 }
 
-void GateLoop::drain(Connection& c)
+std::size_t GateLoop::drain(Connection& c, std::size_t share)
 {
-    // A share at a time, as in reading: a fast sender does not keep the loop to itself. The
-    // kernel drops the bytes without copying them out.
-    for (std::size_t got = 0; got < 1024 * 1024;) {
-        const ssize_t n = ::recv(c.fd, nullptr, 256 * 1024, MSG_TRUNC);
+    // The kernel drops the bytes without copying them out.
+    std::size_t got = 0;
+    while (got < share) {
+        const ssize_t n = ::recv(c.fd, nullptr, share - got, MSG_TRUNC);
         if (n > 0) {
             got += std::size_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        return close(c.fd);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        return close(c.fd), got;
     }
+    return got;
 }
 
 // Hands a complete request to a worker, or refuses it; the connection waits for its return.
@@ -396,33 +401,6 @@ void GateLoop::writeTo(Connection& c)
     if (!ok && !c.busy) return close(c.fd);
     if (c.awaitingReply && !pendingOut(c)) return finishReply(c, c.keepAfterReply);
     updateInterest(c);
-}
-
-void GateLoop::serve()
-{
-    std::vector<epoll_event> events(256);
-    while (!m_stopping) {
-        // With nothing to sweep or trim: sleep until a connection comes or the gate stops.
-        const bool quiet = m_connections.empty() && !m_servedSinceTrim;
-        const int n = ::epoll_wait(m_epollFd, events.data(), int(events.size()), quiet ? -1 : 250);
-        for (int i = 0; i < n && !m_stopping; ++i) {
-            const int fd = events[std::size_t(i)].data.fd;
-            if (fd == m_listenFd) {
-                acceptAll();
-            } else if (fd == m_wakeFd) {
-                takeReturned();
-            } else if (auto it = m_connections.find(fd); it != m_connections.end()) {
-                Connection& c = *it->second;
-                if (c.interest & EPOLLOUT)
-                    writeTo(c); // whatever came: the reply is what the connection waits on
-                else if (c.draining)
-                    drain(c);
-                else if (!c.busy && !c.awaitingReply)
-                    readFrom(c);
-            }
-        }
-        sweep();
-    }
 }
 
 } // namespace tarrow::standin

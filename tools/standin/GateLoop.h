@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,14 @@ struct GateJob
 class GateLoop
 {
 public:
+    // Bytes of bodies (read, or dropped after a refusal) one turn of the loop takes in all, and
+    // from one connection; what arrives before a request's headers are judged is read in shares
+    // of kHeadShare. New connections, headers, small requests and replies come first in a turn,
+    // so clients that send fast never keep the loop from the others.
+    static constexpr std::size_t kTurnBodyBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t kBodyShare = 256 * 1024;
+    static constexpr std::size_t kHeadShare = 64 * 1024;
+
     using Clock = std::chrono::steady_clock;
     using Run = std::function<void(GateJob)>;
 
@@ -67,7 +76,8 @@ private:
         bool awaitingReply = false; // the worker is done, part of its reply still waits
         bool keepAfterReply = false;
         int served = 0;
-        std::size_t inWorker = 0; // request bytes a worker holds
+        std::size_t inWorker = 0;   // request bytes a worker holds
+        std::uint64_t bodyTurn = 0; // the turn its body bytes were last read or dropped
         Clock::time_point acceptedAt, lastActive;
         uint32_t interest = 0;
         Framing framing;
@@ -84,8 +94,11 @@ private:
     bool evictOne();
 
     void acceptAll();
-    void readFrom(Connection& c);
-    void drain(Connection& c);
+    // Each returns the bytes taken from the socket, at most share; the connection may be gone after.
+    std::size_t readFrom(Connection& c, std::size_t share);
+    std::size_t drain(Connection& c, std::size_t share);
+    static bool inBody(const Connection& c) { return c.draining || c.framing.admitted; }
+    void serveBodies(std::vector<int>& fds);
     void advance(Connection& c);
     bool admit(Connection& c);
     void dispatch(Connection& c);
@@ -113,6 +126,7 @@ private:
     Clock::time_point m_lastSweep, m_lastTrim;
     bool m_servedSinceTrim = false;
     int m_busy = 0;
+    std::uint64_t m_turn = 0;
 };
 
 } // namespace tarrow::standin

@@ -167,11 +167,11 @@ bool PostgrestQuery::matches(const Json& row) const
     return true;
 }
 
-Json PostgrestQuery::apply(const Json& rows, size_t* total) const
+Json PostgrestQuery::apply(Json rows, size_t* total) const
 {
     std::vector<Json> kept;
-    for (const auto& row : rows)
-        if (matches(row)) kept.push_back(row);
+    for (auto& row : rows)
+        if (matches(row)) kept.push_back(std::move(row));
     std::stable_sort(kept.begin(), kept.end(), [&](const Json& a, const Json& b) {
         for (const auto& o : order) {
             const Json x = a.contains(o.column) ? a[o.column] : Json();
@@ -187,12 +187,12 @@ Json PostgrestQuery::apply(const Json& rows, size_t* total) const
     Json out = Json::array();
     for (size_t i = size_t(offset); i < kept.size(); ++i) {
         if (limit >= 0 && int(out.size()) >= limit) break;
-        out.push_back(project(kept[i]));
+        out.push_back(project(std::move(kept[i])));
     }
     return out;
 }
 
-Json PostgrestQuery::project(const Json& row) const
+Json PostgrestQuery::project(Json row) const
 {
     if (columns.empty()) return row;
     Json out = Json::object();

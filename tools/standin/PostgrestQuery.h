@@ -37,8 +37,8 @@ public:
 
     bool matches(const Json& row) const;
     // Filters, orders and limits rows; total (when given) gets the count before offset and limit.
-    Json apply(const Json& rows, size_t* total = nullptr) const;
-    Json project(const Json& row) const;
+    Json apply(Json rows, size_t* total = nullptr) const;
+    Json project(Json row) const;
 
     std::vector<std::string> columns; // empty: all
     std::vector<Filter> filters;

@@ -91,24 +91,38 @@ void respondRows(httplib::Response& res, const TableRequest& t, Json rows, int o
 
 void handleSelect(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
-    std::lock_guard lock(s.mutex);
     TableRequest t;
-    if (!prepare(s, req, res, t)) return;
+    std::vector<std::string> stored;
+    Json teams = Json::array();
+    {
+        // Only the stored text is read under the lock; parsing, filtering and writing the reply
+        // happen outside it, so a large reply holds up no other request.
+        std::lock_guard lock(s.mutex);
+        if (!prepare(s, req, res, t)) return;
+        // Nobody reads a write-only log: its rows are not even loaded.
+        if (!TablePolicy::isWriteOnly(t.table)) stored = s.store.rowTexts(t.table);
+        if (t.table == "teams") teams = TablePolicy::activeTeams(s, t.caller);
+    }
+    std::size_t storedBytes = 0;
+    for (const std::string& text : stored)
+        storedBytes += text.size();
+    const ReplyBudget::Lease lease(s.replyBudget, storedBytes);
     Json visible = Json::array();
-    // Nobody reads a write-only log: its rows are not even loaded.
-    if (!TablePolicy::isWriteOnly(t.table))
-        for (const auto& row : s.rows(t.table))
-            if (TablePolicy::canRead(s, t.table, t.caller, row)) visible.push_back(row);
+    for (std::string& text : stored) {
+        Json row = Json::parse(text);
+        std::string().swap(text);
+        if (TablePolicy::canRead(t.table, t.caller, row, teams)) visible.push_back(std::move(row));
+    }
     t.minimal = false;
     size_t total = 0;
-    const Json rows = t.query.apply(visible, &total);
+    Json rows = t.query.apply(std::move(visible), &total);
     // As PostgREST: the rows' place in the whole result, and the total when asked to count.
     const std::string of = t.countExact ? std::to_string(total) : "*";
     const size_t first = size_t(t.query.offset);
     res.set_header("Content-Range", rows.empty() ? "*/" + of
                                                  : std::to_string(first) + "-" +
                                                        std::to_string(first + rows.size() - 1) + "/" + of);
-    respondRows(res, t, rows, 200);
+    respondRows(res, t, std::move(rows), 200);
 }
 
 // A row too big for its table: 413 written.

@@ -58,10 +58,10 @@ bool validUtf8(const std::string& text)
 void reply(httplib::Response& res, int status, const Json& body)
 {
     res.status = status;
+    res.set_content(std::string(), "application/json");
     // Text that came in as bytes may be no UTF-8: it is shown, never a reason to fail the reply.
-    res.set_content(body.is_null() ? std::string()
-                                   : body.dump(-1, ' ', false, Json::error_handler_t::replace),
-                    "application/json");
+    // Moved into place: a large reply is not copied once more.
+    if (!body.is_null()) res.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 namespace {
@@ -175,6 +175,7 @@ void Standin::reset(bool stored)
     pkceCodes = Json::object();
     log = Json::array();
     faults.clear();
+    anyFaults = false;
     clockOffset = 0;
     signInLimits = SignInLimits();
 }
@@ -320,6 +321,7 @@ void Standin::route(httplib::Server& server, const std::string& method, const st
         // does a body the handler refuses unread.
         const ParsedBodyScope parsed(req, !(refusedUnread && refusedUnread(req)) && knownCaller(req));
         handler(req, res);
+        if (!keepLog) return;
         std::lock_guard lock(mutex);
         logEntry(req, res.status, false);
     };
@@ -337,7 +339,8 @@ void Standin::route(httplib::Server& server, const std::string& method, const st
 
 bool Standin::applyFault(const httplib::Request& req, httplib::Response& res)
 {
-    if (req.path.rfind("/__control", 0) == 0) return false;
+    // Most requests meet no fault: they do not wait for the lock to learn so.
+    if (!anyFaults || req.path.rfind("/__control", 0) == 0) return false;
     Fault fault;
     {
         std::lock_guard lock(mutex);
@@ -351,6 +354,7 @@ bool Standin::applyFault(const httplib::Request& req, httplib::Response& res)
         if (it == faults.end()) return false;
         fault = *it;
         if (it->remaining > 0 && --it->remaining == 0) faults.erase(it);
+        anyFaults = !faults.empty();
     }
     // Sleep in slices so a stopping server is not held up; a client that gives up meanwhile only
     // makes the later write fail.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReplyBudget.h"
 #include "SignInLimits.h"
 #include "Store.h"
 
@@ -87,8 +88,10 @@ public:
     Json pkceCodes = Json::object(); // code -> {challenge, user_id, expires_at}
     Json log = Json::array();
     std::vector<Fault> faults;
+    std::atomic<bool> anyFaults{false}; // !faults.empty(), read without the mutex
     long long clockOffset = 0;
-    SignInLimits signInLimits; // with authLimits
+    SignInLimits signInLimits;                 // with authLimits
+    ReplyBudget replyBudget{32 * 1024 * 1024}; // its own lock: taken without mutex
 
     // Back to the fixtures; stored: the store too (accounts, sessions, rows).
     void reset(bool stored = true);

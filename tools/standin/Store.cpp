@@ -195,6 +195,16 @@ Json Store::rowDocs(const std::string& table)
     return out;
 }
 
+std::vector<std::string> Store::rowTexts(const std::string& table)
+{
+    std::vector<std::string> out;
+    Statement s(m_db, "SELECT doc FROM table_rows WHERE tbl = ? ORDER BY rid");
+    s.bind(table);
+    while (s.step())
+        out.push_back(s.text(0));
+    return out;
+}
+
 std::optional<StoredRow> Store::rowByKey(const std::string& table, const std::string& key)
 {
     Statement s(m_db, "SELECT rid, doc FROM table_rows WHERE tbl = ? AND key = ? ORDER BY rid LIMIT 1");

@@ -81,6 +81,8 @@ public:
 
     std::vector<StoredRow> rows(const std::string& table);
     Json rowDocs(const std::string& table);
+    // Each row's JSON text as stored, in write order: read quickly, parsed by the caller.
+    std::vector<std::string> rowTexts(const std::string& table);
     std::optional<StoredRow> rowByKey(const std::string& table, const std::string& key);
     long long insertRow(const std::string& table, const std::string& key, const Json& doc); // its rid
     void updateRow(long long rid, const std::string& key, const Json& doc);

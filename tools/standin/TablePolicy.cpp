@@ -2,6 +2,7 @@
 
 #include "PostgrestQuery.h"
 
+#include <algorithm>
 #include <set>
 
 namespace tarrow::standin {
@@ -48,13 +49,33 @@ bool TablePolicy::isActiveMember(Standin& s, const std::string& userId, const Js
     return false;
 }
 
+Json TablePolicy::activeTeams(Standin& s, const Caller& caller)
+{
+    Json teams = Json::array();
+    if (!caller.authenticated) return teams;
+    for (const auto& m : s.rows("team_members"))
+        if (sameKey(m.value("user_id", Json()), Json(caller.userId), true) &&
+            m.value("seat_status", std::string()) == "active")
+            teams.push_back(m.value("team_id", Json()));
+    return teams;
+}
+
 bool TablePolicy::canRead(Standin& s, const std::string& table, const Caller& caller, const Json& row)
+{
+    return canRead(table, caller, row, table == "teams" ? activeTeams(s, caller) : Json::array());
+}
+
+bool TablePolicy::canRead(const std::string& table, const Caller& caller, const Json& row,
+                          const Json& activeTeams)
 {
     if (kPublicTables.count(table)) return true;
     if (table == "users") return ownedBy(row, "id", caller);
     if (table == "sessions" || table == "team_members") return ownedBy(row, "user_id", caller);
-    if (table == "teams")
-        return caller.authenticated && isActiveMember(s, caller.userId, row.value("id", Json()));
+    if (table == "teams") {
+        const Json id = row.value("id", Json());
+        return caller.authenticated && std::any_of(activeTeams.begin(), activeTeams.end(),
+                                                   [&](const Json& team) { return sameKey(team, id, true); });
+    }
     return false; // logs are write-only
 }
 

@@ -16,6 +16,11 @@ struct TablePolicy
     static bool isWriteOnly(const std::string& table);
     static bool roleHasGrant(const std::string& table, const Caller& caller);
     static bool canRead(Standin& s, const std::string& table, const Caller& caller, const Json& row);
+    // The same rule without the store: activeTeams are the teams the caller is an active member
+    // of (activeTeams() below, read beforehand under the lock).
+    static bool canRead(const std::string& table, const Caller& caller, const Json& row,
+                        const Json& activeTeams);
+    static Json activeTeams(Standin& s, const Caller& caller);
     static bool canInsert(Standin& s, const std::string& table, const Caller& caller, const Json& row);
     static bool canUpdateRow(Standin& s, const std::string& table, const Caller& caller, const Json& row);
     // Rules on what a write changes: a user's "referrer_id" never names the user itself and, once

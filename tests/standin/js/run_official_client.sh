@@ -34,5 +34,6 @@ node "$src/official_client.cjs" "$dest" "http://127.0.0.1:$port" standin-anon-ke
 rc=$?
 # Closing its standard input ends the stand-in.
 exec {STANDIN[1]}>&-
-wait "$STANDIN_PID" 2>/dev/null
+# Bash forgets the coprocess's pid once it has ended: it may be gone already.
+[[ -n ${STANDIN_PID:-} ]] && wait "$STANDIN_PID" 2>/dev/null
 exit $rc
