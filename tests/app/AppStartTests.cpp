@@ -264,6 +264,20 @@ QByteArrayList environmentOf(qint64 pid)
 
 } // namespace
 
+// The first dictation's live-recogniser socket would load Qt's TLS backend on the UI thread in the
+// middle of the capture's start; the program loads it after start-up, before anyone presses.
+TEST(AppStart, TheTlsBackendTheFirstDictationsSocketNeedsIsLoadedBeforeAnyPress)
+{
+    OfflineProgram program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth")))
+        << program.log().toStdString();
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(program.app.processId());
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return fileio::readAll(maps).value_or(QByteArray()).contains("/tls/libq"); }, 20000))
+        << "no TLS backend in the running program";
+}
+
 // The offline backend's address and keys stay inside the program: a program it starts inherits
 // none of them (a relaunch would take the dead backend of this run for a configured one; a browser
 // or a helper would learn this run's keys). Seen on the backend child itself, which the program
