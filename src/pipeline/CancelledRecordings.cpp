@@ -20,7 +20,8 @@ QString markFor(const QString& recording)
 bool mark(const QString& recording)
 {
     QFile file(markFor(recording));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void unmark(const QString& recording)
@@ -31,8 +32,8 @@ void unmark(const QString& recording)
 Swept sweep(const QString& folder, const QSet<QString>& kept, const QDateTime& markedBefore)
 {
     Swept out;
-    const QFileInfoList marks =
-        QDir(folder).entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+    const QFileInfoList marks = QDir(folder).entryInfoList({QStringLiteral("*") + kSuffix},
+                                                           QDir::Files | QDir::Hidden, QDir::Unsorted);
     for (const QFileInfo& markInfo : marks) {
         // A mark written by this run belongs to a recording whose undo may still come.
         if (!(markInfo.lastModified() < markedBefore)) continue;
@@ -48,7 +49,8 @@ Swept sweep(const QString& folder, const QSet<QString>& kept, const QDateTime& m
                 continue;
             }
             ++out.removed;
-            tlog(QStringLiteral("Deleted the cancelled recording %1 left by an earlier run").arg(recording.fileName()));
+            tlog(QStringLiteral("Deleted the cancelled recording %1 left by an earlier run")
+                     .arg(recording.fileName()));
         }
         QFile::remove(markPath);
     }
