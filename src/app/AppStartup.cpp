@@ -27,6 +27,7 @@
 #include "ui/auth/AuthSessionGate.h"
 #include "ui/auth/AuthVisualCoordinator.h"
 
+#include <QDateTime>
 #include <QQmlEngine>
 #include <QTimer>
 
@@ -63,7 +64,12 @@ void AppStartup::createSharedServices(QQmlEngine& engine, std::function<void()> 
         connectSessionHooks();
     };
     order.keyboardLayoutDetector = [] { shared<KeyboardLayoutDetector>(); };
-    order.transcriptStore = [] { shared<LocalTranscriptSaver>(); };
+    order.transcriptStore = [] {
+        // Recordings an earlier run cancelled and left inside their undo window. The marks' file
+        // times are compared with the real time, not the application's clock.
+        [[maybe_unused]] auto sweep =
+            shared<LocalTranscriptSaver>().sweepCancelledRecordings(QDateTime::currentDateTimeUtc());
+    };
     // Files from the older Documents folder show from the next start.
     order.migrateLegacyTranscripts = [] { shared<LocalTranscriptSaver>().migrateLegacyTranscripts(); };
     order.run();

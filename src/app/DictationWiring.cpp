@@ -22,6 +22,7 @@
 #include "pipeline/RecordingManager.h"
 #include "pipeline/ResultManager.h"
 #include "pipeline/TranscriptionPipeline.h"
+#include "pipeline/WhisperStreamer.h"
 #include "pipeline/ocr/OCRManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Platform.h"
@@ -200,6 +201,7 @@ void DictationWiring::connectHooks()
         .setRecording = [&pipeline] { pipeline.setStatus(TranscriptionStatus::recording()); },
         .describe = [&pipeline] { return pipeline.status().description(); },
         .captureFailed = [&pipeline] { pipeline.captureFailed(); },
+        .captureStarted = [&pipeline] { pipeline.captureStarted(); },
     });
     capture.setTranscriberFactory([] { return shared<PipelineServices>().makeLiveTranscriber(); });
 
@@ -223,6 +225,7 @@ void DictationWiring::connectHooks()
 void connectDictation()
 {
     shared<DictationWiring>().connectHooks();
+    WhisperStreamer::prepare();
 }
 
 TranscriptionPipeline& dictationPipeline()

@@ -7,6 +7,7 @@
 #include "platform/foundation/MainThread.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -240,6 +241,30 @@ LocalTranscriptSaver::deleteAllTranscripts(bool alsoRecordings)
     if (!self) co_return result;
     if (done.left.listed) setTranscripts(std::move(done.left.items));
     co_return result;
+}
+
+QCoro::Task<cancelledrecordings::Swept> LocalTranscriptSaver::sweepCancelledRecordings(QDateTime markedBefore)
+{
+    QPointer<LocalTranscriptSaver> self(this);
+    auto turn = m_turns.take();
+    co_await turn;
+    TurnEnd end(self, m_turns);
+    QSet<QString> kept;
+    for (const TranscriptItem& item : m_transcripts)
+        if (item.audioURL) kept.insert(item.audioURL->toLocalFile());
+    const QString folder = m_folders.recordings;
+    QFuture<cancelledrecordings::Swept> sweeping = QtConcurrent::run([folder, kept, markedBefore] {
+        QSet<QString> canonical;
+        for (const QString& path : kept)
+            if (const QString resolved = QFileInfo(path).canonicalFilePath(); !resolved.isEmpty())
+                canonical.insert(resolved);
+        return cancelledrecordings::sweep(folder, canonical, markedBefore);
+    });
+    const cancelledrecordings::Swept swept = co_await sweeping;
+    if (swept.failed > 0)
+        tlog(
+            QStringLiteral("%1 cancelled recordings of earlier runs could not be deleted").arg(swept.failed));
+    co_return swept;
 }
 
 } // namespace tarrow

@@ -2,6 +2,7 @@
 
 #include "account/ToastFunction.h"
 #include "models/TranscriptItem.h"
+#include "pipeline/CancelledRecordings.h"
 #include "pipeline/SavedTranscript.h"
 #include "pipeline/TranscriptFiles.h"
 #include "platform/foundation/TurnQueue.h"
@@ -66,6 +67,11 @@ public:
     // Removes every entry of the transcripts folder (and every recording when asked), going on past
     // one that will not go; the list then holds exactly the transcripts left.
     QCoro::Task<DeleteAllResult> deleteAllTranscripts(bool alsoRecordings = false);
+
+    // Deletes the recordings that cancelled dictations left marked before `markedBefore` (an earlier
+    // run ended inside their undo window) and that no listed transcript refers to; a run calls it
+    // at its start, so it lands after the load.
+    QCoro::Task<cancelledrecordings::Swept> sweepCancelledRecordings(QDateTime markedBefore);
 
     static bool isValidId(const QString& id) { return transcriptfiles::isValidId(id); }
 

@@ -1,5 +1,6 @@
 #include "pipeline/TranscriptionPipeline.h"
 
+#include "pipeline/CancelledRecordings.h"
 #include "pipeline/LocalTranscriptSaver.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
@@ -62,6 +63,10 @@ void TranscriptionPipeline::keepCancelledRecording(const RecordingResult& record
         discardCancelledRecording(*m_lastCancelledRecording->opusURL); // no undo reaches it any more
     m_lastCancelledRecording = recording;
     if (!recording.opusURL || !m_services) return;
+    // Known as cancelled to the next start too, should this run end inside the window.
+    if (!cancelledrecordings::mark(*recording.opusURL))
+        tlog(QStringLiteral("Could not mark the cancelled recording %1")
+                 .arg(QFileInfo(*recording.opusURL).fileName()));
     m_services->clock.singleShot(kUndoWindowMs, this, [this, file = *recording.opusURL] {
         // Undone (taken for processing) or replaced by a newer cancel: not this window's to end.
         if (!m_lastCancelledRecording || m_lastCancelledRecording->opusURL != file) return;
@@ -72,6 +77,7 @@ void TranscriptionPipeline::keepCancelledRecording(const RecordingResult& record
 
 void TranscriptionPipeline::discardCancelledRecording(const QString& file)
 {
+    cancelledrecordings::unmark(file);
     for (const TranscriptItem& item : m_services->transcripts.transcripts())
         if (item.audioURL && item.audioURL->toLocalFile() == file) return; // the history keeps it
     if (QFile::remove(file))

@@ -117,6 +117,8 @@ public:
     }
     // Capture could not start: reported once, and the dictation ends without a file.
     void captureFailed();
+    // Capture runs: the start's toasts (creator mode, the first dictation's microphone) show now.
+    void captureStarted();
 
     // --- processing (TranscriptionPipelineProcessing.cpp) ---
     QCoro::Task<> processRecording(RecordingResult result, std::optional<AppInfo> context,
@@ -190,7 +192,8 @@ private:
     std::optional<QString> m_previousTranscript;
     bool m_isFirstTranscription = true;
     bool m_captureFailed = false;
-    bool m_startQueued = false; // startRecording's main-thread part has not run yet
+    bool m_startToastsPending = false; // shown once the capture runs
+    bool m_startQueued = false;        // startRecording's main-thread part has not run yet
     quint64 m_startGeneration = 0;
     // The dictation under way (or last ended): a start or an undo begins one. A new pipeline counts
     // as one under way, so its first end is not taken for a second.

@@ -2,6 +2,7 @@
 #include "pipeline/TranscriptionPipeline.h"
 
 #include "account/SessionManager.h"
+#include "pipeline/CancelledRecordings.h"
 #include "pipeline/RecordingManager.h"
 #include "pipeline/ocr/OCRManager.h"
 #include "platform/foundation/Clock.h"
@@ -79,7 +80,9 @@ void TranscriptionPipeline::startRecording()
         },
         this);
     if (m_services->preferences.preferences().audioRecordingSounds) play(Sound::start);
-    showStartToasts();
+    // A toast's window and its first frame hold the UI thread, which the capture's start passes
+    // through twice: the start toasts follow once the capture runs.
+    m_startToastsPending = true;
 
     // A timer left by an earlier start would stop this recording early.
     invalidateTimers();
@@ -101,6 +104,11 @@ void TranscriptionPipeline::startRecording()
                 self);
     });
     startContextCapture();
+}
+
+void TranscriptionPipeline::captureStarted()
+{
+    if (std::exchange(m_startToastsPending, false)) showStartToasts();
 }
 
 void TranscriptionPipeline::showStartToasts()
@@ -173,6 +181,7 @@ void TranscriptionPipeline::invalidateTimers()
 
 void TranscriptionPipeline::captureFailed()
 {
+    m_startToastsPending = false;
     if (!m_services || !m_services->recordingManager.isRecording()) return;
     m_captureFailed = true;
     invalidateTimers();
@@ -322,6 +331,7 @@ void TranscriptionPipeline::undoCancel()
     }
     RecordingResult recording = *m_lastCancelledRecording;
     m_lastCancelledRecording.reset();
+    cancelledrecordings::unmark(*recording.opusURL); // processed after all: kept like any recording
     ++m_dictation; // processing the kept recording is a dictation of its own, with its own end
     runOnMain(
         [this] {

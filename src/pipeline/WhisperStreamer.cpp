@@ -2,11 +2,14 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
 
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslSocket>
 #include <QStringDecoder>
 #include <QThread>
+#include <QThreadPool>
 #include <QWebSocket>
 
 namespace tarrow {
@@ -73,6 +76,16 @@ Json WhisperStreamer::makeMetadata() const
     }
     tlog(QStringLiteral("WhisperStreamer metadata: ") + QString::fromUtf8(json::encode(metadata)));
     return metadata;
+}
+
+void WhisperStreamer::prepare()
+{
+    QThreadPool::globalInstance()->start([] {
+        QSslSocket::supportsSsl();
+        // The rest of a first socket's making (a few milliseconds) is paid on the UI thread now,
+        // while nobody presses.
+        runOnMain([] { QWebSocket first; });
+    });
 }
 
 void WhisperStreamer::startStreaming()

@@ -42,6 +42,10 @@ public:
     ~WhisperStreamer() override;
 
     void startStreaming();
+    // Every first QWebSocket of a process loads Qt's TLS backend (its plugin and OpenSSL), even for
+    // a plain ws:// address: tens of milliseconds on the UI thread in the middle of the first
+    // dictation's start. This loads it ahead, on a pool thread; call it once after start-up.
+    static void prepare();
     // Any one thread at a time: converts, and sends every full 512-sample chunk. The recorder stops
     // calling it before it drops the streamer.
     void sendAudio(const AudioBuffer& buffer);

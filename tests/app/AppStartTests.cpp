@@ -264,6 +264,40 @@ QByteArrayList environmentOf(qint64 pid)
 
 } // namespace
 
+// The first dictation's live-recogniser socket would load Qt's TLS backend on the UI thread in the
+// middle of the capture's start; the program loads it after start-up, before anyone presses.
+TEST(AppStart, TheTlsBackendTheFirstDictationsSocketNeedsIsLoadedBeforeAnyPress)
+{
+    OfflineProgram program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth")))
+        << program.log().toStdString();
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(program.app.processId());
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return fileio::readAll(maps).value_or(QByteArray()).contains("/tls/libq"); }, 20000))
+        << "no TLS backend in the running program";
+}
+
+// A recording an earlier run cancelled and left inside its undo window goes at the next start; a
+// recording nobody marked as cancelled (one kept for another try) stays.
+TEST(AppStart, AStartDeletesTheCancelledRecordingAnEarlierRunLeft)
+{
+    OfflineProgram program;
+    const QString recordings = program.home.filePath("data/TarrowMac/Recordings");
+    ASSERT_TRUE(QDir().mkpath(recordings));
+    const QString cancelled = recordings + QStringLiteral("/recording_2026-01-02T03:04:05.678Z.opus");
+    const QString kept = recordings + QStringLiteral("/recording_2026-01-02T03:05:05.678Z.opus");
+    for (const QString& file : QStringList{cancelled, kept, cancelled + QStringLiteral(".cancelled")})
+        ASSERT_EQ(fileio::writeAtomically(file, "OggS"), QString());
+    ASSERT_TRUE(program.start());
+    const QString mark = cancelled + QStringLiteral(".cancelled");
+    EXPECT_TRUE(
+        test::waitUntil([&] { return !QFileInfo::exists(cancelled) && !QFileInfo::exists(mark); }, 20000))
+        << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth")));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
 // The offline backend's address and keys stay inside the program: a program it starts inherits
 // none of them (a relaunch would take the dead backend of this run for a configured one; a browser
 // or a helper would learn this run's keys). Seen on the backend child itself, which the program

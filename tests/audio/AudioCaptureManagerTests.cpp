@@ -41,6 +41,7 @@ protected:
          {[this] { return initializing; },
           [this] { ++setRecordingCalls; },
           [] { return QStringLiteral("idle"); },
+          {},
           {}}},
         clock};
 
@@ -168,7 +169,7 @@ TEST_F(CaptureManagerTest, NoStepOfARecordingWaitsOnTheServerFromTheUiThread)
          [this] { return dir.path(); },
          [] { return true; },
          [this](const QString& title, const QString& text) { toasts << title + u'|' + text; },
-         {[] { return true; }, [this] { ++setRecordingCalls; }, [] { return QString(); }, {}}},
+         {[] { return true; }, [this] { ++setRecordingCalls; }, [] { return QString(); }, {}, {}}},
         clock};
     sim.setDefaultInput(usb);
     for (const auto& chosen :

@@ -6,7 +6,9 @@
 #include "platform/foundation/Logger.h"
 #include "support/TestHelpers.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -120,6 +122,43 @@ TEST_F(CaptureTest, StartStateMachine)
     EXPECT_FALSE(failed.value);
     EXPECT_EQ(failing.captureState(), AudioDeviceCapturer::CaptureState::Failed);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to start AudioDevice: ")));
+}
+
+// A start's stream runs without waiting for the UI thread, which a window's first frame can hold
+// (the notch's at the first press); both capturers. A stop while it is being made stops it.
+TEST_F(CaptureTest, AStartsStreamRunsWhileTheUiThreadIsHeld)
+{
+    const AudioDeviceID mic = addMic(QStringLiteral("held"));
+    sim.setDefaultInput(mic);
+    for (const bool byUid : {false, true}) {
+        SCOPED_TRACE(byUid ? "chosen device" : "default input");
+        std::unique_ptr<AudioDeviceCapturerProtocol> capturer;
+        if (byUid)
+            capturer = std::make_unique<UIDAudioDeviceCapturer>(QStringLiteral("held"), sim);
+        else
+            capturer = std::make_unique<DefaultInputAudioDeviceCapturer>(sim);
+        Outcome started;
+        ASSERT_TRUE(capturer->startCapture(started.callback()));
+        // No event is processed here: the UI thread is held until the device runs.
+        QElapsedTimer held;
+        held.start();
+        while (sim.runningIOProcCount() == 0 && held.elapsed() < 10000)
+            QThread::msleep(5);
+        EXPECT_EQ(sim.runningIOProcCount(), 1) << "the stream waited for the UI thread";
+        ASSERT_TRUE(waitUntil([&] { return started.calls == 1; }));
+        EXPECT_TRUE(started.value);
+        capturer->stopCapture();
+        EXPECT_EQ(sim.runningIOProcCount(), 0);
+    }
+    DefaultInputAudioDeviceCapturer stopped(sim);
+    Outcome outcome;
+    stopped.startCapture(outcome.callback());
+    stopped.stopCapture();
+    ASSERT_TRUE(waitUntil([&] { return outcome.calls == 1; }));
+    EXPECT_FALSE(outcome.value);
+    audioServerPool().waitForDone(5000);
+    drain();
+    EXPECT_EQ(sim.runningIOProcCount(), 0) << "a stream made for a stopped start is stopped";
 }
 
 TEST_F(CaptureTest, CapturerReleasedWhileStartingReportsFailureAndStopsTheDevice)

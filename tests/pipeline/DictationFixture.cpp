@@ -48,6 +48,10 @@ void DictationTest::SetUp()
              [this] {
                  ++capturesFailed;
                  pipeline->captureFailed();
+             },
+             [this] {
+                 toastsAtCaptureStart = int(shown.size());
+                 pipeline->captureStarted();
              }}},
         clock);
     recording = std::make_unique<RecordingManager>(*capture, *session, *preferences, clock);

@@ -110,6 +110,7 @@ protected:
     int dictationsCounted = 0;
     int capturesStarted = 0;
     int capturesFailed = 0;
+    int toastsAtCaptureStart = -1; // how many toasts had shown when the last capture started
 };
 
 } // namespace tarrow::test

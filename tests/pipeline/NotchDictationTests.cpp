@@ -8,6 +8,8 @@
 #include "platform/screen/sim/SimScreenService.h"
 #include "platform/workspace/sim/SimWorkspace.h"
 
+#include <algorithm>
+
 using namespace tarrow;
 using namespace tarrow::test;
 
@@ -146,4 +148,22 @@ TEST_F(NotchDictationTest, AFailedRecordingIsTranscribedAgainOnceTheFaultIsClear
         EXPECT_EQ(saved().front().audioURL, kept.audioURL);
         EXPECT_TRUE(field.text.isEmpty()) << "nothing is pasted";
     }
+}
+
+// A toast's window and first frame hold the UI thread the capture's start passes through: the start
+// toasts show once the capture runs, never before.
+TEST_F(DictationTest, TheStartToastsFollowTheCaptureStart)
+{
+    preferences->update([](Preferences& p) {
+        p.creatorMode = true;
+        p.customToastText = QStringLiteral("tarrow.example");
+    });
+    hold(Fn, 300);
+    ASSERT_TRUE(settle());
+    const auto shownAt = std::find_if(shown.begin(), shown.end(), [](const ToastRequest& t) {
+        return t.title == QStringLiteral("Dictating with Tarrow Rozaz");
+    });
+    ASSERT_NE(shownAt, shown.end()) << toastTitles().join(", ").toStdString();
+    ASSERT_GE(toastsAtCaptureStart, 0);
+    EXPECT_GE(int(shownAt - shown.begin()), toastsAtCaptureStart) << "shown before the capture started";
 }

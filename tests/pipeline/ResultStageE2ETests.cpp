@@ -5,7 +5,9 @@
 #include "account/LogEntry.h"
 #include "platform/foundation/ProductAddresses.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -193,10 +195,14 @@ TEST_F(DictationTest, CancelledRecordingsAreDeletedOnceTheirUndoWindowHasPassed)
     EXPECT_TRUE(QFileInfo::exists(first)) << "still within its undo window";
     const QString second = cancelWhileRecording();
     EXPECT_FALSE(QFileInfo::exists(first)) << "replaced by a newer cancel: no undo reaches it";
+    EXPECT_FALSE(QFileInfo::exists(cancelledrecordings::markFor(first)));
+    EXPECT_TRUE(QFileInfo::exists(cancelledrecordings::markFor(second)))
+        << "known as cancelled to a next start";
     clock.advance(TranscriptionPipeline::kUndoWindowMs);
     ASSERT_TRUE(pump([&] { return !QFileInfo::exists(second); }, 10, 500)) << "its undo window has passed";
     EXPECT_FALSE(pipeline->lastCancelledRecording());
     EXPECT_TRUE(log.contains(QStringLiteral("Deleted the cancelled recording")));
+    EXPECT_FALSE(QFileInfo::exists(cancelledrecordings::markFor(second)));
 
     const QString undone = cancelWhileRecording();
     pipeline->undoCancel();
@@ -204,6 +210,56 @@ TEST_F(DictationTest, CancelledRecordingsAreDeletedOnceTheirUndoWindowHasPassed)
     clock.advance(TranscriptionPipeline::kUndoWindowMs);
     pump([] { return false; }, 10, 10);
     EXPECT_TRUE(QFileInfo::exists(undone)) << "the transcript keeps its recording";
+    EXPECT_FALSE(QFileInfo::exists(cancelledrecordings::markFor(undone))) << "no longer a cancelled one";
+}
+
+// A run that ends inside a cancel's undo window leaves its recording behind; the next start deletes
+// it, and only it: a failed recording kept for another try (here its history row was lost too), a
+// dictated one and one nobody marked stay.
+TEST_F(DictationTest, TheNextStartDeletesOnlyTheCancelledRecordingsAnEarlierRunLeft)
+{
+    standin.setFault(fault(QStringLiteral("/environments/production/predict"), QStringLiteral("POST"), 500));
+    hold(Fn, 700);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(pump([&] { return saved().size() == 1; }));
+    const TranscriptItem failedRow = saved().front();
+    ASSERT_EQ(failedRow.text, "ERROR_TRANSCRIBING");
+    const QString failed = failedRow.audioURL.value_or(QUrl()).toLocalFile();
+    standin.clearFaults();
+    scriptStyler();
+    hold(Fn, 700);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(pump([&] { return saved().size() == 2; }));
+    const QString dictated = saved().front().audioURL.value_or(QUrl()).toLocalFile();
+    press(Fn);
+    speak(800);
+    pipeline->cancelRecording(true);
+    keys->release(Fn);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(pump([&] { return pipeline->lastCancelledRecording().has_value(); }, 10, 500));
+    const QString cancelled = pipeline->lastCancelledRecording()->opusURL.value_or(QString());
+    const QString unmarked = QFileInfo(failed).dir().filePath(QStringLiteral("recording_unmarked.opus"));
+    ASSERT_TRUE(QFile::copy(failed, unmarked));
+    for (const QString& file : {failed, dictated, cancelled})
+        ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+
+    // The run ends inside the undo window; the failed recording's history row is lost meanwhile.
+    QThreadPool::globalInstance()->waitForDone(5000);
+    monitor.reset();
+    pipeline.reset();
+    ASSERT_TRUE(QFile::remove(saver->folders().transcripts + QStringLiteral("/") + failedRow.id +
+                              QStringLiteral(".json")));
+    LocalTranscriptSaver nextStart(saver->folders(), clock, {});
+    auto sweeping = nextStart.sweepCancelledRecordings(QDateTime::currentDateTimeUtc().addSecs(1));
+    ASSERT_TRUE(pump([&] { return sweeping.isReady(); }, 10, 500));
+    const cancelledrecordings::Swept swept = runTask(std::move(sweeping));
+    EXPECT_EQ(swept.removed, 1);
+    EXPECT_EQ(nextStart.transcripts().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(cancelled));
+    EXPECT_FALSE(QFileInfo::exists(cancelledrecordings::markFor(cancelled)));
+    for (const QString& kept : {failed, dictated, unmarked})
+        EXPECT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
+    EXPECT_EQ(QDir(saver->folders().recordings).entryList(QDir::Files).size(), 3);
 }
 
 // Transcribing a saved dictation again saves what the dictation saved: the same result stage, with

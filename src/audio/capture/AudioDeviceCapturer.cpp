@@ -26,6 +26,50 @@ AudioDeviceCapturer::~AudioDeviceCapturer()
     stopCapture();
 }
 
+namespace {
+std::shared_ptr<IOProc> createStream(AudioHardware& hardware, AudioDeviceID device, quint32 bytesPerSample,
+                                     quint32 frames)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::shared_ptr<IOProc> proc = IOProc::create(hardware, device, bytesPerSample, frames);
+    const QString name = proc ? QStringLiteral("IOProc(device %1)").arg(device) : QStringLiteral("nil");
+    tlog(QStringLiteral("IOProc: %1").arg(name));
+    tlog(QStringLiteral("createAndStartIOProc took %1s, %2")
+             .arg(timer.elapsed() / 1000.0, 0, 'f', 6)
+             .arg(name));
+    return proc;
+}
+} // namespace
+
+std::shared_ptr<IOProc> AudioDeviceCapturer::makeStream(AudioHardware& hardware, AudioDeviceID device,
+                                                        const StreamFormat& format)
+{
+    return createStream(hardware, device, format.bitsPerChannel / 8,
+                        quint32(format.sampleRate * 60)); // 60 s ring
+}
+
+void AudioDeviceCapturer::discard(std::shared_ptr<IOProc> proc)
+{
+    if (!proc) return;
+    proc->stop();
+    releaseLater(std::move(proc));
+}
+
+void AudioDeviceCapturer::startCapture(std::shared_ptr<IOProc> made, Completion completion)
+{
+    if (m_captureState != CaptureState::Idle) {
+        tlog(QStringLiteral("multiple calls to AudioDeviceCapturerer startCapture?"));
+        discard(std::move(made));
+        if (completion) completion(false);
+        return;
+    }
+    const bool started = made != nullptr;
+    m_captureState = started ? CaptureState::Capturing : CaptureState::Failed;
+    m_ioProc = std::move(made);
+    if (completion) completion(started);
+}
+
 bool AudioDeviceCapturer::startCapture(Completion completion)
 {
     if (m_captureState != CaptureState::Idle) {
@@ -43,14 +87,7 @@ bool AudioDeviceCapturer::startCapture(Completion completion)
     start->completion = std::move(completion);
     m_pendingStart = start;
     audioServerPool().start([self, hardware, device, bytesPerSample, frames, start] {
-        QElapsedTimer timer;
-        timer.start();
-        std::shared_ptr<IOProc> proc = IOProc::create(*hardware, device, bytesPerSample, frames);
-        const QString name = proc ? QStringLiteral("IOProc(device %1)").arg(device) : QStringLiteral("nil");
-        tlog(QStringLiteral("IOProc: %1").arg(name));
-        tlog(QStringLiteral("createAndStartIOProc took %1s, %2")
-                 .arg(timer.elapsed() / 1000.0, 0, 'f', 6)
-                 .arg(name));
+        std::shared_ptr<IOProc> proc = createStream(*hardware, device, bytesPerSample, frames);
         {
             std::lock_guard lock(start->mutex);
             start->proc = std::move(proc);

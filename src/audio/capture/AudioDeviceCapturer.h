@@ -28,6 +28,14 @@ public:
     // true when accepted; the completion (if any) later gets the real outcome, and gets false at
     // once when the start is refused.
     bool startCapture(Completion completion = {});
+    // The same with the stream already made (null: making it failed): the outcome is told at once.
+    // Only a capture that has not started takes one.
+    void startCapture(std::shared_ptr<IOProc> made, Completion completion);
+    // Makes the stream a capture of this device and format runs on, off the UI thread (it waits on
+    // the server); null when it cannot be made. A stream no capture took goes to discard().
+    static std::shared_ptr<IOProc> makeStream(AudioHardware& hardware, AudioDeviceID device,
+                                              const StreamFormat& format);
+    static void discard(std::shared_ptr<IOProc> proc);
     void stopCapture();
     // Stops the device first, then hands out what it had captured and not yet handed out (nothing
     // is lost between the last read and the stop). Not capturing: nullopt, nothing changes.

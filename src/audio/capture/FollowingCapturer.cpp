@@ -9,30 +9,76 @@ namespace tarrow {
 
 void FollowingCapturer::beginCapture(std::function<void(bool)> completion, bool rebuilding)
 {
-    const quint64 generation = m_buildGeneration;
     ++m_pendingBuilds;
+    auto lookup = std::make_shared<Lookup>();
+    lookup->generation = m_buildGeneration;
+    lookup->completion = std::move(completion);
+    lookup->rebuilding = rebuilding;
+    if (!rebuilding) m_startLookup = lookup;
     QPointer<FollowingCapturer> self(this);
     AudioHardware* hardware = &m_hardware;
-    audioServerPool().start(
-        [self, generation, hardware, resolve = deviceResolver(rebuilding), completion, rebuilding] {
-            const std::optional<AudioDeviceID> device = resolve();
-            const std::optional<StreamFormat> format =
-                device ? hardware->inputStreamFormat(*device) : std::nullopt;
-            runOnMain([self, generation, device, format, completion, rebuilding] {
-                const bool current = self && self->m_buildGeneration == generation;
-                if (current) --self->m_pendingBuilds;
-                if (current && format) {
-                    self->build(*device, *format, completion);
-                    return;
-                }
-                if (current && !rebuilding) self->onStartLookupFailed();
-                if (completion) completion(false);
-            });
+    audioServerPool().start([self, hardware, resolve = deviceResolver(rebuilding), lookup] {
+        const std::optional<AudioDeviceID> device = resolve();
+        const std::optional<StreamFormat> format =
+            device ? hardware->inputStreamFormat(*device) : std::nullopt;
+        // A start makes its stream here rather than a UI-thread turn later, where a window's first
+        // frame (the notch's, at the first press) can hold it for a long while. A rebuild makes it
+        // only once the old capture has stopped, so no audio is taken twice.
+        std::optional<std::shared_ptr<IOProc>> made;
+        if (!lookup->rebuilding && format)
+            made = AudioDeviceCapturer::makeStream(*hardware, *device, *format);
+        {
+            std::lock_guard lock(lookup->mutex);
+            lookup->device = device;
+            lookup->format = format;
+            lookup->made = std::move(made);
+            lookup->done = true;
+        }
+        lookup->doneChanged.notify_all();
+        runOnMain([self, lookup] {
+            if (lookup->taken) return; // awaitStart() took it already
+            if (self) {
+                self->finishLookup(lookup);
+                return;
+            }
+            lookup->taken = true;
+            if (lookup->made) AudioDeviceCapturer::discard(*lookup->made);
+            if (lookup->completion) lookup->completion(false);
         });
+    });
+}
+
+void FollowingCapturer::finishLookup(const std::shared_ptr<Lookup>& lookup)
+{
+    lookup->taken = true;
+    if (m_startLookup == lookup) m_startLookup.reset();
+    const bool current = m_buildGeneration == lookup->generation;
+    if (current) --m_pendingBuilds;
+    if (current && lookup->format) {
+        build(*lookup->device, *lookup->format, lookup->completion, lookup->made);
+        return;
+    }
+    if (lookup->made) AudioDeviceCapturer::discard(*lookup->made); // stopped meanwhile
+    if (current && !lookup->rebuilding) onStartLookupFailed();
+    if (lookup->completion) lookup->completion(false);
+}
+
+void FollowingCapturer::awaitStart()
+{
+    // A start's lookup may already run its stream: waited for, and built now.
+    if (const std::shared_ptr<Lookup> lookup = m_startLookup; lookup && !lookup->taken) {
+        {
+            std::unique_lock lock(lookup->mutex);
+            lookup->doneChanged.wait(lock, [&] { return lookup->done; });
+        }
+        finishLookup(lookup);
+    }
+    if (m_currentCapturer) m_currentCapturer->awaitStart();
 }
 
 void FollowingCapturer::build(AudioDeviceID device, const StreamFormat& format,
-                              std::function<void(bool)> completion)
+                              std::function<void(bool)> completion,
+                              std::optional<std::shared_ptr<IOProc>> made)
 {
     onBuilt(device, format);
     // A rebuild while the previous start is still under way reports to that start's caller.
@@ -54,6 +100,12 @@ void FollowingCapturer::build(AudioDeviceID device, const StreamFormat& format,
             self->beginCapture({}, true);
         });
     auto capturer = std::make_unique<AudioDeviceCapturer>(m_hardware, device, format);
+    if (made) {
+        // Current before the outcome is told: the completion reads what it captures.
+        m_currentCapturer = std::move(capturer);
+        m_currentCapturer->startCapture(std::move(*made), std::move(completion));
+        return;
+    }
     if (!capturer->startCapture(std::move(completion))) return;
     m_currentCapturer = std::move(capturer);
 }

@@ -5,7 +5,9 @@
 #include "audio/capture/AudioObjectPropertyListener.h"
 
 #include <QObject>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 namespace tarrow {
@@ -29,10 +31,7 @@ public:
         }
         return m_currentCapturer ? m_currentCapturer->dequeueAudioBuffer() : std::nullopt;
     }
-    void awaitStart() override
-    {
-        if (m_currentCapturer) m_currentCapturer->awaitStart();
-    }
+    void awaitStart() override;
     std::function<void()> owedAudioWait(std::chrono::steady_clock::time_point releasedAt,
                                         int maxWaitMs) const override
     {
@@ -74,9 +73,27 @@ protected:
     std::deque<CapturedBuffer> m_carryOver;
 
 private:
-    void build(AudioDeviceID device, const StreamFormat& format, std::function<void(bool)> completion);
+    // A build's lookup, shared with its job on the audio server pool.
+    struct Lookup
+    {
+        quint64 generation = 0;
+        std::function<void(bool)> completion; // main thread
+        bool rebuilding = false;
+        bool taken = false; // main thread: its outcome has been handled
+        std::mutex mutex;
+        std::condition_variable doneChanged;
+        bool done = false;
+        std::optional<AudioDeviceID> device;
+        std::optional<StreamFormat> format;
+        std::optional<std::shared_ptr<IOProc>> made; // a start's stream (null: it failed)
+    };
+    void finishLookup(const std::shared_ptr<Lookup>& lookup);
+    // `made`: the stream the lookup's job made for a start (null: it failed); none for a rebuild.
+    void build(AudioDeviceID device, const StreamFormat& format, std::function<void(bool)> completion,
+               std::optional<std::shared_ptr<IOProc>> made);
 
-    quint64 m_buildGeneration = 0; // a stop makes the builds under way stale
+    quint64 m_buildGeneration = 0;         // a stop makes the builds under way stale
+    std::shared_ptr<Lookup> m_startLookup; // a start's lookup under way
     int m_pendingBuilds = 0;
 };
 

@@ -89,10 +89,8 @@ void AudioCaptureManager::beginRecording()
     m_destinationOpusURL = destination;
     m_transcriber = m_deps.makeTranscriber ? m_deps.makeTranscriber() : nullptr;
     OpusRecorder::RawAudioTap tap;
-    if (m_transcriber) {
-        m_transcriber->start();
+    if (m_transcriber)
         tap = [transcriber = m_transcriber](const AudioBuffer& buffer) { transcriber->sendAudio(buffer); };
-    }
     QPointer<AudioCaptureManager> self(this);
     m_deps.recorder.startRecording(
         destination, monitor,
@@ -102,6 +100,9 @@ void AudioCaptureManager::beginRecording()
             });
         },
         std::move(tap));
+    // The recogniser's socket after the capture's request: it needs no audio before the capture
+    // reports its start (a turn later at the earliest), and its making would only delay the stream.
+    if (m_transcriber) m_transcriber->start();
 }
 
 void AudioCaptureManager::onCaptureStarted(bool started)
@@ -115,6 +116,7 @@ void AudioCaptureManager::onCaptureStarted(bool started)
         return;
     }
     const StatusHooks& status = m_deps.status;
+    if (status.captureStarted) status.captureStarted();
     if (status.isInitializing && status.isInitializing()) {
         tlog(QStringLiteral("Setting TranscriptionPipeline status to .recording"));
         if (status.setRecording) status.setRecording();

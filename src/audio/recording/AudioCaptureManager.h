@@ -33,6 +33,8 @@ public:
         std::function<QString()> describe;
         // Capture did not start: the dictation reports it (nothing was recorded).
         std::function<void()> captureFailed;
+        // Capture runs: what the dictation held back so as not to delay the start may follow.
+        std::function<void()> captureStarted;
     };
     // A live recogniser for the recording about to start, or null when fast transcription is off.
     using TranscriberFactory = std::function<std::shared_ptr<LiveTranscriber>()>;
