@@ -276,8 +276,9 @@ TEST_P(PulseCapture, OneSecondHoldsRecordOnEveryKindOfSource)
             const double running = releasedSeconds - std::max<qint64>(startedAfterMs, 0) / 1000.0;
             EXPECT_GT(heard->seconds, running - 0.15)
                 << "hold " << i << ": capture reported running " << startedAfterMs << " ms after the press";
-            if (QByteArray(kind.name) != "sine")
+            if (QByteArray(kind.name) != "sine") {
                 EXPECT_LT(heard->seconds, releasedSeconds + 0.4) << "hold " << i;
+            }
         }
         EXPECT_EQ(failed, 0);
         feeder.reset();

@@ -376,7 +376,9 @@ TEST_F(StandinAttackTest, AnotherUsersRecordIsOnlyTheReferrersName)
                            Json{{"userId", c.asked}}.dump(), "application/json");
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(r->status, c.status) << c.what;
-        if (!c.body.is_null()) EXPECT_EQ(Json::parse(r->body, nullptr, false), c.body) << c.what;
+        if (!c.body.is_null()) {
+            EXPECT_EQ(Json::parse(r->body, nullptr, false), c.body) << c.what;
+        }
         EXPECT_EQ(r->body.find("@example.com") != std::string::npos,
                   c.asked == alice && c.token == aliceToken)
             << c.what;

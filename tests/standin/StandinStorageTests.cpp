@@ -161,7 +161,9 @@ TEST_F(StandinStorageTest, AKilledBackendLosesNoWriteItAnswered)
     std::atomic<int> answered{0};
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        if (round > 0) ASSERT_TRUE(start(standin, file()));
+        if (round > 0) {
+            ASSERT_TRUE(start(standin, file()));
+        }
         ASSERT_FALSE(standin.startOutput().contains("storage ")) << standin.startOutput().toStdString();
         const Json row = aliceRow(standin.port(), token);
         ASSERT_TRUE(row.is_object());

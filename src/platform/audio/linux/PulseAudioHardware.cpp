@@ -630,8 +630,8 @@ PulseAudioHardware::Proc* PulseAudioHardware::runningProc(AudioIOProcID id)
 // its first audio late (a remapped monitor took up to 1.4 s on a loaded machine): a stop at the
 // release would lose the end, or for a short hold all of it. So the stop first waits until the
 // stream has delivered its timeline from its connection up to the release, for as long as that
-// or the latency the server reports for the stream, and never more than maxWaitMs. Without the
-// UI thread.
+// or the latency the server reports for the stream (while nothing has come yet, as long as the
+// cap allows), and never more than maxWaitMs. Without the UI thread.
 void PulseAudioHardware::awaitOwedAudio(AudioDeviceID, AudioIOProcID id,
                                         std::chrono::steady_clock::time_point releasedAt, int maxWaitMs)
 {
@@ -667,7 +667,11 @@ void PulseAudioHardware::awaitOwedAudio(AudioDeviceID, AudioIOProcID id,
     if (delivered < owedUpTo) {
         proc->awaitingOwed = true;
         const quint64 owedMs = std::max(owedUpTo - delivered, heldFrames) * 1000 / proc->rate;
-        pulseWaitFor(m_loop, int(std::min<quint64>(quint64(std::max(maxWaitMs, 0)), owedMs + 250)), [&] {
+        // A stream with no audio yet has a source that starts late, by as much as it will: its
+        // audio then comes in real time, so only the cap bounds what is still owed.
+        const quint64 capMs = quint64(std::max(maxWaitMs, 0));
+        const quint64 boundMs = delivered == 0 ? capMs : std::min(capMs, owedMs + 250);
+        pulseWaitFor(m_loop, int(boundMs), [&] {
             Proc* p = runningProc(id);
             return p != proc || p->timelineFrames() >= owedUpTo;
         });
