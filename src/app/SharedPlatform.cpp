@@ -6,7 +6,7 @@
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/SystemSounds.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
-#include "platform/audio/linux/QtSystemSounds.h"
+#include "platform/audio/linux/PulseSystemSounds.h"
 #include "platform/audio/sim/SimAudioHardware.h"
 #include "platform/audio/sim/SimSystemSounds.h"
 #include "platform/foundation/Clock.h"
@@ -108,7 +108,7 @@ template <> AudioHardware& shared<AudioHardware>()
 template <> SystemSounds& shared<SystemSounds>()
 {
     static SystemSounds* sounds = platformKind() == PlatformKind::Linux
-                                      ? static_cast<SystemSounds*>(new QtSystemSounds)
+                                      ? static_cast<SystemSounds*>(new PulseSystemSounds)
                                       : new SimSystemSounds;
     return *sounds;
 }

@@ -174,30 +174,34 @@ bool PasteCoordinator::isTerminal(const RunningApplication& app)
     return false;
 }
 
-QCoro::Task<bool> PasteCoordinator::simulateCommandV()
+bool PasteCoordinator::simulateCommandV(qsizetype length)
 {
     // Control alone is the paste modifier here; the key follows the layout (Dvorak types V elsewhere).
     quint16 key = m_layout.keyCode(QStringLiteral("V"));
     quint64 flags = ModifierFlag::Control;
+    QString chord = QStringLiteral("Ctrl+V");
     const auto front = m_workspace ? m_workspace->frontmostApplication() : std::nullopt;
+    const QString target =
+        front ? front->localizedName.value_or(front->bundleIdentifier.value_or(QStringLiteral("?")))
+              : QStringLiteral("?");
     if (front && isTerminal(*front)) {
         // Shift+Insert pastes the primary selection in xterm, urxvt, VTE, konsole, kitty and
         // alacritty alike (Ctrl+Shift+V only in some), so the text goes there as well.
         const auto text = m_board.string(PasteboardType::plainText);
         if (!text || !m_board.setSelectionText(*text))
             tlog(QStringLiteral("[UTILITY] Could not offer the text as the primary selection"));
-        tlog(QStringLiteral("[UTILITY] Terminal in front (%1): pasting with Shift+Insert")
-                 .arg(front->localizedName.value_or(front->bundleIdentifier.value_or(QString()))));
+        tlog(QStringLiteral("[UTILITY] Terminal in front (%1): pasting with Shift+Insert").arg(target));
         key = VirtualKey::Insert;
         flags = ModifierFlag::Shift;
+        chord = QStringLiteral("Shift+Insert");
     }
-    if (!m_keys.postKey(key, true, flags)) {
+    if (!m_keys.postKeyStroke(key, flags)) {
         tlog(QStringLiteral("[UTILITY] Failed to create Command+V events"));
-        co_return false;
+        return false;
     }
-    auto pause = m_clock.sleep(kKeyHoldMs);
-    co_await std::move(pause);
-    co_return m_keys.postKey(key, false, flags);
+    // Never the text itself: what, where and how only.
+    tlog(QStringLiteral("[UTILITY] Pasted %1 characters into %2 with %3").arg(length).arg(target, chord));
+    return true;
 }
 
 QCoro::Task<bool> PasteCoordinator::writeWithRetry(std::function<bool()> write)
@@ -237,8 +241,7 @@ QCoro::Task<bool> PasteCoordinator::pasteText(QString text)
             this);
         co_return false;
     }
-    auto keystroke = simulateCommandV();
-    if (!co_await std::move(keystroke)) {
+    if (!simulateCommandV(text.size())) {
         tlog(QStringLiteral("[UTILITY] Failed to simulate Command+V"));
         restoreNow();
         co_return false;
@@ -257,8 +260,7 @@ QCoro::Task<bool> PasteCoordinator::pasteRichText(QString plain, AttributedText 
         restoreNow();
         co_return false;
     }
-    auto keystroke = simulateCommandV();
-    const bool sent = co_await std::move(keystroke);
+    const bool sent = simulateCommandV(plain.size());
     scheduleRestore(kRichRestoreMs);
     co_return sent;
 }
@@ -278,8 +280,7 @@ QCoro::Task<bool> PasteCoordinator::pasteHTMLWithSignature(QString text)
         return true;
     });
     co_await std::move(write);
-    auto keystroke = simulateCommandV();
-    const bool sent = co_await std::move(keystroke);
+    const bool sent = simulateCommandV(RichText::plainWithSignature(text).size());
     scheduleRestore(kRichRestoreMs);
     co_return sent;
 }

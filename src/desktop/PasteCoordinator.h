@@ -29,7 +29,6 @@ class PasteCoordinator : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 kRetryDelayMs = 100;
-    static constexpr qint64 kKeyHoldMs = 50;
     static constexpr qint64 kPlainRestoreMs = 800;
     static constexpr qint64 kRichRestoreMs = 500;
     // How long the user's clipboard owner gets to hand over its content before we paste anyway.
@@ -62,7 +61,10 @@ public:
     void restorePasteboard(const std::optional<PasteboardContent>& snapshot);
     bool writePlainText(const QString& text);
     bool writeRichText(const QString& plain, const AttributedText& attributed);
-    QCoro::Task<bool> simulateCommandV();
+    // The paste chord as one keystroke (see KeySynthesizer::postKeyStroke): a key held on a timer
+    // of this thread repeated, and the text landed two or three times, whenever the thread was
+    // late past the server's auto-repeat delay. `length` is the pasted text's, for the log.
+    bool simulateCommandV(qsizetype length);
 
     bool restorePending() const;
 

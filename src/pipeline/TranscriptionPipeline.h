@@ -190,7 +190,8 @@ private:
     QPointer<ClockTimer> m_recordingWarningTimer;
     std::shared_ptr<CurrentTask> m_currentTask;
     std::optional<QString> m_previousTranscript;
-    bool m_isFirstTranscription = true;
+    bool m_isFirstTranscription = true;    // until the first start that passes the gate
+    bool m_microphoneToastPending = false; // that start's "Current Microphone", once its capture runs
     bool m_captureFailed = false;
     bool m_startToastsPending = false; // shown once the capture runs
     bool m_startQueued = false;        // startRecording's main-thread part has not run yet

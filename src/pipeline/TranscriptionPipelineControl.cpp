@@ -83,6 +83,9 @@ void TranscriptionPipeline::startRecording()
     // A toast's window and its first frame hold the UI thread, which the capture's start passes
     // through twice: the start toasts follow once the capture runs.
     m_startToastsPending = true;
+    // Only the first start after launch names the microphone, also when its capture fails.
+    m_microphoneToastPending = std::exchange(m_isFirstTranscription, false);
+    if (m_microphoneToastPending) tlog(QStringLiteral("Is first transcription detected."));
 
     // A timer left by an earlier start would stop this recording early.
     invalidateTimers();
@@ -123,12 +126,10 @@ void TranscriptionPipeline::showStartToasts()
         }
         toast(ToastKind::info, QStringLiteral("Dictating with Tarrow Rozaz"), text, 4.0);
     }
-    if (m_isFirstTranscription) {
-        tlog(QStringLiteral("Is first transcription detected."));
+    if (std::exchange(m_microphoneToastPending, false)) {
         const std::optional<QString> input =
             m_services->activeInputName ? m_services->activeInputName() : std::nullopt;
         if (input) toast(ToastKind::info, QStringLiteral("Current Microphone"), capitaliseWords(*input), 3.0);
-        m_isFirstTranscription = false;
     }
 }
 
@@ -182,6 +183,7 @@ void TranscriptionPipeline::invalidateTimers()
 void TranscriptionPipeline::captureFailed()
 {
     m_startToastsPending = false;
+    m_microphoneToastPending = false;
     if (!m_services || !m_services->recordingManager.isRecording()) return;
     m_captureFailed = true;
     invalidateTimers();

@@ -165,6 +165,12 @@ void WhisperStreamer::onSocketGone(const QString& reason)
 {
     if (m_socketGone) return;
     m_socketGone = true;
+    if (m_state == State::finished) {
+        // Our own close at the end of the stream: the normal path, no error.
+        wlog(QStringLiteral("WebSocket closed after the stream finished"));
+        m_receiving = false;
+        return;
+    }
     if (!m_metadataSent) {
         // The connection never carried the metadata.
         wlog(QStringLiteral("Failed to send metadata: %1").arg(reason));

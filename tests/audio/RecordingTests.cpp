@@ -151,6 +151,26 @@ TEST_F(RecordingTest, FileHoldsEverySampleUpToTheStop)
     EXPECT_GT(test::rmsDb(pcm, pcm.size() - 240, pcm.size()), -40.0) << "the tone runs to the very end";
 }
 
+// A source with a backlog (a pipe that was filled ahead) hands over far more than was held, at once:
+// a 1.2 s hold gave a 4-minute recording. A recording keeps at most the hold plus what a stream may
+// still owe for it, the newest audio.
+TEST_F(RecordingTest, BacklogBeyondTheHoldIsDropped)
+{
+    auto recorder = makeRecorder();
+    const QString file = path(QStringLiteral("burst.opus"));
+    ASSERT_TRUE(start(*recorder, file));
+    sim.pump(mic, 48000 * 30); // half a minute at once
+    play(1.2, 48000);
+    ASSERT_TRUE(recorder->stopRecording().success);
+
+    const auto pages = test::readOggPages(file);
+    ASSERT_TRUE(pages && !pages->empty());
+    const double seconds = double(pages->back().granule - 312) / 48000.0;
+    EXPECT_GT(seconds, 1.2);
+    EXPECT_LT(seconds, 1.2 + 2.0 + 0.1) << "the hold plus at most the owed-audio wait";
+    EXPECT_TRUE(log.contains(QStringLiteral("more than the hold allows")));
+}
+
 // Failures reach the caller and leave the recorder ready for the next recording.
 TEST_F(RecordingTest, FailuresAreReportedAndTheRecorderRecovers)
 {

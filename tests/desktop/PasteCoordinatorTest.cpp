@@ -43,10 +43,9 @@ protected:
                 toasts << QStringLiteral("%1|%2|%3|%4").arg(title, text, type).arg(s);
             });
     }
-    // Lets the keystroke finish (key held 50 ms) and returns whether it was sent.
+    // Whether the paste finished and its keystroke was sent.
     bool completeKeystroke(const std::shared_ptr<std::optional<bool>>& task)
     {
-        clock.advance(PasteCoordinator::kKeyHoldMs);
         QCoreApplication::processEvents();
         return task->has_value() && task->value();
     }
@@ -63,16 +62,16 @@ TEST_F(PasteCoordinatorTest, PlainPasteWritesMarkedTextSendsKeystrokeAndRestores
     EXPECT_EQ(board.data(PasteboardType::transient), QByteArray(1, '\x01'));
     EXPECT_EQ(board.data(PasteboardType::concealed), QByteArray());
 
-    // Ctrl+V: the V key of the US layout with Control alone, held for 50 ms.
+    // Ctrl+V: the V key of the US layout with Control alone, pressed and released as one
+    // keystroke, with no timer in between that a busy UI thread could stretch into a repeat.
     using Posted = SimKeySynthesizer::Posted;
-    ASSERT_EQ(keys.posted(),
-              QList<Posted>({{Posted::Kind::Key, VirtualKey::V, true, ModifierFlag::Control, {}}}));
-    clock.advance(PasteCoordinator::kKeyHoldMs - 1);
-    EXPECT_EQ(keys.posted().size(), 1);
-    clock.advance(1);
     ASSERT_TRUE(task->has_value() && task->value());
-    ASSERT_EQ(keys.posted().size(), 2);
-    EXPECT_EQ(keys.posted()[1], (Posted{Posted::Kind::Key, VirtualKey::V, false, ModifierFlag::Control, {}}));
+    ASSERT_EQ(keys.posted(),
+              QList<Posted>({{Posted::Kind::Key, VirtualKey::V, true, ModifierFlag::Control, {}},
+                             {Posted::Kind::Key, VirtualKey::V, false, ModifierFlag::Control, {}}}));
+    // One line says what was pasted where and how, never the text.
+    EXPECT_TRUE(log.contains("Pasted 9 characters into ? with Ctrl+V"));
+    EXPECT_FALSE(log.contains("héllo"));
 
     clock.advance(PasteCoordinator::kPlainRestoreMs - 1);
     EXPECT_EQ(board.string(), QStringLiteral("héllo <b>"));

@@ -60,7 +60,6 @@ TEST_P(X11PasteTest, DictatedTextArrivesAndEarlierClipboardComesBack)
     // The target's clipboard is read off the UI thread first; our write follows.
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->ownsClipboard(); }));
     ASSERT_EQ(board.string(), dictated);
-    clock.advance(PasteCoordinator::kKeyHoldMs);
     ASSERT_TRUE(waitUntil([&] { return task->has_value(); }));
     ASSERT_TRUE(task->value());
     EXPECT_TRUE(waitUntil([&] { return target.text() == dictated; }, 10000)) << target.text().toStdString();

@@ -113,7 +113,6 @@ TEST_P(X11TerminalPasteTest, DictationReachesTheShellAndTheClipboardComesBack)
 
     auto task = start(coordinator.pasteText(QStringLiteral("dictated text")));
     ASSERT_TRUE(waitUntil([&] { return board.string() == QStringLiteral("dictated text"); }, 10000));
-    clock.advance(PasteCoordinator::kKeyHoldMs);
     ASSERT_TRUE(waitUntil([&] { return task->has_value(); }, 10000));
     EXPECT_TRUE(task->value());
     EXPECT_TRUE(waitUntil([&] { return fileText(QStringLiteral("out")) == "dictated text"; }, 10000))

@@ -42,7 +42,13 @@ int main(int argc, char** argv)
 
     XvfbServer server;
     DbusSession session;
-    if (!::testing::GTEST_FLAG(list_tests) && server.start()) {
+    std::vector<std::string> serverArgs;
+#ifdef TARROW_XVFB_AUTO_REPEAT_MS
+    // Keys repeat after this long, as on desktops whose users set a short repeat delay.
+    const std::string repeat = std::to_string(TARROW_XVFB_AUTO_REPEAT_MS);
+    serverArgs = {"-ardelay", repeat, "-arinterval", repeat};
+#endif
+    if (!::testing::GTEST_FLAG(list_tests) && server.start(serverArgs)) {
         X11TestEnvironment::xserver = &server;
         qputenv("DISPLAY", server.display());
         qputenv("QT_QPA_PLATFORM", "xcb");

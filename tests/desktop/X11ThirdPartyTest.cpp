@@ -70,13 +70,11 @@ protected:
                             {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                              QString::fromLatin1(type), QStringLiteral("-o")});
     }
-    // Pastes and waits until the keystroke is done: once our text is on the clipboard the key is
-    // down and held for a virtual 50 ms.
+    // Pastes and waits until the keystroke is done.
     bool paste(const QString& text, int boundMs = 10000)
     {
         auto task = start(coordinator.pasteText(text));
         if (!waitUntil([&] { return QGuiApplication::clipboard()->ownsClipboard(); }, boundMs)) return false;
-        clock.advance(PasteCoordinator::kKeyHoldMs);
         return waitUntil([&] { return task->has_value(); }, boundMs) && task->value();
     }
 
@@ -122,7 +120,6 @@ TEST_F(X11ThirdPartyTest, FrozenClipboardOwnerHoldsUpNeitherTheCallerNorThePaste
     EXPECT_FALSE(task->has_value()) << "the snapshot must not be taken on the calling thread";
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->ownsClipboard(); }, 10000));
     EXPECT_TRUE(log.contains("Clipboard owner did not answer in time"));
-    clock.advance(PasteCoordinator::kKeyHoldMs);
     ASSERT_TRUE(waitUntil([&] { return task->has_value(); }, 10000));
     EXPECT_TRUE(task->value());
     EXPECT_TRUE(waitUntil([&] { return wish.text() == QStringLiteral("dictated"); }, 10000))

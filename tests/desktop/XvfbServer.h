@@ -78,11 +78,13 @@ protected:
 class XvfbServer : public SpawnedServer
 {
 public:
-    bool start()
+    // extraArgs: further server options (-ardelay 30 -arinterval 30 for a fast auto-repeat).
+    bool start(const std::vector<std::string>& extraArgs = {})
     {
-        const std::string number = spawnReportingLine(
-            {"Xvfb", "-displayfd", "{fd}", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
-            m_pid);
+        std::vector<std::string> args{"Xvfb", "-displayfd", "{fd}", "-noreset",  "-nolisten",
+                                      "tcp",  "-screen",    "0",    "800x600x24"};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        const std::string number = spawnReportingLine(std::move(args), m_pid);
         if (number.empty()) return false;
         m_display = QByteArray(":").append(number.c_str());
         return true;

@@ -296,6 +296,7 @@ TEST_F(DictationTest, EachServiceFaultKeepsTheRecordingForAnotherTry)
 
 TEST_F(DictationTest, CaptureThatCannotStartIsReportedAndLeavesNoFile)
 {
+    activeInput = QStringLiteral("studio microphone");
     sim.setFailStart(mic, true);
     hold(Fn, 600);
     ASSERT_TRUE(settle());
@@ -312,6 +313,22 @@ TEST_F(DictationTest, CaptureThatCannotStartIsReportedAndLeavesNoFile)
     hold(Fn, 800);
     ASSERT_TRUE(settle());
     EXPECT_EQ(field.text.toStdString(), kPasted.toStdString()) << "the next dictation works";
+    EXPECT_FALSE(toastTitled("Current Microphone"))
+        << "only the first start after launch names the microphone";
+}
+
+TEST_F(DictationTest, FirstStartNamesTheMicrophoneOnce)
+{
+    activeInput = QStringLiteral("studio  microphone");
+    hold(Fn, 800);
+    ASSERT_TRUE(settle());
+    const auto toast = toastTitled("Current Microphone");
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->description, QStringLiteral("Studio Microphone"));
+    shown.clear();
+    hold(Fn, 800);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(toastTitled("Current Microphone"));
 }
 
 TEST_F(DictationTest, DeprecatedVersionRefusesButNeverLeavesTheMicrophoneOpen)

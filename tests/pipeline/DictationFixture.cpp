@@ -116,7 +116,7 @@ void DictationTest::SetUp()
         []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
         []() -> QCoro::Task<std::pair<QString, QString>> { co_return std::pair<QString, QString>{}; },
         nullptr,
-        {},
+        [this] { return activeInput; },
         {},
         {},
         {},

@@ -38,6 +38,10 @@ public:
         if (down && (flags & ModifierFlag::Control)) text += m_board.string().value_or(QString());
         return true;
     }
+    bool postKeyStroke(quint16 keyCode, quint64 flags) override
+    {
+        return postKey(keyCode, true, flags) && postKey(keyCode, false, flags);
+    }
     bool postMouseButton(QPointF, bool) override { return true; }
     bool warpPointer(QPointF) override { return true; }
     std::optional<QPointF> pointerPosition() const override { return QPointF(); }
@@ -106,6 +110,7 @@ protected:
 
     QStringList statuses;
     std::vector<ToastRequest> shown;
+    std::optional<QString> activeInput; // the microphone's name the first start shows; none by default
     QStringList sounds;
     int dictationsCounted = 0;
     int capturesStarted = 0;

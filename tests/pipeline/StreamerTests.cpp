@@ -107,6 +107,10 @@ TEST_F(StreamerTest, SendsMetadataChunksAndFlushThenJoinsTheFinals)
     EXPECT_FALSE(seen["audio_before_metadata"].get<bool>());
     EXPECT_EQ(seen["texts"], Json::array({"{\"flush\": true}"}));
     EXPECT_EQ(seen["close_code"], 1000);
+    // Our own close after the final is the normal path: it logs no error.
+    EXPECT_TRUE(waitUntil([&] { return log.contains("WebSocket closed after the stream finished"); }));
+    EXPECT_FALSE(log.contains("WebSocket receive error"));
+    EXPECT_FALSE(log.contains("error encountered"));
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains(QLatin1String("B C"))) << "no transcript text in the log";
     }

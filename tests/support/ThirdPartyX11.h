@@ -89,6 +89,7 @@ public:
 //   "text"  -> "text:<base64 of the widget's UTF-8 text>"
 //   "keys"  -> "keys:<space-separated keysyms of every key press, with C-/S- for Control/Shift>"
 //   "focus" -> "focus:<1 when the widget has the keyboard focus>"
+//   "settle" -> "settled" once every event Tk has received is handled
 class WishTarget : public ChildProcess
 {
 public:
@@ -113,6 +114,7 @@ proc answer {line} {
         keys { puts "keys:$::keys" }
         focus { puts "focus:[expr {[focus] eq ".t"}]" }
         refocus { focus -force .t; update; puts "refocused" }
+        settle { update; puts "settled" }
         default { puts "unknown:$line" }
     }
     flush stdout

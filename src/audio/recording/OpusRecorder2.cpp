@@ -51,6 +51,10 @@ bool OpusRecorder2::startRecording(const QString& destination,
     m_captureStarted = false;
     m_stopRequested = false;
     m_capturedFrames = 0;
+    m_keptSeconds = 0;
+    m_droppedSeconds = 0;
+    m_startedAtMs = m_clock.elapsedMs();
+    m_releasedAtMs = -1;
     const quint64 generation = ++m_generation;
     auto settled = std::make_shared<QPromise<void>>();
     settled->start();
@@ -90,11 +94,33 @@ bool OpusRecorder2::pollCapturer()
         auto captured = m_capturer->dequeueAudioBuffer();
         if (!captured) break;
         any = true;
+        if (!keepWithinHold(*captured)) continue;
         m_capturedFrames += captured->samples.size();
         m_encoder->append(
             AudioBuffer{AudioFormat{int(captured->sampleRate), 1}, std::move(captured->samples)});
     }
     return any;
+}
+
+// A live source hands over audio at the pace it is spoken; one with a backlog (a pipe that was
+// filled ahead) hands over much more at once, and a 1.2 s hold became a 4-minute recording. What a
+// recording keeps is bounded by the hold so far (up to the release) plus what a stream may still
+// owe for it; the older part of a buffer beyond that is dropped, counted and logged at the stop.
+bool OpusRecorder2::keepWithinHold(CapturedBuffer& captured)
+{
+    if (captured.sampleRate <= 0 || captured.samples.empty()) return false;
+    const qint64 heldUntil = m_releasedAtMs >= 0 ? m_releasedAtMs : m_clock.elapsedMs();
+    const double boundSeconds = double(heldUntil - m_startedAtMs + kOwedAudioWaitMs) / 1000.0;
+    const double room = std::max(0.0, boundSeconds - m_keptSeconds);
+    const auto allowed = size_t(room * captured.sampleRate);
+    if (captured.samples.size() > allowed) {
+        // The newest audio is kept: a backlog is older than what is being said now.
+        const size_t dropped = captured.samples.size() - allowed;
+        m_droppedSeconds += double(dropped) / captured.sampleRate;
+        captured.samples.erase(captured.samples.begin(), captured.samples.begin() + qsizetype(dropped));
+    }
+    m_keptSeconds += double(captured.samples.size()) / captured.sampleRate;
+    return !captured.samples.empty();
 }
 
 OpusRecorder2::Ending OpusRecorder2::stopCapturing()
@@ -108,6 +134,9 @@ OpusRecorder2::Ending OpusRecorder2::stopCapturing()
     m_ducker.reset(); // its destruction ends the tool with SIGTERM
     ++m_generation;
     tlog(QStringLiteral("Recording captured %1 frames").arg(m_capturedFrames));
+    if (m_droppedSeconds > 0)
+        tlog(QStringLiteral("The source delivered %1 s more than the hold allows (a backlog); dropped")
+                 .arg(m_droppedSeconds, 0, 'f', 2));
     return {m_captureStarted, m_capturedFrames, m_destination};
 }
 
@@ -125,6 +154,7 @@ OpusRecorder2::StopResult OpusRecorder2::judge(StopResult result, const Ending& 
 OpusRecorder2::StopResult OpusRecorder2::stopRecording()
 {
     if (!m_capturer) return {false, QStringLiteral("Not recording")};
+    if (m_releasedAtMs < 0) m_releasedAtMs = m_clock.elapsedMs();
     if (!m_startSettled.isFinished()) {
         // As in finishRecording(), the stream may already fill the ring: its start is waited for
         // (here by blocking) so that what it captured is kept.
@@ -139,6 +169,7 @@ QCoro::Task<OpusRecorder2::StopResult> OpusRecorder2::finishRecording()
 {
     if (!m_capturer) co_return StopResult{false, QStringLiteral("Not recording")};
     const auto releasedAt = std::chrono::steady_clock::now();
+    m_releasedAtMs = m_clock.elapsedMs();
     QPointer<OpusRecorder2> self(this);
     const quint64 generation = m_generation;
     if (!m_startSettled.isFinished()) {

@@ -56,7 +56,8 @@ private:
     static constexpr int kMaxSegmentsPerPoll = 64;
     // The longest a release waits for audio its stream still owes (a late source's start).
     static constexpr int kOwedAudioWaitMs = 2000;
-    bool pollCapturer(); // whether a buffer came
+    bool pollCapturer();                           // whether a buffer came
+    bool keepWithinHold(CapturedBuffer& captured); // trims a backlog; whether anything is left
     struct Ending
     {
         bool captureStarted = false;
@@ -79,6 +80,11 @@ private:
     bool m_stopRequested = false; // a stop waits for the start under way
     QFuture<void> m_startSettled; // finished once the capture's start has reported
     size_t m_capturedFrames = 0;
+    // The hold, on m_clock, and the audio kept and dropped against it.
+    qint64 m_startedAtMs = 0;
+    qint64 m_releasedAtMs = -1;
+    double m_keptSeconds = 0;
+    double m_droppedSeconds = 0;
 };
 
 } // namespace tarrow

@@ -192,12 +192,9 @@ bool CursorFileSelection::postShortcut(const QString& letter)
 {
     const QString label = letter.toUpper();
     const auto stroke = m_layout.keyStroke(letter);
-    if (!stroke || !m_keys.postKey(stroke->keyCode, true, ModifierFlag::Control | stroke->flags)) {
+    // Pressed and released as one keystroke: a key left down repeats in the editor.
+    if (!stroke || !m_keys.postKeyStroke(stroke->keyCode, ModifierFlag::Control | stroke->flags)) {
         tlog(QStringLiteral("⚠️ Failed to create Command + %1 event").arg(label));
-        return false;
-    }
-    if (!m_keys.postKey(stroke->keyCode, false, ModifierFlag::Control | stroke->flags)) {
-        tlog(QStringLiteral("⚠️ Failed to create Command + %1 up event").arg(label));
         return false;
     }
     return true;
@@ -310,8 +307,7 @@ QCoro::Task<bool> CursorFileSelection::restoreClickAndEnter(std::shared_ptr<Curs
     auto beforeReturn = m_clock.sleep(kStepMs);
     co_await std::move(beforeReturn);
     if (!self) co_return false;
-    m_keys.postKey(VirtualKey::Return, true, 0);
-    m_keys.postKey(VirtualKey::Return, false, 0);
+    m_keys.postKeyStroke(VirtualKey::Return, 0);
     tlog(QStringLiteral("🔄 Restored mouse position, clicked, and pressed Enter"));
     co_return true;
 }

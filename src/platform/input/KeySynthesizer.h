@@ -20,6 +20,11 @@ public:
     // take their key from KeyboardLayout::keyStroke, never a fixed position. False when nothing
     // could be posted.
     virtual bool postKey(quint16 keyCode, bool down, quint64 flags) = 0;
+    // A whole keystroke: the key pressed and released with exactly the modifiers of `flags` (as
+    // postKey), handed to the system at once. Nothing the calling thread does afterwards can keep the
+    // key down past the system's auto-repeat delay, so the application sees one press, never a
+    // repeat (a paste that landed two or three times). False when nothing could be posted.
+    virtual bool postKeyStroke(quint16 keyCode, quint64 flags) = 0;
 
     // Left mouse button down or up at a point in global screen coordinates.
     virtual bool postMouseButton(QPointF at, bool down) = 0;

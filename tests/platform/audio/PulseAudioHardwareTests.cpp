@@ -3,6 +3,7 @@
 #include "support/TestHelpers.h"
 
 #include "support/MissingTool.h"
+#include <QScopeGuard>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -24,6 +25,7 @@ protected:
     {
         if (!test::PrivatePulseServer::available()) TARROW_MISSING_TOOL() << "no pulseaudio";
         ASSERT_TRUE(s_server->ready()) << "private PulseAudio did not start";
+        s_server->use(); // another test may have pointed this process at a server of its own
         ASSERT_TRUE(test::waitUntil([&] {
             hardware = std::make_unique<PulseAudioHardware>();
             return hardware->isConnected();
@@ -138,4 +140,43 @@ TEST_F(PulseServer, SourceThatVanishesWhileCapturingStopsCleanly)
     ASSERT_TRUE(test::waitUntil([&] { return !hardware->deviceForUID(QStringLiteral("brief")); }));
     EXPECT_EQ(hardware->destroyIOProc(*brief, id), kAudioOK);
     EXPECT_NE(hardware->startDevice(*brief, id), kAudioOK) << "the registration is gone";
+}
+
+// A sink's monitor that the user (or the desktop) made the default source is the input: people
+// record a meeting or a virtual cable that way. It was refused ("The microphone could not be
+// started."). It stays out of the microphone list, and a monitor that is not the default is still
+// no input.
+TEST_F(PulseServer, MonitorMadeTheDefaultSourceIsRecorded)
+{
+    const QString sine =
+        test::PrivatePulseServer::pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                                               QStringLiteral("sink=quiet"), QStringLiteral("frequency=600")})
+            .trimmed();
+    ASSERT_FALSE(sine.isEmpty()) << "something plays into the sink, so its monitor hands out audio";
+    ASSERT_EQ(pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet.monitor")}), 0);
+    const auto restore = qScopeGuard([&] {
+        pactl({QStringLiteral("set-default-source"), QStringLiteral("tone")});
+        pactl({QStringLiteral("unload-module"), sine});
+    });
+
+    std::optional<AudioDeviceID> monitor;
+    ASSERT_TRUE(test::waitUntil([&] { return (monitor = hardware->defaultInputDevice()).has_value(); }));
+    EXPECT_EQ(hardware->deviceForUID(QStringLiteral("quiet.monitor")), monitor);
+    EXPECT_FALSE(find(QStringLiteral("quiet.monitor"))) << "still no microphone in the list";
+    EXPECT_TRUE(hardware->deviceName(*monitor).has_value());
+    ASSERT_TRUE(hardware->inputStreamFormat(*monitor).has_value());
+
+    Recorder recorder;
+    AudioIOProcID id = 0;
+    ASSERT_EQ(hardware->createIOProc(*monitor, Recorder::callback, &recorder, &id), kAudioOK);
+    ASSERT_EQ(hardware->startDevice(*monitor, id), kAudioOK);
+    EXPECT_TRUE(test::waitUntil([&] { return recorder.frames > 0; }, 10000));
+    EXPECT_EQ(hardware->destroyIOProc(*monitor, id), kAudioOK);
+
+    // Once the default is a microphone again, the monitor is no input.
+    ASSERT_EQ(pactl({QStringLiteral("set-default-source"), QStringLiteral("tone")}), 0);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return hardware->defaultInputDevice() == hardware->deviceForUID(QStringLiteral("tone")); }));
+    EXPECT_FALSE(hardware->deviceForUID(QStringLiteral("quiet.monitor")));
+    EXPECT_NE(hardware->setDefaultInputDevice(*monitor), kAudioOK);
 }

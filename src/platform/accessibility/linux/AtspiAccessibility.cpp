@@ -32,6 +32,7 @@ std::optional<QDBusConnection> AtspiAccessibility::bus()
         QDBusConnection::connectToBus(address.value(), QStringLiteral("tarrow-a11y"));
     if (!connection.isConnected()) return std::nullopt;
     m_bus = connection;
+    m_address = address.value().toLatin1();
     return m_bus;
 }
 
@@ -87,7 +88,19 @@ bool AtspiAccessibility::isProcessTrusted(bool prompt)
     const bool trusted = bus().has_value();
     // Granted. Toolkits such as Qt publish their text only while the desktop's accessibility is
     // on, and a fresh session has it off: it is turned on once the grant is seen.
-    if (trusted && !m_desktopEnabled.load() && enableDesktopAccessibility()) m_desktopEnabled = true;
+    if (trusted && !m_desktopEnabled.load() && enableDesktopAccessibility()) {
+        m_desktopEnabled = true;
+        // Qt 5 decides once, at its start, from the screen reader switch or this root window
+        // property (which the bus launcher sets only on some sessions), and never looks again:
+        // with neither its bridge never connects. Programs started from now on see it.
+        QByteArray address;
+        {
+            QMutexLocker lock(&m_mutex);
+            address = m_address;
+        }
+        if (!address.isEmpty() && !windows().setRootTextIfAbsent("AT_SPI_BUS", address))
+            tlog(QStringLiteral("[AX] Could not publish the accessibility bus for Qt 5 programs"));
+    }
     return trusted;
 }
 

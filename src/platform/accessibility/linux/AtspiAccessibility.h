@@ -19,7 +19,9 @@ class X11Windows;
 // Text interface; an application element's focused window comes from the window manager (EWMH);
 // the system-wide focused element is the focused object of the application in front. Writing the
 // accessibility switches turns on the desktop's accessibility (org.a11y.Status.IsEnabled), which
-// is what makes Chromium and Electron applications publish their tree here. Text offsets are
+// is what makes Chromium and Electron applications publish their tree here; Qt 5 programs look
+// only at start-up and not at that switch, so the bus address is also published on the root window
+// (AT_SPI_BUS), which they do read. Text offsets are
 // converted from what each application's toolkit really sends (see textOffsetUnit).
 class AtspiAccessibility final : public Accessibility
 {
@@ -43,6 +45,7 @@ private:
     QMutex m_mutex;
     QHash<QString, AXTextOffsets::Unit> m_offsetUnits;
     std::optional<QDBusConnection> m_bus;
+    QByteArray m_address; // of the accessibility bus, once known
     std::unique_ptr<X11Windows> m_windows;
     std::atomic<bool> m_desktopEnabled{false}; // turned on once the grant was seen
 };

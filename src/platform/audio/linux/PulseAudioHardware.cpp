@@ -325,13 +325,36 @@ std::vector<PulseAudioHardware::SourceInfo> PulseAudioHardware::sources()
 std::optional<PulseAudioHardware::SourceInfo> PulseAudioHardware::inputSource(AudioDeviceID device)
 {
     if (!m_loop) return std::nullopt;
+    SourceQuery q{m_loop, {}};
+    {
+        LoopLock lock(m_loop);
+        pa_context* c = readyContext();
+        if (!c || !awaitOperation(pa_context_get_source_info_by_index(c, device, collectSource, &q)))
+            return std::nullopt;
+    }
+    if (q.found.empty() || !isInput(q.found.front())) return std::nullopt;
+    return q.found.front();
+}
+
+std::optional<PulseAudioHardware::SourceInfo> PulseAudioHardware::sourceByName(const QString& name)
+{
+    if (!m_loop || name.isEmpty()) return std::nullopt;
     LoopLock lock(m_loop);
     pa_context* c = readyContext();
     SourceQuery q{m_loop, {}};
-    if (!c || !awaitOperation(pa_context_get_source_info_by_index(c, device, collectSource, &q)))
+    const QByteArray bytes = name.toUtf8();
+    if (!c || !awaitOperation(pa_context_get_source_info_by_name(c, bytes.constData(), collectSource, &q)) ||
+        q.found.empty())
         return std::nullopt;
-    if (q.found.empty() || q.found.front().isMonitor) return std::nullopt;
     return q.found.front();
+}
+
+// A monitor is no microphone, except the one the user (or the desktop) made the default source:
+// recording a meeting or a virtual cable that way is deliberate. Not under the loop lock (the
+// default is asked for, and a wait under a lock taken twice would never end).
+bool PulseAudioHardware::isInput(const SourceInfo& source)
+{
+    return !source.isMonitor || source.name == defaultSourceName();
 }
 
 QString PulseAudioHardware::defaultSourceName()
@@ -361,7 +384,13 @@ std::vector<AudioDeviceInfo> PulseAudioHardware::devices()
 std::optional<AudioDeviceID> PulseAudioHardware::defaultInputDevice()
 {
     const QString name = defaultSourceName();
-    return name.isEmpty() ? std::nullopt : deviceForUID(name);
+    // The default source is the input whatever it is, a sink's monitor included.
+    const auto source = sourceByName(name);
+    if (!source) {
+        if (!name.isEmpty()) tlog(QStringLiteral("Default source %1 is not available").arg(name));
+        return std::nullopt;
+    }
+    return source->index;
 }
 
 AudioStatus PulseAudioHardware::setDefaultInputDevice(AudioDeviceID device)
@@ -399,15 +428,9 @@ AudioStatus PulseAudioHardware::setDefaultInputDevice(AudioDeviceID device)
 
 std::optional<AudioDeviceID> PulseAudioHardware::deviceForUID(const QString& uid)
 {
-    if (!m_loop || uid.isEmpty()) return std::nullopt;
-    LoopLock lock(m_loop);
-    pa_context* c = readyContext();
-    SourceQuery q{m_loop, {}};
-    const QByteArray name = uid.toUtf8();
-    if (!c || !awaitOperation(pa_context_get_source_info_by_name(c, name.constData(), collectSource, &q)))
-        return std::nullopt;
-    if (q.found.empty() || q.found.front().isMonitor) return std::nullopt;
-    return q.found.front().index;
+    const auto source = sourceByName(uid);
+    if (!source || !isInput(*source)) return std::nullopt;
+    return source->index;
 }
 
 std::optional<QString> PulseAudioHardware::deviceName(AudioDeviceID device)

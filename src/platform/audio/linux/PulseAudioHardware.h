@@ -20,10 +20,11 @@ struct pa_time_event;
 namespace tarrow {
 
 // The device layer over PulseAudio (also PipeWire's pulse server), on a threaded main loop.
-// An input device is a source that monitors no sink: its index is the device id, its name the
-// UID, its description the display name. Sinks are listed as output devices by their own index.
-// Capture is float32 at the source's rate and channel count; the read callback on the loop's
-// thread is the real-time I/O thread.
+// An input device is a source that monitors no sink, or the default source whatever it is (a
+// monitor made the default is recorded; the device list still leaves monitors out): its index is
+// the device id, its name the UID, its description the display name. Sinks are listed as output
+// devices by their own index. Capture is float32 at the source's rate and channel count; the read callback on
+// the loop's thread is the real-time I/O thread.
 //
 // The server is not trusted to answer: every wait on it ends after kServerTimeoutMs, and after one
 // has run out further calls fail at once until the server answers again. When the connection fails
@@ -92,6 +93,8 @@ private:
     Proc* runningProc(AudioIOProcID id);
     std::vector<SourceInfo> sources();
     std::optional<SourceInfo> inputSource(AudioDeviceID device);
+    std::optional<SourceInfo> sourceByName(const QString& name);
+    bool isInput(const SourceInfo& source);
     QString defaultSourceName();
     static void onSubscription(pa_context* c, int type, quint32 index, void* self);
     static void onRead(pa_stream* stream, size_t bytes, void* proc);

@@ -123,6 +123,36 @@ bool X11KeySynthesizer::postKey(quint16 keyCode, bool down, quint64 flags)
     return true;
 }
 
+// The server repeats a key that stays down past its auto-repeat delay (30 ms for some users), also
+// a synthesized one. So a stroke's queries come first (each reply flushes what is queued), and
+// every event of the stroke, from the first modifier to the last, leaves in a single flush: the
+// server handles the release right after the press, whatever our thread does meanwhile.
+bool X11KeySynthesizer::postKeyStroke(quint16 keyCode, quint64 flags)
+{
+    const auto code = X11KeyTable::x11Keycode(keyCode);
+    if (!code || !connected()) return false;
+    releasePutBackKeys();
+    Display* dpy = m_display.get();
+    const QList<unsigned> lifted = X11HeldModifiers::downExcept(dpy, keptMasks(flags));
+    const QList<unsigned> modifiers = modifiersToPress(flags);
+    const QList<unsigned> putBack =
+        lifted.isEmpty() ? QList<unsigned>() : X11HeldModifiers::stillHeldPhysically(dpy, lifted);
+    for (unsigned m : lifted)
+        fakeKey(m, false);
+    for (unsigned m : modifiers)
+        fakeKey(m, true);
+    fakeKey(*code, true);
+    fakeKey(*code, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        fakeKey(*it, false);
+    for (unsigned m : putBack) {
+        fakeKey(m, true);
+        m_putBack.insert(m);
+    }
+    XFlush(dpy);
+    return true;
+}
+
 void X11KeySynthesizer::releasePutBackKeys()
 {
     // A modifier we put back stays down on the synthetic keyboard after the user lets go of the

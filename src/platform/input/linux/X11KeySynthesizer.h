@@ -20,6 +20,7 @@ public:
     ~X11KeySynthesizer() override;
 
     bool postKey(quint16 keyCode, bool down, quint64 flags) override;
+    bool postKeyStroke(quint16 keyCode, quint64 flags) override;
     bool postMouseButton(QPointF at, bool down) override;
     bool warpPointer(QPointF to) override;
     std::optional<QPointF> pointerPosition() const override;

@@ -9,6 +9,14 @@ bool SimKeySynthesizer::postKey(quint16 keyCode, bool down, quint64 flags)
     return true;
 }
 
+bool SimKeySynthesizer::postKeyStroke(quint16 keyCode, quint64 flags)
+{
+    if (m_fails) return false;
+    m_posted.append({Posted::Kind::Key, keyCode, true, flags, {}});
+    m_posted.append({Posted::Kind::Key, keyCode, false, flags, {}});
+    return true;
+}
+
 bool SimKeySynthesizer::postMouseButton(QPointF at, bool down)
 {
     if (m_fails) return false;

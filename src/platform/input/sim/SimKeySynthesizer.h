@@ -23,6 +23,8 @@ public:
     };
 
     bool postKey(quint16 keyCode, bool down, quint64 flags) override;
+    // Recorded as its key down and key up, one right after the other.
+    bool postKeyStroke(quint16 keyCode, quint64 flags) override;
     bool postMouseButton(QPointF at, bool down) override;
     bool warpPointer(QPointF to) override;
     std::optional<QPointF> pointerPosition() const override { return m_pointer; }

@@ -62,6 +62,18 @@ std::optional<QString> X11Windows::text(WindowId window, const char* name)
     return decodeX11Text(m_display, p->type, p->bytes);
 }
 
+bool X11Windows::setRootTextIfAbsent(const char* name, const QByteArray& latin1)
+{
+    if (!m_display) return false;
+    QMutexLocker lock(&m_mutex);
+    if (property(DefaultRootWindow(m_display), name)) return true;
+    XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name, False), XA_STRING,
+                    8, PropModeReplace, reinterpret_cast<const unsigned char*>(latin1.constData()),
+                    int(latin1.size()));
+    XSync(m_display, False);
+    return property(DefaultRootWindow(m_display), name).has_value();
+}
+
 std::optional<X11Windows::WindowId> X11Windows::activeWindow()
 {
     if (!m_display) return std::nullopt;

@@ -42,6 +42,9 @@ public:
     // when the owner's process cannot be found but its class or title can be read.
     std::optional<RunningApplication> application(WindowId window, bool withIcon);
 
+    // Sets a STRING property of the root window unless it already has one; whether it holds one now.
+    bool setRootTextIfAbsent(const char* name, const QByteArray& latin1);
+
 private:
     struct Property;
     std::optional<Property> property(WindowId window, const char* name);
