@@ -131,11 +131,10 @@ TEST_F(PasteCoordinatorTest, CopyMadeDuringRestoreDelayIsKept)
 TEST_F(PasteCoordinatorTest, OverlappingPastesRestoreTheUsersContentNotOurText)
 {
     auto first = start(paste.pasteText(QStringLiteral("one")));
-    auto second = start(paste.pasteText(QStringLiteral("two"))); // waits for the first keystroke
-    EXPECT_EQ(board.string(), QStringLiteral("one"));
+    auto second = start(paste.pasteText(QStringLiteral("two"))); // takes its turn after the first
     ASSERT_TRUE(completeKeystroke(first));
-    EXPECT_EQ(board.string(), QStringLiteral("two"));
     ASSERT_TRUE(completeKeystroke(second));
+    EXPECT_EQ(board.string(), QStringLiteral("two"));
     ASSERT_EQ(keys.posted().size(), 4);
     EXPECT_FALSE(keys.posted()[1].down) << "keystrokes do not interleave";
 

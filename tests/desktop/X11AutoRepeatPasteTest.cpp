@@ -2,6 +2,7 @@
 // as some users set it): a paste key held down on a timer of a busy UI thread repeated, and Tk
 // pasted the dictation again on every repeat. Every synthesized keystroke must arrive as exactly
 // one press, whatever the UI thread does after sending it.
+#include "DesktopTestSupport.h"
 #include "X11TestEnvironment.h"
 #include "desktop/PasteCoordinator.h"
 #include "platform/foundation/Logger.h"

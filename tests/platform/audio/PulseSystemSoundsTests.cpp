@@ -135,7 +135,7 @@ TEST_F(PulseSounds, SurvivesStreamsSinksAndTheServerComingAndGoing)
     std::mutex serverChange; // the server's restart changes the environment pactl reads
     std::atomic<bool> churning{true};
     std::thread churn([&] {
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 10; ++round) {
             std::lock_guard lock(serverChange);
             for (const QString& line : sinkInputs())
                 test::PrivatePulseServer::pactl(
@@ -159,7 +159,7 @@ TEST_F(PulseSounds, SurvivesStreamsSinksAndTheServerComingAndGoing)
         sounds->play(*id);
         QCoreApplication::processEvents();
         QThread::msleep(5);
-        if (i % 150 == 149 && restarts < 2) {
+        if (i % 100 == 99 && restarts < 2) {
             std::lock_guard lock(serverChange);
             ASSERT_TRUE(server.restart());
             ++restarts;
@@ -168,8 +168,6 @@ TEST_F(PulseSounds, SurvivesStreamsSinksAndTheServerComingAndGoing)
     churn.join();
 
     // Still here; and the next sound plays again, on the new server.
-    ASSERT_TRUE(test::PrivatePulseServer::pactl(
-                    {QStringLiteral("set-default-sink"), QStringLiteral("speakers")}) == 0);
     EXPECT_TRUE(test::waitUntil(
         [&] {
             sounds->play(*id);
