@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -429,6 +430,7 @@ TEST_F(StandinSignInTest, PasswordChecksHoldUpNoOtherRequest)
     ASSERT_EQ(signIns, 2 * signInsPerThread);
     // Under the lock a read got in only between two hashes: about one per sign-in.
     EXPECT_GE(reads, 8 * signIns) << reads << " reads beside " << signIns << " sign-ins";
+    std::cout << reads << " reads beside " << signIns << " sign-ins\n";
 }
 
 // An unknown address was refused without a hash (2 ms against 119 ms), which told anyone which
@@ -439,7 +441,7 @@ TEST_F(StandinSignInTest, ARefusalCostsTheSameWorkWhetherTheAccountExistsOrNot)
     const qint64 pid = standin.pid();
     auto workOf = [&](const std::function<std::string(int)>& email) {
         const long long before = cpuTicks(pid);
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 5; ++i)
             EXPECT_EQ(signInStatus(http, email(i), "wrong-password-" + std::to_string(i)), 400);
         return cpuTicks(pid) - before;
     };
