@@ -37,15 +37,41 @@ void showStorageToast(const EmbeddedStandin& standin)
              QStringLiteral("Tarrow kept the damaged file beside a new one and started afresh: ") +
                  standin.storageFile(),
              ToastKind::error, 8.0});
+    else if (standin.storage() == EmbeddedStandin::Storage::unusable)
+        shared<SessionManager>().showToast(
+            {QStringLiteral("Offline data cannot be saved"),
+             QStringLiteral("Tarrow cannot open or write its offline data file, so it keeps nothing until "
+                            "this is fixed: ") +
+                 standin.storageFile(),
+             ToastKind::error, 8.0});
+}
+
+void showSetAsideToast(const EmbeddedStandin& standin)
+{
+    if (standin.setAsideRows() <= 0) return;
+    shared<SessionManager>().showToast(
+        {QStringLiteral("Some offline data could not be read"),
+         QStringLiteral("Tarrow set aside %1 damaged entries of its offline data and kept them in the data "
+                        "file; everything else is as before.")
+             .arg(standin.setAsideRows()),
+         ToastKind::error, 8.0});
 }
 } // namespace
 
 void connectOfflineBackend(EmbeddedStandin& standin)
 {
     // Found at start, before any toast could show.
+    if (!standin.isRunning() && !standin.error().isEmpty())
+        shared<SessionManager>().showToast(
+            {QStringLiteral("Offline backend unavailable"),
+             QStringLiteral("Tarrow could not start its local backend: ") + standin.error(), ToastKind::error,
+             8.0});
     showStorageToast(standin);
+    showSetAsideToast(standin);
     QObject::connect(&standin, &EmbeddedStandin::storageTrouble, &standin,
                      [&standin] { showStorageToast(standin); });
+    QObject::connect(&standin, &EmbeddedStandin::rowsSetAside, &standin,
+                     [&standin] { showSetAsideToast(standin); });
     QObject::connect(&standin, &EmbeddedStandin::restarted, &standin,
                      [] { [[maybe_unused]] auto check = checkSessionAfterRestart(); });
     QObject::connect(&standin, &EmbeddedStandin::unavailable, &standin, [] {

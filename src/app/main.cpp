@@ -66,10 +66,13 @@ int main(int argc, char* argv[])
         // What the user builds offline is kept in the application folder.
         standin.setDataFile(tarrow::EmbeddedStandin::defaultDataFile(
             tarrow::shared<tarrow::AppFileManager>().baseDirectory()));
-        if (standin.start(tarrow::EmbeddedStandin::startTimeoutMs, tarrow::terminationRequested))
+        if (standin.start(tarrow::EmbeddedStandin::startTimeoutMs, tarrow::terminationRequested)) {
             standin.exportSettings();
-        else if (!tarrow::terminationRequested())
+        } else if (!tarrow::terminationRequested()) {
             tarrow::tlog(QStringLiteral("[Offline] No local backend: ") + standin.error());
+            // Nothing configured means nothing hosted either, also without a local backend.
+            tarrow::EmbeddedStandin::exportUnreachableSettings();
+        }
     }
     // Told to quit before any service exists: there is nothing to end but the backend.
     if (tarrow::terminationRequested()) {

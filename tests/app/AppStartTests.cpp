@@ -236,6 +236,27 @@ TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
     EXPECT_FALSE(program.log().contains(QStringLiteral("standin-anon-key")));
 }
 
+// A data file the offline backend cannot use (here a folder in its place): the backend runs from
+// memory for this run and says why, rather than exiting and leaving the program to a hosted address
+// nobody configured, and the sign-in page shows.
+TEST(AppStart, AnUnusableDataFileLeavesTheOfflineBackendInMemoryNeverTheHostedOne)
+{
+    OfflineProgram program;
+    const QString dataFile = program.home.filePath("data/TarrowMac/Database/offline-backend.sqlite");
+    ASSERT_TRUE(QDir().mkpath(dataFile));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 40000))
+        << program.log().toStdString();
+    EXPECT_GT(program.backendPort(), 0) << program.log().toStdString();
+    EXPECT_TRUE(program.log().contains(QStringLiteral("[Offline] The data file cannot be used")))
+        << program.log().toStdString();
+    EXPECT_FALSE(program.log().contains(QStringLiteral("No local backend"))) << program.log().toStdString();
+    EXPECT_TRUE(QFileInfo(dataFile).isDir());
+    program.app.terminate();
+    ASSERT_TRUE(program.app.waitForFinished(20000));
+    EXPECT_EQ(program.app.exitCode(), 0);
+}
+
 namespace {
 
 // The processes whose parent is pid and whose command line holds `program`.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -193,4 +194,64 @@ TEST(EmbeddedStandin, ADataFileTheChildCannotUseIsReported)
     EXPECT_EQ(fileio::readAll(standin.storageFile()).value_or(""), QByteArray(8192, 'x'));
     EXPECT_TRUE(log.contains(QStringLiteral("[Offline] The data file could not be read")));
     EXPECT_FALSE(signIn(standin.baseUrl().port(), standin.anonKey()).empty());
+}
+
+// A path the child cannot open at all (a folder in its place): the child runs in memory and says
+// so, and the path stays as it was. A child that does not start on its data file for any other
+// reason is started once more without one, reported the same way: never no backend at all.
+TEST(EmbeddedStandin, ADataFileThatCannotBeOpenedLeavesTheChildInMemory)
+{
+    QTemporaryDir home;
+    const QString file = EmbeddedStandin::defaultDataFile(home.path());
+    ASSERT_TRUE(QDir().mkpath(file));
+    const QString refusing = home.filePath(QStringLiteral("refuses-data-files.sh"));
+    QFile script(refusing);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ncase \" $* \" in *\" --data \"*) exit 3;; esac\nexec \"" +
+                 QFile::encodeName(test::StandinProcess::program()) + "\" \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    for (const QString& program : {test::StandinProcess::program(), refusing}) {
+        SCOPED_TRACE(program.toStdString());
+        LogCapture log;
+        EmbeddedStandin standin(program);
+        standin.setDataFile(file);
+        ASSERT_TRUE(standin.start()) << standin.error().toStdString();
+        EXPECT_EQ(standin.storage(), EmbeddedStandin::Storage::unusable);
+        EXPECT_EQ(standin.storageFile(), file);
+        EXPECT_FALSE(signIn(standin.baseUrl().port(), standin.anonKey()).empty());
+        standin.stop();
+        EXPECT_TRUE(QFileInfo(file).isDir());
+    }
+}
+
+// Rows the child set aside at its start are counted and reported.
+TEST(EmbeddedStandin, RowsSetAsideAtTheStartAreReported)
+{
+    QTemporaryDir home;
+    const QString file = EmbeddedStandin::defaultDataFile(home.path());
+    {
+        EmbeddedStandin first(test::StandinProcess::program());
+        first.setDataFile(file);
+        ASSERT_TRUE(first.start()) << first.error().toStdString();
+        first.stop();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE table_rows SET doc = '{\"id\": ' WHERE tbl = 'app_versions'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const int damaged = sqlite3_changes(db);
+    sqlite3_close(db);
+    ASSERT_GT(damaged, 0);
+
+    EmbeddedStandin standin(test::StandinProcess::program());
+    standin.setDataFile(file);
+    int reports = 0;
+    QObject::connect(&standin, &EmbeddedStandin::rowsSetAside, [&] { ++reports; });
+    ASSERT_TRUE(standin.start()) << standin.error().toStdString();
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(standin.setAsideRows(), damaged);
+    EXPECT_EQ(standin.storage(), EmbeddedStandin::Storage::usable);
 }

@@ -261,6 +261,15 @@ TEST(OfflineBackend, AMissingProgramIsReportedNotFatal)
     EXPECT_FALSE(standin.start(2000));
     EXPECT_FALSE(standin.error().isEmpty());
     EXPECT_FALSE(standin.isRunning());
+    // Nothing configured and no local backend: every service points at this machine, never at the
+    // hosted default.
+    EmbeddedStandin::exportUnreachableSettings();
+    const BackendConfig config = BackendConfig::fromEnvironment();
+    for (const QUrl& url : {config.baseUrl, config.speechPredictUrl, config.speechStreamUrl,
+                            config.middlewareBaseUrl, config.webApiBaseUrl})
+        EXPECT_EQ(url.host(), "127.0.0.1") << url.toString().toStdString();
+    EXPECT_NE(config.baseUrl, BackendConfig::defaultBaseUrl());
+    BackendConfig::setProcessSettings({});
 }
 
 } // namespace

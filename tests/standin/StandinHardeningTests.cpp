@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <QWebSocket>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -373,6 +376,180 @@ TEST_F(StandinHardeningTest, AWriteOnlyLogTakesBoundedRowsAndKeepsOnlyTheNewest)
     ASSERT_EQ(kept.size(), 1000u);
     EXPECT_EQ(kept.front()["error"], "row-500");
     EXPECT_EQ(kept.back()["error"], "row-1499");
+}
+
+// CPU time the process has used, in clock ticks: the work it did, whatever else the machine runs.
+long long cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// Password sign-ins against a data file (whose hashes have the full cost).
+class StandinSignInTest : public StandinHardeningTest
+{
+protected:
+    void SetUp() override { start({QStringLiteral("--data"), dir.filePath(QStringLiteral("data.sqlite"))}); }
+
+    int signInStatus(httplib::Client& http, const std::string& email, const std::string& password)
+    {
+        auto r = http.Post("/auth/v1/token?grant_type=password", kAnonHeaders,
+                           Json{{"email", email}, {"password", password}}.dump(), "application/json");
+        return r ? r->status : 0;
+    }
+
+    QTemporaryDir dir;
+};
+
+// The password hash takes a tenth of a second or more: run under the backend's one lock, every
+// sign-in held up all other requests for that long. While sign-ins run back to back, plain reads
+// go on many times over.
+TEST_F(StandinSignInTest, PasswordChecksHoldUpNoOtherRequest)
+{
+    constexpr int signInsPerThread = 4;
+    std::atomic<int> signIns{0}, running{2}, reads{0};
+    std::vector<std::thread> signing;
+    for (int t = 0; t < 2; ++t)
+        signing.emplace_back([&] {
+            httplib::Client http("127.0.0.1", standin.port());
+            for (int i = 0; i < signInsPerThread; ++i)
+                if (signInStatus(http, "alice@example.com", "alice-password-1") == 200) ++signIns;
+            --running;
+        });
+    httplib::Client reader("127.0.0.1", standin.port());
+    while (running > 0) {
+        auto r = reader.Get("/rest/v1/app_versions?select=id", kAnonHeaders);
+        ASSERT_TRUE(r && r->status == 200);
+        if (running > 0) ++reads;
+    }
+    for (auto& t : signing)
+        t.join();
+    ASSERT_EQ(signIns, 2 * signInsPerThread);
+    // Under the lock a read got in only between two hashes: about one per sign-in.
+    EXPECT_GE(reads, 8 * signIns) << reads << " reads beside " << signIns << " sign-ins";
+    std::cout << reads << " reads beside " << signIns << " sign-ins\n";
+}
+
+// An unknown address was refused without a hash (2 ms against 119 ms), which told anyone which
+// addresses have an account. Both refusals now cost the backend the same work.
+TEST_F(StandinSignInTest, ARefusalCostsTheSameWorkWhetherTheAccountExistsOrNot)
+{
+    httplib::Client http("127.0.0.1", standin.port());
+    const qint64 pid = standin.pid();
+    auto workOf = [&](const std::function<std::string(int)>& email) {
+        const long long before = cpuTicks(pid);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(signInStatus(http, email(i), "wrong-password-" + std::to_string(i)), 400);
+        return cpuTicks(pid) - before;
+    };
+    signInStatus(http, "nobody@example.com", "warm-up"); // the dummy hash is made once
+    const long long wrong = workOf([](int) { return std::string("alice@example.com"); });
+    const long long unknown = workOf([](int i) { return "nobody" + std::to_string(i) + "@example.com"; });
+    ASSERT_GT(wrong, 0);
+    EXPECT_GE(2 * unknown, wrong) << "CPU ticks: wrong password " << wrong << ", unknown address " << unknown;
+}
+
+// A right password for an unconfirmed address is hashed like any other guess: it counts against
+// the sign-in limit (else it guesses for free).
+TEST_F(StandinHardeningTest, ARightPasswordForAnUnconfirmedAddressCountsAgainstTheLimit)
+{
+    start({QStringLiteral("--auth-limits")});
+    // A confirmed account's right password takes nothing from the limits.
+    for (int i = 0; i < 35; ++i)
+        ASSERT_FALSE(signIn("bob@example.com", "bob-password-1").empty()) << i;
+    httplib::Client http("127.0.0.1", standin.port());
+    int status = 0;
+    int tries = 0;
+    for (; tries < 40 && status != 429; ++tries) {
+        auto r = http.Post("/auth/v1/token?grant_type=password", kAnonHeaders,
+                           Json{{"email", "carol@example.com"}, {"password", "carol-password-1"}}.dump(),
+                           "application/json");
+        ASSERT_TRUE(r);
+        status = r->status;
+        if (status == 400) {
+            EXPECT_EQ(Json::parse(r->body)["error_code"], "email_not_confirmed");
+        }
+    }
+    EXPECT_EQ(status, 429);
+    EXPECT_EQ(tries, 31);
+}
+
+// A write by key reads and writes its own row only: with 20,000 rows of another user in the table,
+// writing one row costs about what it costs beside a handful (each write used to read and parse
+// the whole table under the lock). Measured in the backend's CPU time, not on the clock.
+TEST_F(StandinHardeningTest, AWriteByKeyCostsTheSameWhateverTheTableHolds)
+{
+    start();
+    const std::string token = signIn("alice@example.com", "alice-password-1");
+    ASSERT_FALSE(token.empty());
+    const std::string alice = "11111111-1111-4111-8111-111111111111";
+    const httplib::Headers headers{{"apikey", kAnon}, {"Authorization", "Bearer " + token}};
+    httplib::Client http("127.0.0.1", standin.port());
+    auto made = http.Post("/rest/v1/sessions", headers,
+                          Json{{"user_id", alice}, {"device_id", "mine"}}.dump(), "application/json");
+    ASSERT_TRUE(made && made->status == 201);
+    const std::string id = standin.rows(QStringLiteral("sessions")).back()["id"];
+    auto workOfWrites = [&] {
+        const long long before = cpuTicks(standin.pid());
+        for (int i = 0; i < 40; ++i) {
+            auto r = http.Patch("/rest/v1/sessions?id=eq." + id, headers,
+                                Json{{"transcript_count", i}}.dump(), "application/json");
+            EXPECT_TRUE(r && r->status == 204);
+        }
+        return cpuTicks(standin.pid()) - before;
+    };
+    const long long few = workOfWrites();
+    Json others = Json::array();
+    for (int i = 0; i < 20000; ++i)
+        others.push_back(Json{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                              {"user_id", "22222222-2222-4222-8222-222222222222"},
+                              {"device_id", "device-of-bob-with-a-longer-name-" + std::to_string(i)},
+                              {"app_version", "1.2.3"},
+                              {"transcript_count", i}});
+    standin.seed(QStringLiteral("sessions"), others);
+    const long long many = workOfWrites();
+    EXPECT_LE(many, 3 * few + 20) << "CPU ticks of 40 writes: " << few << " beside a few rows, " << many
+                                  << " beside 20,000";
+    auto r = http.Get("/rest/v1/sessions?select=transcript_count&id=eq." + id, headers);
+    ASSERT_TRUE(r && r->status == 200);
+    EXPECT_EQ(Json::parse(r->body), Json::parse(R"([{"transcript_count": 39}])"));
+}
+
+// A request its headers already refuse (no key, an unknown bearer) but whose body trickles in is
+// answered that refusal once its time is up, not 408 as if only its slowness were wrong.
+TEST_F(StandinHardeningTest, ASlowBodyGetsTheRefusalItsHeadersDecided)
+{
+    start({QStringLiteral("--no-control")});
+    const std::string aliceToken = signIn("alice@example.com", "alice-password-1");
+    ASSERT_FALSE(aliceToken.empty());
+    struct Case
+    {
+        const char* what;
+        std::string headers;
+        int status;
+    };
+    const std::string body = R"({"device_id": "slow"})";
+    const auto post = [&](const std::string& extra) {
+        return "POST /rest/v1/sessions HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+               extra + "Content-Length: " + std::to_string(body.size() + 100) + "\r\n\r\n";
+    };
+    const Case cases[] = {
+        {"no key", post("Authorization: Bearer " + kAnon + "\r\n"), 401},
+        {"an unknown bearer", post("apikey: " + kAnon + "\r\nAuthorization: Bearer not.a.token\r\n"), 401},
+        {"a good bearer", post("apikey: " + kAnon + "\r\nAuthorization: Bearer " + aliceToken + "\r\n"), 408},
+    };
+    std::vector<int> fds;
+    for (const Case& c : cases) {
+        fds.push_back(connectTo(standin.port()));
+        sendAll(fds.back(), c.headers + body); // the rest of the body never comes
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        EXPECT_EQ(replyStatus(fds[i], 60000), cases[i].status) << cases[i].what;
+        ::close(fds[i]);
+    }
 }
 
 } // namespace

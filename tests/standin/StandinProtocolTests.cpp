@@ -110,6 +110,13 @@ TEST_F(StandinProtocolTest, SelectsCarryContentRangeAndPage)
         EXPECT_EQ(ids, c.ids) << c.query;
         EXPECT_EQ(r.contentRange, c.contentRange) << c.query;
     }
+    // An order the hosted service cannot parse, or by a column the table lacks, is refused, never
+    // answered with every row.
+    for (const std::string order : {"id);DROP%20TABLE%20users;--", "id.up", ".asc", "nothere.desc"}) {
+        const Reply r = get("/rest/v1/app_versions?select=id&order=" + order, anon());
+        EXPECT_EQ(r.status, 400) << order;
+        EXPECT_TRUE(r.body.is_object() && r.body.contains("code")) << order;
+    }
 }
 
 TEST_F(StandinProtocolTest, InsertsAnswerCreatedAndTakeTheColumnsOfABulkInsert)

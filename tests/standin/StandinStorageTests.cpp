@@ -317,5 +317,234 @@ TEST_F(StandinStorageTest, AFileItCannotUseIsNeverOverwritten)
     }
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Runs statements on a data file as another program would (the backend may be running).
+void runSql(const QString& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// The first column of each row a query gives, as text.
+QStringList sqlColumn(const QString& path, const std::string& query)
+{
+    QStringList out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// A data file the backend cannot open or write (a folder in its place, a folder it cannot make):
+// it serves all the same, from memory, says so before "listening on", and leaves the path as it
+// found it. (A read-only folder cannot be shown here: the tests run as root.)
+TEST_F(StandinStorageTest, AFileItCannotOpenLeavesItInMemoryAndThePathAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QString()> make; // the data file's path
+        std::function<bool()> untouched;
+    };
+    const Case cases[] = {
+        {"a folder in the file's place",
+         [&] {
+             QDir().mkpath(file());
+             writeFile(file() + QStringLiteral("/keep.txt"), "mine");
+             return file();
+         },
+         [&] {
+             return QFileInfo(file()).isDir() && bytesOf(file() + QStringLiteral("/keep.txt")) == "mine" &&
+                    QDir(file()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() == 1;
+         }},
+        {"a file where its folder should be",
+         [&] {
+             QDir().mkpath(QFileInfo(folder()).path());
+             writeFile(folder(), "not a folder");
+             return file();
+         },
+         [&] { return QFileInfo(folder()).isFile() && bytesOf(folder()) == "not a folder"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(folder()).path()).removeRecursively();
+        const QString path = c.make();
+        StandinProcess standin;
+        ASSERT_TRUE(start(standin, path));
+        EXPECT_TRUE(standin.startOutput().contains(
+            QByteArray(QByteArray("storage unusable ") + QFile::encodeName(path))))
+            << standin.startOutput().toStdString();
+        const Json session = signIn(standin.port(), "alice@example.com", "alice-password-1");
+        ASSERT_TRUE(session.is_object());
+        httplib::Client http("127.0.0.1", standin.port());
+        EXPECT_EQ(storeGlossary(http, session["access_token"], terms(2)), 200);
+        EXPECT_EQ(aliceRow(standin.port(), session["access_token"])["glossary"], terms(2));
+        standin.stop();
+        EXPECT_TRUE(c.untouched());
+    }
+}
+
+// A stored row whose JSON was cut short while the file's pages stay sound: the start sets it aside
+// (kept in the file, out of its table), says how many, and the user signs in and goes on; a user
+// whose own row it was gets a new one.
+TEST_F(StandinStorageTest, ADamagedRowIsSetAsideAndTheUserGoesOn)
+{
+    StandinProcess first;
+    ASSERT_TRUE(start(first, file()));
+    Json session = signIn(first.port(), "alice@example.com", "alice-password-1");
+    ASSERT_TRUE(session.is_object());
+    httplib::Client http("127.0.0.1", first.port());
+    ASSERT_EQ(storeGlossary(http, session["access_token"], terms(3)), 200);
+    for (const char* device : {"device-a", "device-b"}) {
+        auto r = http.Post("/rest/v1/sessions", as(session["access_token"]),
+                           Json{{"user_id", kAlice}, {"device_id", device}}.dump(), "application/json");
+        ASSERT_TRUE(r && r->status == 201);
+    }
+    first.stop();
+    const std::string aliceKey = "'\"" + kAlice + "\"'";
+    runSql(file(),
+           "UPDATE table_rows SET doc = substr(doc, 1, length(doc) / 2) WHERE tbl = 'users' AND key = " +
+               aliceKey +
+               "; UPDATE table_rows SET doc = substr(doc, 1, length(doc) / 2) WHERE rid = "
+               "(SELECT rid FROM table_rows WHERE tbl = 'sessions' AND doc LIKE '%device-a%');");
+    const QStringList damaged =
+        sqlColumn(file(), "SELECT doc FROM table_rows WHERE tbl = 'users' AND key = " + aliceKey);
+    ASSERT_EQ(damaged.size(), 1);
+
+    StandinProcess second;
+    ASSERT_TRUE(start(second, file()));
+    EXPECT_TRUE(second.startOutput().contains("storage set-aside 2")) << second.startOutput().toStdString();
+    session = signIn(second.port(), "alice@example.com", "alice-password-1");
+    ASSERT_TRUE(session.is_object());
+    const std::string token = session["access_token"];
+    const Json row = aliceRow(second.port(), token);
+    ASSERT_TRUE(row.is_object()) << "no row of her own to go on with";
+    EXPECT_EQ(row["email"], "alice@example.com");
+    httplib::Client again("127.0.0.1", second.port());
+    EXPECT_EQ(storeGlossary(again, token, terms(1)), 200);
+    auto sessions = again.Get("/rest/v1/sessions?select=device_id&user_id=eq." + kAlice, as(token));
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->status, 200);
+    EXPECT_EQ(Json::parse(sessions->body), Json::parse(R"([{"device_id": "device-b"}])"));
+    second.stop();
+
+    // Kept, word for word, beside the table; the file itself was never moved aside.
+    const QStringList aside = sqlColumn(file(), "SELECT doc FROM set_aside_rows WHERE tbl = 'users'");
+    EXPECT_EQ(aside, damaged);
+    EXPECT_EQ(sqlColumn(file(), "SELECT count(*) FROM set_aside_rows"), QStringList{QStringLiteral("2")});
+    EXPECT_TRUE(filesAside().isEmpty());
+    // Once aside, it is not reported again.
+    StandinProcess third;
+    ASSERT_TRUE(start(third, file()));
+    EXPECT_FALSE(third.startOutput().contains("storage ")) << third.startOutput().toStdString();
+}
+
+// After a sign-in and a clean stop (its input closed, as the application stops it), no token lies
+// in the clear in the file or its log, and a copy of the main file alone keeps the session and the
+// dictionary.
+TEST_F(StandinStorageTest, ACleanStopLeavesOneWholeFileWithoutTokensInTheClear)
+{
+    StandinProcess standin;
+    ASSERT_TRUE(start(standin, file()));
+    const Json session = signIn(standin.port(), "alice@example.com", "alice-password-1");
+    ASSERT_TRUE(session.is_object());
+    httplib::Client http("127.0.0.1", standin.port());
+    ASSERT_EQ(storeGlossary(http, session["access_token"], terms(4)), 200);
+    ASSERT_TRUE(standin.isRunning());
+    standin.stop();
+
+    for (const QString& name : QDir(folder()).entryList(QDir::Files)) {
+        const QByteArray bytes = bytesOf(folder() + QLatin1Char('/') + name);
+        for (const char* key : {"access_token", "refresh_token"})
+            EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(session[key].get<std::string>())))
+                << key << " in " << name.toStdString();
+    }
+
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(file(), copy));
+    StandinProcess fromCopy;
+    ASSERT_TRUE(start(fromCopy, copy));
+    EXPECT_FALSE(fromCopy.startOutput().contains("storage ")) << fromCopy.startOutput().toStdString();
+    EXPECT_EQ(aliceRow(fromCopy.port(), session["access_token"])["glossary"], terms(4));
+    httplib::Client toCopy("127.0.0.1", fromCopy.port());
+    auto refreshed =
+        toCopy.Post("/auth/v1/token?grant_type=refresh_token", as(kAnon),
+                    Json{{"refresh_token", session["refresh_token"]}}.dump(), "application/json");
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(refreshed->status, 200) << refreshed->body;
+}
+
+// A file of the first version kept refresh tokens in the clear: the start keeps its sessions (the
+// token still refreshes) and leaves only hashes, nothing of the clear token in the file.
+TEST_F(StandinStorageTest, AFirstVersionFileKeepsItsSessionsWithTheTokensHashed)
+{
+    const std::string kept = "first-version-refresh-token-kept-in-the-clear";
+    QDir().mkpath(folder());
+    runSql(file(), R"(
+CREATE TABLE accounts(id TEXT PRIMARY KEY, email TEXT NOT NULL, email_key TEXT NOT NULL,
+    password_hash TEXT NOT NULL, confirmed_at TEXT, user_metadata TEXT NOT NULL, provider TEXT NOT NULL,
+    created_at TEXT NOT NULL);
+CREATE INDEX accounts_email ON accounts(email_key);
+CREATE TABLE auth_sessions(id TEXT PRIMARY KEY, user_id TEXT NOT NULL, ended INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE access_tokens(hash TEXT PRIMARY KEY, session_id TEXT NOT NULL, user_id TEXT NOT NULL,
+    expires_at INTEGER NOT NULL);
+CREATE TABLE refresh_tokens(token TEXT PRIMARY KEY, session_id TEXT NOT NULL, user_id TEXT NOT NULL,
+    revoked_at INTEGER);
+CREATE INDEX refresh_tokens_session ON refresh_tokens(session_id);
+CREATE TABLE table_rows(rid INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, key TEXT NOT NULL,
+    doc TEXT NOT NULL);
+CREATE INDEX table_rows_key ON table_rows(tbl, key);
+INSERT INTO accounts VALUES ('11111111-1111-4111-8111-111111111111', 'alice@example.com', 'alice@example.com',
+    '', '2026-01-01T00:00:00Z', '{}', 'email', '2026-01-01T00:00:00Z');
+INSERT INTO auth_sessions(id, user_id) VALUES ('kept-session', '11111111-1111-4111-8111-111111111111');
+INSERT INTO refresh_tokens(token, session_id, user_id) VALUES (')" +
+                       kept + R"(', 'kept-session',
+    '11111111-1111-4111-8111-111111111111');
+INSERT INTO table_rows(tbl, key, doc) VALUES ('users', '"11111111-1111-4111-8111-111111111111"',
+    '{"id": "11111111-1111-4111-8111-111111111111", "email": "alice@example.com", "glossary": ["kept"]}');
+PRAGMA user_version = 1;
+)");
+    ASSERT_TRUE(bytesOf(file()).contains(QByteArray::fromStdString(kept)));
+
+    StandinProcess standin;
+    ASSERT_TRUE(start(standin, file()));
+    httplib::Client http("127.0.0.1", standin.port());
+    auto refreshed = http.Post("/auth/v1/token?grant_type=refresh_token", as(kAnon),
+                               Json{{"refresh_token", kept}}.dump(), "application/json");
+    ASSERT_TRUE(refreshed);
+    ASSERT_EQ(refreshed->status, 200) << refreshed->body;
+    const Json session = Json::parse(refreshed->body);
+    EXPECT_EQ(aliceRow(standin.port(), session["access_token"])["glossary"], Json::parse(R"(["kept"])"));
+    standin.stop();
+
+    EXPECT_EQ(sqlColumn(file(), "PRAGMA user_version"), QStringList{QStringLiteral("2")});
+    for (const QString& name : QDir(folder()).entryList(QDir::Files)) {
+        const QByteArray bytes = bytesOf(folder() + QLatin1Char('/') + name);
+        EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(kept))) << name.toStdString();
+        EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(session["refresh_token"].get<std::string>())))
+            << name.toStdString();
+    }
+}
+
 } // namespace
 } // namespace tarrow::test::storage

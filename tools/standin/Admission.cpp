@@ -1,5 +1,7 @@
 #include "Admission.h"
 
+#include "Standin.h"
+
 #include <algorithm>
 
 namespace tarrow::standin {
@@ -61,6 +63,37 @@ ConnectionGate::Admit applicationAdmission(std::string anonKey, std::string spee
             return refused(401, R"({"error":"Unauthorized"})");
         }
         return refused(404, R"({"error":"Not found"})");
+    };
+}
+
+ConnectionGate::Admit lateRefusal(Standin& standin, std::string speechKey)
+{
+    return [&standin, byHeaders = applicationAdmission(standin.anonKey(), std::move(speechKey))](
+               const RequestHead& head) {
+        // Only the key's refusals: an unknown route is the routes' own business in the tests' mode.
+        if (ConnectionGate::Admission a = byHeaders(head); a.status == 401) return a;
+        const std::string auth = head.field("authorization");
+        const bool rest = startsWith(head.path, "/rest/v1/");
+        const bool user = head.path == "/auth/v1/user" || head.path == "/auth/v1/logout";
+        if ((!rest && !user) || !startsWith(auth, "Bearer ") || auth == "Bearer " + standin.anonKey())
+            return ConnectionGate::Admission{};
+        httplib::Request request;
+        request.headers.emplace("Authorization", auth);
+        Refusal refusal;
+        {
+            std::lock_guard lock(standin.mutex);
+            if (standin.resolve(request, &refusal)) return ConnectionGate::Admission{};
+        }
+        if (user)
+            return refused(401, Json{{"code", 401},
+                                     {"error_code", "bad_jwt"},
+                                     {"msg", "invalid JWT: unable to parse or verify signature"}}
+                                    .dump());
+        return refused(refusal.status, Json{{"code", refusal.code},
+                                            {"details", nullptr},
+                                            {"hint", nullptr},
+                                            {"message", refusal.message}}
+                                           .dump());
     };
 }
 

@@ -12,6 +12,13 @@ namespace tarrow::standin {
 // takes a small body only.
 ConnectionGate::Admit applicationAdmission(std::string anonKey, std::string speechKey);
 
+class Standin;
+
+// What a request whose body came too late is answered instead of 408, from its headers: what
+// applicationAdmission refuses with 401, and a bearer the table and user routes refuse (looked up
+// under the state's lock).
+ConnectionGate::Admit lateRefusal(Standin& standin, std::string speechKey);
+
 // The body the web sign-up may have: a few short fields.
 constexpr std::size_t kSignupBodyBytes = 64 * 1024;
 

@@ -22,26 +22,51 @@ std::string str(const Json& body, const char* key)
     return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
 }
 
+// A password sign-in. The hash (a tenth of a second or more) is checked outside the lock, where it
+// holds up no other request; an unknown address spends the same work on a dummy hash.
+void handlePasswordGrant(Standin& s, const httplib::Request& req, httplib::Response& res)
+{
+    std::string account, password;
+    std::optional<AuthAccount> a;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
+        auto body = parseBody(req);
+        if (!body || !body->is_object()) return authError(res, 400, "validation_failed", "Invalid body");
+        // Sign-ins are limited per account and per client; the real service answers so. Each
+        // attempt takes its share now and gets it back only when it signs in.
+        account = lower(str(*body, "email"));
+        password = str(*body, "password");
+        if (s.authLimits) {
+            if (!s.signInLimits.allows(account, req.remote_addr, s.now()))
+                return authError(res, 429, "over_request_rate_limit", "Request rate limit reached");
+            s.signInLimits.failed(account, req.remote_addr, s.now());
+        }
+        a = s.accountByEmail(str(*body, "email"));
+    }
+    bool matches = s.passwordMatches(a ? &*a : nullptr, password);
+    std::lock_guard lock(s.mutex);
+    if (matches) {
+        // The account as it is now: a password changed meanwhile decides, not the old one.
+        auto current = s.accountById(a->id);
+        matches = current && current->passwordHash == a->passwordHash;
+        a = std::move(current);
+    }
+    if (!matches) return grantError(res, "invalid_credentials", "Invalid login credentials");
+    // A right password for an unconfirmed address still counts against the limits.
+    if (!a->confirmedAt) return grantError(res, "email_not_confirmed", "Email not confirmed");
+    if (s.authLimits) s.signInLimits.refund(account, req.remote_addr, s.now());
+    reply(res, 200, s.issueSession(*a));
+}
+
 void handleToken(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
+    const std::string grant = req.get_param_value("grant_type");
+    if (grant == "password") return handlePasswordGrant(s, req, res);
     std::lock_guard lock(s.mutex);
     if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
     auto body = parseBody(req);
     if (!body || !body->is_object()) return authError(res, 400, "validation_failed", "Invalid body");
-    const std::string grant = req.get_param_value("grant_type");
-    if (grant == "password") {
-        // Failed sign-ins are limited per account and per client; the real service answers so.
-        const std::string account = lower(str(*body, "email"));
-        if (s.authLimits && !s.signInLimits.allows(account, req.remote_addr, s.now()))
-            return authError(res, 429, "over_request_rate_limit", "Request rate limit reached");
-        auto a = s.accountByEmail(str(*body, "email"));
-        if (!a || !s.passwordMatches(*a, str(*body, "password"))) {
-            if (s.authLimits) s.signInLimits.failed(account, req.remote_addr, s.now());
-            return grantError(res, "invalid_credentials", "Invalid login credentials");
-        }
-        if (!a->confirmedAt) return grantError(res, "email_not_confirmed", "Email not confirmed");
-        return reply(res, 200, s.issueSession(*a));
-    }
     if (grant == "refresh_token") {
         std::string code;
         auto session = s.rotateRefreshToken(str(*body, "refresh_token"), code);

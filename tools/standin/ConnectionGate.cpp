@@ -36,8 +36,8 @@ ConnectionGate::ConnectionGate(Limits limits) : m_limits(limits)
     set_payload_max_length(m_limits.maxBody);
     set_keep_alive_timeout(m_limits.idleSeconds);
     set_keep_alive_max_count(size_t(m_limits.maxRequestsPerConnection));
-    m_loop =
-        std::make_unique<GateLoop>(m_limits, m_admit, [this](GateJob job) { runRequest(std::move(job)); });
+    m_loop = std::make_unique<GateLoop>(m_limits, m_admit, m_lateRefusal,
+                                        [this](GateJob job) { runRequest(std::move(job)); });
 }
 
 ConnectionGate::~ConnectionGate()

@@ -62,12 +62,17 @@ public:
     void stop();
     // Called on the loop's thread: must decide from the headers alone, without blocking.
     void setAdmission(Admit admit) { m_admit = std::move(admit); }
+    // What a request whose body does not arrive in time is answered: the refusal its headers
+    // decide (a missing key, an unknown bearer), else 408. Called on the loop's thread, only for
+    // such late requests: it may take a short lock.
+    void setLateRefusal(Admit refusal) { m_lateRefusal = std::move(refusal); }
 
 private:
     void runRequest(GateJob job);
 
     Limits m_limits;
     Admit m_admit;
+    Admit m_lateRefusal;
     std::unique_ptr<GateLoop> m_loop;
 };
 

@@ -49,8 +49,9 @@ void sendReply(int fd, int status, std::string body)
 }
 } // namespace
 
-GateLoop::GateLoop(const ConnectionGate::Limits& limits, const ConnectionGate::Admit& admit, Run run)
-    : m_limits(limits), m_admit(admit), m_run(std::move(run))
+GateLoop::GateLoop(const ConnectionGate::Limits& limits, const ConnectionGate::Admit& admit,
+                   const ConnectionGate::Admit& lateRefusal, Run run)
+    : m_limits(limits), m_admit(admit), m_lateRefusal(lateRefusal), m_run(std::move(run))
 {
 }
 
@@ -165,6 +166,17 @@ void GateLoop::close(int fd)
 void GateLoop::refuse(Connection& c, int status)
 {
     sendReply(c.fd, status, {});
+    close(c.fd);
+}
+
+// A request out of time: one whose headers arrived whole is answered what they decide, if they
+// decide a refusal (a client that is refused anyway learns why, not that it was slow).
+void GateLoop::refuseLate(Connection& c)
+{
+    ConnectionGate::Admission a;
+    if (c.framing.headerEnd && m_lateRefusal) a = m_lateRefusal(c.framing.head);
+    if (!a.status) return refuse(c, 408);
+    sendReply(c.fd, a.status, std::move(a.body));
     close(c.fd);
 }
 

@@ -46,7 +46,8 @@ public:
     using Clock = std::chrono::steady_clock;
     using Run = std::function<void(GateJob)>;
 
-    GateLoop(const ConnectionGate::Limits& limits, const ConnectionGate::Admit& admit, Run run);
+    GateLoop(const ConnectionGate::Limits& limits, const ConnectionGate::Admit& admit,
+             const ConnectionGate::Admit& lateRefusal, Run run);
     ~GateLoop();
     GateLoop(const GateLoop&) = delete;
     GateLoop& operator=(const GateLoop&) = delete;
@@ -90,6 +91,7 @@ private:
     void close(int fd);
     void refuse(Connection& c, int status);
     void refuseAndDrain(Connection& c, int status, std::string body);
+    void refuseLate(Connection& c);
     void cut(Connection& c);
     bool evictOne();
 
@@ -110,6 +112,7 @@ private:
 
     const ConnectionGate::Limits& m_limits;
     const ConnectionGate::Admit& m_admit;
+    const ConnectionGate::Admit& m_lateRefusal;
     Run m_run;
     int m_listenFd = -1;
     int m_epollFd = -1;

@@ -69,7 +69,7 @@ void GateLoop::sweep()
         }
     }
     for (int fd : late)
-        if (auto it = m_connections.find(fd); it != m_connections.end()) refuse(*it->second, 408);
+        if (auto it = m_connections.find(fd); it != m_connections.end()) refuseLate(*it->second);
     for (int fd : idle)
         close(fd);
     // Memory freed by workers goes back to the system once they are all idle again.

@@ -96,6 +96,11 @@ bool PostgrestQuery::parse(const std::multimap<std::string, std::string>& params
                 Order o;
                 std::stringstream ts(term);
                 std::getline(ts, o.column, '.');
+                // A column name and nothing else: what PostgREST cannot parse it refuses.
+                if (o.column.empty() ||
+                    o.column.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRS"
+                                               "TUVWXYZ0123456789_") != std::string::npos)
+                    return error = "failed to parse order (" + value + ")", false;
                 for (std::string mod; std::getline(ts, mod, '.');) {
                     if (mod == "desc")
                         o.ascending = false;

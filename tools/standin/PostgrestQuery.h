@@ -11,8 +11,9 @@ namespace tarrow::standin {
 
 // The PostgREST subset the clients speak: select=, column=[not.]op.value filters (eq, neq, gt,
 // gte, lt, lte, in, is), order=col.asc|desc[.nullsfirst|.nullslast], limit=, offset=,
-// on_conflict=, and columns= for inserts. (Paging by a "Range" header cannot be served: the HTTP
-// library answers such a header itself, with 416, before any route sees it.)
+// on_conflict=, and columns= for inserts. An order term that is not a column name and its modifiers
+// is refused (400), as the hosted service refuses what it cannot parse. (Paging by a "Range" header cannot be
+// served: the HTTP library answers such a header itself, with 416, before any route sees it.)
 class PostgrestQuery
 {
 public:

@@ -65,6 +65,8 @@ bool prepare(Standin& s, const httplib::Request& req, httplib::Response& res, Ta
         if (unknown(c)) return pgError(res, 400, "42703", "column does not exist: " + c), false;
     for (const auto& f : t.query.filters)
         if (unknown(f.column)) return pgError(res, 400, "42703", "column does not exist: " + f.column), false;
+    for (const auto& o : t.query.order)
+        if (unknown(o.column)) return pgError(res, 400, "42703", "column does not exist: " + o.column), false;
     for (const auto& c : t.query.insertColumns)
         if (unknown(c)) return pgError(res, 400, "PGRST204", "Unknown column " + c), false;
     t.single = req.get_header_value("Accept").find("vnd.pgrst.object") != std::string::npos;
@@ -109,9 +111,11 @@ void handleSelect(Standin& s, const httplib::Request& req, httplib::Response& re
     const ReplyBudget::Lease lease(s.replyBudget, storedBytes);
     Json visible = Json::array();
     for (std::string& text : stored) {
-        Json row = Json::parse(text);
+        // A row damaged since the start is left out (and set aside at the next one).
+        Json row = Json::parse(text, nullptr, false);
         std::string().swap(text);
-        if (TablePolicy::canRead(t.table, t.caller, row, teams)) visible.push_back(std::move(row));
+        if (row.is_object() && TablePolicy::canRead(t.table, t.caller, row, teams))
+            visible.push_back(std::move(row));
     }
     t.minimal = false;
     size_t total = 0;
@@ -157,6 +161,26 @@ bool unknownColumn(Standin& s, const std::string& table, const Json& values, std
     return false;
 }
 
+// The rows a write may touch: with an eq or in filter on a uuid primary key, only the rows it names
+// (found by the key's index); otherwise the whole table.
+std::vector<StoredRow> rowsToWrite(Standin& s, const TableRequest& t)
+{
+    const std::string pk = s.schema[t.table].value("primary_key", "id");
+    if (!t.query.uuidColumns.count(pk)) return s.store.rows(t.table);
+    for (const auto& f : t.query.filters) {
+        if (f.column != pk || f.negate || (f.op != "eq" && f.op != "in")) continue;
+        std::vector<StoredRow> named;
+        for (const std::string& value : f.op == "in" ? f.list : std::vector<std::string>{f.value}) {
+            auto row = s.store.rowByKey(t.table, s.rowKey(t.table, Json{{pk, value}}));
+            if (row && std::none_of(named.begin(), named.end(),
+                                    [&](const StoredRow& r) { return r.rid == row->rid; }))
+                named.push_back(std::move(*row));
+        }
+        return named;
+    }
+    return s.store.rows(t.table);
+}
+
 void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     auto body = bodyOf(req);
@@ -174,7 +198,7 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
     // One request is one transaction: stored only when every row passed, answered once committed.
     Store::Transaction tx(s.store);
     Json updated = Json::array();
-    for (auto& [rid, row] : s.store.rows(t.table)) {
+    for (auto& [rid, row] : rowsToWrite(s, t)) {
         if (!TablePolicy::canRead(s, t.table, t.caller, row) ||
             !TablePolicy::canUpdateRow(s, t.table, t.caller, row) || !t.query.matches(row))
             continue;
@@ -279,7 +303,7 @@ void handleDelete(Standin& s, const httplib::Request& req, httplib::Response& re
     if (t.table != "sessions") return pgError(res, 403, "42501", "permission denied for table " + t.table);
     Store::Transaction tx(s.store);
     Json removed = Json::array();
-    for (const auto& [rid, row] : s.store.rows(t.table)) {
+    for (const auto& [rid, row] : rowsToWrite(s, t)) {
         if (!TablePolicy::canUpdateRow(s, t.table, t.caller, row) || !t.query.matches(row)) continue;
         s.store.deleteRow(rid);
         removed.push_back(row);

@@ -50,9 +50,14 @@ void Standin::setPassword(AuthAccount& account, const std::string& password)
     account.passwordHash = password.empty() ? std::string() : PasswordHash::make(password, m_hashCost);
 }
 
-bool Standin::passwordMatches(const AuthAccount& account, const std::string& password) const
+bool Standin::passwordMatches(const AuthAccount* account, const std::string& password)
 {
-    return !account.passwordHash.empty() && PasswordHash::matches(password, account.passwordHash);
+    if (account && !account->passwordHash.empty())
+        return PasswordHash::matches(password, account->passwordHash);
+    std::call_once(m_dummyHashMade,
+                   [this] { m_dummyHash = PasswordHash::make(randomToken(16), m_hashCost); });
+    PasswordHash::matches(password, m_dummyHash);
+    return false;
 }
 
 Json Standin::userJson(const AuthAccount& a) const
@@ -69,7 +74,8 @@ Json Standin::userJson(const AuthAccount& a) const
                 {"updated_at", isoNow()}};
 }
 
-Json Standin::issueTokens(const AuthAccount& account, const std::string& sessionId, std::string refresh)
+Json Standin::issueTokens(const AuthAccount& account, const std::string& sessionId,
+                          const std::string& refresh)
 {
     const long long expiresAt = now() + kAccessLifetime;
     const Json header{{"alg", "HS256"}, {"typ", "JWT"}};
@@ -80,10 +86,6 @@ Json Standin::issueTokens(const AuthAccount& account, const std::string& session
     // Tokens expired a day ago are of no use to anybody: the table does not grow with every refresh.
     store.pruneAccessTokens(now() - 86400);
     store.addAccessToken(access, sessionId, account.id, expiresAt);
-    if (refresh.empty()) {
-        refresh = randomToken(16);
-        store.addRefreshToken(refresh, sessionId, account.id);
-    }
     return Json{{"access_token", access},  {"token_type", "bearer"},   {"expires_in", kAccessLifetime},
                 {"expires_at", expiresAt}, {"refresh_token", refresh}, {"user", userJson(account)}};
 }
@@ -93,7 +95,9 @@ Json Standin::issueSession(const AuthAccount& account)
     Store::Transaction tx(store);
     const std::string sessionId = newUuid();
     store.addSession(sessionId, account.id);
-    Json session = issueTokens(account, sessionId);
+    const std::string refresh = randomToken(16);
+    store.addRefreshToken(refresh, sessionId, account.id);
+    Json session = issueTokens(account, sessionId, refresh);
     tx.commit();
     return session;
 }
@@ -110,7 +114,7 @@ std::optional<Json> Standin::rotateRefreshToken(const std::string& token, std::s
     if (grant->revokedAt) {
         if (now() - *grant->revokedAt <= refreshReuseSeconds) {
             // A retry after a lost reply: the session's current refresh token, a new access token.
-            const auto current = store.currentRefreshToken(grant->sessionId);
+            const auto current = store.successorOf(token);
             if (current && account) {
                 Json session = issueTokens(*account, grant->sessionId, *current);
                 tx.commit();
@@ -127,8 +131,10 @@ std::optional<Json> Standin::rotateRefreshToken(const std::string& token, std::s
         errorCode = "user_not_found";
         return std::nullopt;
     }
-    store.revokeRefreshToken(token, now());
-    Json session = issueTokens(*account, grant->sessionId);
+    const std::string next = randomToken(16);
+    store.revokeRefreshToken(token, now(), next);
+    store.addRefreshToken(next, grant->sessionId, account->id);
+    Json session = issueTokens(*account, grant->sessionId, next);
     tx.commit();
     return session;
 }

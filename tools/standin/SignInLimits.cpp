@@ -22,6 +22,15 @@ void SignInLimits::take(std::map<std::string, Bucket>& buckets, const std::strin
     buckets[key] = Bucket{std::max(0.0, tokens - 1), now};
 }
 
+void SignInLimits::give(std::map<std::string, Bucket>& buckets, const std::string& key, long long now)
+{
+    const double tokens = level(buckets, key, now);
+    if (tokens + 1 >= burst)
+        buckets.erase(key);
+    else
+        buckets[key] = Bucket{tokens + 1, now};
+}
+
 bool SignInLimits::allows(const std::string& account, const std::string& client, long long now)
 {
     return level(m_accounts, account, now) >= 1 && level(m_clients, client, now) >= 1;
@@ -31,6 +40,12 @@ void SignInLimits::failed(const std::string& account, const std::string& client,
 {
     take(m_accounts, account, now);
     take(m_clients, client, now);
+}
+
+void SignInLimits::refund(const std::string& account, const std::string& client, long long now)
+{
+    give(m_accounts, account, now);
+    give(m_clients, client, now);
 }
 
 } // namespace tarrow::standin

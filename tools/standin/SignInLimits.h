@@ -16,6 +16,10 @@ public:
 
     bool allows(const std::string& account, const std::string& client, long long now);
     void failed(const std::string& account, const std::string& client, long long now);
+    // Gives back what failed() took, for an attempt that turned out right: the password is checked
+    // outside the lock, so each attempt takes its share before, and parallel guesses cannot
+    // overdraw a bucket.
+    void refund(const std::string& account, const std::string& client, long long now);
 
 private:
     struct Bucket
@@ -25,6 +29,7 @@ private:
     };
     double level(std::map<std::string, Bucket>& buckets, const std::string& key, long long now);
     void take(std::map<std::string, Bucket>& buckets, const std::string& key, long long now);
+    void give(std::map<std::string, Bucket>& buckets, const std::string& key, long long now);
 
     std::map<std::string, Bucket> m_accounts;
     std::map<std::string, Bucket> m_clients;

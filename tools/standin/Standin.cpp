@@ -134,8 +134,41 @@ Standin::Standin(std::string fixturesDir, std::string anonKey, const std::string
     // A store that ends with the process protects nothing past it: a cheap hash keeps tests quick.
     m_hashCost = dataFile.empty() ? 1 : 0;
     opened = store.open(dataFile, [this] { seedFixtures(); });
-    if (opened.how == Store::Opened::newer) m_hashCost = 1;
+    if (opened.how == Store::Opened::newer || opened.how == Store::Opened::unusable) m_hashCost = 1;
+    replaceSetAsideUsers();
     reset(false);
+}
+
+// A user whose own row had to be set aside could not go on (the application waits for that row,
+// and only the sign-up makes one): a new one takes its place, the damaged one stays aside.
+void Standin::replaceSetAsideUsers()
+{
+    for (const SetAsideRow& aside : opened.setAside) {
+        if (aside.table != "users") continue;
+        const Json key = Json::parse(aside.key, nullptr, false);
+        if (!key.is_string()) continue;
+        const auto account = accountById(key.get<std::string>());
+        if (!account || store.rowByKey("users", aside.key)) continue;
+        Json row = Json::object();
+        for (const auto& c : schema["users"]["columns"])
+            row[c.get<std::string>()] = nullptr;
+        const auto name = [&](const char* field) {
+            const Json value = account->userMetadata.value(field, Json());
+            return value.is_string() ? value : Json("");
+        };
+        row["id"] = account->id;
+        row["email"] = account->email;
+        row["first_name"] = name("firstName");
+        row["last_name"] = name("lastName");
+        row["words_spoken"] = 0;
+        row["words_per_minute"] = 0;
+        row["total_speaking_time_seconds"] = 0;
+        row["total_speaking_sessions"] = 0;
+        row["is_affiliate"] = false;
+        row["referral_code"] = "REF" + randomToken(6);
+        row["created_at"] = isoNow();
+        insertRow("users", row);
+    }
 }
 
 Json Standin::loadFixture(const std::string& name) const

@@ -108,7 +108,10 @@ public:
     void saveAccount(const AuthAccount& account) { store.saveAccount(account); }
     // Only a salted hash of the password is kept; empty: no password sign-in.
     void setPassword(AuthAccount& account, const std::string& password);
-    bool passwordMatches(const AuthAccount& account, const std::string& password) const;
+    // Takes no lock and may be called without the mutex (it takes as long as a hash). Without an
+    // account or a password of its own, the same work is spent on a dummy hash and false returned:
+    // how long a refusal takes tells nobody whether an address has an account.
+    bool passwordMatches(const AuthAccount* account, const std::string& password);
     Json userJson(const AuthAccount& account) const;
 
     // A table's rows in the order they were written; the key a row is found by (its primary key).
@@ -159,8 +162,9 @@ public:
 private:
     Json loadFixture(const std::string& name) const;
     void seedFixtures();
-    // A new access token (and refresh token unless one is given) for a session of the account.
-    Json issueTokens(const AuthAccount& account, const std::string& sessionId, std::string refresh = {});
+    void replaceSetAsideUsers();
+    // A new access token for a session of the account, answered with its (stored) refresh token.
+    Json issueTokens(const AuthAccount& account, const std::string& sessionId, const std::string& refresh);
     // Whether a request's key and bearer are ones the routes serve (a bearer needs the lock).
     bool knownCaller(const httplib::Request& req);
     void logEntry(const httplib::Request& req, int status, bool fault);
@@ -168,6 +172,8 @@ private:
     std::string m_fixturesDir;
     std::string m_anonKey;
     unsigned long m_hashCost = 0;
+    std::once_flag m_dummyHashMade;
+    std::string m_dummyHash; // a hash of nobody's password, at the store's cost
 };
 
 // How deep a received value may nest and how many members an object may have; anything deeper or

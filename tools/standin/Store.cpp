@@ -28,6 +28,11 @@ std::string asideName(const std::string& path)
     return aside;
 }
 
+// Rows that could not be read: kept as they were found, out of the way of every request.
+#define TARROW_SET_ASIDE_TABLE                                                                               \
+    "CREATE TABLE set_aside_rows(id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, key TEXT, doc, "   \
+    "set_aside_at TEXT NOT NULL);"
+
 const char* kSchema = R"(
 CREATE TABLE accounts(id TEXT PRIMARY KEY, email TEXT NOT NULL, email_key TEXT NOT NULL,
     password_hash TEXT NOT NULL, confirmed_at TEXT, user_metadata TEXT NOT NULL, provider TEXT NOT NULL,
@@ -36,14 +41,37 @@ CREATE INDEX accounts_email ON accounts(email_key);
 CREATE TABLE auth_sessions(id TEXT PRIMARY KEY, user_id TEXT NOT NULL, ended INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE access_tokens(hash TEXT PRIMARY KEY, session_id TEXT NOT NULL, user_id TEXT NOT NULL,
     expires_at INTEGER NOT NULL);
-CREATE TABLE refresh_tokens(token TEXT PRIMARY KEY, session_id TEXT NOT NULL, user_id TEXT NOT NULL,
-    revoked_at INTEGER);
+CREATE TABLE refresh_tokens(hash TEXT PRIMARY KEY, session_id TEXT NOT NULL, user_id TEXT NOT NULL,
+    revoked_at INTEGER, successor TEXT);
 CREATE INDEX refresh_tokens_session ON refresh_tokens(session_id);
 CREATE TABLE table_rows(rid INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, key TEXT NOT NULL,
     doc TEXT NOT NULL);
 CREATE INDEX table_rows_key ON table_rows(tbl, key);
-)";
+)" TARROW_SET_ASIDE_TABLE;
+
+// A value the JSON functions can read as an object; anything else (cut short, not text) is not.
+#define TARROW_UNREADABLE(column)                                                                            \
+    "CASE WHEN typeof(" column ") <> 'text' THEN 1 WHEN NOT json_valid(" column                              \
+    ") THEN 1 WHEN json_type(" column ") <> 'object' THEN 1 ELSE 0 END"
 } // namespace
+
+SqliteConnection::SqliteConnection(const std::string& path, int flags)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw StoreError("cannot open " + path + ": " + message, rc);
+    }
+    m_db = db;
+}
+
+void SqliteConnection::reset()
+{
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
 
 Store::~Store()
 {
@@ -52,39 +80,46 @@ Store::~Store()
 
 void Store::close()
 {
-    if (m_db) sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    if (!m_connection) return;
+    // Everything the log holds goes into the main file, and the log is emptied: a copy of the
+    // file alone is whole. Another process still on the file keeps its own log going.
+    sqlite3_exec(db(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    m_connection.reset();
 }
 
 void Store::exec(const char* sql)
 {
     char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errmsg(m_db);
+    if (sqlite3_exec(db(), sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(db());
         sqlite3_free(error);
-        throw StoreError(message, sqlite3_errcode(m_db));
+        throw StoreError(message, sqlite3_extended_errcode(db()));
     }
 }
 
 int Store::userVersion()
 {
-    Statement s(m_db, "PRAGMA user_version");
+    Statement s(db(), "PRAGMA user_version");
     return s.step() ? int(s.integer(0)) : 0;
 }
 
 void Store::openFile(const std::string& path)
 {
-    close();
+    m_connection.reset();
     // Made private before SQLite writes anything into it; its journal files take the same mode.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw StoreError("cannot open " + path + ": " + std::strerror(errno));
     ::fchmod(fd, 0600);
     ::close(fd);
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-        SQLITE_OK)
-        throw StoreError("cannot open " + path + ": " + sqlite3_errmsg(m_db));
+    m_connection = SqliteConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
     // Another process on the same file (an instance that is still quitting) is waited for.
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_timeout(db(), 10000);
+}
+
+void Store::openMemory(const std::function<void()>& seed)
+{
+    m_connection = SqliteConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+    createSchema(seed);
 }
 
 // Whether the file is a database whose pages read back whole. Any other failure (a lock held too
@@ -92,7 +127,7 @@ void Store::openFile(const std::string& path)
 bool Store::readable()
 {
     try {
-        Statement check(m_db, "PRAGMA quick_check");
+        Statement check(db(), "PRAGMA quick_check");
         return check.step() && check.text(0) == "ok";
     } catch (const StoreError& e) {
         if ((e.code & 0xff) == SQLITE_NOTADB || (e.code & 0xff) == SQLITE_CORRUPT) return false;
@@ -104,23 +139,82 @@ void Store::createSchema(const std::function<void()>& seed)
 {
     Transaction tx(*this);
     // Two first starts at once: the one that waited finds the work done.
-    if (userVersion() != 0) return;
-    exec(kSchema);
+    const int version = userVersion();
+    if (version >= schemaVersion) return;
+    if (version == 0) {
+        exec(kSchema);
+        if (seed) seed();
+    } else {
+        // Version 1 kept refresh tokens in the clear and had nowhere to set rows aside.
+        hashStoredRefreshTokens();
+        exec(TARROW_SET_ASIDE_TABLE);
+    }
     exec(("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str());
-    if (seed) seed();
     tx.commit();
+}
+
+std::vector<SetAsideRow> Store::setAsideUnreadableRows()
+{
+    Transaction tx(*this);
+    std::vector<SetAsideRow> out;
+    std::vector<long long> rids;
+    {
+        Statement s(db(), "SELECT rid, tbl, key FROM table_rows WHERE " TARROW_UNREADABLE("doc"));
+        while (s.step()) {
+            rids.push_back(s.integer(0));
+            out.push_back({s.text(1), s.text(2)});
+        }
+    }
+    const std::string at = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    for (const long long rid : rids) {
+        Statement(db(),
+                  "INSERT INTO set_aside_rows(tbl, key, doc, set_aside_at) SELECT tbl, key, doc, ? FROM "
+                  "table_rows WHERE rid = ?")
+            .bind(at)
+            .bind(rid)
+            .run();
+        Statement(db(), "DELETE FROM table_rows WHERE rid = ?").bind(rid).run();
+    }
+    // An account's own metadata: the account stays (it signs in), its damaged metadata is kept aside.
+    std::vector<std::string> accounts;
+    {
+        Statement s(db(), "SELECT id FROM accounts WHERE " TARROW_UNREADABLE("user_metadata"));
+        while (s.step())
+            accounts.push_back(s.text(0));
+    }
+    for (const std::string& id : accounts) {
+        Statement(db(), "INSERT INTO set_aside_rows(tbl, key, doc, set_aside_at) SELECT "
+                        "'auth.accounts.user_metadata', id, user_metadata, ? FROM accounts WHERE id = ?")
+            .bind(at)
+            .bind(id)
+            .run();
+        Statement(db(), "UPDATE accounts SET user_metadata = '{}' WHERE id = ?").bind(id).run();
+        out.push_back({"auth.accounts.user_metadata", id});
+    }
+    tx.commit();
+    return out;
 }
 
 Store::OpenResult Store::open(const std::string& path, const std::function<void()>& seed)
 {
     if (path.empty()) {
-        close();
-        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-            SQLITE_OK)
-            throw StoreError("cannot open a store in memory");
-        createSchema(seed);
-        return {Opened::memory, {}};
+        openMemory(seed);
+        return {Opened::memory, {}, {}, {}};
     }
+    try {
+        return openPath(path, seed);
+    } catch (const std::exception& e) {
+        // A folder in the file's place, a folder without rights, a full or read-only disk: this
+        // run keeps nothing, and whatever is at the path stays as it is.
+        m_connection.reset();
+        const std::string reason = e.what();
+        openMemory(seed);
+        return {Opened::unusable, path, reason, {}};
+    }
+}
+
+Store::OpenResult Store::openPath(const std::string& path, const std::function<void()>& seed)
+{
     const std::filesystem::path file(path);
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path());
@@ -128,44 +222,44 @@ Store::OpenResult Store::open(const std::string& path, const std::function<void(
     }
     const bool existed = std::filesystem::exists(file) && std::filesystem::file_size(file) > 0;
     openFile(path);
-    OpenResult result{existed ? Opened::existing : Opened::fresh, {}};
-    int version = 0;
+    OpenResult result{existed ? Opened::existing : Opened::fresh, {}, {}, {}};
     bool ok = readable();
-    if (ok) {
-        version = userVersion();
-        if (version > schemaVersion) {
-            // Written by a newer program: never touched, this run keeps nothing.
-            open({}, seed);
-            return {Opened::newer, path};
-        }
+    if (ok && userVersion() > schemaVersion) {
+        // Written by a newer program: never touched, this run keeps nothing.
+        m_connection.reset();
+        openMemory(seed);
+        return {Opened::newer, path, {}, {}};
     }
     if (!ok) {
-        close();
+        m_connection.reset();
         const std::string aside = asideName(path);
         std::filesystem::rename(file, aside);
         for (const char* suffix : {"-wal", "-shm"})
             if (std::filesystem::exists(path + suffix))
                 std::filesystem::rename(path + suffix, aside + suffix);
         openFile(path);
-        result = {Opened::replacedCorrupt, aside};
+        result = {Opened::replacedCorrupt, aside, {}, {}};
     }
     // The write-ahead log lets a reader in while another process writes; FULL makes each commit
-    // durable before its answer goes out.
+    // durable before its answer goes out; what is deleted (spent tokens, old rows) is overwritten,
+    // not left readable in free pages.
     exec("PRAGMA journal_mode = WAL");
     exec("PRAGMA synchronous = FULL");
+    exec("PRAGMA secure_delete = ON");
     createSchema(seed);
+    result.setAside = setAsideUnreadableRows();
     return result;
 }
 
 Store::Transaction::Transaction(Store& store) : m_store(store)
 {
-    m_owner = sqlite3_get_autocommit(store.m_db) != 0;
+    m_owner = sqlite3_get_autocommit(store.db()) != 0;
     if (m_owner) store.exec("BEGIN IMMEDIATE");
 }
 
 Store::Transaction::~Transaction()
 {
-    if (m_owner && !m_done) sqlite3_exec(m_store.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_owner && !m_done) sqlite3_exec(m_store.db(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Store::Transaction::commit()
@@ -175,30 +269,39 @@ void Store::Transaction::commit()
     m_done = true;
 }
 
+// A stored row's document; nullopt for one that cannot be read (damaged since the start): it is
+// left out of the answer, and set aside at the next start.
+std::optional<Json> Store::readDoc(const std::string& text)
+{
+    Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    return doc;
+}
+
 std::vector<StoredRow> Store::rows(const std::string& table)
 {
     std::vector<StoredRow> out;
-    Statement s(m_db, "SELECT rid, doc FROM table_rows WHERE tbl = ? ORDER BY rid");
+    Statement s(db(), "SELECT rid, doc FROM table_rows WHERE tbl = ? ORDER BY rid");
     s.bind(table);
     while (s.step())
-        out.push_back({s.integer(0), Json::parse(s.text(1))});
+        if (auto doc = readDoc(s.text(1))) out.push_back({s.integer(0), std::move(*doc)});
     return out;
 }
 
 Json Store::rowDocs(const std::string& table)
 {
     Json out = Json::array();
-    Statement s(m_db, "SELECT doc FROM table_rows WHERE tbl = ? ORDER BY rid");
+    Statement s(db(), "SELECT doc FROM table_rows WHERE tbl = ? ORDER BY rid");
     s.bind(table);
     while (s.step())
-        out.push_back(Json::parse(s.text(0)));
+        if (auto doc = readDoc(s.text(0))) out.push_back(std::move(*doc));
     return out;
 }
 
 std::vector<std::string> Store::rowTexts(const std::string& table)
 {
     std::vector<std::string> out;
-    Statement s(m_db, "SELECT doc FROM table_rows WHERE tbl = ? ORDER BY rid");
+    Statement s(db(), "SELECT doc FROM table_rows WHERE tbl = ? ORDER BY rid");
     s.bind(table);
     while (s.step())
         out.push_back(s.text(0));
@@ -207,25 +310,27 @@ std::vector<std::string> Store::rowTexts(const std::string& table)
 
 std::optional<StoredRow> Store::rowByKey(const std::string& table, const std::string& key)
 {
-    Statement s(m_db, "SELECT rid, doc FROM table_rows WHERE tbl = ? AND key = ? ORDER BY rid LIMIT 1");
+    Statement s(db(), "SELECT rid, doc FROM table_rows WHERE tbl = ? AND key = ? ORDER BY rid LIMIT 1");
     s.bind(table).bind(key);
     if (!s.step()) return std::nullopt;
-    return StoredRow{s.integer(0), Json::parse(s.text(1))};
+    auto doc = readDoc(s.text(1));
+    if (!doc) return std::nullopt;
+    return StoredRow{s.integer(0), std::move(*doc)};
 }
 
 long long Store::insertRow(const std::string& table, const std::string& key, const Json& doc)
 {
-    Statement(m_db, "INSERT INTO table_rows(tbl, key, doc) VALUES (?, ?, ?)")
+    Statement(db(), "INSERT INTO table_rows(tbl, key, doc) VALUES (?, ?, ?)")
         .bind(table)
         .bind(key)
         .bind(doc.dump(-1, ' ', false, Json::error_handler_t::replace))
         .run();
-    return sqlite3_last_insert_rowid(m_db);
+    return sqlite3_last_insert_rowid(db());
 }
 
 void Store::updateRow(long long rid, const std::string& key, const Json& doc)
 {
-    Statement(m_db, "UPDATE table_rows SET key = ?, doc = ? WHERE rid = ?")
+    Statement(db(), "UPDATE table_rows SET key = ?, doc = ? WHERE rid = ?")
         .bind(key)
         .bind(doc.dump(-1, ' ', false, Json::error_handler_t::replace))
         .bind(rid)
@@ -234,17 +339,17 @@ void Store::updateRow(long long rid, const std::string& key, const Json& doc)
 
 void Store::deleteRow(long long rid)
 {
-    Statement(m_db, "DELETE FROM table_rows WHERE rid = ?").bind(rid).run();
+    Statement(db(), "DELETE FROM table_rows WHERE rid = ?").bind(rid).run();
 }
 
 void Store::clearRows(const std::string& table)
 {
-    Statement(m_db, "DELETE FROM table_rows WHERE tbl = ?").bind(table).run();
+    Statement(db(), "DELETE FROM table_rows WHERE tbl = ?").bind(table).run();
 }
 
 void Store::trimRows(const std::string& table, int keep)
 {
-    Statement(m_db, "DELETE FROM table_rows WHERE tbl = ?1 AND rid <= (SELECT rid FROM table_rows WHERE "
+    Statement(db(), "DELETE FROM table_rows WHERE tbl = ?1 AND rid <= (SELECT rid FROM table_rows WHERE "
                     "tbl = ?1 ORDER BY rid DESC LIMIT 1 OFFSET ?2)")
         .bind(table)
         .bind((long long)keep)
@@ -254,7 +359,7 @@ void Store::trimRows(const std::string& table, int keep)
 void Store::clearAll()
 {
     exec("DELETE FROM table_rows; DELETE FROM accounts; DELETE FROM auth_sessions; "
-         "DELETE FROM access_tokens; DELETE FROM refresh_tokens;");
+         "DELETE FROM access_tokens; DELETE FROM refresh_tokens; DELETE FROM set_aside_rows;");
 }
 
 } // namespace tarrow::standin

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -38,6 +39,41 @@ struct StoreError : std::runtime_error
     int code; // SQLite's result code, 0 when the failure was not SQLite's
 };
 
+// One open SQLite connection, closed exactly once. Move-only.
+class SqliteConnection
+{
+public:
+    SqliteConnection() = default;
+    // Opens path (":memory:" for memory) or throws StoreError; a handle SQLite made for a failed
+    // open is closed, not leaked.
+    SqliteConnection(const std::string& path, int flags);
+    ~SqliteConnection() { reset(); }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+    SqliteConnection(SqliteConnection&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+    SqliteConnection& operator=(SqliteConnection&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_db = std::exchange(other.m_db, nullptr);
+        }
+        return *this;
+    }
+    sqlite3* get() const { return m_db; }
+    explicit operator bool() const { return m_db != nullptr; }
+    void reset();
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// A row that could not be read, moved out of its table into the store's set_aside_rows.
+struct SetAsideRow
+{
+    std::string table;
+    std::string key; // the row's key as stored (the JSON of its primary key), or an account's id
+};
+
 // Everything the stand-in is given that a user would miss: accounts, sign-in sessions with their
 // tokens, and every table's rows (as JSON documents). SQLite, in memory or in one file that several
 // processes may share: nothing is cached here, each call reads what is stored. Callers serialise
@@ -45,13 +81,18 @@ struct StoreError : std::runtime_error
 class Store
 {
 public:
-    static constexpr int schemaVersion = 1;
+    // 2: refresh tokens kept as hashes, rows that cannot be read set aside.
+    static constexpr int schemaVersion = 2;
 
-    enum class Opened { memory, fresh, existing, newer, replacedCorrupt };
+    enum class Opened { memory, fresh, existing, newer, replacedCorrupt, unusable };
     struct OpenResult
     {
         Opened how = Opened::memory;
-        std::string detail; // newer: the file; replacedCorrupt: where the old file now is
+        // newer, unusable: the file; replacedCorrupt: where the old file now is
+        std::string detail;
+        std::string reason; // unusable: why the file could not be used
+        // Rows of a sound file whose JSON could not be read, set aside at this start.
+        std::vector<SetAsideRow> setAside;
     };
 
     Store() = default;
@@ -61,8 +102,14 @@ public:
 
     // Opens the file (empty path: memory); seed fills a new store, inside the transaction that
     // creates it. A file of a newer schema is left untouched and the store runs in memory; a file
-    // that cannot be read is moved aside and a new one made.
+    // that cannot be read is moved aside and a new one made; a file that cannot be opened or
+    // written at all (a folder in its place, no rights) leaves the store in memory too. Rows whose
+    // JSON is damaged are moved into set_aside_rows (kept, never deleted). A file of an older
+    // schema is brought up to this one.
     OpenResult open(const std::string& path, const std::function<void()>& seed);
+    // Checkpoints the write-ahead log into the main file and closes it: after a clean stop the
+    // file alone holds everything. Nothing may use the store afterwards.
+    void close();
 
     // One write transaction (BEGIN IMMEDIATE: other processes wait, nothing is lost between a read
     // and its write). Inside another it only joins it. Rolled back unless committed.
@@ -108,6 +155,8 @@ public:
         std::optional<long long> revokedAt;
         bool sessionEnded = false;
     };
+    // Refresh tokens are kept as their hash only. A spent token keeps its successor sealed with
+    // itself: only a caller holding the spent token can learn the successor again.
     void addSession(const std::string& sessionId, const std::string& userId);
     // Access tokens are kept as their hash only: a token is looked up, never shown again.
     void addAccessToken(const std::string& token, const std::string& sessionId, const std::string& userId,
@@ -116,8 +165,10 @@ public:
     void pruneAccessTokens(long long expiredBefore);
     void addRefreshToken(const std::string& token, const std::string& sessionId, const std::string& userId);
     std::optional<RefreshGrant> refreshGrant(const std::string& token);
-    std::optional<std::string> currentRefreshToken(const std::string& sessionId);
-    void revokeRefreshToken(const std::string& token, long long at);
+    // The live token that followed a spent one (along the chain of its successors); nullopt when
+    // none can be found.
+    std::optional<std::string> successorOf(const std::string& token);
+    void revokeRefreshToken(const std::string& token, long long at, const std::string& successor);
     // scope: "global" every session of the user, "others" all but sessionId, else sessionId alone.
     void endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope);
 
@@ -125,11 +176,17 @@ private:
     void exec(const char* sql);
     int userVersion();
     void openFile(const std::string& path);
+    void openMemory(const std::function<void()>& seed);
+    OpenResult openPath(const std::string& path, const std::function<void()>& seed);
     bool readable();
     void createSchema(const std::function<void()>& seed);
-    void close();
+    void hashStoredRefreshTokens();
+    std::vector<SetAsideRow> setAsideUnreadableRows();
+    std::optional<Json> readDoc(const std::string& text);
 
-    sqlite3* m_db = nullptr;
+    sqlite3* db() const { return m_connection.get(); }
+
+    SqliteConnection m_connection;
 };
 
 } // namespace tarrow::standin

@@ -16,6 +16,21 @@ std::string tokenHash(const std::string& token)
         .toStdString();
 }
 
+// The bytes of secret sealed with a key only the holder of `with` can make: a stream of SHA-256
+// blocks of a label, `with` and a counter (never the stored hash of `with`). Its own inverse.
+std::string sealWith(const std::string& with, const std::string& secret)
+{
+    std::string out = secret;
+    for (std::size_t block = 0; block * 32 < out.size(); ++block) {
+        const QByteArray label = QByteArray("tarrow-refresh-successor:") + QByteArray::fromStdString(with) +
+                                 ':' + QByteArray::number(qulonglong(block));
+        const QByteArray key = QCryptographicHash::hash(label, QCryptographicHash::Sha256);
+        for (std::size_t i = block * 32; i < std::min(out.size(), block * 32 + 32); ++i)
+            out[i] = char(out[i] ^ key[qsizetype(i - block * 32)]);
+    }
+    return out;
+}
+
 std::string emailKey(std::string text)
 {
     for (char& c : text)
@@ -36,7 +51,9 @@ std::optional<AuthAccount> readAccount(Statement& s)
     a.email = s.text(1);
     a.passwordHash = s.text(2);
     a.confirmedAt = s.optionalText(3);
-    a.userMetadata = Json::parse(s.text(4));
+    // Metadata that cannot be read was set aside at the start; damaged since, it reads as none.
+    a.userMetadata = Json::parse(s.text(4), nullptr, false);
+    if (!a.userMetadata.is_object()) a.userMetadata = Json::object();
     a.provider = s.text(5);
     a.createdAt = s.text(6);
     return a;
@@ -45,21 +62,21 @@ std::optional<AuthAccount> readAccount(Statement& s)
 
 std::optional<AuthAccount> Store::account(const std::string& id)
 {
-    Statement s(m_db, (std::string(kAccountColumns) + "WHERE id = ?").c_str());
+    Statement s(db(), (std::string(kAccountColumns) + "WHERE id = ?").c_str());
     s.bind(emailKey(id));
     return readAccount(s);
 }
 
 std::optional<AuthAccount> Store::accountByEmail(const std::string& email)
 {
-    Statement s(m_db, (std::string(kAccountColumns) + "WHERE email_key = ? ORDER BY rowid LIMIT 1").c_str());
+    Statement s(db(), (std::string(kAccountColumns) + "WHERE email_key = ? ORDER BY rowid LIMIT 1").c_str());
     s.bind(emailKey(email));
     return readAccount(s);
 }
 
 void Store::saveAccount(const AuthAccount& a)
 {
-    Statement(m_db, "INSERT OR REPLACE INTO accounts(id, email, email_key, password_hash, confirmed_at, "
+    Statement(db(), "INSERT OR REPLACE INTO accounts(id, email, email_key, password_hash, confirmed_at, "
                     "user_metadata, provider, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
         .bind(a.id)
         .bind(a.email)
@@ -74,12 +91,12 @@ void Store::saveAccount(const AuthAccount& a)
 
 void Store::removeAccount(const std::string& id)
 {
-    Statement(m_db, "DELETE FROM accounts WHERE id = ?").bind(emailKey(id)).run();
+    Statement(db(), "DELETE FROM accounts WHERE id = ?").bind(emailKey(id)).run();
 }
 
 void Store::addSession(const std::string& sessionId, const std::string& userId)
 {
-    Statement(m_db, "INSERT INTO auth_sessions(id, user_id) VALUES (?, ?)")
+    Statement(db(), "INSERT INTO auth_sessions(id, user_id) VALUES (?, ?)")
         .bind(sessionId)
         .bind(userId)
         .run();
@@ -88,7 +105,7 @@ void Store::addSession(const std::string& sessionId, const std::string& userId)
 void Store::addAccessToken(const std::string& token, const std::string& sessionId, const std::string& userId,
                            long long expiresAt)
 {
-    Statement(m_db, "INSERT INTO access_tokens(hash, session_id, user_id, expires_at) VALUES (?, ?, ?, ?)")
+    Statement(db(), "INSERT INTO access_tokens(hash, session_id, user_id, expires_at) VALUES (?, ?, ?, ?)")
         .bind(tokenHash(token))
         .bind(sessionId)
         .bind(userId)
@@ -98,7 +115,7 @@ void Store::addAccessToken(const std::string& token, const std::string& sessionI
 
 std::optional<Store::AccessGrant> Store::accessGrant(const std::string& token)
 {
-    Statement s(m_db, "SELECT t.user_id, t.session_id, t.expires_at FROM access_tokens t JOIN auth_sessions "
+    Statement s(db(), "SELECT t.user_id, t.session_id, t.expires_at FROM access_tokens t JOIN auth_sessions "
                       "a ON a.id = t.session_id WHERE t.hash = ? AND a.ended = 0");
     s.bind(tokenHash(token));
     if (!s.step()) return std::nullopt;
@@ -107,13 +124,13 @@ std::optional<Store::AccessGrant> Store::accessGrant(const std::string& token)
 
 void Store::pruneAccessTokens(long long expiredBefore)
 {
-    Statement(m_db, "DELETE FROM access_tokens WHERE expires_at < ?").bind(expiredBefore).run();
+    Statement(db(), "DELETE FROM access_tokens WHERE expires_at < ?").bind(expiredBefore).run();
 }
 
 void Store::addRefreshToken(const std::string& token, const std::string& sessionId, const std::string& userId)
 {
-    Statement(m_db, "INSERT INTO refresh_tokens(token, session_id, user_id) VALUES (?, ?, ?)")
-        .bind(token)
+    Statement(db(), "INSERT INTO refresh_tokens(hash, session_id, user_id) VALUES (?, ?, ?)")
+        .bind(tokenHash(token))
         .bind(sessionId)
         .bind(userId)
         .run();
@@ -121,27 +138,69 @@ void Store::addRefreshToken(const std::string& token, const std::string& session
 
 std::optional<Store::RefreshGrant> Store::refreshGrant(const std::string& token)
 {
-    Statement s(m_db,
+    Statement s(db(),
                 "SELECT r.user_id, r.session_id, r.revoked_at, COALESCE(a.ended, 1) FROM refresh_tokens "
-                "r LEFT JOIN auth_sessions a ON a.id = r.session_id WHERE r.token = ?");
-    s.bind(token);
+                "r LEFT JOIN auth_sessions a ON a.id = r.session_id WHERE r.hash = ?");
+    s.bind(tokenHash(token));
     if (!s.step()) return std::nullopt;
     RefreshGrant g{s.text(0), s.text(1), std::nullopt, s.integer(3) != 0};
     if (!s.isNull(2)) g.revokedAt = s.integer(2);
     return g;
 }
 
-std::optional<std::string> Store::currentRefreshToken(const std::string& sessionId)
+std::optional<std::string> Store::successorOf(const std::string& token)
 {
-    Statement s(m_db, "SELECT token FROM refresh_tokens WHERE session_id = ? AND revoked_at IS NULL LIMIT 1");
-    s.bind(sessionId);
-    if (!s.step()) return std::nullopt;
-    return s.text(0);
+    // A retry may come after the successor was spent in turn: the chain is followed to its live end.
+    std::string current = token;
+    for (int step = 0; step < 16; ++step) {
+        Statement s(db(), "SELECT revoked_at, successor, session_id FROM refresh_tokens WHERE hash = ?");
+        s.bind(tokenHash(current));
+        if (!s.step()) return std::nullopt;
+        if (s.isNull(0)) return step == 0 ? std::nullopt : std::optional<std::string>(current);
+        const auto sealed = s.optionalText(1);
+        if (!sealed) return std::nullopt; // spent before successors were kept
+        const std::string next =
+            sealWith(current, QByteArray::fromHex(QByteArray::fromStdString(*sealed)).toStdString());
+        // Only a token of the same session counts: a wrong key yields garbage, never another's token.
+        Statement check(db(), "SELECT session_id FROM refresh_tokens WHERE hash = ?");
+        check.bind(tokenHash(next));
+        if (!check.step() || check.text(0) != s.text(2)) return std::nullopt;
+        current = next;
+    }
+    return std::nullopt;
 }
 
-void Store::revokeRefreshToken(const std::string& token, long long at)
+void Store::revokeRefreshToken(const std::string& token, long long at, const std::string& successor)
 {
-    Statement(m_db, "UPDATE refresh_tokens SET revoked_at = ? WHERE token = ?").bind(at).bind(token).run();
+    const std::string sealed = QByteArray::fromStdString(sealWith(token, successor)).toHex().toStdString();
+    Statement(db(), "UPDATE refresh_tokens SET revoked_at = ?, successor = ? WHERE hash = ?")
+        .bind(at)
+        .bind(sealed)
+        .bind(tokenHash(token))
+        .run();
+}
+
+void Store::hashStoredRefreshTokens()
+{
+    exec("CREATE TABLE refresh_tokens_hashed(hash TEXT PRIMARY KEY, session_id TEXT NOT NULL, user_id TEXT "
+         "NOT NULL, revoked_at INTEGER, successor TEXT)");
+    {
+        Statement s(db(), "SELECT token, session_id, user_id, revoked_at FROM refresh_tokens");
+        while (s.step()) {
+            Statement insert(db(), "INSERT OR IGNORE INTO refresh_tokens_hashed(hash, session_id, user_id, "
+                                   "revoked_at) VALUES (?, ?, ?, ?)");
+            insert.bind(tokenHash(s.text(0))).bind(s.text(1)).bind(s.text(2));
+            if (s.isNull(3))
+                insert.bind(std::optional<std::string>());
+            else
+                insert.bind(s.integer(3));
+            insert.run();
+        }
+    }
+    // With secure_delete on, the pages that held the tokens in the clear are overwritten.
+    exec("DROP TABLE refresh_tokens");
+    exec("ALTER TABLE refresh_tokens_hashed RENAME TO refresh_tokens");
+    exec("CREATE INDEX refresh_tokens_session ON refresh_tokens(session_id)");
 }
 
 void Store::endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope)
@@ -150,7 +209,7 @@ void Store::endSessions(const std::string& userId, const std::string& sessionId,
                       : scope == "others"
                           ? "UPDATE auth_sessions SET ended = 1 WHERE user_id = ?1 AND id != ?2"
                           : "UPDATE auth_sessions SET ended = 1 WHERE user_id = ?1 AND id = ?2";
-    Statement(m_db, sql).bind(userId).bind(sessionId).run();
+    Statement(db(), sql).bind(userId).bind(sessionId).run();
 }
 
 } // namespace tarrow::standin

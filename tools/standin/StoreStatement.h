@@ -1,16 +1,17 @@
 #pragma once
 
-// The store's prepared statements, shared by its two files.
+// The store's SQLite handles, shared by its two files.
 #include "Store.h"
 
 #include <sqlite3.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tarrow::standin::storesql {
 
-// A prepared statement; values bound in order from 1.
+// A prepared statement; values bound in order from 1. Move-only: it is finalized exactly once.
 class Statement
 {
 public:
@@ -19,19 +20,24 @@ public:
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) fail();
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept
+        : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)), m_index(other.m_index)
+    {
+    }
+    Statement& operator=(Statement&&) = delete;
+
+    // A value that cannot be bound (too big, no memory, a wrong index) fails the statement here,
+    // not as a quietly missing value later.
     Statement& bind(const std::string& text)
     {
-        sqlite3_bind_text(m_stmt, ++m_index, text.data(), int(text.size()), SQLITE_TRANSIENT);
-        return *this;
+        return check(sqlite3_bind_text(m_stmt, ++m_index, text.data(), int(text.size()), SQLITE_TRANSIENT));
     }
-    Statement& bind(long long value)
-    {
-        sqlite3_bind_int64(m_stmt, ++m_index, value);
-        return *this;
-    }
+    Statement& bind(long long value) { return check(sqlite3_bind_int64(m_stmt, ++m_index, value)); }
     Statement& bind(const std::optional<std::string>& text)
     {
-        if (!text) return sqlite3_bind_null(m_stmt, ++m_index), *this;
+        if (!text) return check(sqlite3_bind_null(m_stmt, ++m_index));
         return bind(*text);
     }
     // True while there is a row to read.
@@ -57,7 +63,12 @@ public:
     bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
 private:
-    [[noreturn]] void fail() { throw StoreError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db)); }
+    Statement& check(int rc)
+    {
+        if (rc != SQLITE_OK) throw StoreError(std::string("cannot bind a value: ") + sqlite3_errstr(rc), rc);
+        return *this;
+    }
+    [[noreturn]] void fail() { throw StoreError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db)); }
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     int m_index = 0;

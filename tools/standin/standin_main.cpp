@@ -12,8 +12,11 @@
 // --data FILE keeps accounts, sessions and table rows in that SQLite file (made with the fixtures
 // when it does not exist yet); without it everything lives in memory, from the fixtures. Before
 // "listening on", a line tells the application what became of a file it cannot use:
-// "storage newer FILE" (a newer program's file, left untouched: nothing is kept this run) or
-// "storage corrupt ASIDE" (unreadable, moved to ASIDE, a new one made).
+// "storage newer FILE" (a newer program's file, left untouched: nothing is kept this run),
+// "storage corrupt ASIDE" (unreadable, moved to ASIDE, a new one made), "storage unusable FILE"
+// (cannot be opened or written, left as it is: nothing is kept this run) or "storage set-aside N"
+// (N rows that could not be read were moved into the file's set_aside_rows). When its input closes
+// it closes the file (the write-ahead log goes into it) before it leaves.
 #include "Admission.h"
 #include "ConnectionGate.h"
 #include "SpeechRecognizer.h"
@@ -137,6 +140,15 @@ int main(int argc, char** argv)
         std::cerr << "tarrow_standin: " << dataFile << " could not be read; it was moved to "
                   << standin.opened.detail << " and a new one made\n";
         std::printf("storage corrupt %s\n", standin.opened.detail.c_str());
+    } else if (standin.opened.how == Store::Opened::unusable) {
+        std::cerr << "tarrow_standin: cannot use the data file " << dataFile << " (" << standin.opened.reason
+                  << "); nothing is kept this run\n";
+        std::printf("storage unusable %s\n", dataFile.c_str());
+    }
+    if (!standin.opened.setAside.empty()) {
+        std::cerr << "tarrow_standin: " << standin.opened.setAside.size() << " stored rows of " << dataFile
+                  << " could not be read; they were set aside in it\n";
+        std::printf("storage set-aside %zu\n", standin.opened.setAside.size());
     }
     standin.keepLog = control;
     standin.authLimits = authLimits || !control;
@@ -144,6 +156,7 @@ int main(int argc, char** argv)
     // Tests record what arrives, refused or not; the application's own stand-in refuses a body its
     // headers already refuse before reading it.
     if (!control) server.setAdmission(applicationAdmission(anonKey, speechKey));
+    server.setLateRefusal(lateRefusal(standin, speechKey));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         reply(res, 500, Json{{"error", "Internal error"}});
     });
@@ -171,7 +184,10 @@ int main(int argc, char** argv)
     std::thread watcher([&] {
         for (int c; (c = std::getchar()) != EOF;) {
         }
-        // Nothing is left to serve: leave at once, without waiting for delayed replies.
+        // Nothing is left to serve: leave at once, without waiting for delayed replies, but with the
+        // store closed. The lock is never given back: no handler touches the store after it.
+        standin.mutex.lock();
+        standin.store.close();
         std::fflush(stdout);
         std::_Exit(0);
     });

@@ -141,12 +141,25 @@ void EmbeddedStandin::readOutput()
     }
 }
 
-// "storage newer FILE" / "storage corrupt ASIDE": told once per trouble, not at every restart.
+// "storage newer FILE" / "storage corrupt ASIDE" / "storage unusable FILE" / "storage set-aside N":
+// told once per trouble, not at every restart.
 void EmbeddedStandin::readStorageLine(const QByteArray& line)
 {
     Storage storage = Storage::usable;
     QString file;
-    if (line.startsWith("storage newer ")) {
+    if (line.startsWith("storage set-aside ")) {
+        m_setAsideRows = line.mid(18).toInt();
+        tlog(QStringLiteral(
+                 "[Offline] %1 stored entries could not be read; they were set aside in the data file")
+                 .arg(m_setAsideRows));
+        if (m_setAsideRows > 0) Q_EMIT rowsSetAside();
+        return;
+    }
+    if (line.startsWith("storage unusable ")) {
+        storage = Storage::unusable;
+        file = QString::fromLocal8Bit(line.mid(17));
+        tlog(QStringLiteral("[Offline] The data file cannot be used; nothing is kept this run: ") + file);
+    } else if (line.startsWith("storage newer ")) {
         storage = Storage::newer;
         file = QString::fromLocal8Bit(line.mid(14));
         tlog(
@@ -207,6 +220,25 @@ void EmbeddedStandin::onStartFailed(const QString& why)
 }
 
 bool EmbeddedStandin::start(int timeoutMs, std::function<bool()> interrupted)
+{
+    if (startOnce(timeoutMs, interrupted)) return true;
+    if (m_dataFile.isEmpty() || (interrupted && interrupted())) return false;
+    // The child could not start on its data file: one that keeps nothing this run, rather than no
+    // backend at all.
+    tlog(QStringLiteral("[Offline] The local backend did not start with its data file (") + m_error +
+         QStringLiteral("); starting it without one"));
+    const QString file = m_dataFile;
+    m_dataFile.clear();
+    if (!startOnce(timeoutMs, interrupted)) {
+        m_dataFile = file;
+        return false;
+    }
+    m_storage = Storage::unusable;
+    m_storageFile = file;
+    return true;
+}
+
+bool EmbeddedStandin::startOnce(int timeoutMs, const std::function<bool()>& interrupted)
 {
     stop();
     m_error.clear();
@@ -278,6 +310,23 @@ QUrl EmbeddedStandin::baseUrl() const
 QUrl EmbeddedStandin::speechStreamUrl() const
 {
     return QUrl(QStringLiteral("ws://127.0.0.1:%1/environments/production/websocket").arg(m_socketPort));
+}
+
+void EmbeddedStandin::exportUnreachableSettings()
+{
+    // A closed port on this machine: every request fails at once, none leaves it.
+    const QString nowhere = QStringLiteral("http://127.0.0.1:9");
+    BackendConfig::setProcessSettings({
+        {QStringLiteral("TARROW_BACKEND_URL"), nowhere},
+        {QStringLiteral("TARROW_BACKEND_ANON_KEY"), perRunKey()},
+        {QStringLiteral("TARROW_SPEECH_URL"), nowhere + QStringLiteral("/environments/production/predict")},
+        {QStringLiteral("TARROW_SPEECH_STREAM_URL"),
+         QStringLiteral("ws://127.0.0.1:9/environments/production/websocket")},
+        {QStringLiteral("TARROW_SPEECH_API_KEY"), perRunKey()},
+        {QStringLiteral("TARROW_MIDDLEWARE_URL"), nowhere},
+        {QStringLiteral("TARROW_WEB_API_URL"), nowhere + QStringLiteral("/api/v1")},
+    });
+    tlog(QStringLiteral("[Offline] No local backend: nothing is sent anywhere this run"));
 }
 
 void EmbeddedStandin::exportSettings() const

@@ -34,8 +34,9 @@ public:
     static constexpr int maxRestartDelayMs = 10000;
     static constexpr int restartAttempts = 3;
 
-    // What the child said of its data file at its last start.
-    enum class Storage { usable, newer, replacedCorrupt };
+    // What the child said of its data file at its last start. unusable: it could not open or
+    // write the file (a folder in its place, no rights) and keeps nothing this run.
+    enum class Storage { usable, newer, replacedCorrupt, unusable };
 
     explicit EmbeddedStandin(QString program, QObject* parent = nullptr);
     ~EmbeddedStandin() override;
@@ -50,11 +51,15 @@ public:
     // The file the child keeps its data in, from the next start on; empty: memory only.
     void setDataFile(const QString& path) { m_dataFile = path; }
     Storage storage() const { return m_storage; }
-    // The file of a newer version, or where an unreadable one was moved.
+    // The file of a newer version or that cannot be used, or where an unreadable one was moved.
     QString storageFile() const { return m_storageFile; }
+    // Stored rows that could not be read and were set aside in the file at the latest start that
+    // found any.
+    int setAsideRows() const { return m_setAsideRows; }
 
     // Starts the child and waits (bounded) until it listens; false with the reason in error().
-    // interrupted is asked while waiting (a termination signal): true gives up at once.
+    // interrupted is asked while waiting (a termination signal): true gives up at once. A child
+    // that cannot start on its data file is started once more without one (storage() unusable).
     bool start(int timeoutMs = startTimeoutMs, std::function<bool()> interrupted = {});
     // Stops the child for good; no restart follows.
     void stop();
@@ -69,6 +74,9 @@ public:
     // Points the backend, speech, middleware and web-API settings of this process at the child,
     // inside the process only (BackendConfig::setProcessSettings), never its environment.
     void exportSettings() const;
+    // With no backend configured and none running: points every service at a closed loopback port,
+    // so that nothing goes to a hosted address nobody configured.
+    static void exportUnreachableSettings();
 
 Q_SIGNALS:
     // The child died and runs again, on the same ports with the same keys.
@@ -77,9 +85,12 @@ Q_SIGNALS:
     void unavailable();
     // A start found the data file unusable (see storage()).
     void storageTrouble();
+    // A start set stored rows aside that could not be read (see setAsideRows()).
+    void rowsSetAside();
 
 private:
     enum class Phase { stopped, starting, running };
+    bool startOnce(int timeoutMs, const std::function<bool()>& interrupted);
     void launch();
     void readOutput();
     void onFinished();
@@ -94,6 +105,7 @@ private:
     QString m_dataFile;
     Storage m_storage = Storage::usable;
     QString m_storageFile;
+    int m_setAsideRows = 0;
     std::unique_ptr<QProcess> m_process;
     Phase m_phase = Phase::stopped;
     bool m_supervising = false;
