@@ -16,6 +16,7 @@
 #include "audio/processing/AudioConverter.h"
 #include "audio/processing/OpusRecorder.h"
 #include "audio/processing/TarrowAudioProcessor.h"
+#include "platform/foundation/Logger.h"
 #include "support/SpokenSentences.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <random>
@@ -50,7 +53,7 @@ const QStringList kSentences = {
 struct Voice
 {
     const char* name;
-    const char* program; // flite, text2wave or espeak-ng
+    const char* program;   // flite, text2wave or espeak-ng
     QStringList arguments; // before the output file
 };
 
@@ -65,10 +68,10 @@ double threadCpuSeconds()
 std::vector<std::int16_t> samplesOf(const QString& wav, const QString& dir, int rate = 16000)
 {
     const QString raw = dir + QStringLiteral("/converted.raw");
-    if (QProcess::execute(QStringLiteral("sox"), {wav, QStringLiteral("-r"), QString::number(rate),
-                                                  QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
-                                                  QStringLiteral("16"), QStringLiteral("-e"),
-                                                  QStringLiteral("signed-integer"), raw}) != 0)
+    if (QProcess::execute(QStringLiteral("sox"),
+                          {wav, QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
+                           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+                           QStringLiteral("-e"), QStringLiteral("signed-integer"), raw}) != 0)
         return {};
     QFile f(raw);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -173,8 +176,9 @@ std::vector<std::int16_t> throughOpus(const std::vector<std::int16_t>& audio, co
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = f.readAll();
     std::vector<std::int16_t> out;
-    standin::decodeOggOpus(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()),
-                           120, [&](const std::int16_t* s, std::size_t n) { out.insert(out.end(), s, s + n); });
+    standin::decodeOggOpus(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                           std::size_t(bytes.size()), 120,
+                           [&](const std::int16_t* s, std::size_t n) { out.insert(out.end(), s, s + n); });
     return out;
 }
 
@@ -183,6 +187,7 @@ std::vector<std::int16_t> throughOpus(const std::vector<std::int16_t>& audio, co
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    Logger::shared().setSink([](const QString&) {}); // the converters' and processors' log lines
     std::vector<std::string> settings;
     for (int i = 1; i < argc; ++i)
         settings.emplace_back(argv[i]);
@@ -194,7 +199,9 @@ int main(int argc, char** argv)
         {"flite awb (Scottish male)", "flite", {QStringLiteral("-voice"), QStringLiteral("awb")}},
         {"flite rms (US male)", "flite", {QStringLiteral("-voice"), QStringLiteral("rms")}},
         {"flite kal16 (US male)", "flite", {QStringLiteral("-voice"), QStringLiteral("kal16")}},
-        {"festival kal_diphone", "text2wave", {QStringLiteral("-eval"), QStringLiteral("(voice_kal_diphone)")}},
+        {"festival kal_diphone",
+         "text2wave",
+         {QStringLiteral("-eval"), QStringLiteral("(voice_kal_diphone)")}},
         {"espeak-ng en-us (formant)", "espeak-ng", {QStringLiteral("-v"), QStringLiteral("en-us")}},
     };
     const char* conditions[] = {"quiet", "noise 10 dB", "loud, limited", "8 kHz"};
@@ -210,6 +217,8 @@ int main(int argc, char** argv)
         std::printf("%16s", c);
     std::printf("\n");
     for (const Voice& voice : voices) {
+        if (const char* only = std::getenv("TARROW_BENCH_VOICES"); only && !std::strstr(voice.name, only))
+            continue;
         if (QStandardPaths::findExecutable(QString::fromLatin1(voice.program)).isEmpty()) {
             std::printf("%-28s skipped: %s is missing\n", voice.name, voice.program);
             continue;
@@ -217,6 +226,11 @@ int main(int argc, char** argv)
         std::printf("%-28s", voice.name);
         std::vector<std::string> worst;
         for (const char* condition : conditions) {
+            if (const char* only = std::getenv("TARROW_BENCH_CONDITIONS");
+                only && !std::strstr(only, condition)) {
+                std::printf("%16s", "-");
+                continue;
+            }
             int errors = 0, words = 0;
             unsigned seed = 1;
             for (const QString& sentence : kSentences) {
@@ -261,8 +275,8 @@ int main(int argc, char** argv)
     std::printf("%-28s", "all voices");
     for (const char* c : conditions)
         std::printf("%15.1f%%", 100.0 * byCondition[c].first / std::max(1, byCondition[c].second));
-    std::printf("\nword error rate overall: %.1f %% (%d of %d words)\n", 100.0 * allErrors / std::max(1, allWords),
-                allErrors, allWords);
+    std::printf("\nword error rate overall: %.1f %% (%d of %d words)\n",
+                100.0 * allErrors / std::max(1, allWords), allErrors, allWords);
     std::printf("real-time factor (decoding on this thread): %.3f over %.0f s of audio\n",
                 cpu / std::max(1e-9, audioSeconds), audioSeconds);
     return 0;

@@ -27,7 +27,7 @@ public:
 private:
     void analyse(const std::int16_t* window);
 
-    std::vector<std::int16_t> m_pending; // samples not yet a whole frame's window
+    std::vector<std::int16_t> m_pending;      // samples not yet a whole frame's window
     std::vector<float> m_change;              // per frame, 0 for the first few
     std::vector<std::vector<float>> m_recent; // the last few frames' shapes
 };
