@@ -15,9 +15,12 @@
 namespace tarrow::standin {
 
 namespace {
-// Search settings traded for speed on one core (see bench/SpeechBench.cpp): fewer active HMMs per
-// frame and a longer phone look-ahead cost next to nothing in word errors on dictated sentences.
-constexpr const char* kTuning[] = {"-maxhmmpf", "3000", "-pl_window", "10"};
+// Search settings traded for speed on one core (bench/SpeechBench.cpp has the real-time factor,
+// bench/SpeechAccuracyBench.cpp the word errors): a longer phone look-ahead costs next to nothing in
+// words, but at 3000 active HMMs per frame a held-out voice lost one word in twelve in quiet and one
+// in five through the 20 dB gain and limiter (one in twenty and one in twelve at 6000, for a third
+// more decoding time; 10000 and the default 30000 gain little more).
+constexpr const char* kTuning[] = {"-maxhmmpf", "6000", "-pl_window", "10"};
 
 bool exists(const std::string& path)
 {
