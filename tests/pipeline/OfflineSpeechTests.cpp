@@ -125,7 +125,8 @@ protected:
             words += int(wordsOf(sentence).size());
             ASSERT_FALSE(text.isEmpty()) << sentence.toStdString();
             EXPECT_TRUE(text.front().isUpper()) << text.toStdString();
-            EXPECT_TRUE(text.endsWith(QLatin1Char('.'))) << text.toStdString();
+            // A question ("Can you call me back later?") ends as one.
+            EXPECT_TRUE(text.endsWith(sentence.back())) << text.toStdString();
             std::printf("said \"%s\", heard \"%s\"\n", qPrintable(sentence), qPrintable(text));
         }
         EXPECT_LE(double(errors) / words, 0.2) << errors << " word errors in " << words << " words";

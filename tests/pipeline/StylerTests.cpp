@@ -114,7 +114,8 @@ TEST_F(StylerTest, StylesWithTheExactHintBodyAndRoute)
         result.llmInput.value_or(""),
         "<glossary>[Archers, Ann Lee, Ann, ann@example.com]</glossary>\nsee you at   the archers meeting")
         << "screen names reach the styler but not the log's input";
-    EXPECT_EQ(result.text, "See you at the archers meeting.") << "the hint is read, not styled into the text";
+    EXPECT_EQ(result.text, "See you at the Archers meeting.")
+        << "the hint is read, not styled into the text, and its term is written as it is spelled";
     EXPECT_TRUE(result.shouldPaste);
     EXPECT_FALSE(result.additionalActions);
     EXPECT_EQ(errorRows(), 0);

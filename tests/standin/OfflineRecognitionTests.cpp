@@ -265,3 +265,163 @@ TEST_F(OfflineRecognition, RecordingsAreReadAt16kHz)
     EXPECT_EQ(decodeOggOpus(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size(), 60, sink),
               "the audio is not Ogg Opus");
 }
+
+// How the decoder's words are written: numbers, amounts, percentages, clock times, dates and
+// years as figures, a question mark where a sentence opens as a question does.
+TEST(RecognisedText, NumbersTimesDatesAndQuestionsAreWrittenAsPeopleWriteThem)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"it costs fifty thousand dollars", "It costs $50,000."},
+        {"five dollars and twenty five cents please", "$5.25 please."},
+        {"meet me at three thirty", "Meet me at 3:30."},
+        {"the train leaves at ten oh five p m", "The train leaves at 10:05 p.m."},
+        {"we start at seven o'clock", "We start at 7 o'clock."},
+        {"the rate is twenty five percent", "The rate is 25 %."},
+        {"growth was two point five percent", "Growth was 2.5 %."},
+        {"we met on march fifth twenty twenty six", "We met on March 5, 2026."},
+        {"she was born in nineteen ninety nine", "She was born in 1999."},
+        {"there were twenty one people and one hundred and five chairs",
+         "There were 21 people and 105 chairs."},
+        {"one million two hundred thousand", "1,200,000."},
+        {"the twenty first century", "The 21st century."},
+        {"i have two kids", "I have two kids."},
+        {"i may go in may", "I may go in may."},
+        {"can you call me back later", "Can you call me back later?"},
+        {"what time is it", "What time is it?"},
+        {"how much is it", "How much is it?"},
+        {"is the report ready", "Is the report ready?"},
+        {"when i get home i will call", "When I get home I will call."},
+        {"what i mean is this", "What I mean is this."},
+        {"do it now", "Do it now."},
+    };
+    for (const auto& [said, written] : cases) {
+        std::vector<RecognisedWord> words;
+        double at = 0;
+        for (const QString& w : QString::fromStdString(said).split(QLatin1Char(' '))) {
+            words.push_back({w.toStdString(), at, at + 0.3});
+            at += 0.3;
+        }
+        const auto sentences = sentencesOf(words);
+        ASSERT_EQ(sentences.size(), 1u) << said;
+        EXPECT_EQ(sentences[0].text, written) << said;
+    }
+}
+
+// The user's own terms (the styler's hint) come back spelled and cased as the user wrote them.
+TEST(RecognisedText, TheUsersTermsAreSpelledAsTheUserWroteThem)
+{
+    const std::vector<std::string> terms = {"GitHub", "Alice Smith", "TarrowMac", "alice@example.com", "x"};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"I pushed it to git hub today.", "I pushed it to GitHub today."},
+        {"Ask alice smith about github, please.", "Ask Alice Smith about GitHub, please."},
+        {"The tarrow mac app.", "The TarrowMac app."},
+        {"Git hub? Yes.", "GitHub? Yes."},
+        {"Git, hub and x are apart.", "Git, hub and x are apart."},
+        {"Nothing to change here.", "Nothing to change here."},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(withTerms(text, terms), expected) << text;
+    EXPECT_EQ(withTerms("no terms at all", {}), "no terms at all");
+}
+
+namespace {
+// Three seconds of steady and musical sounds, none of them speech, at 16 kHz.
+std::vector<std::pair<std::string, std::vector<std::int16_t>>> notSpeech()
+{
+    constexpr int rate = 16000;
+    const auto seconds = [](double s) { return std::size_t(s * rate); };
+    std::vector<std::pair<std::string, std::vector<std::int16_t>>> out;
+    std::uint32_t seed = 11;
+    const auto white = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(std::int32_t(seed)) / 2147483648.0; // -1 .. 1
+    };
+    const auto toPcm = [](const std::vector<double>& x, double peakDb) {
+        double peak = 1e-9;
+        for (double v : x)
+            peak = std::max(peak, std::fabs(v));
+        const double scale = 32767 * std::pow(10, peakDb / 20) / peak;
+        std::vector<std::int16_t> pcm;
+        for (double v : x)
+            pcm.push_back(std::int16_t(std::lround(v * scale)));
+        return pcm;
+    };
+    std::vector<double> x(seconds(3));
+    for (auto& v : x)
+        v = white();
+    out.emplace_back("faint white noise", toPcm(x, -36));
+    out.emplace_back("loud white noise", toPcm(x, -12));
+    double b0 = 0, b1 = 0, b2 = 0, brown = 0;
+    std::vector<double> pink(x.size()), red(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) { // a fan's hiss and rumble
+        b0 = 0.99765 * b0 + x[i] * 0.0990460;
+        b1 = 0.96300 * b1 + x[i] * 0.2965164;
+        b2 = 0.57000 * b2 + x[i] * 1.0526913;
+        pink[i] = b0 + b1 + b2 + x[i] * 0.1848;
+        brown = 0.995 * brown + x[i];
+        red[i] = brown;
+    }
+    out.emplace_back("pink hiss", toPcm(pink, -20));
+    out.emplace_back("brown rumble", toPcm(red, -15));
+    const auto tone = [&](std::vector<double> frequencies, double length, double gap) {
+        std::vector<double> y;
+        for (double f : frequencies) {
+            for (std::size_t i = 0; i < seconds(length); ++i)
+                y.push_back(std::sin(2 * M_PI * f * double(i) / rate));
+            y.insert(y.end(), seconds(gap), 0.0);
+        }
+        return y;
+    };
+    out.emplace_back("two tones", toPcm(tone({440, 660}, 1.5, 0), -10));
+    out.emplace_back("beeps", toPcm(tone({600, 600, 600, 600}, 0.4, 0.35), -10));
+    std::vector<double> chord(seconds(3));
+    for (std::size_t i = 0; i < chord.size(); ++i)
+        for (double f : {261.63, 329.63, 392.0})
+            chord[i] += std::sin(2 * M_PI * f * double(i) / rate);
+    out.emplace_back("a chord", toPcm(chord, -10));
+    std::vector<double> music; // plucked notes: harmonics that die away, four a second
+    for (double f :
+         {261.63, 329.63, 392.0, 523.25, 440.0, 349.23, 293.66, 392.0, 261.63, 329.63, 392.0, 523.25}) {
+        for (std::size_t i = 0; i < seconds(0.25); ++i) {
+            double v = 0;
+            for (int h = 1; h <= 6; ++h)
+                v += std::sin(2 * M_PI * f * h * double(i) / rate) / h;
+            music.push_back(v * std::exp(-double(i) / (0.08 * rate)));
+        }
+    }
+    out.emplace_back("plucked notes", toPcm(music, -6));
+    out.emplace_back("silence", std::vector<std::int16_t>(seconds(3), 0));
+    return out;
+}
+} // namespace
+
+// Noise, hiss, tones, a chord, music and silence give no words, alone or after a moment of
+// silence; a quiet sentence (peaks near -30 dBFS, as a distant speaker before the application's gain)
+// and one in hiss still do.
+TEST_F(OfflineRecognition, SoundsThatAreNoSpeechGiveNoWordsButQuietSpeechDoes)
+{
+    for (const auto& [name, sound] : notSpeech()) {
+        EXPECT_EQ(joined(recognised(recognizer, sound)), QString()) << name;
+        std::vector<std::int16_t> padded = silence(0.5);
+        append(padded, sound);
+        append(padded, silence(0.5));
+        EXPECT_EQ(joined(recognised(recognizer, padded)), QString()) << name << ", with silence around";
+    }
+
+    const QString sentence = test::dictatedSentences()[1];
+    std::vector<std::int16_t> quiet = silence(0.5);
+    for (std::int16_t s : said(sentence))
+        quiet.push_back(std::int16_t(std::lround(s / 10.0))); // peaks near -30 dBFS
+    append(quiet, silence(0.5));
+    const QString heardQuiet = joined(recognised(recognizer, quiet));
+    EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(heardQuiet)), 1)
+        << heardQuiet.toStdString();
+
+    std::vector<std::int16_t> inHiss = quiet;
+    const auto hiss = notSpeech()[2].second; // pink, at a level about 20 dB under the quiet speech
+    for (std::size_t i = 0; i < inHiss.size(); ++i)
+        inHiss[i] = std::int16_t(std::clamp(int(inHiss[i]) + hiss[i % hiss.size()] / 100, -32768, 32767));
+    const QString heardInHiss = joined(recognised(recognizer, inHiss));
+    EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(heardInHiss)), 2)
+        << heardInHiss.toStdString();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SpectralChange.h"
 #include "SpeechRecognizer.h"
 #include "TranscriptText.h"
 
@@ -12,11 +13,17 @@ namespace tarrow::standin {
 // One recording's recognition on a leased decoder: 16 kHz mono samples go in as they come. The
 // decoder's voice detection cuts the speech into utterances, and each is ended as soon as it
 // falls silent, so the end of the recording only has the last one left to finish. Word times count
-// from the first sample fed. Used from one thread at a time.
+// from the first sample fed. A word over which the spectrum barely moved (hiss, hum, a tone, a
+// chord, a held note: see SpectralChange) is dropped, so steady sounds give no words. Used from one
+// thread at a time.
 class Recognition
 {
 public:
     static constexpr int kSampleRate = 16000;
+    // The least typical spectral change (dB per band) of a word that was spoken. Speech measures
+    // 2.3 to 4.5, about 1.9 at 10 dB signal-to-noise, also from an 8 kHz source; white, pink and
+    // brown noise at any level 1.3 to 1.4, tones, chords and plucked notes below 1.
+    static constexpr double kMinSpeechChange = 1.7;
 
     explicit Recognition(SpeechRecognizer::Lease decoder);
     ~Recognition();
@@ -31,9 +38,12 @@ private:
     void endUtterance();
 
     SpeechRecognizer::Lease m_decoder;
+    SpectralChange m_change;
     double m_frameRate = 100;
     bool m_inUtterance = false;
     bool m_inSpeech = false;
+    std::uint32_t m_dither = 1; // the same for every recording: the same audio gives the same words
+    std::vector<std::int16_t> m_dithered;
     std::vector<RecognisedWord> m_words;
 };
 

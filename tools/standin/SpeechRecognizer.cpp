@@ -7,15 +7,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 #include <sys/stat.h>
 #include <type_traits>
 
 namespace tarrow::standin {
 
 namespace {
-// Search settings traded for speed on one core (see bench/SpeechBench.cpp): fewer active HMMs per
-// frame and a longer phone look-ahead cost next to nothing in word errors on dictated sentences.
-constexpr const char* kTuning[] = {"-maxhmmpf", "3000", "-pl_window", "10"};
+// Search settings traded for speed on one core (bench/SpeechBench.cpp has the real-time factor,
+// bench/SpeechAccuracyBench.cpp the word errors): a longer phone look-ahead costs next to nothing in
+// words, but at 3000 active HMMs per frame a held-out voice lost one word in twelve in quiet and one
+// in five through the 20 dB gain and limiter (one in twenty and one in twelve at 6000, for a third
+// more decoding time; 10000 and the default 30000 gain little more).
+constexpr const char* kTuning[] = {"-maxhmmpf", "6000", "-pl_window", "10"};
 
 bool exists(const std::string& path)
 {
@@ -66,8 +71,9 @@ void SpeechRecognizer::Lease::startStream()
         cmn_live_set(feat->cmn_struct, means.data());
 }
 
-SpeechRecognizer::SpeechRecognizer(std::string modelDir, int maxDecoders)
-    : m_modelDir(std::move(modelDir)), m_maxDecoders(maxDecoders < 1 ? 1 : maxDecoders)
+SpeechRecognizer::SpeechRecognizer(std::string modelDir, int maxDecoders, std::vector<std::string> settings)
+    : m_modelDir(std::move(modelDir)), m_maxDecoders(maxDecoders < 1 ? 1 : maxDecoders),
+      m_settings(std::move(settings))
 {
 }
 
@@ -96,8 +102,20 @@ ps_decoder_s* SpeechRecognizer::load()
     }
     std::vector<const char*> args = {"-hmm",  hmm.c_str(),  "-lm",    lm.c_str(),
                                      "-dict", dict.c_str(), "-logfn", "/dev/null"};
-    for (const char* arg : kTuning)
-        args.push_back(arg);
+    // An option named twice is an error to the decoder: a setting replaces the tuned value.
+    const auto set = [&args](const char* name, const char* value) {
+        for (std::size_t i = 0; i + 1 < args.size(); i += 2)
+            if (std::string_view(args[i]) == name) {
+                args[i + 1] = value;
+                return;
+            }
+        args.push_back(name);
+        args.push_back(value);
+    };
+    for (std::size_t i = 0; i + 1 < std::size(kTuning); i += 2)
+        set(kTuning[i], kTuning[i + 1]);
+    for (std::size_t i = 0; i + 1 < m_settings.size(); i += 2)
+        set(m_settings[i].c_str(), m_settings[i + 1].c_str());
     cmd_ln_t* config =
         cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), const_cast<char**>(args.data()), FALSE);
     ps_decoder_t* decoder = config ? ps_init(config) : nullptr;

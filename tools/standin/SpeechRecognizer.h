@@ -43,8 +43,10 @@ public:
         ps_decoder_s* m_decoder = nullptr;
     };
 
-    // modelDir holds the en-us folder (acoustic model, language model, dictionary).
-    explicit SpeechRecognizer(std::string modelDir, int maxDecoders = 3);
+    // modelDir holds the en-us folder (acoustic model, language model, dictionary). `settings` are
+    // decoder options ("-beam", "1e-60", ...) over the tuned defaults, for the speech benchmarks.
+    explicit SpeechRecognizer(std::string modelDir, int maxDecoders = 3,
+                              std::vector<std::string> settings = {});
     ~SpeechRecognizer();
     SpeechRecognizer(const SpeechRecognizer&) = delete;
     SpeechRecognizer& operator=(const SpeechRecognizer&) = delete;
@@ -66,6 +68,7 @@ private:
 
     const std::string m_modelDir;
     const int m_maxDecoders;
+    const std::vector<std::string> m_settings;
     mutable std::mutex m_mutex;
     std::condition_variable m_returned;
     std::vector<ps_decoder_s*> m_free;

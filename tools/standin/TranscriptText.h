@@ -26,9 +26,16 @@ constexpr double kSentencePause = 0.8;
 
 // The decoder's words written as a dictation service writes them: silences, noises and fillers
 // dropped, alternate-pronunciation marks ("the(2)") removed, each sentence starting with a capital,
-// "I" and the names of days and months capitalised, and a full stop at the end. No words give no
-// sentences.
+// "I" and the names of days and months capitalised; numbers of 10 and more, amounts, percentages,
+// clock times, dates and years in figures ("$50,000", "25 %", "3:30", "March 5, 2026"); a question
+// mark where the sentence opens as a question does ("can you", "what is"), a full stop otherwise.
+// No words give no sentences.
 std::vector<TranscriptSegment> sentencesOf(const std::vector<RecognisedWord>& words,
                                            double sentencePause = kSentencePause);
+
+// The user's own terms spelled and cased as the user wrote them wherever the text has them in
+// other letter case or split into words: with the term "GitHub", "github" and "git hub" become
+// "GitHub". A term matches whole words only, up to three of them; the longest match wins.
+std::string withTerms(const std::string& text, const std::vector<std::string>& terms);
 
 } // namespace tarrow::standin

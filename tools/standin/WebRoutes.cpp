@@ -1,6 +1,7 @@
 // The product web API (/api/v1) and the language-model middleware (/llm).
 #include "PostgrestQuery.h"
 #include "Standin.h"
+#include "TranscriptText.h"
 
 #include <httplib.h>
 
@@ -93,15 +94,30 @@ void handleLlm(Standin& s, const httplib::Request& req, httplib::Response& res)
     auto body = parseBody(req);
     if (!body || !body->is_object() || !body->value("transcript", Json()).is_string())
         return reply(res, 400, Json{{"error", "Missing transcript"}});
-    // The application puts the user's vocabulary in front of the transcript as a hint; a styler
-    // uses it, it never writes it back.
+    // The application puts the user's vocabulary in front of the transcript as a hint
+    // ("<glossary>[term, term, ...]</glossary>"): the terms the transcript has are written as the
+    // user spelled them; the hint itself is never written back.
     std::string transcript = (*body)["transcript"].get<std::string>();
     const std::string glossaryEnd = "</glossary>";
+    std::vector<std::string> terms;
     if (transcript.rfind("<glossary>", 0) == 0) {
         const auto end = transcript.find(glossaryEnd);
-        if (end != std::string::npos) transcript.erase(0, end + glossaryEnd.size());
+        if (end != std::string::npos) {
+            std::string list = transcript.substr(10, end - 10);
+            if (!list.empty() && list.front() == '[') list.erase(0, 1);
+            if (!list.empty() && list.back() == ']') list.pop_back();
+            for (std::size_t at = 0; at <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', at), list.size());
+                std::string term = list.substr(at, comma - at);
+                term.erase(0, std::min(term.find_first_not_of(' '), term.size()));
+                term.erase(term.find_last_not_of(' ') + 1);
+                if (!term.empty()) terms.push_back(std::move(term));
+                at = comma + 1;
+            }
+            transcript.erase(0, end + glossaryEnd.size());
+        }
     }
-    const std::string text = tidy(transcript);
+    const std::string text = tidy(withTerms(transcript, terms));
     const std::string kind = req.matches[1];
     std::string result = text;
     if (kind == "email")

@@ -1,0 +1,128 @@
+// A small spectral analysis beside the decoder's own, to tell speech from steady sounds.
+#include "SpectralChange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace tarrow::standin {
+
+namespace {
+constexpr int kFft = 512;
+// FFT bins 4..124 of 512 at 16 kHz: 125 Hz to 3.9 kHz in eight bands of 15 bins, wide enough that
+// white noise's own frame-to-frame wobble stays small.
+constexpr int kBands = 8;
+constexpr int kFirstBin = 4;
+constexpr int kLastBin = 124;
+// Each shape is the mean of two frames, compared with the one three frames (30 ms) before it.
+constexpr std::size_t kSmooth = 2;
+constexpr std::size_t kLag = 3;
+constexpr float kDepth = 40; // dB under a frame's loudest band that still count
+
+int bandOf(int bin)
+{
+    return std::min(kBands - 1, (bin - kFirstBin) * kBands / (kLastBin + 1 - kFirstBin));
+}
+
+void fft(std::vector<std::complex<float>>& a)
+{
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const float angle = float(-2 * M_PI / double(len));
+        const std::complex<float> step(std::cos(angle), std::sin(angle));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<float> w(1);
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const std::complex<float> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+const std::vector<float>& hamming()
+{
+    static const std::vector<float> window = [] {
+        std::vector<float> w(SpectralChange::kWindow);
+        for (int i = 0; i < SpectralChange::kWindow; ++i)
+            w[std::size_t(i)] = float(0.54 - 0.46 * std::cos(2 * M_PI * i / (SpectralChange::kWindow - 1)));
+        return w;
+    }();
+    return window;
+}
+} // namespace
+
+void SpectralChange::feed(const std::int16_t* samples, std::size_t count)
+{
+    m_pending.insert(m_pending.end(), samples, samples + count);
+    std::size_t at = 0;
+    for (; at + kWindow <= m_pending.size(); at += kHop)
+        analyse(m_pending.data() + at);
+    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(at));
+}
+
+void SpectralChange::analyse(const std::int16_t* window)
+{
+    std::vector<std::complex<float>> spectrum(kFft);
+    const auto& w = hamming();
+    for (int i = 0; i < kWindow; ++i)
+        spectrum[std::size_t(i)] = float(window[i]) * w[std::size_t(i)];
+    fft(spectrum);
+    std::vector<float> shape(kBands, 0);
+    for (int bin = kFirstBin; bin <= kLastBin; ++bin)
+        shape[std::size_t(bandOf(bin))] += std::norm(spectrum[std::size_t(bin)]);
+    // Bands far under the loudest hold only the window's leakage from it, which wobbles with the
+    // phase of a tone: they count as that far under, no further.
+    float loudest = 0;
+    for (float& band : shape) {
+        band = 10 * std::log10(band + 1); // the 1 keeps digital silence finite
+        loudest = std::max(loudest, band);
+    }
+    float mean = 0;
+    for (float& band : shape) {
+        band = std::max(band, loudest - kDepth);
+        mean += band;
+    }
+    mean /= kBands;
+    for (float& band : shape)
+        band -= mean;
+
+    m_recent.push_back(std::move(shape));
+    if (m_recent.size() > kSmooth + kLag) m_recent.erase(m_recent.begin());
+    float change = 0;
+    if (m_recent.size() == kSmooth + kLag) {
+        for (std::size_t b = 0; b < kBands; ++b) {
+            float now = 0, before = 0;
+            for (std::size_t k = 0; k < kSmooth; ++k) {
+                now += m_recent[kLag + k][b];
+                before += m_recent[k][b];
+            }
+            change += std::fabs(now - before) / kSmooth;
+        }
+        change /= kBands;
+    }
+    m_change.push_back(change);
+}
+
+double SpectralChange::typicalChange(int first, int last) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, int(m_change.size()) - 1);
+    if (last < first) return 0;
+    // The median: one jump (a tone that changes pitch, a click) does not make a steady sound move.
+    std::vector<float> values(m_change.begin() + first, m_change.begin() + last + 1);
+    auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+} // namespace tarrow::standin

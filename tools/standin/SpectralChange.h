@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarrow::standin {
+
+// How fast the shape of the spectrum changes, frame by frame (10 ms frames of 25 ms, as the
+// decoder's): speech moves its formants all the time, while hiss, fans, hum, tones, chords and
+// held notes keep theirs. The decoder maps any of them onto some word; a word over which the
+// spectrum hardly changed was no speech. Only 125 Hz to 3.9 kHz is looked at, so a narrow-band
+// (8 kHz) source measures as a wide-band one, and the level does not count (each frame's shape is
+// taken relative to its own mean). Used from one thread at a time.
+class SpectralChange
+{
+public:
+    static constexpr int kHop = 160;    // samples per frame at 16 kHz
+    static constexpr int kWindow = 400; // samples each frame looks at
+
+    void feed(const std::int16_t* samples, std::size_t count);
+    // The median change (dB per band) over frames [first, last] (clamped to those analysed so
+    // far); 0 when none is.
+    double typicalChange(int first, int last) const;
+    int frames() const { return int(m_change.size()); }
+
+private:
+    void analyse(const std::int16_t* window);
+
+    std::vector<std::int16_t> m_pending;      // samples not yet a whole frame's window
+    std::vector<float> m_change;              // per frame, 0 for the first few
+    std::vector<std::vector<float>> m_recent; // the last few frames' shapes
+};
+
+} // namespace tarrow::standin
