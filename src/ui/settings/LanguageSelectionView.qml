@@ -10,6 +10,8 @@ import Tarrow.Overlay
 // chips. Every change is stored at once; there is nothing to apply or cancel.
 Item {
     id: root
+    // Opened, the search field has focus: typing finds a language at once.
+    readonly property Item initialFocusItem: search
     required property SettingsViewModel viewModel
     readonly property LanguageSelectionModel selection: working
 
