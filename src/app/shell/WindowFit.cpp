@@ -60,8 +60,12 @@ qreal WindowFit::fittingScale(QSize design, QMargins frame, QRect available)
     const qreal roomWidth = available.width() - frame.left() - frame.right();
     const qreal roomHeight = available.height() - frame.top() - frame.bottom();
     // A tiny area leaves the window small but still usable for moving it elsewhere.
-    const qreal scale = std::min({1.0, roomWidth / design.width(), roomHeight / design.height()});
-    return std::max(scale, 0.25);
+    const qreal wanted =
+        std::max(0.25, std::min({1.0, roomWidth / design.width(), roomHeight / design.height()}));
+    // The window takes whole points: the content scaled by the result fits its floored size.
+    const qreal width = std::floor(design.width() * wanted);
+    const qreal height = std::floor(design.height() * wanted);
+    return std::min(width / design.width(), height / design.height());
 }
 
 QPoint WindowFit::keptInside(QRect frame, QRect available)

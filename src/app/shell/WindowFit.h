@@ -5,9 +5,8 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QRect>
-
-class QScreen;
-class QWindow;
+#include <QScreen>
+#include <QWindow>
 
 namespace tarrow {
 

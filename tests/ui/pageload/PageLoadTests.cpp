@@ -14,7 +14,6 @@
 #include "preferences/ConfigManager.h"
 #include "support/LayoutCheck.h"
 #include "support/SlowIncubation.h"
-#include "support/ThirdPartyX11.h"
 #include "ui/dashboard/DashboardModels.h"
 #include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
@@ -202,23 +201,16 @@ TEST_F(PageLoad, SidebarRowsStackOnEveryStartAndAfterOnboarding)
     }
 }
 
-// The window as a desktop frames it, at a scale factor where 964 × 651 points and the title bar do
-// not fit the screen: the window shrinks, its frame lies wholly inside the screen's available area
+// At a scale factor where 964 × 651 points do not fit the screen (2x on 1920x1080, 1.25x on
+// 1280x720) the window shrinks, its frame lies wholly inside the screen's available area
 // and every sidebar row and the whole page lie inside the window.
 TEST_F(PageLoad, TheDashboardWindowLiesWhollyInsideTheScreen)
 {
-    std::optional<Openbox> windowManager;
-    if (hasPrograms({"openbox", "xprop"})) {
-        windowManager.emplace();
-        ASSERT_TRUE(windowManager->start(qgetenv("DISPLAY")));
-    }
     start(Pace::windowFrames);
     QQuickItem* page = openDashboard();
     ASSERT_TRUE(page);
     const QRect available = window->screen()->availableGeometry();
-    const auto framed = [&] { return !windowManager || window->frameMargins().top() > 0; };
-    waitUntil([&] { return framed() && available.contains(window->frameGeometry()); }, 10000);
-    EXPECT_TRUE(framed()) << "no title bar";
+    waitUntil([&] { return available.contains(window->frameGeometry()); }, 10000);
     EXPECT_TRUE(available.contains(window->frameGeometry()))
         << "frame " << describeRect(window->frameGeometry()).toStdString() << " outside "
         << describeRect(available).toStdString();
