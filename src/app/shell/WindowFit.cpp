@@ -46,12 +46,12 @@ void WindowFit::setDesignHeight(int height)
 
 int WindowFit::width() const
 {
-    return static_cast<int>(std::floor(m_designWidth * m_scale));
+    return static_cast<int>(std::ceil(m_designWidth * m_scale - 1e-6));
 }
 
 int WindowFit::height() const
 {
-    return static_cast<int>(std::floor(m_designHeight * m_scale));
+    return static_cast<int>(std::ceil(m_designHeight * m_scale - 1e-6));
 }
 
 qreal WindowFit::fittingScale(QSize design, QMargins frame, QRect available)
@@ -63,8 +63,8 @@ qreal WindowFit::fittingScale(QSize design, QMargins frame, QRect available)
     const qreal wanted =
         std::max(0.25, std::min({1.0, roomWidth / design.width(), roomHeight / design.height()}));
     // The window takes whole points: the content scaled by the result fits its floored size.
-    const qreal width = std::floor(design.width() * wanted);
-    const qreal height = std::floor(design.height() * wanted);
+    const qreal width = std::floor(design.width() * wanted + 1e-6);
+    const qreal height = std::floor(design.height() * wanted + 1e-6);
     return std::min(width / design.width(), height / design.height());
 }
 

@@ -96,6 +96,8 @@ Item {
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
                             selectByMouse: true
+                            // Focused when the panel opens: a ring shows where typing goes.
+                            FocusRing { cornerRadius: 6 }
                         }
                         SimpleScaleButton {
                             objectName: "clearSearch"
