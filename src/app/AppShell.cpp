@@ -15,6 +15,7 @@
 #include "app/shell/ShellQml.h"
 #include "app/shell/StatusBarModel.h"
 #include "app/shell/TerminationSignals.h"
+#include "app/shell/ToastBridge.h"
 #include "app/shell/TrayMenu.h"
 #include "app/shell/VersionCheckUpdater.h"
 #include "audio/devices/MicrophoneManager.h"
@@ -25,6 +26,7 @@
 #include "glossary/GlossaryPreferences.h"
 #include "glossary/GlossaryService.h"
 #include "glossary/TeamGlossaryPreferences.h"
+#include "overlay/NewGlobalShowToast.h"
 #include "pipeline/TranscriptionPipeline.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/foundation/Clock.h"
@@ -201,6 +203,19 @@ bool AppShell::show(const QVariantMap& extraProperties)
     m_menuBarIcon = new MenuBarIconSwitch(shared<UserDefaults>(), this);
     connect(m_menuBarIcon, &MenuBarIconSwitch::changed, this, &AppShell::showMenuBarIconIfWanted);
     showMenuBarIconIfWanted();
+    // A toast at the top right goes lower rather than over the window's title-bar buttons and its
+    // top row (the announcement's close button), or over the tray icon.
+    applicationToasts().setKeepClear([this] {
+        QList<QRect> clear;
+        if (m_window && m_window->isVisible()) {
+            const QRect frame = m_window->frameGeometry();
+            constexpr int topRow = 48;
+            clear << QRect(frame.left(), frame.top(), frame.width(),
+                           m_window->geometry().top() - frame.top() + topRow);
+        }
+        if (const QRect icon = m_tray->iconGeometry(); !icon.isEmpty()) clear << icon;
+        return clear;
+    });
     return true;
 }
 

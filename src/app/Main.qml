@@ -7,8 +7,9 @@ import Tarrow.Onboarding
 import Tarrow.OnboardingPractice
 import Tarrow.App
 
-// The dashboard window: fixed 964 × 651, no maximise. The pages fill the root view's slots.
-Window {
+// The dashboard window: fixed 964 × 651, no maximise (shrunk to fit a screen that cannot hold it).
+// The pages fill the root view's slots.
+FittedWindow {
     id: root
 
     required property AppViewModel appView
@@ -21,12 +22,8 @@ Window {
     // Offered from the dashboard to a user who has not picked writing styles yet.
     property PersonalizationIntro personalizationIntro: null
 
-    width: 964
-    height: 651
-    minimumWidth: 964
-    maximumWidth: 964
-    minimumHeight: 651
-    maximumHeight: 651
+    designWidth: 964
+    designHeight: 651
     flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowSystemMenuHint | Qt.WindowMinimizeButtonHint
            | Qt.WindowCloseButtonHint
     visible: true

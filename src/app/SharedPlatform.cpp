@@ -1,5 +1,7 @@
 #include "app/SharedInstances.h"
 
+#include "account/SessionManager.h"
+
 #include "platform/accessibility/Accessibility.h"
 #include "platform/accessibility/linux/AtspiAccessibility.h"
 #include "platform/accessibility/sim/SimAccessibility.h"
@@ -134,7 +136,14 @@ template <> Workspace& shared<Workspace>()
 template <> UrlOpener& shared<UrlOpener>()
 {
     static UrlOpener* opener = []() -> UrlOpener* {
-        if (platformKind() == PlatformKind::Linux) return new DesktopUrlOpener;
+        // A link that no browser opens says so, rather than doing nothing.
+        if (platformKind() == PlatformKind::Linux)
+            return new DesktopUrlOpener([](const QUrl&) {
+                shared<SessionManager>().showToast(
+                    {QStringLiteral("Could Not Open Link"),
+                     QStringLiteral("No web browser is set up on this computer to open it."),
+                     ToastKind::error, 4.0});
+            });
         return new SimUrlOpener;
     }();
     return *opener;

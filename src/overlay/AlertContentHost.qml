@@ -1,17 +1,20 @@
 import QtQuick
+import Tarrow.Components
 import Tarrow.Overlay
 
 // The alert host's slot for the presented view. While shown it holds keyboard focus, so Escape
 // closes the alert (through the view's cancel() when it has one) and Return runs the view's
 // accept() where the view has a default button; Tab goes round the alert's own controls only;
-// a view's `initialFocusItem` takes focus on open; focus goes back where it was on close, with its
-// ring shown, so the next Tab starts from a place the user can see.
+// a view's `initialFocusItem` takes focus on open. On close focus goes back to the control that
+// opened the alert (or, for an alert nobody pressed a control for, where it was), so the next Tab
+// starts there; its ring shows only when the alert was opened from the keyboard.
 FocusScope {
     id: root
     objectName: "alertContent"
     // The host's controller: the application-wide one unless a test brings its own.
     property AlertController controller: AlertController
     property Item returnFocusTo: null
+    property bool returnWithRing: false
     readonly property alias item: loader.item
     readonly property alias active: loader.active
 
@@ -35,7 +38,14 @@ FocusScope {
         sourceComponent: root.controller.content
         focus: true
         onLoaded: {
-            root.returnFocusTo = root.Window.activeFocusItem
+            const focused = root.Window.activeFocusItem
+            if (Opener.control) {
+                root.returnFocusTo = Opener.control
+                root.returnWithRing = Opener.fromKeyboard
+            } else {
+                root.returnFocusTo = focused
+                root.returnWithRing = focused !== null && focused.visualFocus === true
+            }
             root.forceActiveFocus(Qt.PopupFocusReason)
             const first = root.item ? root.item.initialFocusItem : null
             if (first) first.forceActiveFocus(Qt.TabFocusReason)
@@ -44,7 +54,8 @@ FocusScope {
             if (active || !root.returnFocusTo) return
             const target = root.returnFocusTo
             root.returnFocusTo = null
-            if (target.visible && target.enabled) target.forceActiveFocus(Qt.TabFocusReason)
+            if (target.visible && target.enabled)
+                target.forceActiveFocus(root.returnWithRing ? Qt.TabFocusReason : Qt.OtherFocusReason)
         }
     }
     Item {

@@ -44,8 +44,8 @@ NewToastPanel* NewGlobalShowToast::presentToast(const QString& title, const QStr
         });
     };
     panel->showToast();
-    runOnMain([weakPanel] {
-        if (weakPanel) weakPanel->placeUnderPointer();
+    runOnMain([weakPanel, keepClear = m_keepClear] {
+        if (weakPanel) weakPanel->placeUnderPointer(keepClear ? keepClear() : QList<QRect>());
     });
     return panel;
 }

@@ -3,7 +3,10 @@
 #include "overlay/NewBarToastType.h"
 #include "overlay/ToastButtonView.h"
 
+#include <QList>
+#include <QRect>
 #include <QString>
+#include <functional>
 
 namespace tarrow {
 
@@ -29,7 +32,13 @@ public:
     NewToastPanel* presentToast(const QString& title, const QString& description, NewBarToastType type,
                                 double duration, ToastButtonView buttonView = {});
 
+    // The places on screen a toast must not cover where it can go lower instead (the application's
+    // own window's title bar and top row, the tray icon), asked at each placement.
+    using KeepClear = std::function<QList<QRect>()>;
+    void setKeepClear(KeepClear keepClear) { m_keepClear = std::move(keepClear); }
+
 private:
+    KeepClear m_keepClear;
     OverlayQml& m_qml;
     Clock& m_clock;
     ScreenService& m_screens;

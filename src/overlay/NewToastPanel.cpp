@@ -67,14 +67,15 @@ void NewToastPanel::showToast()
     m_viewModel->start();
 }
 
-void NewToastPanel::placeUnderPointer()
+void NewToastPanel::placeUnderPointer(const QList<QRect>& keepClear)
 {
     auto screen = m_screens.screenWithPointer();
     if (!screen) screen = m_screens.mainScreen();
     if (!screen) return;
     const QRect frame = screen->availableGeometry.isEmpty() ? screen->geometry : screen->availableGeometry;
     m_area = frame;
-    placeOn(*screen, keptInside(QRect(QPoint(frame.right() + 1 - width(), frame.top()), size()), frame));
+    const QRect wanted = keptInside(QRect(QPoint(frame.right() + 1 - width(), frame.top()), size()), frame);
+    placeOn(*screen, clearOf(wanted, frame, keepClear));
     raise();
 }
 
@@ -85,6 +86,22 @@ QRect NewToastPanel::keptInside(const QRect& wanted, const QRect& area)
     const int x = std::clamp(wanted.x(), area.left(), area.right() + 1 - size.width());
     const int y = std::clamp(wanted.y(), area.top(), area.bottom() + 1 - size.height());
     return QRect(QPoint(x, y), size);
+}
+
+QRect NewToastPanel::clearOf(const QRect& wanted, const QRect& area, const QList<QRect>& keepClear)
+{
+    QRect at = wanted;
+    // Each round passes one more rectangle; the card's margin may overlap, the card may not.
+    for (qsizetype round = 0; round <= keepClear.size(); ++round) {
+        const QRect card = at.marginsRemoved(QMargins(margin, margin, margin, margin));
+        int below = -1;
+        for (const QRect& r : keepClear)
+            if (r.intersects(card)) below = std::max(below, r.bottom() + 1 - margin);
+        if (below < 0) return at;
+        at.moveTop(below);
+        if (!area.isEmpty() && at.bottom() > area.bottom()) return wanted;
+    }
+    return wanted;
 }
 
 void NewToastPanel::close()

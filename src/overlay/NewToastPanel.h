@@ -35,10 +35,13 @@ public:
     void showToast();
     // Moves the panel's top-right corner onto the top-right corner of the available area (without
     // panels) of the screen under the pointer (the main screen when the pointer is on none);
-    // without screens it stays put.
-    void placeUnderPointer();
+    // without screens it stays put. Moved down past what `keepClear` holds where the area has room.
+    void placeUnderPointer(const QList<QRect>& keepClear = {});
     // `wanted` moved, then cut if it must be, so that it lies inside `area`.
     static QRect keptInside(const QRect& wanted, const QRect& area);
+    // `wanted` moved down below every rectangle of `keepClear` it would cover, while it still fits
+    // in `area`; `wanted` itself when there is no such room.
+    static QRect clearOf(const QRect& wanted, const QRect& area, const QList<QRect>& keepClear);
     // The exit: the card slides out, 0.4 s later the panel fades for 0.3 s and is ordered out.
     // A toast closes once; later calls do nothing.
     void close();

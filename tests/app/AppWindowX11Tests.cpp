@@ -44,7 +44,7 @@ TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
     if (!XvfbServer::available() || !hasPrograms({"openbox", "xdotool", "xprop"}))
         TARROW_MISSING_TOOL() << "needs Xvfb, openbox, xdotool and xprop";
     XvfbServer x;
-    ASSERT_TRUE(x.start());
+    ASSERT_TRUE(x.start(QStringLiteral("1280x1024x24"))); // room for the whole window
     Openbox openbox;
     ASSERT_TRUE(openbox.start(x.display()));
 

@@ -1,9 +1,13 @@
-// Tab through every page of the dashboard as the window draws it: each stop must show its focus ring
-// in the picture, whole, on all four sides of the control.
+// Tab through every page of the dashboard as the window draws it, and through the panels it opens
+// (the alert host's dialogs, the help menu, the microphone picker): each stop must show its focus
+// ring in the picture, along all four sides of the control and in a colour that stands out from the
+// ground it is drawn on. Return opens a panel as Space does, Escape closes it, and focus comes back
+// to the control that opened it.
 #include "app/DashboardPagesFixture.h"
 #include "support/GalleryShots.h"
 
 #include <QTest>
+#include <cmath>
 
 namespace tarrow::test {
 namespace {
@@ -18,29 +22,86 @@ QQuickItem* ringedControl(QQuickItem* item)
     return nullptr;
 }
 
+double luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The contrast of two colours as the accessibility guidelines reckon it (1 to 21).
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QQuickItem* ringOf(QQuickItem* control)
+{
+    for (QQuickItem* child : control->childItems())
+        if (child->objectName() == QLatin1String("focusRing")) return child;
+    return nullptr;
+}
+
 bool isRingColour(QRgb c)
 {
     return std::abs(qRed(c) - 0x5B) + std::abs(qGreen(c) - 0x47) + std::abs(qBlue(c) - 0xE0) < 60;
 }
 
-// Which sides of `control` lack the ring in `picture`: the ring lies just outside the control, so
-// the pixel one outside each side's middle must have its colour.
-QStringList missingSides(const QImage& picture, QQuickItem* control)
+// Which sides of `control` lack the ring in the window's picture: the ring lies just outside the
+// control, so the pixel one outside each side's middle must have its colour. A control whose ring
+// has another colour (white on the banner) is judged by that colour against the window drawn
+// without the ring: every pixel along the middle half of each side must stand out from its ground
+// by 3:1 at least.
+QStringList missingSides(QQuickWindow& window, QQuickItem* control)
 {
+    QQuickItem* ring = ringOf(control);
+    if (!ring) return {QStringLiteral("no ring")};
+    const QImage with = window.grabWindow();
     const QRectF r = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+    const QColor colour = ring->property("border").value<QObject*>()->property("color").value<QColor>();
+    QStringList missing;
+    if (colour == QColor(0x5B, 0x47, 0xE0)) {
+        const struct
+        {
+            const char* name;
+            QPointF at;
+        } sides[] = {{"top", {r.center().x(), r.top() - 1}},
+                     {"bottom", {r.center().x(), r.bottom() + 0.5}},
+                     {"left", {r.left() - 1, r.center().y()}},
+                     {"right", {r.right() + 0.5, r.center().y()}}};
+        for (const auto& side : sides) {
+            const QPoint p = side.at.toPoint();
+            if (!with.rect().contains(p) || !isRingColour(with.pixel(p)))
+                missing << QString::fromLatin1(side.name);
+        }
+        return missing;
+    }
+    const qreal opacity = ring->opacity();
+    ring->setOpacity(0);
+    const QImage without = window.grabWindow();
+    ring->setOpacity(opacity);
+    const qreal dpr = with.devicePixelRatio();
     const struct
     {
         const char* name;
-        QPointF at;
-    } sides[] = {{"top", {r.center().x(), r.top() - 1}},
-                 {"bottom", {r.center().x(), r.bottom() + 0.5}},
-                 {"left", {r.left() - 1, r.center().y()}},
-                 {"right", {r.right() + 0.5, r.center().y()}}};
-    QStringList missing;
+        QPointF from, to;
+    } sides[] = {
+        {"top", {r.left() + r.width() / 4, r.top() - 1}, {r.right() - r.width() / 4, r.top() - 1}},
+        {"bottom", {r.left() + r.width() / 4, r.bottom()}, {r.right() - r.width() / 4, r.bottom()}},
+        {"left", {r.left() - 1, r.top() + r.height() / 4}, {r.left() - 1, r.bottom() - r.height() / 4}},
+        {"right", {r.right(), r.top() + r.height() / 4}, {r.right(), r.bottom() - r.height() / 4}}};
     for (const auto& side : sides) {
-        const QPoint p = side.at.toPoint();
-        if (!picture.rect().contains(p) || !isRingColour(picture.pixel(p)))
-            missing << QString::fromLatin1(side.name);
+        const int samples = std::max(3, int(QLineF(side.from, side.to).length()));
+        int seen = 0;
+        for (int i = 0; i < samples; ++i) {
+            const QPointF at = side.from + (side.to - side.from) * (i / double(samples - 1));
+            const QPoint p(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
+            if (with.rect().contains(p) && contrast(with.pixel(p), without.pixel(p)) >= 3.0) ++seen;
+        }
+        if (seen < samples * 0.9) missing << QString::fromLatin1(side.name);
     }
     return missing;
 }
@@ -59,8 +120,14 @@ protected:
     // Tabs from the window's first stop round to it again; every stop's failure goes in the list.
     QStringList walk(QQuickWindow& window, const QString& where)
     {
-        QStringList faults;
         window.contentItem()->forceActiveFocus();
+        return walkOn(window, where);
+    }
+
+    // Tabs on from where focus is until a stop comes round again.
+    QStringList walkOn(QQuickWindow& window, const QString& where)
+    {
+        QStringList faults;
         QQuickItem* first = nullptr;
         for (int step = 0; step < 150; ++step) {
             QTest::keyClick(&window, Qt::Key_Tab);
@@ -71,15 +138,46 @@ protected:
             if (stop == first) return faults;
             if (!first) first = stop;
             seen << stop->objectName();
-            QQuickItem* control = ringedControl(stop);
-            if (!control) {
-                faults << where + QStringLiteral(": no ring on ") + describe(stop);
-                continue;
-            }
-            const QStringList missing = missingSides(window.grabWindow(), control);
-            if (!missing.isEmpty())
-                faults << where + QStringLiteral(": ring not seen (") + missing.join(QLatin1Char(',')) +
-                              QStringLiteral(") on ") + describe(control);
+            faults << ringFaults(window, stop, where);
+        }
+        return faults << where + QStringLiteral(": Tab never comes round");
+    }
+
+    // What is wrong with the ring of the control that draws `stop`'s focus; empty when it is seen.
+    static QStringList ringFaults(QQuickWindow& window, QQuickItem* stop, const QString& where)
+    {
+        QQuickItem* control = ringedControl(stop);
+        if (!control) return {where + QStringLiteral(": no ring on ") + describe(stop)};
+        const QStringList missing = missingSides(window, control);
+        if (missing.isEmpty()) return {};
+        return {where + QStringLiteral(": ring not seen (") + missing.join(QLatin1Char(',')) +
+                QStringLiteral(") on ") + describe(control)};
+    }
+
+    // Inside the panels the ring is judged by its item: shown or not.
+    static QStringList ringShownFaults(QQuickItem* stop, const QString& where)
+    {
+        QQuickItem* control = ringedControl(stop);
+        QQuickItem* ring = control ? ringOf(control) : nullptr;
+        if (!ring) return {where + QStringLiteral(": no ring on ") + describe(stop)};
+        if (!ring->isVisible()) return {where + QStringLiteral(": ring hidden on ") + describe(control)};
+        return {};
+    }
+
+    // Tabs round a panel from where focus is; each stop's ring must be shown.
+    QStringList walkPanel(QQuickWindow& window, const QString& where)
+    {
+        QStringList faults;
+        QQuickItem* first = nullptr;
+        for (int step = 0; step < 150; ++step) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            pump();
+            QQuickItem* stop = window.activeFocusItem();
+            if (!stop || stop == window.contentItem())
+                return faults << where + QStringLiteral(": Tab reaches nothing");
+            if (stop == first) return faults;
+            if (!first) first = stop;
+            faults << ringShownFaults(stop, where);
         }
         return faults << where + QStringLiteral(": Tab never comes round");
     }
@@ -91,6 +189,9 @@ TEST_F(DashboardFocusWalk, EveryStopOfEveryPageShowsItsWholeRing)
 {
     signIn(1200);
     writeTranscripts(3);
+    // The banner's close button is a stop on every page, on the orange of a warning.
+    session->setAnnouncement(
+        Announcement{QStringLiteral("Maintenance tonight."), AnnouncementSeverity::warning});
     QQuickWindow window; // outlives the dashboard it shows
     auto dashboard = createDashboard(window);
     ASSERT_TRUE(dashboard);
@@ -116,8 +217,133 @@ TEST_F(DashboardFocusWalk, EveryStopOfEveryPageShowsItsWholeRing)
         faults << walk(window, QStringLiteral("Settings › ") + tab);
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-    for (const char* control : {"videoCard", "watchNext", "inviteField", "sendInvite", "deleteAll"})
+    for (const char* control :
+         {"videoCard", "watchNext", "inviteField", "sendInvite", "deleteAll", "bannerClose"})
         EXPECT_TRUE(seen.contains(QString::fromLatin1(control))) << control << " is no Tab stop";
+}
+
+// The panels the pages open, each opened from the keyboard by Return on its control: the panel
+// opens with a control of its own focused, Tab goes round the panel's controls, every stop with its
+// ring, Escape closes it and the control that opened it has focus again with its ring. The help
+// menu likewise, though it holds no focus of its own.
+TEST_F(DashboardFocusWalk, PanelsOpenedByReturnAreWalkedAndEscapeGivesFocusBack)
+{
+    signIn(1200);
+    writeTranscripts(3);
+    QQuickWindow window;
+    auto dashboard = createDashboard(window);
+    ASSERT_TRUE(dashboard);
+    // The application's alert host over the dashboard, as the root view has it.
+    QQmlComponent hostComponent(&engine);
+    hostComponent.setData("import QtQuick\nimport Tarrow.Overlay\n"
+                          "Item { z: 10; AlertContentHost { anchors.centerIn: parent } }",
+                          QUrl(QStringLiteral("file:///AlertHost.qml")));
+    std::unique_ptr<QQuickItem> host(qobject_cast<QQuickItem*>(hostComponent.create()));
+    ASSERT_TRUE(host) << hostComponent.errorString().toStdString();
+    host->setParentItem(window.contentItem());
+    host->setSize(QSizeF(964, 651));
+    window.show();
+    auto* viewModel = qvariant_cast<DashboardViewModel*>(dashboard->property("viewModel"));
+    ASSERT_TRUE(viewModel);
+    auto* loader = findItem(dashboard.get(), QStringLiteral("pageLoader"));
+    ASSERT_TRUE(loader);
+
+    QStringList faults;
+    const auto focusedName = [&] {
+        QQuickItem* focused = window.activeFocusItem();
+        for (QQuickItem* at = focused; at; at = at->parentItem())
+            if (!at->objectName().isEmpty()) return at->objectName();
+        return QString();
+    };
+    const auto openWalkAndClose = [&](const QString& where, QQuickItem* opener, const QString& first) {
+        if (!opener) {
+            faults << where + QStringLiteral(": no control opens it");
+            return;
+        }
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        pump();
+        QTest::keyClick(&window, Qt::Key_Return);
+        if (!waitUntil([&] { return alerts->isPresented(); }, 5000)) {
+            faults << where + QStringLiteral(": Return opened nothing");
+            return;
+        }
+        settledGrab(window); // faded in
+        if (focusedName() != first)
+            faults << where + QStringLiteral(": opens with %1 focused, not %2").arg(focusedName(), first);
+        else
+            faults << ringShownFaults(window.activeFocusItem(), where + QStringLiteral(" opened"));
+        faults << walkPanel(window, where);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        if (!waitUntil([&] { return !alerts->isPresented(); }, 5000)) {
+            faults << where + QStringLiteral(": Escape does not close it");
+            alerts->dismiss();
+        }
+        settledGrab(window);
+        if (window.activeFocusItem() != opener)
+            faults << where +
+                          QStringLiteral(": focus goes to %1, not back to its control").arg(focusedName());
+        else
+            faults << ringFaults(window, opener, where + QStringLiteral(" closed"));
+    };
+
+    viewModel->setSelectedNavigation(QStringLiteral("Home"));
+    settledGrab(window);
+    QQuickItem* row = findItem(dashboard.get(), QStringLiteral("row 0"));
+    openWalkAndClose(QStringLiteral("a row's Delete"),
+                     row ? findItem(row, QStringLiteral("delete")) : nullptr, QStringLiteral("cancelDelete"));
+
+    // The help menu: its first item focused with a ring, Tab through its items, Escape closes it.
+    QQuickItem* help = findItem(dashboard.get(), QStringLiteral("helpButton"));
+    ASSERT_TRUE(help);
+    help->forceActiveFocus(Qt::TabFocusReason);
+    pump();
+    QTest::keyClick(&window, Qt::Key_Return);
+    waitUntil(
+        [&] { return viewModel->showHelpOptions() && focusedName().startsWith(QLatin1String("help ")); },
+        5000);
+    settledGrab(window);
+    for (const char* item : {"Help Center", "Report a Bug", "Release Notes", "Join Our Slack!"}) {
+        const QString name = QStringLiteral("help ") + QString::fromUtf8(item);
+        if (focusedName() != name) {
+            faults << QStringLiteral("help menu: %1 focused, not %2").arg(focusedName(), name);
+            break;
+        }
+        faults << ringShownFaults(window.activeFocusItem(), QStringLiteral("help menu"));
+        QTest::keyClick(&window, Qt::Key_Tab);
+        pump();
+    }
+    QQuickItem* firstItem = findItem(dashboard.get(), QStringLiteral("help Help Center"));
+    if (firstItem) firstItem->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    pump(20);
+    if (viewModel->showHelpOptions()) faults << QStringLiteral("help menu: Escape does not close it");
+    settledGrab(window);
+    if (window.activeFocusItem() != help)
+        faults
+            << QStringLiteral("help menu: focus goes to %1, not back to the help button").arg(focusedName());
+    else
+        faults << ringFaults(window, help, QStringLiteral("help menu closed"));
+
+    viewModel->setSelectedNavigation(QStringLiteral("Settings"));
+    pump(20);
+    auto* settings = qvariant_cast<QQuickItem*>(loader->property("item"));
+    ASSERT_TRUE(settings);
+    const struct
+    {
+        const char* tab;
+        const char* opener;
+        const char* first;
+    } panels[] = {{"General", "changeLanguages", "languageSearch"},
+                  {"General", "changeBindings", "closeButton"},
+                  {"Privacy", "deleteAll", "cancelDelete"},
+                  {"Audio & Mic", "microphonePicker", "microphoneRow0"}};
+    for (const auto& panel : panels) {
+        settings->setProperty("selectedTab", QString::fromUtf8(panel.tab));
+        settledGrab(window);
+        openWalkAndClose(QString::fromUtf8(panel.opener), findItem(settings, QString::fromUtf8(panel.opener)),
+                         QString::fromUtf8(panel.first));
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 // Return in the invite field sends, as the button beside it does.

@@ -66,10 +66,10 @@ int main(int argc, char** argv)
     for (const auto& c : cases)
         panels.append(toasts.presentToast(QString::fromUtf8(c.title), QString::fromUtf8(c.text), c.type, 600,
                                           c.button ? openButton() : ToastButtonView{}));
-    pause(900);
     int failures = 0;
     for (int i = 0; i < panels.size(); ++i) {
         const QString name = QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name));
+        failures += waitForToastIn(name, panels[i]);
         if (saveShot(options, name, onDesktop(panels[i]->grabWindow()))) ++failures;
         if (options.check) failures += checkToastCard(name, panels[i]);
     }

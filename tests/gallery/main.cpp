@@ -95,9 +95,9 @@ QList<Shot> toastShots(NewGlobalShowToast& toasts)
     for (const auto& c : cases)
         panels.append(toasts.presentToast(QString::fromUtf8(c.title), QString::fromUtf8(c.description),
                                           c.type, c.type == NewBarToastType::warning ? 2.5 : 600, c.button));
-    pause(900);
     for (int i = 0; i < panels.size(); ++i) {
         const QString name = QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name));
+        sizeFailures += waitForToastIn(name, panels[i]);
         shots.append({name, onDesktop(panels[i]->grabWindow())});
         sizeFailures += checkToastCard(name, panels[i], name.endsWith(QStringLiteral("session-expired")));
     }

@@ -102,6 +102,40 @@ TEST(BarToastPlacement, AToastIsKeptInsideTheArea)
         EXPECT_EQ(NewToastPanel::keptInside(c.wanted, area), c.kept) << c.wanted.x();
 }
 
+// At the top right a toast would cover the application's own window's title-bar buttons and its
+// top row (the banner's close button) or the tray icon: it goes below them while the area has room,
+// its transparent margin may overlap them, and with no room it stays where it was.
+TEST(BarToastPlacement, AToastGoesBelowWhatItMustNotCover)
+{
+    const QRect area(0, 24, 1280, 776);
+    const QRect topRight(912, 24, 368, 92); // a 68-high card in its 12-point margin
+    const QRect window(600, 24, 680, 600);  // frame top to the top row's bottom: 24 + 24 + 48
+    const QRect windowTop(600, 24, 680, 96);
+    const QRect trayIcon(1250, 24, 24, 24);
+    const struct
+    {
+        const char* what;
+        QList<QRect> keepClear;
+        QRect placed;
+    } cases[] = {
+        {"nothing to keep clear", {}, topRight},
+        {"elsewhere", {QRect(0, 24, 400, 400)}, topRight},
+        {"the tray icon", {trayIcon}, QRect(912, 36, 368, 92)},
+        {"the window's top", {windowTop}, QRect(912, 108, 368, 92)},
+        {"both, one after the other", {trayIcon, windowTop}, QRect(912, 108, 368, 92)},
+        {"no room below", {window.adjusted(0, 0, 0, 200)}, topRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect placed = NewToastPanel::clearOf(topRight, area, c.keepClear);
+        EXPECT_EQ(placed, c.placed);
+        const QRect card = placed.marginsRemoved(QMargins(12, 12, 12, 12));
+        if (placed != topRight)
+            for (const QRect& r : c.keepClear)
+                EXPECT_FALSE(r.intersects(card));
+    }
+}
+
 // The card is 344 wide and 24 taller than its row; the row is as tall as its tallest part and at
 // least 44, so one-line texts beside the app icon or a button give the 68-high card. The type icon
 // sits on the title's first line. A nested layout once made such a card 97 high, the icon low.

@@ -156,27 +156,60 @@ inline bool saveShot(const GalleryOptions& options, const QString& name, const Q
     return !saved || (options.check && (blank || !warnings.isEmpty()));
 }
 
-// The panels a window shows that have nothing in them: an alert host presenting a view that was
-// not made or draws nothing, or an open popup that draws nothing.
+// The parts of a window's picture that have nothing in them: an alert host presenting a view that
+// was not made or draws nothing, an open popup that draws nothing, a page slot (the dashboard's
+// page, a settings tab) that shows no page, and a card (a QML type named ...Card or ...CardView)
+// that draws one flat colour. A picture with a sidebar and an empty page is not blank as a whole.
 inline QStringList emptyPanels(const QQuickWindow& window, const QImage& picture)
 {
     QStringList found;
     const qreal ratio = picture.devicePixelRatio();
+    const auto blankIn = [&](const QRectF& scene) {
+        const QRect pixels =
+            QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect().intersected(picture.rect());
+        return scene.width() < 8 || scene.height() < 8 || pixels.isEmpty() ||
+               looksBlank(picture.copy(pixels), 2);
+    };
+    // The part of an item that is seen: inside the window and every clipping ancestor. A card
+    // scrolled out of sight is not judged.
+    const auto seenPart = [&](QQuickItem* item) {
+        QRectF seen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        seen &= QRectF(QPointF(0, 0), picture.deviceIndependentSize());
+        for (QQuickItem* at = item->parentItem(); at; at = at->parentItem())
+            if (at->clip()) seen &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+        return seen;
+    };
+    const auto judged = [&](QQuickItem* item) {
+        const QRectF seen = seenPart(item);
+        // Mostly in sight: a sliver at a scroll area's edge says little.
+        return seen.width() >= 16 && seen.height() >= 16 &&
+               seen.width() * seen.height() >= 0.5 * item->width() * item->height();
+    };
     // A panel may draw beyond its own bounds (a card centred on a view of no size): its children count.
     auto drawsNothing = [&](QQuickItem* item) {
-        const QRectF scene =
-            item->mapRectToScene(QRectF(0, 0, item->width(), item->height()).united(item->childrenRect()));
-        const QRect pixels = QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect();
-        return scene.width() < 8 || scene.height() < 8 || looksBlank(picture.copy(pixels), 2);
+        return blankIn(
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height()).united(item->childrenRect())));
+    };
+    const auto typeName = [](QQuickItem* item) {
+        const QString name = QString::fromLatin1(item->metaObject()->className());
+        return name.left(name.indexOf(QLatin1String("_QMLTYPE")));
     };
     std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
         if (!item->isVisible() || item->opacity() <= 0) return;
-        const bool alertHost = item->objectName() == QLatin1String("alertContent");
+        const QString name = item->objectName();
+        const bool alertHost = name == QLatin1String("alertContent");
+        const QString type = typeName(item);
         if (alertHost && item->property("active").toBool()) {
             auto* shown = item->property("item").value<QQuickItem*>();
             if (!shown || drawsNothing(shown)) found << QStringLiteral("the alert host shows an empty panel");
         } else if (item->inherits("QQuickPopupItem") && drawsNothing(item)) {
             found << QStringLiteral("an open popup is empty");
+        } else if ((name == QLatin1String("pageLoader") || name == QLatin1String("tabContent")) &&
+                   judged(item) && blankIn(seenPart(item))) {
+            found << QStringLiteral("the page region %1 draws nothing").arg(name);
+        } else if ((type.endsWith(QLatin1String("Card")) || type.endsWith(QLatin1String("CardView"))) &&
+                   judged(item) && blankIn(seenPart(item))) {
+            found << QStringLiteral("the card %1 %2 draws nothing").arg(type, name);
         }
         for (QQuickItem* child : item->childItems())
             visit(child);

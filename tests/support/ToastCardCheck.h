@@ -4,6 +4,8 @@
 
 #include "overlay/NewToastPanel.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QString>
 #include <algorithm>
@@ -38,6 +40,35 @@ inline int checkToastCard(const QString& name, NewToastPanel* panel, bool oneLin
         std::fprintf(stderr, "%s: card %gx%g (expected 344x%g), window %dx%d\n", qPrintable(name),
                      card->width(), card->height(), expected, panel->width(), panel->height());
     return ok ? 0 : 1;
+}
+
+// Waits (events flowing) until the toast has come in and stands still: slid to its place, wholly
+// opaque, its card wholly inside the window. Animations advance with the frames drawn, so on a busy
+// machine they outlast their 300 ms by far. Returns 1 (and says why) when it never does, else 0.
+inline int waitForToastIn(const QString& name, NewToastPanel* panel, int timeoutMs = 15000)
+{
+    QQuickItem* view = panel->content();
+    QQuickItem* card = view ? view->findChild<QQuickItem*>(QStringLiteral("card")) : nullptr;
+    const auto standing = [&] {
+        if (!view || !card) return false;
+        const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        return view->property("xOffset").toDouble() == 0.0 && view->opacity() == 1.0 &&
+               QRectF(QPointF(0, 0), QSizeF(panel->size())).contains(at);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!standing() && waited.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (standing()) {
+        // One more frame drawn where it stands.
+        QElapsedTimer frame;
+        frame.start();
+        while (frame.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return 0;
+    }
+    std::fprintf(stderr, "%s: the toast never stood still inside its window\n", qPrintable(name));
+    return 1;
 }
 
 } // namespace tarrow::test

@@ -72,6 +72,11 @@ void TrayMenu::setVisible(bool visible)
     m_icon->setVisible(visible);
 }
 
+QRect TrayMenu::iconGeometry() const
+{
+    return m_icon && m_icon->isVisible() ? m_icon->geometry() : QRect();
+}
+
 bool TrayMenu::isVisible() const
 {
     return m_icon->isVisible();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QSizeF>
 
@@ -28,6 +29,8 @@ public:
     static QSize iconSize(QSizeF asset);
     void setVisible(bool visible);
     bool isVisible() const;
+    // Where the tray shows the icon; empty while it shows none.
+    QRect iconGeometry() const;
     // Fills the menu from the model (also called just before it opens).
     void rebuild();
     QMenu* menu() const { return m_menu; }

@@ -20,9 +20,10 @@ void Logger::log(const QString& line)
         m_sink(clean);
         return;
     }
-    const QByteArray bytes = clean.toUtf8();
+    // The line and its break in one write: another thread printing to stdout between the two would
+    // end up on the end of this line.
+    const QByteArray bytes = clean.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 

@@ -14,6 +14,16 @@ AuthTwoColumnFrame {
     prompt: model.showEmailConfirmation ? "Continue to" : "Already have an account?"
     linkText: model.showEmailConfirmation ? "log in manually" : "Log in"
     onLinkClicked: root.coordinator.currentPage = "loginPage"
+    // Under the form, outside its scrolled part: with an error line the fields scroll, and the button
+    // and the terms line under it stay whole.
+    formFooter: ActionBlock {
+        objectName: "createAccountBlock"
+        visible: !model.showEmailConfirmation
+        coordinator: root.coordinator
+        text: "Create Account"
+        isLoading: model.isLoading
+        onClicked: model.signUp()
+    }
 
     AuthRegistrationViewModel {
         id: model
@@ -81,14 +91,6 @@ AuthTwoColumnFrame {
         message: model.showEmailConfirmation ? "" : model.errorMessage
     }
 
-    ActionBlock {
-        objectName: "createAccountBlock"
-        visible: !model.showEmailConfirmation
-        coordinator: root.coordinator
-        text: "Create Account"
-        isLoading: model.isLoading
-        onClicked: model.signUp()
-    }
 
     ColumnLayout {
         visible: model.showEmailConfirmation

@@ -35,5 +35,13 @@ T.AbstractButton {
             transparentBorder: true
         }
     }
+    // Space, Return and Enter press the button alike; a panel it opens gives focus back to it.
+    Keys.onSpacePressed: event => { Opener.note(root, true); event.accepted = false }
+    Keys.onReturnPressed: Opener.pressByKey(root)
+    Keys.onEnterPressed: Opener.pressByKey(root)
+    onPressed: if (Opener.control !== root) Opener.note(root, false)
+    onReleased: Opener.release(root)
+    onCanceled: Opener.release(root)
+
     FocusRing { cornerRadius: 6 }
 }

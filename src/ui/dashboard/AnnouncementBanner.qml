@@ -45,7 +45,11 @@ Rectangle {
         Item { Layout.fillWidth: true }
         SimpleScaleButton {
             objectName: "bannerClose"
-            Layout.rightMargin: 12
+            Layout.rightMargin: 8
+            // Room round the cross for a white ring, which every banner colour carries.
+            padding: 4
+            focusRadius: 10
+            focusColor: "white"
             contentItem: Icon { name: "xmark"; size: 12; color: "white" }
             onClicked: root.closed()
         }

@@ -8,6 +8,8 @@ import Tarrow.Dashboard
 // The bug-report card shown in the alert host; every way out goes through close().
 Item {
     id: root
+    // Opened, the description has focus: the report starts with typing.
+    readonly property Item initialFocusItem: descriptionEditor.editor
     required property BugReportViewModel model
     signal close()
 
@@ -81,6 +83,7 @@ Item {
                     spacing: 8
                     Text { text: "Description"; font.family: Theme.fontFamily; font.pixelSize: 12; font.weight: Font.Medium; color: Theme.black }
                     FocusableTextEditor {
+                        id: descriptionEditor
                         objectName: "description"
                         Layout.fillWidth: true
                         placeholder: "Describe the bug in detail..."

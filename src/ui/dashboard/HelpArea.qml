@@ -5,12 +5,49 @@ import Qt5Compat.GraphicalEffects
 import Tarrow.Components
 import Tarrow.Dashboard
 
-// The round help button and, while open, its menu card above it.
+// The round help button and, while open, its menu card above it. Opened, the menu's first item
+// takes focus (with its ring when the menu was opened from the keyboard), so Tab walks the menu
+// and Escape closes it and gives focus back to the help button.
 ColumnLayout {
     id: root
     property bool open: false
     signal toggle()
     signal itemChosen(string title)
+
+    property bool openedFromKeyboard: false
+    onOpenChanged: {
+        if (open) {
+            openedFromKeyboard = Opener.control === helpButton ? Opener.fromKeyboard : helpButton.visualFocus
+            // Once the card is shown: an item out of sight takes no focus.
+            Qt.callLater(root.focusMenu)
+        } else if (menuHasFocus()) {
+            helpButton.forceActiveFocus(openedFromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        }
+    }
+    Keys.onEscapePressed: event => {
+        if (!root.open) {
+            event.accepted = false
+            return
+        }
+        const inMenu = root.menuHasFocus()
+        root.toggle()
+        if (inMenu || helpButton.activeFocus)
+            helpButton.forceActiveFocus(root.openedFromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+
+    function focusMenu() {
+        const first = firstItem()
+        if (root.open && first) first.forceActiveFocus(openedFromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+    function firstItem() {
+        const section = sectionRepeater.itemAt(0)
+        return section ? section.firstItem() : null
+    }
+    function menuHasFocus() {
+        for (let item = root.Window.activeFocusItem; item; item = item.parent)
+            if (item === card) return true
+        return false
+    }
 
     readonly property var sections: [
         { title: "Contact us", top: 12, items: [{ title: "Help Center", icon: "info.circle" },
@@ -39,6 +76,7 @@ ColumnLayout {
             width: parent.width
             spacing: 0
             Repeater {
+                id: sectionRepeater
                 model: root.sections
                 delegate: ColumnLayout {
                     id: section
@@ -46,6 +84,11 @@ ColumnLayout {
                     required property int index
                     Layout.fillWidth: true
                     spacing: 0
+                    function focusMenu() {
+        const first = firstItem()
+        if (root.open && first) first.forceActiveFocus(openedFromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+    function firstItem() { return itemRepeater.itemAt(0) }
                     Rectangle {
                         visible: section.index > 0
                         Layout.fillWidth: true
@@ -62,6 +105,7 @@ ColumnLayout {
                         color: Theme.grey
                     }
                     Repeater {
+                        id: itemRepeater
                         model: section.modelData.items
                         delegate: SimpleScaleButton {
                             id: itemButton
@@ -92,6 +136,7 @@ ColumnLayout {
     }
 
     SimpleScaleButton {
+        id: helpButton
         objectName: "helpButton"
         Layout.alignment: Qt.AlignRight
         contentItem: Rectangle {

@@ -8,6 +8,8 @@ import Tarrow.HotkeyRecorder
 // The three hotkey lists in one panel; no apply, no cancel: every change is stored at once.
 Rectangle {
     id: root
+    // Opened, the close button has focus (every change is stored at once); Tab reaches the lists.
+    readonly property Item initialFocusItem: closeButton
     required property SettingsViewModel viewModel
     required property HotkeyRecorderHub hub
 
@@ -51,6 +53,7 @@ Rectangle {
         }
     }
     SimpleScaleButton {
+        id: closeButton
         objectName: "closeButton"
         anchors.top: parent.top
         anchors.right: parent.right

@@ -85,23 +85,31 @@ ColumnLayout {
             }
         }
     }
-    SimpleScaleButton {
-        objectName: "addHotkey"
+    // Centred under the 168-wide recorders, so it stands at the same place in every section, with
+    // rows above it or none.
+    Item {
         visible: root.list.length <= 3
-        onClicked: {
-            const n = root.list.length
-            root.add()
-            root.newlyAdded = root.newlyAdded.concat([n])
-        }
-        contentItem: RowLayout {
-            spacing: 4
-            SymbolImage { name: "plus.circle.fill"; size: 16; color: Theme.primary }
-            Text {
-                text: "Add Hotkey"
-                font.family: Theme.fontFamily
-                font.pixelSize: 12
-                font.weight: Font.Medium
-                color: Theme.primary
+        implicitWidth: 168
+        implicitHeight: addButton.implicitHeight
+        SimpleScaleButton {
+            id: addButton
+            objectName: "addHotkey"
+            anchors.horizontalCenter: parent.horizontalCenter
+            onClicked: {
+                const n = root.list.length
+                root.add()
+                root.newlyAdded = root.newlyAdded.concat([n])
+            }
+            contentItem: RowLayout {
+                spacing: 4
+                SymbolImage { name: "plus.circle.fill"; size: 16; color: Theme.primary }
+                Text {
+                    text: "Add Hotkey"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    color: Theme.primary
+                }
             }
         }
     }

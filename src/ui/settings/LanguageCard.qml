@@ -26,7 +26,9 @@ SimpleScaleButton {
     }
     // A trailing flag is kept whole: only the name gives way to a narrow card.
     readonly property var nameAndFlag: {
-        const m = displayName.match(/^(.*?)\s*((?:\uD83C[\uDDE6-\uDDFF]){2})$/)
+        // A country's flag (two regional letters) or a tagged flag (a black flag and its tag letters,
+        // or the black flag alone).
+        const m = displayName.match(/^(.*?)\s*((?:\uD83C[\uDDE6-\uDDFF]){2}|\uD83C\uDFF4(?:\uDB40[\uDC20-\uDC7F])*)$/)
         return m ? [m[1], m[2]] : [displayName, ""]
     }
 
@@ -40,6 +42,9 @@ SimpleScaleButton {
             font.pixelSize: 13
             font.weight: Font.Medium
             color: Theme.black
+            // A long name ("Chinese Traditional") takes a second line rather than losing its end.
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             elide: Text.ElideRight
         }
         Text {

@@ -10,6 +10,8 @@ import Tarrow.Overlay
 // chips. Every change is stored at once; there is nothing to apply or cancel.
 Item {
     id: root
+    // Opened, the search field has focus: typing finds a language at once.
+    readonly property Item initialFocusItem: search
     required property SettingsViewModel viewModel
     readonly property LanguageSelectionModel selection: working
 
@@ -94,6 +96,8 @@ Item {
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
                             selectByMouse: true
+                            // Focused when the panel opens: a ring shows where typing goes.
+                            FocusRing { cornerRadius: 6 }
                         }
                         SimpleScaleButton {
                             objectName: "clearSearch"

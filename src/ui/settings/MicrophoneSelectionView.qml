@@ -18,6 +18,16 @@ Item {
     width: 600
     height: implicitHeight
 
+    // Opened, the chosen microphone's row has focus (the first row, or Save while there are none),
+    // so Tab and Space pick another at once.
+    readonly property Item initialFocusItem: {
+        for (let i = 0; i < rowRepeater.count; ++i) {
+            const row = rowRepeater.itemAt(i)
+            if (row && row.isSelected) return row
+        }
+        return rowRepeater.count > 0 ? rowRepeater.itemAt(0) : saveButton
+    }
+
     // The alert host's Escape and Return: Cancel and Save.
     function cancel() { root.viewModel.cancel() }
     function accept() { root.viewModel.save() }
@@ -69,6 +79,7 @@ Item {
                 width: parent.width
                 spacing: 8
                 Repeater {
+                    id: rowRepeater
                     model: root.viewModel.rows
                     SimpleScaleButton {
                         id: row
@@ -82,6 +93,8 @@ Item {
                         topPadding: 1
                         bottomPadding: 1
                         pressedScale: 0.97
+                        // Space picks a row; Return is the card's Save.
+                        returnPresses: false
                         Accessible.name: modelData.title
                         onClicked: root.viewModel.select(modelData.id)
                         contentItem: Rectangle {
@@ -146,6 +159,7 @@ Item {
                 onClicked: root.viewModel.cancel()
             }
             ScaleButton {
+                id: saveButton
                 objectName: "saveButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1

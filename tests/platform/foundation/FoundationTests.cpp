@@ -14,7 +14,11 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tarrow;
 
@@ -260,6 +264,40 @@ TEST(Logger, ScrubsCredentials)
     LogCapture capture;
     tlog("Bearer secretvalue");
     EXPECT_EQ(capture.lines(), QStringList{"Bearer <redacted>"});
+}
+
+// Another thread printing to stdout while a line is logged must not land on the end of that line
+// (seen as "Result of retranscribe is: (41 characters)XGetWindowProperty..."): every line of the
+// output is whole.
+TEST(Logger, ALineKeepsItsBreakWhileAnotherThreadPrints)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("stdout")));
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDOUT_FILENO);
+    ::close(file);
+    constexpr int lines = 20000;
+    std::thread other([] {
+        for (int i = 0; i < lines; ++i)
+            std::fputs("other\n", stdout);
+    });
+    for (int i = 0; i < lines; ++i)
+        tlog(QStringLiteral("logged"));
+    other.join();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    const QByteArray out = fileio::readAll(QFile::decodeName(path)).value_or(QByteArray());
+    int logged = 0;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty()) continue;
+        ASSERT_TRUE(line == "logged" || line == "other") << "a broken line: " << line.toStdString();
+        logged += line == "logged";
+    }
+    EXPECT_EQ(logged, lines);
 }
 
 TEST(MainThread, RunOnMainRunsOnTheMainThreadWhateverTheContextsThread)

@@ -91,10 +91,10 @@ int main(int argc, char** argv)
     NewToastPanel* toast = toasts.presentToast(QStringLiteral("Hotkey Binding Error"),
                                                QStringLiteral("You cannot bind more than 3 modifier keys"),
                                                NewBarToastType::error, 4.0);
-    pause(900);
+    const int toastIn = waitForToastIn(QStringLiteral("recorder-error-toast"), toast);
     shots.append({QStringLiteral("recorder-error-toast"), toast->grabWindow()});
     const int toastFailures =
-        options.check ? checkToastCard(QStringLiteral("recorder-error-toast"), toast) : 0;
+        toastIn + (options.check ? checkToastCard(QStringLiteral("recorder-error-toast"), toast) : 0);
     delete toast;
 
     int failures = toastFailures;

@@ -22,6 +22,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
 #include <memory>
 
@@ -43,10 +44,9 @@ constexpr auto kHost = R"(
 import QtQuick
 import QtQuick.Window
 import Tarrow.Shell
-Window {
+FittedWindow {
     id: root
-    width: 964; height: 651
-    minimumWidth: 964; maximumWidth: 964; minimumHeight: 651; maximumHeight: 651
+    designWidth: 964; designHeight: 651
     visible: true
     color: "white"
     property url url
@@ -70,6 +70,11 @@ Window {
     function close() { root.url = "" }
 }
 )";
+
+QString describeRect(QRect r)
+{
+    return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
 
 enum class Pace { windowFrames, loadedMachine };
 
@@ -194,6 +199,35 @@ TEST_F(PageLoad, SidebarRowsStackOnEveryStartAndAfterOnboarding)
         EXPECT_EQ(overlappingLayoutChildren(page).join(u'\n').toStdString(), "");
         window.reset();
     }
+}
+
+// At a scale factor where 964 × 651 points do not fit the screen (2x on 1920x1080, 1.25x on
+// 1280x720) the window shrinks, its frame lies wholly inside the screen's available area
+// and every sidebar row and the whole page lie inside the window.
+TEST_F(PageLoad, TheDashboardWindowLiesWhollyInsideTheScreen)
+{
+    start(Pace::windowFrames);
+    QQuickItem* page = openDashboard();
+    ASSERT_TRUE(page);
+    const QRect available = window->screen()->availableGeometry();
+    waitUntil([&] { return available.contains(window->frameGeometry()); }, 10000);
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << "frame " << describeRect(window->frameGeometry()).toStdString() << " outside "
+        << describeRect(available).toStdString();
+
+    const QRectF inside(0, 0, window->width(), window->height());
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    EXPECT_TRUE(inside.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(page)))
+        << "page " << describeRect(sceneRect(page).toRect()).toStdString() << " in a window of "
+        << describeRect(inside.toRect()).toStdString();
+    for (const char* title : {"Home", "Dictionary", "Style Matching", "Referrals", "Settings"}) {
+        QQuickItem* row = findItem(page, QStringLiteral("page %1").arg(QString::fromLatin1(title)));
+        ASSERT_TRUE(row) << title;
+        EXPECT_TRUE(inside.contains(sceneRect(row))) << title << " row outside the window";
+    }
+    window.reset();
 }
 
 // A start in the middle of onboarding makes the saved step's page first, asynchronously.

@@ -104,7 +104,10 @@ int main(int argc, char** argv)
     auto shoot = [&](const QString& name, QQuickItem* item = nullptr) {
         pause(400);
         QImage image = view.grabWindow();
-        const QStringList empty = emptyPanels(view, image);
+        QStringList empty = emptyPanels(view, image);
+        // An unknown tab shows no content: that empty slot is what the picture is of.
+        if (name == QLatin1String("settings-unknown-tab"))
+            empty.removeAll(QStringLiteral("the page region tabContent draws nothing"));
         for (const QString& fault : empty)
             std::printf("  EMPTY PANEL in %s: %s\n", qPrintable(name), qPrintable(fault));
         if (item) {

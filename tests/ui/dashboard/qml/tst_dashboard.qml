@@ -88,6 +88,49 @@ TestCase {
         Services.advance(400)
     }
 
+    // Return and Enter press a sidebar row as Space does; the next Tab goes on from it.
+    function test_3a_returnAndEnterPressASidebarRow_data() {
+        return [{ tag: "Return", key: Qt.Key_Return, page: "Dictionary" },
+                { tag: "Enter", key: Qt.Key_Enter, page: "Referrals" },
+                { tag: "Space", key: Qt.Key_Space, page: "Settings" }]
+    }
+    function test_3a_returnAndEnterPressASidebarRow(data) {
+        const d = makeDashboard()
+        const row = findByName(findByName(d, "sidebar"), "page " + data.page)
+        row.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key)
+        compare(d.viewModel.selectedNavigation, data.page)
+        verify(row.activeFocus)
+    }
+
+    // Escape closes the help menu whether the keyboard or the mouse opened it; the keyboard's menu
+    // has its first item focused with a ring, the mouse's without, and focus goes back to the button.
+    function test_3b_escapeClosesTheHelpMenu_data() {
+        return [{ tag: "keyboard", keyboard: true }, { tag: "mouse", keyboard: false }]
+    }
+    function test_3b_escapeClosesTheHelpMenu(data) {
+        const d = makeDashboard()
+        const button = findByName(d, "helpButton")
+        const menu = findByName(d, "helpMenu")
+        if (data.keyboard) {
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+        } else {
+            mouseClick(button)
+        }
+        verify(menu.visible)
+        const first = findByName(menu, "help Help Center")
+        tryVerify(() => first.activeFocus, 1000, "the open menu has nothing focused")
+        compare(findByName(first, "focusRing").visible, data.keyboard)
+        keyClick(Qt.Key_Tab)
+        verify(findByName(menu, "help Report a Bug").activeFocus, "Tab does not walk the menu")
+        keyClick(Qt.Key_Escape)
+        verify(!d.viewModel.showHelpOptions, "Escape left the menu open")
+        verify(!menu.visible)
+        verify(button.activeFocus)
+        compare(findByName(button, "focusRing").visible, data.keyboard)
+    }
+
     function test_4_updateBannerDimmedUntilTheUpdaterCanCheck() {
         Services.setNewerVersion(true)
         Services.setCanCheck(false)

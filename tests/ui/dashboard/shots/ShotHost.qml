@@ -16,6 +16,22 @@ Item {
         anchors.fill: parent
         models: root.models
         updater: root.updater
+        // The settings module's pages are not part of this program (the settings gallery draws
+        // them): a labelled stand-in fills their slots, so a page slot left empty shows as a fault.
+        settingsPage: standIn
+        referralsPage: standIn
+        styleMatchingPage: standIn
+    }
+    Component {
+        id: standIn
+        Item {
+            Text {
+                anchors.centerIn: parent
+                text: "This page is drawn by the settings gallery"
+                font.pixelSize: 14
+                color: "#666666"
+            }
+        }
     }
     Rectangle {
         anchors.fill: parent

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Tarrow.Settings
 import Tarrow.Overlay
+import Tarrow.Components
 import SettingsTest
 
 // The settings page and its panels in a test window: tabs, rows, locks, the delete confirmation,
@@ -23,6 +24,8 @@ Item {
     Component { id: languages; LanguageSelectionView {} }
     Component { id: microphones; MicrophoneSelectionView {} }
     Component { id: cardComponent; SettingsCard { width: 500 } }
+    // A sidebar row beside the page: a click gives it focus, as in the window.
+    SidebarButton { id: sidebarRow; objectName: "sidebarRow"; text: "Settings"; x: 4; y: 4; z: 5 }
     // The app's alert host, as the root view has it.
     AlertContentHost { id: alertHost; anchors.centerIn: parent; z: 10 }
 
@@ -151,8 +154,8 @@ Item {
             verify(!AlertController.isPresented)
         }
 
-        // Escape is Cancel in the confirmation and closes the panels; Return is the default button
-        // only where there is one (none on a destructive question).
+        // Escape is Cancel in the confirmation and closes the panels; Return presses the focused
+        // button, else it is the default button where there is one (none on a destructive question).
         function test_escapeClosesTheAlertsAndReturnRunsTheDefault_data() {
             return [
                 { tag: "deleteAll", tab: "Privacy", opener: "deleteAll" },
@@ -166,7 +169,13 @@ Item {
             mouseClick(findChild(p, data.opener))
             tryVerify(() => alertHost.item !== null)
             keyClick(Qt.Key_Return)
-            if (data.tag === "microphone") {
+            if (data.tag === "hotkeys" || data.tag === "deleteAll") {
+                // The panel opens on its close button (the card on Cancel), which Return presses as
+                // Space does: it closes and deletes nothing.
+                tryVerify(() => !AlertController.isPresented, 2000, "Return on the focused button")
+                mouseClick(findChild(p, data.opener))
+                tryVerify(() => alertHost.item !== null)
+            } else if (data.tag === "microphone") {
                 tryVerify(() => !AlertController.isPresented, 2000, "Return is Save")
                 mouseClick(findChild(p, data.opener))
                 tryVerify(() => alertHost.item !== null)
@@ -200,6 +209,44 @@ Item {
             verify(findChild(opener, "focusRing").visible, "the returned focus shows no ring")
         }
 
+        // A panel opened with the mouse gives focus back to the button that opened it, without a
+        // ring, and not to what held focus before (the sidebar row a click had focused); opened from
+        // the keyboard (Return on the button, as Space) it comes back with the ring. Every panel
+        // opens with a control of its own focused.
+        function test_focusGoesBackToTheOpener_data() {
+            const rows = []
+            for (const keyboard of [false, true]) {
+                const how = keyboard ? " by keyboard" : " by mouse"
+                rows.push({ tag: "deleteAll" + how, tab: "Privacy", opener: "deleteAll", keyboard: keyboard, first: "cancelDelete" },
+                          { tag: "hotkeys" + how, tab: "General", opener: "changeBindings", keyboard: keyboard, first: "closeButton" },
+                          { tag: "languages" + how, tab: "General", opener: "changeLanguages", keyboard: keyboard, first: "languageSearch" },
+                          { tag: "microphone" + how, tab: "Audio & Mic", opener: "microphonePicker", keyboard: keyboard, first: "microphoneRow0" })
+            }
+            return rows
+        }
+        function test_focusGoesBackToTheOpener(data) {
+            const p = page(data.tab)
+            mouseClick(sidebarRow)
+            verify(sidebarRow.activeFocus)
+            const opener = findChild(p, data.opener)
+            if (data.keyboard) {
+                opener.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+            } else {
+                mouseClick(opener)
+            }
+            tryVerify(() => alertHost.item !== null, 1000, "the panel did not open")
+            if (data.first !== undefined) {
+                const first = findChild(alertHost.item, data.first)
+                tryVerify(() => first.activeFocus, 1000, data.first + " has no focus")
+            }
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !AlertController.isPresented)
+            tryVerify(() => opener.activeFocus, 1000, "focus did not go back to the button that opened the panel")
+            compare(findChild(opener, "focusRing").visible, data.keyboard)
+            verify(!findChild(sidebarRow, "focusRing").visible, "a ring on the sidebar row")
+        }
+
         function test_toastTextIsStoredOnEveryKeystroke() {
             const p = page("Content Creators")
             const field = findChild(p, "toastTextField")
@@ -229,6 +276,13 @@ Item {
             const assistant = findChild(panel, "assistantSection")
             verify(!findChild(dictation, "removeHotkey").visible, "the only dictation hotkey has no remove")
             compare(vm.commandModeHotkeyDataArray.length, 0)
+            // "Add Hotkey" stands at the same place in every section, with one row above it or none.
+            const centre = section => {
+                const b = findChild(findChild(panel, section), "addHotkey")
+                return Math.round(b.mapToItem(panel, b.width / 2, 0).x)
+            }
+            compare(centre("dictationSection"), centre("assistantSection"))
+            compare(centre("handsFreeSection"), centre("assistantSection"))
             const add = findChild(assistant, "addHotkey")
             verify(add.visible)
             for (let i = 0; i < 4; ++i) {
@@ -321,6 +375,15 @@ Item {
             const traditional = findChild(panel, "language_zh-hant")
             compare(findChild(traditional, "languageFlag").text, "\uD83C\uDDF9\uD83C\uDDFC", "the flag is cut by the elision")
             compare(findChild(traditional, "languageName").text, "Chinese Traditional")
+            verify(!findChild(traditional, "languageName").truncated, "\"Chinese Traditional\" is cut")
+            // Catalan's flag (a black flag, no country letters) stands at the card's end as every other.
+            sel.searchText = "catalan"
+            waitForRendering(panel)
+            const catalan = findChild(panel, "language_ca")
+            compare(findChild(catalan, "languageName").text, "Catalan")
+            compare(findChild(catalan, "languageFlag").text, "\uD83C\uDFF4")
+            const flag = findChild(catalan, "languageFlag")
+            compare(Math.round(flag.mapToItem(catalan, flag.width, 0).x), Math.round(catalan.width - catalan.rightPadding))
             sel.searchText = "english"
             verify(!findChild(panel, "noLanguageFound").visible)
             compare(sel.candidates.length, 2)
