@@ -100,8 +100,8 @@ TEST_F(StandinOfflineTest, WhatWaitsForAMailOrAModelIsRefusedWithAReason)
     EXPECT_NE(inviteReply.value("error", "").find("hosted service"), std::string::npos) << inviteReply.dump();
 
     // The assistant has no model here: refused for good, with the reason, never the command echoed.
-    const auto [assistant, assistantReply] =
-        post("/llm/autopilot", Json{{"transcript", "Hey Tarrow, write a short thank-you note to Sam."}}, user);
+    const auto [assistant, assistantReply] = post(
+        "/llm/autopilot", Json{{"transcript", "Hey Tarrow, write a short thank-you note to Sam."}}, user);
     EXPECT_EQ(assistant, 501);
     EXPECT_FALSE(assistantReply.contains("result")) << assistantReply.dump();
     EXPECT_NE(assistantReply.value("error", "").find("hosted service"), std::string::npos)

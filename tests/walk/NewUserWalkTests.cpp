@@ -277,8 +277,6 @@ private:
 namespace at {
 // Sign-in pages.
 const QPoint emailField{480, 315}, continueWithEmail{480, 383}, registrationLogIn{352, 616};
-// Offline, the registration page's "Your account is ready" content: its "Log in" button.
-const QPoint accountReadyLogIn{143, 300};
 const QPoint passwordField{280, 277}, logIn{280, 373};
 // Onboarding: the welcome, the style picker (its first card, Next alone or beside Back), the step
 // pages (first answer, Next, the "Yes" of the microphone, shortcut and language checks), the mock
@@ -854,8 +852,9 @@ TEST_F(NewUserWalk, ANewUserSignsUpOfflineLogsInReachesOnboardingAndStaysSignedI
     pauseFor(1000);
     d.shot(QStringLiteral("offline-account-ready"));
 
-    // "Log in": the log-in page on the new address, which focuses the password field by itself.
-    ASSERT_TRUE(d.click(window, at::accountReadyLogIn, 1, 0));
+    // "Log in" (it holds the keyboard): the log-in page on the new address, which focuses the
+    // password field by itself.
+    ASSERT_TRUE(d.key(QStringLiteral("space")));
     ASSERT_TRUE(waitForPixel(d, window, at::logInButton, showsLogInButton)) << "no log-in page";
     pauseFor(1000);
     ASSERT_TRUE(d.type(password));

@@ -106,6 +106,8 @@ AuthTwoColumnFrame {
         Layout.topMargin: 24
         text: "Log in"
         onClicked: model.continueToLogIn()
+        // The way on takes the keyboard (Space) from the password field that has gone.
+        onVisibleChanged: if (visible) forceActiveFocus()
     }
 
     ColumnLayout {
