@@ -38,10 +38,10 @@ NetworkError AuthHelpers::errorForReply(int status, const QByteArray& body)
         for (const char* key : {"error", "message", "detail"}) {
             auto it = parsed->find(key);
             if (it != parsed->end() && it->is_string())
-                return NetworkError::serverError(QString::fromStdString(it->get<std::string>()));
+                return NetworkError::serverError(QString::fromStdString(it->get<std::string>()), status);
         }
     }
-    return NetworkError::serverError(QStringLiteral("Request failed"));
+    return NetworkError::serverError(QStringLiteral("Request failed"), status);
 }
 
 QCoro::Task<> AuthHelpers::perform(CrashReporter& crashReporter, QUrl url, bool post, Headers headers,

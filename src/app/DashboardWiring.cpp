@@ -18,6 +18,7 @@
 #include "pipeline/LocalTranscriptSaver.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/backend/BackendClient.h"
+#include "platform/backend/BackendConfig.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ProductAddresses.h"
@@ -103,7 +104,8 @@ DashboardPages& applicationDashboardPages(QObject* owner)
                                  shared<Clock>(),
                                  ProductAddresses::current().websiteRoot,
                                  toast,
-                                 {}},
+                                 {},
+                                 sharedServiceConfig().offline},
                 shared<PersonalizationPreferences>(), applicationRecorderHub(owner),
                 shared<MicrophoneManager>(), shared<AudioHardware>(), defaultLevelRecorderFactory()},
             owner);

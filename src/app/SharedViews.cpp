@@ -2,6 +2,7 @@
 
 #include "account/SessionManager.h"
 #include "overlay/AlertController.h"
+#include "platform/backend/BackendConfig.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/workspace/UrlOpener.h"
@@ -28,7 +29,8 @@ template <> AuthSessionGate& shared<AuthSessionGate>()
 
 template <> AuthVisualCoordinator& shared<AuthVisualCoordinator>()
 {
-    static AccountAuthServices services(shared<SessionManager>(), shared<UrlOpener>());
+    static AccountAuthServices services(shared<SessionManager>(), shared<UrlOpener>(),
+                                        sharedServiceConfig().offline);
     static AuthVisualCoordinator* coordinator = new AuthVisualCoordinator(services, shared<Clock>());
     return *coordinator;
 }

@@ -4,6 +4,7 @@
 #include "account/RetryWithBackoff.h"
 #include "account/SessionManager.h"
 #include "pipeline/MiddlewareClient.h"
+#include "pipeline/PipelineError.h"
 #include "platform/foundation/MainThread.h"
 #include "preferences/UserPreferences.h"
 
@@ -32,16 +33,22 @@ QCoro::Task<LLMResult> CommandProcessor::requestAutopilot(SessionManager& sessio
 {
     std::optional<CloudflareStandardResponse> reply;
     std::optional<DomainError> failure;
+    std::optional<QString> unavailable;
     try {
         reply = co_await OpenAIAutopilot::sendWithTokenRetry(session, endpoint, true, body);
     } catch (const NetworkError& e) {
-        failure.emplace(QStringLiteral("AutoPilot.Cloudflare.API"), 0,
-                        QStringLiteral("Cloudflare Autopilot request failed: ") + e.localizedDescription());
+        if (e.kind() == NetworkError::Kind::serverError && e.status() == kNotServed)
+            unavailable = e.text();
+        else
+            failure.emplace(QStringLiteral("AutoPilot.Cloudflare.API"), 0,
+                            QStringLiteral("Cloudflare Autopilot request failed: ") +
+                                e.localizedDescription());
     } catch (const std::exception& e) {
         failure.emplace(QStringLiteral("AutoPilot.Cloudflare.Request"), 6,
                         QStringLiteral("Failed to process Cloudflare Autopilot request: ") +
                             describeError(e));
     }
+    if (unavailable) throw PipelineError(QStringLiteral("Tarrow Assistant unavailable"), *unavailable);
     if (failure) throw *failure;
     LLMResult result;
     result.input = QString::fromUtf8(json::encode(body));
@@ -66,8 +73,11 @@ QCoro::Task<LLMResult> CommandProcessor::process(QString transcript, std::option
     }
     SessionManager& session = m_session;
     const QUrl endpoint = m_endpoint;
+    // A service without an assistant says so once and for all: no further attempt, and its reason
+    // ends the call.
+    auto refusal = std::make_shared<std::optional<PipelineError>>();
     std::function<QCoro::Task<LLMResult>()> attempt = [&session, endpoint, transcript, screenText, context,
-                                                       selectedText]() -> QCoro::Task<LLMResult> {
+                                                       selectedText, refusal]() -> QCoro::Task<LLMResult> {
         CloudflareOpenAIRequestBody body;
         body.transcript = transcript;
         body.windowContext = context && context->windowTitle ? *context->windowTitle : QString();
@@ -76,10 +86,16 @@ QCoro::Task<LLMResult> CommandProcessor::process(QString transcript, std::option
         body.sessionContext = userContext(session.currentUser());
         body.selectedText = selectedText;
         Json payload = body.toJson();
-        LLMResult result = co_await requestAutopilot(session, endpoint, payload);
-        co_return result;
+        try {
+            LLMResult result = co_await requestAutopilot(session, endpoint, payload);
+            co_return result;
+        } catch (const PipelineError& e) {
+            *refusal = e;
+        }
+        co_return LLMResult{};
     };
     LLMResult result = co_await retryWithBackoff<LLMResult>(3, 2.0, attempt, m_clock);
+    if (*refusal) throw **refusal;
     co_return result;
 }
 

@@ -32,13 +32,17 @@ public:
                      QUrl assistantEndpoint, ToastFunction toast);
 
     // Switch off: an info toast and {transcript, ""} without a request. Switch on: a success toast
-    // and up to three attempts (2 s, then 4 s apart); the last failure is thrown.
+    // and up to three attempts (2 s, then 4 s apart); the last failure is thrown (a refusal for
+    // good at once).
     QCoro::Task<LLMResult> process(QString transcript, std::optional<QString> screenText,
                                    std::optional<AppInfo> context, QString selectedText);
 
     static QString userContext(const std::optional<UserModel>& user);
     // One request; NetworkError becomes "AutoPilot.Cloudflare.API" 0, anything else
-    // "AutoPilot.Cloudflare.Request" 6.
+    // "AutoPilot.Cloudflare.Request" 6. A service that has no assistant at all (the offline backend)
+    // answers kNotServed with its reason: a PipelineError with that reason, which process() does
+    // not retry.
+    static constexpr int kNotServed = 501;
     static QCoro::Task<LLMResult> requestAutopilot(SessionManager& session, QUrl endpoint, Json body);
 
 private:

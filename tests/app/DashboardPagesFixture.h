@@ -61,7 +61,8 @@ protected:
                              [this](QString email) -> QCoro::Task<std::optional<QString>> {
                                  invitesSent << email;
                                  co_return std::nullopt;
-                             }},
+                             },
+                             false},
             harness.personalization(), *harness.hub(), harness.microphones(), harness.audio(),
             harness.levelRecorders()});
     }

@@ -226,6 +226,14 @@ TEST(OfflineBackend, RunsTheStandInOnLoopbackAndPointsEveryServiceAtIt)
     EXPECT_NE(EmbeddedStandin(test::StandinProcess::program()).anonKey(), standin.anonKey());
     EXPECT_EQ(config.middlewareBaseUrl.toString(), base);
     EXPECT_EQ(config.webApiBaseUrl.toString(), base + "/api/v1");
+    // The program knows it runs offline (no mail, no browser sign-in, no assistant); an
+    // environment that says so makes no configured backend offline.
+    EXPECT_TRUE(config.offline);
+    BackendConfig::setProcessSettings({});
+    qputenv("TARROW_OFFLINE", "1");
+    EXPECT_FALSE(BackendConfig::fromEnvironment().offline);
+    qunsetenv("TARROW_OFFLINE");
+    standin.exportSettings();
 
     httplib::Client http("127.0.0.1", standin.baseUrl().port());
     const std::string key = standin.anonKey().toStdString();

@@ -2,6 +2,7 @@
 #include "MiddlewareFixture.h"
 #include "pipeline/CommandProcessor.h"
 #include "pipeline/MiddlewareClient.h"
+#include "pipeline/PipelineError.h"
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -115,4 +116,26 @@ TEST_F(AssistantTest, SignedOutFailsWithoutSending)
     enableAssistant();
     EXPECT_THROW(ask("hey tarrow who am i"), DomainError);
     EXPECT_EQ(requestCount("/llm/autopilot"), 0);
+}
+
+// A service without an assistant (the offline backend has no language model) refuses for good with
+// 501 and a reason: one request, no waits, and the reason is what the user is shown.
+TEST_F(AssistantTest, AServiceWithoutAnAssistantIsAskedOnceAndItsReasonEndsTheCall)
+{
+    signIn();
+    enableAssistant();
+    StandinProcess::Fault refused = fault("/llm/autopilot", "POST", 501);
+    refused.body = Json{{"error", "Tarrow Assistant needs the hosted service."}};
+    standin.setFault(refused);
+    const qint64 start = clock.elapsedMs();
+    try {
+        ask("hey tarrow write a note");
+        FAIL() << "expected the assistant to be refused";
+    } catch (const PipelineError& e) {
+        EXPECT_EQ(e.title(), "Tarrow Assistant unavailable");
+        EXPECT_EQ(e.description(), "Tarrow Assistant needs the hosted service.");
+        EXPECT_TRUE(e.showToast());
+    }
+    EXPECT_EQ(requestCount("/llm/autopilot"), 1);
+    EXPECT_LT(clock.elapsedMs() - start, 2000) << "no wait for a retry";
 }

@@ -188,6 +188,25 @@ TEST_F(DictationTest, CommandKeySendsTheTranscriptToTheAssistantWithoutWakePhras
     EXPECT_EQ(pipeline->mode(), TranscriptionMode::normal);
 }
 
+// Offline there is no assistant: the backend refuses the command with its reason, which the toast
+// shows; nothing is pasted, never the command echoed back.
+TEST_F(DictationTest, AnAssistantTheServiceDoesNotHavePastesNothingAndSaysWhy)
+{
+    preferences->update([](Preferences& p) { p.ocrEnabled = true; });
+    StandinProcess::Fault refused = fault(QStringLiteral("/llm/autopilot"), "POST", 501);
+    refused.body = Json{{"error", "Tarrow Assistant needs the hosted service."}};
+    standin.setFault(refused);
+    hold(RCmd, 1000);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(requestCount("/llm/autopilot"), 1);
+    EXPECT_TRUE(field.text.isEmpty()) << field.text.toStdString();
+    EXPECT_EQ(board.string().value_or("").toStdString(), kUserCopy.toStdString());
+    const auto toast = toastTitled(QStringLiteral("Tarrow Assistant unavailable"));
+    ASSERT_TRUE(toast) << toastTitles().join(", ").toStdString();
+    EXPECT_EQ(toast->description, "Tarrow Assistant needs the hosted service.");
+    EXPECT_EQ(toast->kind, ToastKind::error);
+}
+
 TEST_F(DictationTest, NoSpeechPastesNothingAndShowsNoToast)
 {
     for (const char* junk : {"you", "*silence*", ""}) {

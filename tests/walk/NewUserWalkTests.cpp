@@ -809,5 +809,87 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+// Offline, as a new user without the fixture account: nothing is configured and the program's own
+// backend sends no mail. The user signs up with an address and password of their own; the page says
+// the account is ready (no mail to wait for) and its "Log in" leads to the log-in page, where the
+// password signs the user in and onboarding begins. After a restart the user is still signed in.
+TEST_F(NewUserWalk, ANewUserSignsUpOfflineLogsInReachesOnboardingAndStaysSignedIn)
+{
+    test::Desktop& d = *desktop;
+    // The program's own backend, as users get it (no inspection routes, no mail), on a fresh data
+    // folder and an empty keyring: nobody has signed in on this machine before.
+    QFile::remove(runDir() + QStringLiteral("/tarrow_standin"));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral(TARROW_STANDIN_BINARY), runDir() + QStringLiteral("/tarrow_standin")));
+    QDir(dataDir()).removeRecursively();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    KeychainSessionStore keyring;
+    test::runTask(keyring.clear());
+
+    startProgram();
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 30000)) << log().toStdString();
+    ASSERT_TRUE(findMainWindow());
+    pauseFor(1500);
+
+    const QString email = QStringLiteral("nina.newbie@example.org");
+    const QString password = QStringLiteral("sunny-days-42");
+    ASSERT_TRUE(d.click(window, at::emailField));
+    ASSERT_TRUE(d.type(email));
+    ASSERT_TRUE(d.click(window, at::continueWithEmail, 1, 0));
+    ASSERT_TRUE(waitForPixel(d, window, at::twoColumnPanel, showsTwoColumnPanel)) << "no registration page";
+    // The page puts the focus in the name field by itself; Return there goes on to the password (the
+    // address is filled in), and Return in the password field creates the account.
+    pauseFor(1000);
+    ASSERT_TRUE(d.type(QStringLiteral("Nina Newbie")));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    pauseFor(300);
+    ASSERT_TRUE(d.type(password));
+    d.shot(QStringLiteral("offline-sign-up"));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Vercel response was: User registered successfully"), 20000))
+        << log().toStdString();
+    pauseFor(1000);
+    d.shot(QStringLiteral("offline-account-ready"));
+
+    // "Log in" (it holds the keyboard): the log-in page on the new address, which focuses the
+    // password field by itself.
+    ASSERT_TRUE(d.key(QStringLiteral("space")));
+    ASSERT_TRUE(waitForPixel(d, window, at::logInButton, showsLogInButton)) << "no log-in page";
+    pauseFor(1000);
+    ASSERT_TRUE(d.type(password));
+    d.shot(QStringLiteral("offline-log-in"));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Successfully fetched user info"), 20000)) << log().toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("[Shell] Showing the page: onboarding"), 20000))
+        << log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return isPrimaryFill(d.pixel(window, at::welcomeNextFill)); }, 20000))
+        << d.pixel(window, at::welcomeNextFill).name().toStdString();
+    d.shot(QStringLiteral("offline-new-user-welcome"));
+    EXPECT_FALSE(log().contains(QStringLiteral("Email not confirmed"))) << log().toStdString();
+
+    app.terminate();
+    ASSERT_TRUE(programEnded(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+
+    // The next start goes on with onboarding, signed in, without the sign-in page.
+    const int before = log().size();
+    startProgram();
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().mid(before).contains(QStringLiteral("[Shell] Showing the page: ")); }, 30000))
+        << log().mid(before).toStdString();
+    EXPECT_TRUE(log().mid(before).contains(QStringLiteral("[Shell] Showing the page: onboarding")))
+        << log().mid(before).toStdString();
+    EXPECT_FALSE(log().mid(before).contains(QStringLiteral("[Shell] Showing the page: auth")));
+    ASSERT_TRUE(findMainWindow());
+    pauseFor(1500);
+    d.shot(QStringLiteral("offline-new-user-after-restart"));
+
+    app.terminate();
+    ASSERT_TRUE(programEnded(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 } // namespace
 } // namespace tarrow

@@ -22,6 +22,25 @@ std::string str(const Json& body, const char* key)
     return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
 }
 
+// Offline no mail can confirm an address: what waits for one is refused, with what to do instead.
+void mailRefusedOffline(httplib::Response& res)
+{
+    authError(res, 422, "email_provider_disabled",
+              "Tarrow is running offline and sends no e-mail: codes, sign-in links and password resets need "
+              "the hosted service. Log in with your password, or create a new account.");
+}
+
+// Offline an address is taken as it is: an account an earlier version left unconfirmed (its mail
+// never went anywhere) is confirmed by its right password. Elsewhere it waits for its mail.
+bool confirmedForSignIn(Standin& s, AuthAccount& account)
+{
+    if (account.confirmedAt) return true;
+    if (!s.offline) return false;
+    account.confirmedAt = s.isoNow();
+    s.saveAccount(account);
+    return true;
+}
+
 // A password sign-in. The hash (a tenth of a second or more) is checked outside the lock, where it
 // holds up no other request; an unknown address spends the same work on a dummy hash.
 void handlePasswordGrant(Standin& s, const httplib::Request& req, httplib::Response& res)
@@ -54,7 +73,7 @@ void handlePasswordGrant(Standin& s, const httplib::Request& req, httplib::Respo
     }
     if (!matches) return grantError(res, "invalid_credentials", "Invalid login credentials");
     // A right password for an unconfirmed address still counts against the limits.
-    if (!a->confirmedAt) return grantError(res, "email_not_confirmed", "Email not confirmed");
+    if (!confirmedForSignIn(s, *a)) return grantError(res, "email_not_confirmed", "Email not confirmed");
     if (s.authLimits) s.signInLimits.refund(account, req.remote_addr, s.now());
     reply(res, 200, s.issueSession(*a));
 }
@@ -109,6 +128,7 @@ void handleOtp(Standin& s, const httplib::Request& req, httplib::Response& res)
     auto request = emailRequest(s, req, res);
     if (!request) return;
     const auto& [body, email] = *request;
+    if (s.offline) return mailRefusedOffline(res);
     if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
         return authError(res, 429, "over_email_send_rate_limit", refusal);
     if (!s.accountByEmail(email)) {
@@ -192,12 +212,21 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
     auto existing = s.accountByEmail(email);
     if (existing && (existing->confirmedAt || !existing->passwordHash.empty()))
         return authError(res, 422, "user_already_exists", "User already registered");
-    if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
-        return authError(res, 429, "over_email_send_rate_limit", refusal);
-    AuthAccount a =
-        existing ? *existing : s.createAccount(email, password, false, body.value("data", Json::object()));
-    if (existing) s.setPassword(a, password), s.saveAccount(a);
-    s.sendMail(email, "signup", req.get_param_value("redirect_to"));
+    // Offline the account is confirmed at once and no mail goes out; it still signs in only on the
+    // log-in page, so the answer is the user without a session.
+    if (!s.offline) {
+        if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
+            return authError(res, 429, "over_email_send_rate_limit", refusal);
+    }
+    AuthAccount a = existing
+                        ? *existing
+                        : s.createAccount(email, password, s.offline, body.value("data", Json::object()));
+    if (existing) {
+        s.setPassword(a, password);
+        if (s.offline) a.confirmedAt = s.isoNow();
+        s.saveAccount(a);
+    }
+    if (!s.offline) s.sendMail(email, "signup", req.get_param_value("redirect_to"));
     reply(res, 200, s.userJson(a));
 }
 
@@ -207,6 +236,7 @@ void handleRecover(Standin& s, const httplib::Request& req, httplib::Response& r
     auto request = emailRequest(s, req, res);
     if (!request) return;
     const auto& [body, email] = *request;
+    if (s.offline) return mailRefusedOffline(res);
     if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
         return authError(res, 429, "over_email_send_rate_limit", refusal);
     // Unknown addresses get the same answer, so the endpoint reveals no accounts.

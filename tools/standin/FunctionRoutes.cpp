@@ -48,6 +48,12 @@ void handleFunction(Standin& s, const httplib::Request& req, httplib::Response& 
         return reply(res, 404, Json{{"error", "User not found"}});
     }
     if (name == "submit-bug-report") {
+        // Kept in memory only, a report would reach nobody: it is not taken as if it were sent.
+        if (s.offline)
+            return reply(res, 503,
+                         Json{{"code", "hosted_service_required"},
+                              {"error", "Bug reports need the hosted service: Tarrow is running offline and "
+                                        "cannot send them."}});
         const std::string description =
             body->value("description", Json("")).is_string() ? (*body)["description"].get<std::string>() : "";
         if (description.find_first_not_of(" \n\t") == std::string::npos)

@@ -76,6 +76,10 @@ public:
     // The real auth service's limits: no OAuth providers, one live one-time code per address that
     // dies after a few wrong tries, codes sent at a limited rate.
     bool authLimits = false;
+    // The application's own backend: no mail can reach anyone and no language model runs here.
+    // Sign-ups are confirmed at once (as the hosted auth service's auto-confirm setting does), and
+    // what would wait for a mail or need the assistant is refused with a reason a user can read.
+    bool offline = false;
 
     // --- state (hold mutex) ---
     Json schema = Json::object();

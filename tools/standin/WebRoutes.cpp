@@ -81,6 +81,12 @@ void handleInvite(Standin& s, const httplib::Request& req, httplib::Response& re
     const std::string email =
         body && body->value("email", Json()).is_string() ? (*body)["email"].get<std::string>() : "";
     if (!plausibleEmail(email)) return reply(res, 400, Json{{"error", "Invalid email address"}});
+    // Nothing was sent, so nothing may say it was.
+    if (s.offline)
+        return reply(
+            res, 503,
+            Json{{"error", "Invitations need the hosted service: Tarrow is running offline and sends no "
+                           "e-mail. Share your referral link instead."}});
     if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
         return reply(res, 429, Json{{"error", refusal}});
     s.sendMail(email, "invite");
@@ -119,6 +125,13 @@ void handleLlm(Standin& s, const httplib::Request& req, httplib::Response& res)
     }
     const std::string text = tidy(withTerms(transcript, terms));
     const std::string kind = req.matches[1];
+    // No language model runs here: the assistant is refused for good (501: not served at all, so
+    // not worth a retry), with the reason the user is shown. Tests' stand-in echoes the command.
+    if (kind == "autopilot" && s.offline)
+        return reply(
+            res, 501,
+            Json{{"error", "Tarrow Assistant needs the hosted service: there is no language model on "
+                           "this computer. Dictate without \"Hey Tarrow\" to type what you say."}});
     std::string result = text;
     if (kind == "email")
         result = "Hi,\n\n" + text + "\n\nBest regards";

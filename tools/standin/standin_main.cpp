@@ -7,7 +7,9 @@
 // takes its keys from TARROW_STANDIN_ANON_KEY and TARROW_STANDIN_SPEECH_KEY; a key not given
 // is made up at random, never a well-known string. The application restarts it on the same --port
 // and --speech-port. Its speech service recognises what is said (English, offline); with the
-// control routes on, only --recognize makes it do so.
+// control routes on, only --recognize makes it do so. No mail goes out from it: a sign-up is
+// confirmed at once, and one-time codes, magic links, password resets, invitations, bug reports and
+// the assistant are refused with a reason; the tests' stand-in keeps its mail in memory instead.
 //
 // --data FILE keeps accounts, sessions and table rows in that SQLite file (made with the fixtures
 // when it does not exist yet); without it everything lives in memory, from the fixtures. Before
@@ -152,6 +154,7 @@ int main(int argc, char** argv)
     }
     standin.keepLog = control;
     standin.authLimits = authLimits || !control;
+    standin.offline = !control;
     ConnectionGate server(ConnectionGate::Limits{});
     // Tests record what arrives, refused or not; the application's own stand-in refuses a body its
     // headers already refuse before reading it.

@@ -342,6 +342,7 @@ void EmbeddedStandin::exportSettings() const
         {QStringLiteral("TARROW_SPEECH_API_KEY"), m_speechKey},
         {QStringLiteral("TARROW_MIDDLEWARE_URL"), base},
         {QStringLiteral("TARROW_WEB_API_URL"), base + QStringLiteral("/api/v1")},
+        {QStringLiteral("TARROW_OFFLINE"), QStringLiteral("1")},
     });
     tlog(QStringLiteral("[Offline] Using the local backend on ") + base);
 }

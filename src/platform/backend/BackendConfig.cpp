@@ -89,6 +89,10 @@ BackendConfig BackendConfig::fromEnvironment(const QString& configFile)
     config.middlewareBaseUrl =
         QUrl(setting(file, "TARROW_MIDDLEWARE_URL", QString::fromLatin1(kDefaultMiddlewareBase)));
     config.webApiBaseUrl = QUrl(setting(file, "TARROW_WEB_API_URL", QString::fromLatin1(kDefaultWebApiBase)));
+    {
+        QMutexLocker lock(&processSettingsMutex);
+        config.offline = !processSettings().value(QStringLiteral("TARROW_OFFLINE")).isEmpty();
+    }
     return config;
 }
 

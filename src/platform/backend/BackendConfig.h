@@ -21,6 +21,11 @@ struct BackendConfig
     QUrl middlewareBaseUrl; // "/llm/..." hangs off it
     QUrl webApiBaseUrl;     // ends in "/api/v1"
 
+    // The services are this process's own embedded backend (TARROW_OFFLINE among its process
+    // settings): no mail reaches anyone, no browser sign-in can come back and no language model
+    // answers. Never taken from the environment or the file.
+    bool offline = false;
+
     // TARROW_BACKEND_URL, TARROW_BACKEND_ANON_KEY, TARROW_SPEECH_URL, TARROW_SPEECH_STREAM_URL,
     // TARROW_SPEECH_API_KEY, TARROW_MIDDLEWARE_URL and TARROW_WEB_API_URL, each falling back to the
     // same key in configFile (a JSON object; read only when private to the user, mode 0600), then

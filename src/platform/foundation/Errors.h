@@ -69,6 +69,13 @@ public:
 
     static NetworkError authError(QString text) { return NetworkError(Kind::authError, std::move(text)); }
     static NetworkError serverError(QString text) { return NetworkError(Kind::serverError, std::move(text)); }
+    // A refusal the service answered with this HTTP status.
+    static NetworkError serverError(QString text, int status)
+    {
+        NetworkError e(Kind::serverError, std::move(text));
+        e.m_status = status;
+        return e;
+    }
     static NetworkError badURL() { return NetworkError(Kind::badURL, {}); }
     static NetworkError networkFailed() { return NetworkError(Kind::networkFailed, {}); }
     static NetworkError decodingFailed() { return NetworkError(Kind::decodingFailed, {}); }
@@ -77,6 +84,8 @@ public:
     Kind kind() const noexcept { return m_kind; }
     // The payload of authError and serverError; empty for the other cases.
     const QString& text() const noexcept { return m_text; }
+    // The reply's HTTP status when a serverError says it; 0 otherwise.
+    int status() const noexcept { return m_status; }
 
 private:
     NetworkError(Kind kind, QString text) : Error(describe(kind, text)), m_kind(kind), m_text(std::move(text))
@@ -101,6 +110,7 @@ private:
 
     Kind m_kind;
     QString m_text;
+    int m_status = 0;
 };
 
 // The text a caught exception shows to a user.

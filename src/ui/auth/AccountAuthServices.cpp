@@ -10,8 +10,8 @@
 
 namespace tarrow {
 
-AccountAuthServices::AccountAuthServices(SessionManager& session, UrlOpener& browser)
-    : m_session(session), m_browser(browser)
+AccountAuthServices::AccountAuthServices(SessionManager& session, UrlOpener& browser, bool offline)
+    : m_session(session), m_browser(browser), m_offline(offline)
 {
 }
 

@@ -11,7 +11,8 @@ class UrlOpener;
 class AccountAuthServices final : public AuthServices
 {
 public:
-    AccountAuthServices(SessionManager& session, UrlOpener& browser);
+    // offline: the services are the embedded local backend (BackendConfig::offline).
+    AccountAuthServices(SessionManager& session, UrlOpener& browser, bool offline);
 
     QCoro::Task<> signInWithPassword(QString email, QString password) override;
     QCoro::Task<std::optional<bool>> isEmailConfirmed() override;
@@ -26,6 +27,7 @@ public:
     QCoro::Task<> resetPassword(QString email) override;
     QCoro::Task<> verifyRecoveryToken(QString tokenHash) override;
     QCoro::Task<> updatePassword(QString password) override;
+    bool isOffline() const override { return m_offline; }
     void showToast(const ToastRequest& toast) override;
     QUrl websitePage(const QString& path) const override;
     bool openUrl(const QUrl& url) override;
@@ -33,6 +35,7 @@ public:
 private:
     SessionManager& m_session;
     UrlOpener& m_browser;
+    bool m_offline;
 };
 
 } // namespace tarrow

@@ -105,6 +105,12 @@ QCoro::Task<> AuthLoginViewModel::signInWithSSOTask()
         setError(QStringLiteral("Please enter your email"));
         co_return;
     }
+    if (services().isOffline()) {
+        // No organisation's sign-in page can be reached, nor come back, from the offline backend.
+        setError(QStringLiteral("Single sign-on needs the hosted service: Tarrow is running offline. Log in "
+                                "with your e-mail and a password."));
+        co_return;
+    }
     setLoading(true);
     setError(std::nullopt);
     QPointer<AuthLoginViewModel> self(this);

@@ -4,16 +4,23 @@ import QtQuick.Layouts
 import Tarrow.Components
 import Tarrow.Auth
 
-// Sign-up with full name, e-mail and password, then "Verify your email".
+// Sign-up with full name, e-mail and password, then "Verify your email"; offline, where no mail
+// goes out and the account is confirmed at once, "Your account is ready" instead.
 AuthTwoColumnFrame {
     id: root
     required property AuthVisualCoordinator coordinator
     readonly property AuthRegistrationViewModel viewModel: model
     property bool isSecureTextEntry: true
+    readonly property bool accountReady: model.showEmailConfirmation && root.coordinator.offline
 
     prompt: model.showEmailConfirmation ? "Continue to" : "Already have an account?"
     linkText: model.showEmailConfirmation ? "log in manually" : "Log in"
-    onLinkClicked: root.coordinator.currentPage = "loginPage"
+    onLinkClicked: {
+        if (root.accountReady)
+            model.continueToLogIn()
+        else
+            root.coordinator.currentPage = "loginPage"
+    }
     // Under the form, outside its scrolled part: with an error line the fields scroll, and the button
     // and the terms line under it stay whole.
     formFooter: ActionBlock {
@@ -36,9 +43,12 @@ AuthTwoColumnFrame {
     Component.onCompleted: model.scheduleFirstFocus()
 
     PageHeader {
-        title: model.showEmailConfirmation ? "Verify your email" : "Registration"
-        description: model.showEmailConfirmation
-                     ? "Please check your email for the verification link and directions." : ""
+        title: root.accountReady ? "Your account is ready"
+                                 : model.showEmailConfirmation ? "Verify your email" : "Registration"
+        description: root.accountReady
+                     ? "Tarrow is running offline, so no e-mail is sent: your account can be used now. Log in with your e-mail and password."
+                     : model.showEmailConfirmation
+                       ? "Please check your email for the verification link and directions." : ""
     }
 
     ColumnLayout {
@@ -91,9 +101,18 @@ AuthTwoColumnFrame {
         message: model.showEmailConfirmation ? "" : model.errorMessage
     }
 
+    AuthPrimaryButton {
+        objectName: "logInNowButton"
+        visible: root.accountReady
+        Layout.topMargin: 24
+        text: "Log in"
+        onClicked: model.continueToLogIn()
+        // The way on takes the keyboard (Space) from the password field that has gone.
+        onVisibleChanged: if (visible) forceActiveFocus()
+    }
 
     ColumnLayout {
-        visible: model.showEmailConfirmation
+        visible: model.showEmailConfirmation && !root.coordinator.offline
         Layout.fillWidth: true
         spacing: 8
         AuthPrimaryButton {

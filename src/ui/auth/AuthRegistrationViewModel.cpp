@@ -96,6 +96,13 @@ void AuthRegistrationViewModel::resendVerificationEmail()
     [[maybe_unused]] auto task = resendVerificationEmailTask();
 }
 
+void AuthRegistrationViewModel::continueToLogIn()
+{
+    if (!coordinator()) return;
+    if (!m_registeredEmail.isEmpty()) coordinator()->setEmail(m_registeredEmail);
+    coordinator()->setCurrentStep(AuthVisualCoordinator::AuthPages::loginPage);
+}
+
 QCoro::Task<> AuthRegistrationViewModel::signUpTask()
 {
     // A second sign-up while the first runs would fail as a duplicate and report an account that

@@ -7,7 +7,8 @@
 namespace tarrow {
 
 // The registration page: full name, e-mail and password under the strength rule, then
-// "Verify your email" with a resend.
+// "Verify your email" with a resend; offline, where no mail goes out and the account is confirmed
+// at once, "Your account is ready" with the way on to the log-in page.
 class AuthRegistrationViewModel : public AuthPageModel
 {
     Q_OBJECT
@@ -50,6 +51,8 @@ public:
 
     Q_INVOKABLE void signUp();
     Q_INVOKABLE void resendVerificationEmail();
+    // The log-in page, with the address just registered filled in.
+    Q_INVOKABLE void continueToLogIn();
     QCoro::Task<> signUpTask();
     QCoro::Task<> resendVerificationEmailTask();
 

@@ -44,6 +44,10 @@ public:
     virtual QCoro::Task<> verifyRecoveryToken(QString tokenHash) = 0;
     virtual QCoro::Task<> updatePassword(QString password) = 0;
 
+    // The services are the application's own offline backend: no mail reaches anyone (a sign-up is
+    // ready at once) and no browser sign-in can come back.
+    virtual bool isOffline() const = 0;
+
     // Queued to the main thread.
     virtual void showToast(const ToastRequest& toast) = 0;
     // The web site's page at path (terms and privacy links).

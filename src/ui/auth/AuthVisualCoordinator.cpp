@@ -48,6 +48,10 @@ void AuthVisualCoordinator::setCurrentStep(AuthPages step)
 {
     if (m_currentStep == step) return;
     m_currentStep = step;
+    if (!m_providerNotice.isEmpty()) {
+        m_providerNotice.clear();
+        Q_EMIT providerNoticeChanged();
+    }
     Q_EMIT currentStepChanged();
 }
 
@@ -105,18 +109,39 @@ QString AuthVisualCoordinator::privacyUrl() const
     return m_services.websitePage(privacyPath).toString(QUrl::FullyEncoded);
 }
 
+bool AuthVisualCoordinator::offline() const
+{
+    return m_services.isOffline();
+}
+
+bool AuthVisualCoordinator::refuseOffline(const QString& provider)
+{
+    if (!m_services.isOffline()) return false;
+    // The offline backend has no sign-in page a browser could open, nor one that would come back.
+    const QString notice = provider + QStringLiteral(" needs the hosted service: Tarrow is running offline. "
+                                                     "Sign up or log in with your e-mail and a password.");
+    if (notice != m_providerNotice) {
+        m_providerNotice = notice;
+        Q_EMIT providerNoticeChanged();
+    }
+    return true;
+}
+
 void AuthVisualCoordinator::signInWithGoogle()
 {
+    if (refuseOffline(QStringLiteral("Sign-in with Google"))) return;
     [[maybe_unused]] auto task = startBrowserSignIn(m_services, false);
 }
 
 void AuthVisualCoordinator::signInWithApple()
 {
+    if (refuseOffline(QStringLiteral("Sign-in with Apple"))) return;
     [[maybe_unused]] auto task = startBrowserSignIn(m_services, true);
 }
 
 void AuthVisualCoordinator::showSingleSignOn()
 {
+    if (refuseOffline(QStringLiteral("Single sign-on"))) return;
     setCurrentStep(AuthPages::ssoPage);
 }
 

@@ -32,6 +32,12 @@ class AuthVisualCoordinator : public QObject
     // The addresses of the site's two pages the terms line links to.
     Q_PROPERTY(QString termsUrl READ termsUrl CONSTANT)
     Q_PROPERTY(QString privacyUrl READ privacyUrl CONSTANT)
+    // The services are the offline backend: a sign-up is ready at once, no mail and no browser
+    // sign-in can come back.
+    Q_PROPERTY(bool offline READ offline CONSTANT)
+    // Why a provider button did nothing (offline: it needs the hosted service); empty otherwise.
+    // Cleared when the page changes.
+    Q_PROPERTY(QString providerNotice READ providerNotice NOTIFY providerNoticeChanged)
 
 public:
     enum class AuthPages { emailPage, registrationPage, loginPage, forgotPasswordPage, ssoPage };
@@ -72,10 +78,13 @@ public:
 
     QString termsUrl() const;
     QString privacyUrl() const;
+    bool offline() const;
+    QString providerNotice() const { return m_providerNotice; }
     // Opens one of the terms line's two pages; any other address is refused.
     Q_INVOKABLE bool openTermsLink(const QString& link);
 
     // The provider buttons: one browser page per press; the single sign-on button opens its page.
+    // Offline each of them only says, in providerNotice, that it needs the hosted service.
     Q_INVOKABLE void signInWithGoogle();
     Q_INVOKABLE void signInWithApple();
     Q_INVOKABLE void showSingleSignOn();
@@ -87,8 +96,12 @@ Q_SIGNALS:
     void currentStepChanged();
     void emailChanged();
     void resetPasswordTokenChanged();
+    void providerNoticeChanged();
 
 private:
+    // Offline: the notice for the provider named and true; else false.
+    bool refuseOffline(const QString& provider);
+
     AuthServices& m_services;
     Clock& m_clock;
     AuthPages m_currentStep = AuthPages::emailPage;
@@ -96,6 +109,7 @@ private:
     std::optional<QString> m_resetPasswordToken;
     bool m_resetEmailRequested = false;
     std::optional<QString> m_pendingConfirmation;
+    QString m_providerNotice;
 };
 
 } // namespace tarrow

@@ -81,4 +81,20 @@ ColumnLayout {
             }
         }
     }
+
+    // Offline a provider button says here why it opened nothing.
+    Text {
+        objectName: "providerNotice"
+        visible: text.length > 0
+        text: root.coordinator.providerNotice
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        Layout.fillWidth: true
+        Layout.maximumWidth: 280
+        Layout.alignment: Qt.AlignHCenter
+        color: Theme.withOpacity(Theme.black, 0.8)
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+    }
 }

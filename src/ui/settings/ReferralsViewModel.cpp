@@ -120,6 +120,14 @@ QCoro::Task<> ReferralsViewModel::fetchReferrals()
 
 void ReferralsViewModel::sendInvite()
 {
+    if (m_services.offline) {
+        // Nothing could be sent, so nothing may say it was.
+        toast(QStringLiteral("Not available offline"),
+              QStringLiteral("Invitations need the hosted service: Tarrow is running offline and sends no "
+                             "e-mail. Share your referral link instead."),
+              ToastKind::error);
+        return;
+    }
     if (m_inviteEmail.isEmpty()) {
         toast(QStringLiteral("Empty Email"), QStringLiteral("Please enter an email address"),
               ToastKind::error);

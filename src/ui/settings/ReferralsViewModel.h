@@ -29,6 +29,8 @@ struct ReferralServices
     ToastFunction toast;
     // The web API's invitation: the reply's message, or none on any failure. Empty: the real one.
     std::function<QCoro::Task<std::optional<QString>>(QString email)> sendEmailInvite;
+    // The services are the offline backend, which sends no mail: an invitation is not attempted.
+    bool offline = false;
 };
 
 // Behind the referrals page: the link, the copy, the e-mail invitations with their checks and

@@ -55,6 +55,8 @@ class AuthFlow : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The application's own backend: its control routes off, no mail goes out.
+        if (offline) standin.setExtraArguments({QStringLiteral("--no-control")});
         QString error;
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
         const QString base = standin.baseUrl().toString(QUrl::StripTrailingSlash);
@@ -69,7 +71,7 @@ protected:
         session = std::make_unique<SessionManager>(*backend, *defaults, systemClock, analytics, crashReporter,
                                                    QStringLiteral("1.0"));
         session->setToastFunction([this](const ToastRequest& t) { toasts.push_back(t); });
-        services = std::make_unique<AccountAuthServices>(*session, browser);
+        services = std::make_unique<AccountAuthServices>(*session, browser, offline);
         coordinator = std::make_unique<AuthVisualCoordinator>(*services, systemClock);
         gate = std::make_unique<AuthSessionGate>(*backend);
         receiver = std::make_unique<ResetReceiver>(*coordinator);
@@ -211,6 +213,7 @@ protected:
         return found;
     }
 
+    bool offline = false;
     test::StandinProcess standin;
     QTemporaryDir dir;
     SystemClock systemClock;
@@ -233,6 +236,13 @@ protected:
     std::unique_ptr<QQuickView> view;
     // The page whose first focus has been waited for.
     QPointer<QObject> m_focusSettledFor;
+};
+
+// The flow offline, against the application's own backend.
+class OfflineAuthFlow : public AuthFlow
+{
+protected:
+    OfflineAuthFlow() { offline = true; }
 };
 
 } // namespace
@@ -408,4 +418,65 @@ TEST_F(AuthFlow, StandinFaultsEndInTheErrorLineWithoutAStuckSpinner)
     standin.clearFaults();
     click(find("nextButton"));
     ASSERT_TRUE(waitFor([&] { return model()->property("currentStep").toInt() == 2; }));
+}
+
+// Offline no mail reaches anyone: a new user's account is ready at once, the page says so instead of
+// asking for a mail, and its way on leads to the log-in page, which signs the user in. What would
+// wait for a mail or a browser says on the page that it needs the hosted service.
+TEST_F(OfflineAuthFlow, ANewAccountIsReadyAtOnceAndTheLogInPageSignsItIn)
+{
+    const QString email = QStringLiteral("olga.offline@example.org");
+    type("emailField", email);
+    click("continueBlock", "primaryButton");
+    ASSERT_EQ(page(), QStringLiteral("registrationPage"));
+    type("fullNameField", QStringLiteral("Olga Offline"));
+    type("passwordField", QStringLiteral("quiet-hills-73"));
+    click("createAccountBlock", "primaryButton");
+    ASSERT_TRUE(waitFor([&] { return model()->property("showEmailConfirmation").toBool(); }))
+        << model()->property("errorMessage").toString().toStdString();
+    EXPECT_FALSE(gate->isSignedIn()) << "signing up alone signs nobody in";
+    QQuickItem* logInNow = find("logInNowButton");
+    ASSERT_TRUE(logInNow);
+    EXPECT_TRUE(logInNow->isVisible());
+    EXPECT_FALSE(find("resendButton")->isVisible()) << "no mail to send again";
+
+    click(logInNow);
+    ASSERT_EQ(page(), QStringLiteral("loginPage"));
+    EXPECT_EQ(model()->property("email").toString(), email);
+    type("passwordField", QStringLiteral("quiet-hills-73"));
+    click("logInBlock", "primaryButton");
+    ASSERT_TRUE(waitFor([&] { return gate->isSignedIn(); }))
+        << model()->property("errorMessage").toString().toStdString();
+    EXPECT_EQ(model()->property("errorMessage").toString(), QString());
+    EXPECT_EQ(backend->currentSession()->user.email.value_or(QString()), email);
+}
+
+TEST_F(OfflineAuthFlow, ProvidersAndMailSayTheyNeedTheHostedServiceOnThePage)
+{
+    // Google, Apple and single sign-on open no browser: the page says why.
+    for (const char* button : {"googleButton", "appleButton", "ssoButton"}) {
+        SCOPED_TRACE(button);
+        click(find(button));
+        QQuickItem* notice = find("providerNotice");
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(waitFor([&] { return notice->isVisible(); }, 5000));
+        EXPECT_TRUE(notice->property("text").toString().contains(QStringLiteral("needs the hosted service")))
+            << notice->property("text").toString().toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser.opened().isEmpty());
+    EXPECT_EQ(page(), QStringLiteral("emailPage"));
+
+    // A password reset is refused on its page with what to do instead.
+    coordinator->setCurrentPage(QStringLiteral("loginPage"));
+    QTest::qWait(50);
+    click(find("forgotPasswordLink"));
+    ASSERT_EQ(page(), QStringLiteral("forgotPasswordPage"));
+    type("emailField", QStringLiteral("alice@example.com"));
+    pressReturn();
+    ASSERT_TRUE(waitFor([&] { return !model()->property("errorMessage").toString().isEmpty(); }));
+    const QString refusal = model()->property("errorMessage").toString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("need the hosted service"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Log in with your password"))) << refusal.toStdString();
+    EXPECT_EQ(model()->property("currentStep").toInt(), 1) << "no \"check your mail\" step";
 }

@@ -105,6 +105,54 @@ TEST_F(AuthModels, ProviderButtonsStartOneBrowserSignInPerPressAndSsoKeepsTheCoo
     EXPECT_EQ(sso.email(), QStringLiteral("earlier@example.com"));
 }
 
+// Offline no browser sign-in can come back: the buttons call nothing and the page says why, until
+// the page changes; the single sign-on page (were it reached) asks nothing either.
+TEST_F(AuthModels, OfflineProviderButtonsOpenNothingAndSayWhy)
+{
+    services.offline = true;
+    QSignalSpy notices(&coordinator, &AuthVisualCoordinator::providerNoticeChanged);
+    coordinator.signInWithGoogle();
+    EXPECT_TRUE(
+        coordinator.providerNotice().startsWith(QStringLiteral("Sign-in with Google needs the hosted")));
+    coordinator.signInWithApple();
+    EXPECT_TRUE(
+        coordinator.providerNotice().startsWith(QStringLiteral("Sign-in with Apple needs the hosted")));
+    coordinator.showSingleSignOn();
+    EXPECT_TRUE(coordinator.providerNotice().startsWith(QStringLiteral("Single sign-on needs the hosted")));
+    EXPECT_EQ(coordinator.currentStep(), Pages::emailPage);
+    settle();
+    EXPECT_TRUE(services.calls.isEmpty()) << services.calls.join(", ").toStdString();
+    EXPECT_EQ(notices.count(), 3);
+    coordinator.setCurrentStep(Pages::loginPage);
+    EXPECT_EQ(coordinator.providerNotice(), QString());
+
+    coordinator.setCurrentStep(Pages::ssoPage);
+    AuthLoginViewModel sso(&coordinator);
+    sso.setEmail(QStringLiteral("ann@archers.example"));
+    test::runTask(sso.signInWithSSOTask());
+    EXPECT_TRUE(sso.errorText().startsWith(QStringLiteral("Single sign-on needs the hosted")));
+    EXPECT_TRUE(services.calls.isEmpty()) << services.calls.join(", ").toStdString();
+}
+
+// Offline the account is ready at sign-up: the way on opens the log-in page on that address.
+TEST_F(AuthModels, OfflineTheReadyAccountGoesOnToTheLogInPageWithItsAddress)
+{
+    services.offline = true;
+    coordinator.setCurrentStep(Pages::registrationPage);
+    AuthRegistrationViewModel model(&coordinator);
+    model.setFullName(QStringLiteral("Olga Offline"));
+    model.setLocalEmail(QStringLiteral("olga@example.org"));
+    model.setPassword(QStringLiteral("quiet-hills-73"));
+    test::runTask(model.signUpTask());
+    ASSERT_TRUE(model.showEmailConfirmation());
+    model.setLocalEmail(QStringLiteral("changed@example.org"));
+    model.continueToLogIn();
+    EXPECT_EQ(coordinator.currentStep(), Pages::loginPage);
+    EXPECT_EQ(coordinator.email(), QStringLiteral("olga@example.org"));
+    AuthLoginViewModel login(&coordinator);
+    EXPECT_EQ(login.email(), QStringLiteral("olga@example.org"));
+}
+
 // --- log-in and single sign-on ---
 
 struct SignInCase

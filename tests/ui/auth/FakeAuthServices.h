@@ -22,6 +22,7 @@ public:
     std::optional<bool> emailConfirmed = true;
     std::optional<QString> connectionId = QStringLiteral("conn_123");
     bool hold = false;
+    bool offline = false;
     std::vector<ToastRequest> toasts;
     QList<QUrl> opened;
     int pending = 0;
@@ -111,6 +112,7 @@ public:
         const QStringList args{password};
         co_await step(call, args);
     }
+    bool isOffline() const override { return offline; }
     void showToast(const ToastRequest& toast) override { toasts.push_back(toast); }
     QUrl websitePage(const QString& path) const override
     {

@@ -14,7 +14,7 @@ namespace {
 class Referrals : public SettingsTest
 {
 protected:
-    std::unique_ptr<ReferralsViewModel> makeReferrals(bool realInvites = false)
+    std::unique_ptr<ReferralsViewModel> makeReferrals(bool realInvites = false, bool offline = false)
     {
         ReferralServices services{*session,
                                   *prefs,
@@ -22,7 +22,8 @@ protected:
                                   clock,
                                   QStringLiteral("https://tarrow.test"),
                                   [this](const ToastRequest& t) { toasts.push_back(t); },
-                                  {}};
+                                  {},
+                                  offline};
         if (!realInvites)
             services.sendEmailInvite = [this](QString email) -> QCoro::Task<std::optional<QString>> {
                 sent << email;
@@ -209,6 +210,23 @@ TEST_F(Referrals, RealInviteReachesTheWebApiAsTyped)
     EXPECT_EQ(lastBody(QStringLiteral("/api/v1/referrals/send-email-invite"), QStringLiteral("POST")),
               (Json{{"email", "Eve@Example.com"}}));
     qunsetenv("TARROW_WEB_API_URL");
+}
+
+// Offline no mail goes out: the invitation is not attempted and never reported as sent.
+TEST_F(Referrals, OfflineAnInviteSaysItNeedsTheHostedService)
+{
+    signInAlice();
+    auto model = makeReferrals(false, true);
+    model->setInviteEmail(QStringLiteral("eve@example.com"));
+    model->sendInvite();
+    turn();
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_FALSE(model->isSendingInvite());
+    EXPECT_EQ(lastToast(),
+              QStringLiteral("Not available offline / Invitations need the hosted service: Tarrow "
+                             "is running offline and sends no e-mail. Share your referral link "
+                             "instead."));
+    EXPECT_EQ(model->inviteEmail(), QStringLiteral("eve@example.com"));
 }
 
 TEST_F(Referrals, SignatureSwitchSavesOnEverySet)

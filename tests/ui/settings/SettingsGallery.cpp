@@ -85,7 +85,8 @@ int main(int argc, char** argv)
                                   harness.clock(),
                                   QStringLiteral("https://tarrow.app"),
                                   {},
-                                  {}};
+                                  {},
+                                  false};
         return std::make_unique<ReferralsViewModel>(services);
     };
 

@@ -156,7 +156,8 @@ public:
             [this](const ToastRequest& t) {
                 m_toasts.append(t.title + QStringLiteral(" / ") + t.description);
             },
-            [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+            [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            false};
         return new ReferralsViewModel(services, this);
     }
     Q_INVOKABLE void setTeamPolicy(bool privacy, bool noContext)

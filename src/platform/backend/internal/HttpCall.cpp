@@ -56,6 +56,13 @@ QString fixedMessage(const QString& code)
         {QStringLiteral("flow_state_not_found"),
          QStringLiteral("The sign-in link is invalid or has expired.")},
         {QStringLiteral("over_email_send_rate_limit"), QStringLiteral("Email rate limit exceeded")},
+        // The offline backend's refusals of what only the hosted service can do.
+        {QStringLiteral("email_provider_disabled"),
+         QStringLiteral(
+             "Tarrow is running offline and sends no e-mail: codes, sign-in links and password "
+             "resets need the hosted service. Log in with your password, or create a new account.")},
+        {QStringLiteral("hosted_service_required"),
+         QStringLiteral("This needs the hosted service: Tarrow is running offline.")},
         {QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached")},
         {QStringLiteral("bad_jwt"), QStringLiteral("The access token is invalid or has expired.")},
         {QStringLiteral("not_admin"), QStringLiteral("User not allowed")},
