@@ -62,6 +62,9 @@ public:
     void stop();
     // Called on the loop's thread: must decide from the headers alone, without blocking.
     void setAdmission(Admit admit) { m_admit = std::move(admit); }
+    // On a worker running a request: whether its client has gone away (it gave up), so that long
+    // work for it can stop. False anywhere else.
+    static bool clientGone();
 
 private:
     void runRequest(GateJob job);

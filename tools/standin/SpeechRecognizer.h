@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ public:
 
     // modelDir holds the en-us folder (acoustic model, language model, dictionary).
     explicit SpeechRecognizer(std::string modelDir, int maxDecoders = 3);
+    // Waits until every lease has ended and no decoder is loading.
     ~SpeechRecognizer();
     SpeechRecognizer(const SpeechRecognizer&) = delete;
     SpeechRecognizer& operator=(const SpeechRecognizer&) = delete;
@@ -53,10 +56,12 @@ public:
     static std::string defaultModelDir();
 
     // A free decoder, or a new one while fewer than maxDecoders exist; otherwise waits until one
-    // comes back or `cancelled` is set. Empty when cancelled or when the model cannot be loaded
-    // (error() says why).
-    Lease lease(const std::atomic<bool>* cancelled = nullptr);
-    // Loads the first decoder ahead of the first request.
+    // comes back, `cancelled` is set or the deadline passes. Empty when cancelled, past the
+    // deadline (error() is then unchanged) or when the model cannot be loaded (error() says why).
+    Lease lease(const std::atomic<bool>* cancelled = nullptr,
+                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // Loads the first decoder ahead of the first request, at the lowest priority of the machine,
+    // so the load never competes with the program being started.
     void warmUp();
     std::string error() const;
 

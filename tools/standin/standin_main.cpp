@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -113,7 +114,10 @@ int main(int argc, char** argv)
     if (!control || recognize) {
         // Kept for the life of the process; the first decoder loads while the servers start.
         speech.recognizer = new SpeechRecognizer(SpeechRecognizer::defaultModelDir());
-        std::thread([recognizer = speech.recognizer] { recognizer->warmUp(); }).detach();
+        std::thread([recognizer = speech.recognizer] {
+            ::pthread_setname_np(::pthread_self(), "speech-warmup");
+            recognizer->warmUp();
+        }).detach();
     }
     speech.wsPort = startSpeechSocketServer(speech, static_cast<unsigned short>(speechPort));
     if (speech.wsPort <= 0) {
@@ -169,6 +173,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::thread watcher([&] {
+        ::pthread_setname_np(::pthread_self(), "stdin-watch");
         for (int c; (c = std::getchar()) != EOF;) {
         }
         // Nothing is left to serve: leave at once, without waiting for delayed replies.
@@ -177,6 +182,7 @@ int main(int argc, char** argv)
     });
     watcher.detach();
     std::thread http([&] {
+        ::pthread_setname_np(::pthread_self(), "gate-loop");
         server.serve();
         standin.stopping = true;
     });
