@@ -64,8 +64,8 @@ protected:
             [&] {
                 clock.advance(real.elapsed() - advanced);
                 advanced = real.elapsed();
-                return pipeline->status() == TranscriptionStatus::Kind::completed && !pipeline->isProcessing() &&
-                       !paste->restorePending() && !field.text.isEmpty();
+                return pipeline->status() == TranscriptionStatus::Kind::completed &&
+                       !pipeline->isProcessing() && !paste->restorePending() && !field.text.isEmpty();
             },
             timeoutMs);
     }

@@ -95,7 +95,8 @@ protected:
         standin.setExtraArguments(arguments);
         QString error;
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-        if (!arguments.contains(QStringLiteral("--no-control")) && !arguments.contains(QStringLiteral("--recognize")))
+        if (!arguments.contains(QStringLiteral("--no-control")) &&
+            !arguments.contains(QStringLiteral("--recognize")))
             return;
         ASSERT_TRUE(speechModelLoaded(standin.port()));
     }
@@ -117,8 +118,8 @@ TEST_F(SpeechStreamBounds, AFloodingStreamIsClosedCostsLittleAndTheNextDictation
         const long peakMb = flood(hostile, 256LL * 1024 * 1024, standin.pid());
         EXPECT_TRUE(hostile.closed) << "round " << round << ": the flood was taken to the end";
         EXPECT_EQ(hostile.closeCode(), int(QWebSocketProtocol::CloseCodePolicyViolated)) << "round " << round;
-        EXPECT_LE(peakMb - startMb, 150) << "round " << round << ": " << startMb << " MB before, " << peakMb
-                                         << " MB during";
+        EXPECT_LE(peakMb - startMb, 150)
+            << "round " << round << ": " << startMb << " MB before, " << peakMb << " MB during";
         std::cout << "round " << round << ": resident " << startMb << " MB before the flood, " << peakMb
                   << " MB at most during it\n";
         if (!hostile.closed) hostile.socket.abort();
@@ -130,7 +131,8 @@ TEST_F(SpeechStreamBounds, AFloodingStreamIsClosedCostsLittleAndTheNextDictation
         ASSERT_TRUE(dictation.open(socketPort(), "standin-speech-key")) << "round " << round;
         dictation.socket.sendTextMessage(metadata());
         dictation.dictate();
-        EXPECT_TRUE(waitUntil([&] { return dictation.answered; }, int(10000 - std::min<qint64>(answering.elapsed(), 9000))))
+        EXPECT_TRUE(waitUntil([&] { return dictation.answered; },
+                              int(10000 - std::min<qint64>(answering.elapsed(), 9000))))
             << "round " << round;
     }
     EXPECT_TRUE(standin.isRunning());
@@ -159,7 +161,8 @@ TEST_F(SpeechStreamBounds, MetadataForAudioTheStreamCannotTakeIsRefused)
             EXPECT_TRUE(waitUntil([&] { return stream.answered; }, 20000)) << params.dump();
         } else {
             EXPECT_TRUE(waitUntil([&] { return stream.closed; }, 10000)) << params.dump();
-            EXPECT_EQ(stream.closeCode(), int(QWebSocketProtocol::CloseCodeDatatypeNotSupported)) << params.dump();
+            EXPECT_EQ(stream.closeCode(), int(QWebSocketProtocol::CloseCodeDatatypeNotSupported))
+                << params.dump();
             EXPECT_TRUE(stream.socket.closeReason().startsWith(QStringLiteral("Unsupported audio")))
                 << stream.socket.closeReason().toStdString();
             EXPECT_FALSE(stream.answered) << params.dump();
@@ -178,7 +181,8 @@ TEST_F(SpeechStreamBounds, ClearingTheRecordsUnderAnOpenStreamKeepsTheBackendUp)
     stream.socket.sendBinaryMessage(QByteArray(1024, '\0'));
     ASSERT_TRUE(waitUntil(
         [&] {
-            const Json streams = standin.control(QStringLiteral("GET"), QStringLiteral("/__control/speech"))["streams"];
+            const Json streams =
+                standin.control(QStringLiteral("GET"), QStringLiteral("/__control/speech"))["streams"];
             return streams.size() == 1 && streams[0]["chunks"] == 1;
         },
         5000));
@@ -186,7 +190,8 @@ TEST_F(SpeechStreamBounds, ClearingTheRecordsUnderAnOpenStreamKeepsTheBackendUp)
     stream.dictate();
     EXPECT_TRUE(waitUntil([&] { return stream.answered; }, 10000));
     EXPECT_TRUE(standin.isRunning());
-    EXPECT_TRUE(standin.control(QStringLiteral("GET"), QStringLiteral("/__control/speech"))["streams"].empty());
+    EXPECT_TRUE(
+        standin.control(QStringLiteral("GET"), QStringLiteral("/__control/speech"))["streams"].empty());
 }
 
 // The threads of a process by name.
@@ -196,7 +201,8 @@ std::map<QString, std::vector<QString>> threadsOf(qint64 pid)
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly)) byName[QString::fromUtf8(comm.readAll().trimmed())].push_back(tid);
+        if (comm.open(QIODevice::ReadOnly))
+            byName[QString::fromUtf8(comm.readAll().trimmed())].push_back(tid);
     }
     return byName;
 }
@@ -224,7 +230,8 @@ TEST_F(SpeechStreamBounds, TheIdleBackendSleepsAndItsThreadsHaveNames)
     auto threads = threadsOf(standin.pid());
     for (const char* name : {"gate-loop", "gate-worker", "stdin-watch"})
         EXPECT_TRUE(threads.count(QString::fromLatin1(name))) << name;
-    EXPECT_LE(threads[QStringLiteral("tarrow_standin")].size(), 1u) << "only the main thread keeps the program's name";
+    EXPECT_LE(threads[QStringLiteral("tarrow_standin")].size(), 1u)
+        << "only the main thread keeps the program's name";
     ASSERT_EQ(threads[QStringLiteral("gate-loop")].size(), 1u);
     const QString loop = threads[QStringLiteral("gate-loop")].front();
 
