@@ -10,6 +10,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/EmbeddedStandin.h"
 #include "app/shell/TerminationSignals.h"
+#include "models/Preferences.h"
 #include "platform/foundation/Logger.h"
 #include "preferences/AppFileManager.h"
 #include "ui/onboarding/AppRelauncher.h"
@@ -63,6 +64,9 @@ int main(int argc, char* argv[])
     const QString servicesFile = QDir(tarrow::shared<tarrow::AppFileManager>().baseDirectory())
                                      .filePath(QStringLiteral("services.json"));
     if (tarrow::EmbeddedStandin::wanted(servicesFile)) {
+        // Offline, a dictation is recognised in time only while it is spoken: streaming is the
+        // default (the user's own choice in the settings still wins).
+        tarrow::Preferences::setFastTranscriptionDefault(true);
         // What the user builds offline is kept in the application folder.
         standin.setDataFile(tarrow::EmbeddedStandin::defaultDataFile(
             tarrow::shared<tarrow::AppFileManager>().baseDirectory()));

@@ -2,6 +2,8 @@
 
 #include "models/JsonReader.h"
 
+#include <atomic>
+
 namespace tarrow {
 
 namespace {
@@ -22,6 +24,20 @@ const Json* present(const Json& object, const char* key)
 }
 
 } // namespace
+
+namespace {
+std::atomic<bool> g_fastTranscriptionDefault{false};
+} // namespace
+
+bool Preferences::fastTranscriptionDefault()
+{
+    return g_fastTranscriptionDefault.load();
+}
+
+void Preferences::setFastTranscriptionDefault(bool on)
+{
+    g_fastTranscriptionDefault = on;
+}
 
 Preferences Preferences::fromJson(const Json& object)
 {
@@ -63,7 +79,8 @@ Preferences Preferences::fromJson(const Json& object)
     p.handsFreeModeHotkeyDataArray =
         hf ? hotkeyListFromJson(*hf, "handsFreeModeHotkeyDataArray") : std::vector<HotkeyData>{};
     p.autoMuteAudio = r.optional<bool>("autoMuteAudio").value_or(false);
-    p.fastTranscriptionEnabled = r.optional<bool>("fastTranscriptionEnabled").value_or(false);
+    p.fastTranscriptionEnabled =
+        r.optional<bool>("fastTranscriptionEnabled").value_or(fastTranscriptionDefault());
     p.muteNotifications = r.optional<bool>("muteNotifications").value_or(false);
     p.contextAwareness = r.optional<bool>("contextAwareness").value_or(true);
     p.creatorMode = r.optional<bool>("creatorMode").value_or(false);

@@ -35,7 +35,10 @@ struct Preferences
     bool messagesLowercase = false;
     bool personalizationEnabled = true;
     bool autoMuteAudio = false;
-    bool fastTranscriptionEnabled = false;
+    // Streamed recognition while the user speaks. Its default is set once at start (off with a
+    // hosted backend, on with the offline one, which can recognise a long dictation in time only
+    // while it is spoken); a value in the file is the user's own choice and wins.
+    bool fastTranscriptionEnabled = fastTranscriptionDefault();
     bool muteNotifications = false;
     bool creatorMode = false;
     QString customToastText;
@@ -49,6 +52,9 @@ struct Preferences
     // Every key optional; a present key of the wrong type, an unknown language code or a rejected
     // hotkey throws DecodeError (the whole record fails).
     static Preferences fromJson(const Json& object);
+    // The switch's default (see fastTranscriptionEnabled); set before any settings are read.
+    static bool fastTranscriptionDefault();
+    static void setFastTranscriptionDefault(bool on);
     // All 32 keys, always, in the file's key order.
     Json toJson() const;
 

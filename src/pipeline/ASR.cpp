@@ -1,11 +1,13 @@
 #include "pipeline/ASR.h"
 
+#include "pipeline/OggDuration.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/UploadClient.h"
 #include "platform/foundation/Logger.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <string_view>
 
 namespace tarrow {
@@ -51,7 +53,6 @@ UploadClient& ASR::client()
 {
     if (!m_client) {
         m_client = std::make_unique<UploadClient>();
-        m_client->setTransferTimeout(60000);
         m_client->setMaxReplyBytes(kMaxReplyBytes);
     }
     return *m_client;
@@ -166,6 +167,9 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
         {"Authorization", "Api-Key " + m_apiKey.toUtf8()},
         {"Content-Type", "application/octet-stream"},
     };
+    // The service says nothing while it recognises: the silence it may keep grows with the audio.
+    const double seconds = filePath ? oggOpusDurationSeconds(*filePath) : 0.0;
+    client().setTransferTimeout(int(kTransferTimeoutMs + 2000 * std::max(0.0, seconds)));
     QElapsedTimer started;
     started.start();
     auto posting = client().post(m_endpoint, std::move(headers), std::move(packed), cancel);

@@ -23,6 +23,8 @@ class ASR
 public:
     // Replies larger than this are refused as unreadable instead of being buffered.
     static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
+    // No progress for this long, and twice the recording's length more, ends an upload.
+    static constexpr int kTransferTimeoutMs = 60000;
 
     // endpoint: the full predict URL; apiKey: sent as "Api-Key <key>"; languageParameters: the
     // "whisper_params" map, read at each upload.

@@ -6,6 +6,7 @@
 #include "pipeline/PipelineError.h"
 #include "pipeline/ResultManager.h"
 #include "pipeline/TranscriptPredicates.h"
+#include "pipeline/TranscriptionPipeline.h"
 #include "pipeline/TranscriptionProcessor.h"
 #include "platform/foundation/Logger.h"
 
@@ -39,7 +40,8 @@ QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std:
     const QString operation = QStringLiteral("transcribeAudio");
     // Each call is made apart from its co_await: arguments built inside that expression can be
     // destroyed twice by this compiler.
-    auto bounded = withTimeout(15.0, operation, upload, services.clock);
+    const double limit = TranscriptionPipeline::uploadLimitSeconds(transcript.recordingDuration.value_or(0));
+    auto bounded = withTimeout(limit, operation, upload, services.clock);
     const PipelineResult recognised = co_await std::move(bounded);
     // The same tests as a dictation: an empty or junk answer ("you") never replaces the saved text.
     if (recognised.text.isEmpty() || isJunkTranscript(recognised.text)) throw noSpeech();

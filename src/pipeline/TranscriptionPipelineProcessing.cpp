@@ -45,8 +45,9 @@ QCoro::Task<> TranscriptionPipeline::processRecording(RecordingResult result, st
         BoundedOperation upload = [processor = &services.transcriptionProcessor, file](CancelToken token) {
             return processor->transcribe(file, token);
         };
-        auto bounded = withTimeout(kUploadLimitSeconds, QStringLiteral("transcribeAudio"), std::move(upload),
-                                   services.clock, cancel);
+        auto bounded =
+            withTimeout(uploadLimitSeconds(result.recordingDuration), QStringLiteral("transcribeAudio"),
+                        std::move(upload), services.clock, cancel);
         transcription = co_await std::move(bounded);
     }
     QPointer<TranscriptionPipeline> self(this);

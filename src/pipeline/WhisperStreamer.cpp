@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QWebSocket>
+#include <algorithm>
 
 namespace tarrow {
 
@@ -157,6 +158,8 @@ void WhisperStreamer::sendQueued()
         } else if (m_socket->sendBinaryMessage(p.data) <= 0) {
             wlog(QStringLiteral("Failed to send audio data: %1").arg(m_socket->errorString()));
             markFailed();
+        } else {
+            m_samplesSent += p.data.size() / qsizetype(sizeof(int16_t));
         }
     }
 }
@@ -220,11 +223,14 @@ void WhisperStreamer::sendChunk(const QByteArray& chunk)
     if (m_socket->sendBinaryMessage(chunk) <= 0) {
         wlog(QStringLiteral("Failed to send audio data: %1").arg(m_socket->errorString()));
         markFailed();
+        return;
     }
+    m_samplesSent += chunk.size() / qsizetype(sizeof(int16_t));
 }
 
 void WhisperStreamer::handleMessage(const QString& text)
 {
+    m_lastHeardMs = m_clock.elapsedMs();
     const auto parsed = json::tryDecode(text.toUtf8());
     const Json* segments = nullptr;
     bool ok = parsed && parsed->is_object() && !parsed->empty();
@@ -255,12 +261,14 @@ void WhisperStreamer::handleMessage(const QString& text)
     bool completesFlush = false;
     switch (m_state) {
     case State::waitingForFlushedTranscript:
+        completesFlush = postFlush;
+        // An empty partial only says the service is still at work.
+        if (!isFinal && messageText.isEmpty()) break;
         wlog(QStringLiteral("%1 transcript arrived in %2s, postFlush: %3: %4")
                  .arg(isFinal ? QStringLiteral("final") : QStringLiteral("partial"))
                  .arg(double(m_clock.elapsedMs() - m_flushAskedAtMs) / 1000.0)
                  .arg(postFlush ? 1 : 0)
                  .arg(Logger::redacted(messageText)));
-        completesFlush = postFlush;
         break;
     case State::streaming:
         break;
@@ -302,10 +310,19 @@ void WhisperStreamer::onTimeout()
 {
     wlog(QStringLiteral("Timeout timer fired, self: WhisperStreamer"));
     switch (m_state) {
-    case State::waitingForFlushedTranscript:
+    case State::waitingForFlushedTranscript: {
+        const qint64 now = m_clock.elapsedMs();
+        const qint64 quietMs = now - m_lastHeardMs;
+        const qint64 leftMs = m_flushAskedAtMs + flushLimitMs() - now;
+        if (m_lastHeardMs >= m_flushAskedAtMs && quietMs < kFlushTimeoutMs && leftMs > 0) {
+            wlog(QStringLiteral("the flush's answer is still coming, waiting on"));
+            m_clock.singleShot(std::min(kFlushTimeoutMs - quietMs, leftMs), this, [this] { onTimeout(); });
+            break;
+        }
         wlog(QStringLiteral("WhisperStream flush timed out"));
         stopCompleted();
         break;
+    }
     case State::streaming:
         wlog(QStringLiteral("unexpected stop state: ") + describe(m_state));
         break;

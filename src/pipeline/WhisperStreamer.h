@@ -22,8 +22,11 @@ class Clock;
 // Streams one dictation's live audio to the speech service over a WebSocket and collects the final
 // transcripts. The metadata goes first, then 1024-byte chunks of 16 kHz mono 16-bit audio, then, at
 // the stop, the flush; the completion gets the joined finals, or none when anything went wrong on
-// the stream. Everything but sendAudio runs on the main thread; sendAudio runs on the recorder's
-// encoding queue. Log lines never carry the transcript, only its length.
+// the stream. The flush's answer is waited for kFlushTimeoutMs, and longer while the service keeps
+// talking (a partial at least every kFlushTimeoutMs says it is still at work), up to the limit a
+// recording of this length has: a slow answer is still the cheapest one. Everything but sendAudio
+// runs on the main thread; sendAudio runs on the recorder's encoding queue. Log lines never carry
+// the transcript, only its length.
 class WhisperStreamer : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     static constexpr int kSampleRate = 16000;
     static constexpr int kSamplesPerChunk = 512;
     static constexpr qint64 kFlushTimeoutMs = 5000;
+    // The longest wait for a flush's answer while the service still talks: the audio sent, twice.
+    qint64 flushLimitMs() const { return kFlushTimeoutMs + 2 * m_samplesSent * 1000 / kSampleRate; }
 
     // url: the streaming endpoint; apiKey: sent as "Api-Key <key>"; languageParameters: the
     // "whisper_params" map, or null to leave the key out.
@@ -95,6 +100,8 @@ private:
     State m_state = State::streaming;
     Completion m_completion;
     qint64 m_flushAskedAtMs = 0;
+    qint64 m_lastHeardMs = -1; // when the service last said anything
+    qint64 m_samplesSent = 0;  // main thread
     std::atomic_bool m_encounteredErrors{false};
 };
 

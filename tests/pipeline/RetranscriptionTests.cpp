@@ -196,13 +196,14 @@ TEST_F(RetranscriptionTest, AFaultChangesNothingAndSucceedsOnceCleared)
     EXPECT_EQ(store->transcripts().front().text, "Hello from the stand-in, styled.");
 }
 
-TEST_F(RetranscriptionTest, AStalledUploadTimesOutAfterFifteenSecondsAndChangesNothing)
+// The bound is a dictation's of its length: 15 s and twice the 4.25 s recording.
+TEST_F(RetranscriptionTest, AStalledUploadTimesOutAtTheBoundOfItsLengthAndChangesNothing)
 {
     const TranscriptItem saved = saveFailed();
-    speech.script(Json{{"predict_delay_ms", 20000}});
+    speech.script(Json{{"predict_delay_ms", 40000}});
     auto task = retranscribe(saved);
     ASSERT_TRUE(waitUntil([&] { return speech.status()["predictions"].size() == 1; }));
-    clock.advance(14900);
+    clock.advance(23400);
     QCoreApplication::processEvents();
     EXPECT_FALSE(task.isReady());
     clock.advance(100);

@@ -7,6 +7,7 @@
 #include "support/TestHelpers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -145,6 +146,33 @@ TEST_F(StreamerTest, UnansweredFlushEndsAfterFiveSecondsWithWhatArrived)
         EXPECT_EQ(result.value_or("<none>"), expected);
         EXPECT_TRUE(log.contains("WhisperStream flush timed out"));
     }
+}
+
+// A service that is slow to answer the flush but says it is still at work (an empty partial every
+// second) is waited for, rather than given up after 5 s and the recording recognised again.
+TEST_F(StreamerTest, AFlushStillBeingAnsweredIsWaitedFor)
+{
+    speech.script(Json{
+        {"stream", Json{{"finals", Json::array({"Late words."})}, {"delay_ms", 7000}, {"progress", true}}}});
+    auto s = make();
+    // Five seconds of audio: the wait may last up to 15 s.
+    std::vector<AudioBuffer> audio;
+    for (int i = 0; i < 50; ++i)
+        audio.push_back(tone(4800));
+    streamAndFlush(*s, audio);
+    // Virtual time follows real time here: the answer and its progress come in real time.
+    QElapsedTimer real;
+    real.start();
+    qint64 advanced = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock.advance(real.elapsed() - advanced);
+            advanced = real.elapsed();
+            return calls > 0;
+        },
+        30000));
+    EXPECT_EQ(result.value_or("<none>"), "Late words.");
+    EXPECT_FALSE(log.contains("WhisperStream flush timed out"));
 }
 
 TEST_F(StreamerTest, AnyStreamFailureGivesNoTranscript)

@@ -188,6 +188,10 @@ TEST(SpeechRecognizerPool, APoolOfOneLendsItsDecoderInTurnAndAMissingModelIsSaid
         << "a second lease waits while the only decoder is out";
     cancelled = true;
     EXPECT_FALSE(waiting.get()) << "a cancelled wait gets no decoder";
+    const auto soon = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    EXPECT_FALSE(one.lease(nullptr, soon)) << "a wait with a deadline gives up at it";
+    EXPECT_GE(std::chrono::steady_clock::now(), soon);
+    EXPECT_EQ(one.error(), "") << "a wait that gave up is no broken model";
     ps_decoder_s* decoder = first.decoder();
     first = {};
     SpeechRecognizer::Lease again = one.lease();
@@ -221,6 +225,20 @@ TEST_F(OfflineRecognition, AStreamedRecognitionAnswersItsFinishOnce)
         StreamingRecognition abandoned(recognizer);
         abandoned.feed(samples);
     } // ends without a finish: nothing is called, nothing hangs
+}
+
+// A stream takes audio within its bounds only: what would pass the undecoded audio's bound or the
+// stream's length is refused, and the stream still answers for what it took.
+TEST_F(OfflineRecognition, AStreamTakesAudioWithinItsBoundsOnly)
+{
+    StreamingRecognition stream(recognizer, 16000, 48000);
+    EXPECT_EQ(stream.feed(silence(1.0)), StreamingRecognition::Fed::taken);
+    EXPECT_EQ(stream.feed(std::vector<std::int16_t>(16001, 0)), StreamingRecognition::Fed::backlogged);
+    EXPECT_EQ(stream.feed(std::vector<std::int16_t>(32001, 0)), StreamingRecognition::Fed::tooLong)
+        << "the length counts what was taken, decoded or not";
+    std::promise<bool> answered;
+    stream.finish([&](auto words) { answered.set_value(words.has_value()); });
+    EXPECT_TRUE(answered.get_future().get());
 }
 
 // The application's recordings (its own Ogg Opus writer at 48 kHz) come out at 16 kHz, as long as

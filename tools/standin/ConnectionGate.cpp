@@ -13,6 +13,14 @@ namespace tarrow::standin {
 namespace {
 // Buffers freed by workers stay in their allocator arenas unless the arenas are few and large
 // blocks are mapped on their own; the loop hands back what is free now and then.
+thread_local int t_clientFd = -1;
+
+bool peerClosed(int fd)
+{
+    pollfd gone{fd, POLLRDHUP, 0};
+    return ::poll(&gone, 1, 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 void boundAllocatorMemory()
 {
     ::mallopt(M_ARENA_MAX, 2);
@@ -66,19 +74,24 @@ void ConnectionGate::stop()
     m_loop->stop();
 }
 
+bool ConnectionGate::clientGone()
+{
+    return t_clientFd >= 0 && peerClosed(t_clientFd);
+}
+
 void ConnectionGate::runRequest(GateJob job)
 {
     bool keep = false;
     // Work whose client went away while it waited for a worker is not done.
-    pollfd gone{job.fd, POLLRDHUP, 0};
-    const bool clientGone = ::poll(&gone, 1, 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR));
-    if (!clientGone) {
+    if (!peerClosed(job.fd)) {
         GateLoop& loop = *m_loop;
         const int fd = job.fd;
         GateStream stream(job.outbox, std::move(job.bytes), job.peerIp, job.peerPort, job.localPort,
                           [&loop, fd] { loop.backlogged(fd); });
         bool closed = false;
+        t_clientFd = fd;
         const bool ok = process_request(stream, job.last, closed, nullptr);
+        t_clientFd = -1;
         keep = ok && !closed && !job.last && !stream.failed() && !stream.closeAnnounced();
     }
     m_loop->returned(job.fd, keep);

@@ -66,6 +66,9 @@ public:
     // decide (a missing key, an unknown bearer), else 408. Called on the loop's thread, only for
     // such late requests: it may take a short lock.
     void setLateRefusal(Admit refusal) { m_lateRefusal = std::move(refusal); }
+    // On a worker running a request: whether its client has gone away (it gave up), so that long
+    // work for it can stop. False anywhere else.
+    static bool clientGone();
 
 private:
     void runRequest(GateJob job);

@@ -109,6 +109,10 @@ private:
     void writeTo(Connection& c);
     void sweep();
     void cutSlowReplies(Clock::time_point now);
+    // How long the loop may sleep in epoll: until the sweep's next deadline (-1: none).
+    int sleepMs() const;
+    Clock::time_point nextDeadline(Clock::time_point now) const;
+    static constexpr std::chrono::milliseconds kSweepEvery{250};
 
     const ConnectionGate::Limits& m_limits;
     const ConnectionGate::Admit& m_admit;
@@ -127,6 +131,10 @@ private:
     std::unique_ptr<WorkerPool> m_pool;
     std::atomic<bool> m_stopping{false};
     Clock::time_point m_lastSweep, m_lastTrim;
+    // The earliest time a sweep has something to do, as the last sweep saw it; after anything
+    // happens a sweep is owed soon, which looks again.
+    Clock::time_point m_nextDeadline = Clock::time_point::max();
+    bool m_sweepOwed = false;
     bool m_servedSinceTrim = false;
     int m_busy = 0;
     std::uint64_t m_turn = 0;

@@ -3,6 +3,8 @@
 #include "GateLoop.h"
 
 #include <malloc.h>
+
+#include <algorithm>
 #include <sys/socket.h>
 
 namespace tarrow::standin {
@@ -51,11 +53,22 @@ void GateLoop::cutSlowReplies(Clock::time_point now)
         if (auto it = m_connections.find(fd); it != m_connections.end()) cut(*it->second);
 }
 
+int GateLoop::sleepMs() const
+{
+    Clock::time_point next = m_nextDeadline;
+    if (m_sweepOwed) next = std::min(next, m_lastSweep + kSweepEvery);
+    if (next == Clock::time_point::max()) return -1;
+    next = std::max(next, m_lastSweep + kSweepEvery); // no sweep runs sooner
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    return int(std::clamp<long long>(wait, 0, 24LL * 3600 * 1000));
+}
+
 void GateLoop::sweep()
 {
     const auto now = Clock::now();
-    if (now - m_lastSweep < std::chrono::milliseconds(250)) return;
+    if (now - m_lastSweep < kSweepEvery) return;
     m_lastSweep = now;
+    m_sweepOwed = false;
     cutSlowReplies(now);
     std::vector<int> late, idle;
     for (const auto& [fd, c] : m_connections) {
@@ -78,6 +91,30 @@ void GateLoop::sweep()
         m_lastTrim = now;
         m_servedSinceTrim = false;
     }
+    m_nextDeadline = nextDeadline(now);
+}
+
+// When a sweep next has work: a reply waiting (its rate is watched at the sweep's pace), a request
+// or refusal running out of time, an idle connection to close, memory to hand back. A worker's
+// return wakes the loop by itself.
+GateLoop::Clock::time_point GateLoop::nextDeadline(Clock::time_point now) const
+{
+    Clock::time_point next = Clock::time_point::max();
+    const auto consider = [&next](Clock::time_point t) { next = std::min(next, t); };
+    const auto past = std::chrono::milliseconds(1); // the limits are passed strictly
+    if (m_servedSinceTrim && !m_busy) consider(m_lastTrim + std::chrono::seconds(1) + past);
+    if (m_held > 0) consider(now + kSweepEvery);
+    for (const auto& [fd, c] : m_connections) {
+        if (c->busy || c->awaitingReply) continue;
+        if (c->draining || c->framing.started) {
+            const bool body = c->framing.headerEnd || c->draining;
+            consider(c->framing.startedAt +
+                     std::chrono::seconds(body ? m_limits.requestSeconds : m_limits.headerSeconds) + past);
+        } else {
+            consider(c->lastActive + std::chrono::seconds(m_limits.idleSeconds) + past);
+        }
+    }
+    return next;
 }
 
 } // namespace tarrow::standin

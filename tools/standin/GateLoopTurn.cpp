@@ -15,10 +15,10 @@ void GateLoop::serve()
     std::vector<epoll_event> events(256);
     std::vector<int> bodies;
     while (!m_stopping) {
-        // With nothing to sweep or trim: sleep until a connection comes or the gate stops.
-        const bool quiet = m_connections.empty() && !m_servedSinceTrim;
-        const int n = ::epoll_wait(m_epollFd, events.data(), int(events.size()), quiet ? -1 : 250);
+        // Sleeps until something arrives or the sweep has a deadline to keep.
+        const int n = ::epoll_wait(m_epollFd, events.data(), int(events.size()), sleepMs());
         ++m_turn;
+        if (n != 0) m_sweepOwed = true;
         bodies.clear();
         for (int i = 0; i < n && !m_stopping; ++i) {
             const int fd = events[std::size_t(i)].data.fd;

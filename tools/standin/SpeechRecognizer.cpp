@@ -9,12 +9,17 @@
 #include <cstdio>
 #include <iterator>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 namespace tarrow::standin {
 
 namespace {
+// How long a lease waits for a decoder to come back before it loads another.
+constexpr auto kReturnGrace = std::chrono::seconds(2);
+
 // Search settings traded for speed on one core (bench/SpeechBench.cpp has the real-time factor,
 // bench/SpeechAccuracyBench.cpp the word errors): a longer phone look-ahead costs next to nothing in
 // words, but at 3000 active HMMs per frame a held-out voice lost one word in twelve in quiet and one
@@ -79,6 +84,8 @@ SpeechRecognizer::SpeechRecognizer(std::string modelDir, int maxDecoders, std::v
 
 SpeechRecognizer::~SpeechRecognizer()
 {
+    std::unique_lock lock(m_mutex);
+    m_returned.wait(lock, [this] { return m_loading == 0 && m_free.size() == m_all.size(); });
     for (ps_decoder_t* decoder : m_all)
         ps_free(decoder);
 }
@@ -127,17 +134,27 @@ ps_decoder_s* SpeechRecognizer::load()
     return decoder;
 }
 
-SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancelled)
+SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancelled,
+                                                std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     std::unique_lock lock(m_mutex);
+    bool waitedForAReturn = false;
     for (;;) {
         if (cancelled && *cancelled) return {};
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) return {};
         if (!m_free.empty()) {
             ps_decoder_t* decoder = m_free.back();
             m_free.pop_back();
             return Lease(this, decoder);
         }
         if (int(m_all.size()) + m_loading < m_maxDecoders) {
+            // One that comes back soon (from a stream that just ended) is cheaper than another
+            // (about 100 MB and seconds to load).
+            if (!m_all.empty() && !waitedForAReturn) {
+                waitedForAReturn = true;
+                m_returned.wait_for(lock, kReturnGrace);
+                continue;
+            }
             ++m_loading;
             lock.unlock();
             ps_decoder_t* decoder = load();
@@ -161,6 +178,8 @@ SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancell
 
 void SpeechRecognizer::warmUp()
 {
+    // This thread only: the decoder it loads serves at the priority of whoever leases it.
+    ::setpriority(PRIO_PROCESS, ::gettid(), 19);
     const auto began = std::chrono::steady_clock::now();
     Lease first = lease();
     if (!first) {
@@ -180,7 +199,7 @@ void SpeechRecognizer::giveBack(ps_decoder_s* decoder)
         std::lock_guard lock(m_mutex);
         m_free.push_back(decoder);
     }
-    m_returned.notify_one();
+    m_returned.notify_all();
 }
 
 std::string SpeechRecognizer::error() const

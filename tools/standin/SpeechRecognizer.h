@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ public:
     // decoder options ("-beam", "1e-60", ...) over the tuned defaults, for the speech benchmarks.
     explicit SpeechRecognizer(std::string modelDir, int maxDecoders = 3,
                               std::vector<std::string> settings = {});
+    // Waits until every lease has ended and no decoder is loading.
     ~SpeechRecognizer();
     SpeechRecognizer(const SpeechRecognizer&) = delete;
     SpeechRecognizer& operator=(const SpeechRecognizer&) = delete;
@@ -55,10 +58,12 @@ public:
     static std::string defaultModelDir();
 
     // A free decoder, or a new one while fewer than maxDecoders exist; otherwise waits until one
-    // comes back or `cancelled` is set. Empty when cancelled or when the model cannot be loaded
-    // (error() says why).
-    Lease lease(const std::atomic<bool>* cancelled = nullptr);
-    // Loads the first decoder ahead of the first request.
+    // comes back, `cancelled` is set or the deadline passes. Empty when cancelled, past the
+    // deadline (error() is then unchanged) or when the model cannot be loaded (error() says why).
+    Lease lease(const std::atomic<bool>* cancelled = nullptr,
+                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // Loads the first decoder ahead of the first request, at the lowest priority of the machine,
+    // so the load never competes with the program being started.
     void warmUp();
     std::string error() const;
 

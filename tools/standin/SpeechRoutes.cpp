@@ -1,10 +1,12 @@
 // The speech model's predict call and the control routes that script it.
+#include "ConnectionGate.h"
 #include "OggOpusAudio.h"
 #include "Recognition.h"
 #include "SpeechService.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +60,9 @@ void noteLanguage(SpeechService& speech, const Json& whisperParams)
 namespace {
 // Longer than any recording the application makes (it stops at 8 minutes).
 constexpr double kMaxRecognisedSeconds = 20 * 60;
+// How long an upload waits for a decoder, and how often it looks whether its client still waits.
+constexpr auto kDecoderWait = std::chrono::seconds(10);
+constexpr auto kClientCheck = std::chrono::milliseconds(500);
 
 const Json kDefaultSegments =
     Json::array({Json{{"id", 0}, {"start", 0.0}, {"end", 1.5}, {"text", " Hello from the stand-in. "}}});
@@ -116,14 +121,40 @@ struct Recognised
     Json segments;
 };
 
+// A decoder for an upload, waiting at most kDecoderWait and only while its client is there.
+SpeechRecognizer::Lease leaseForUpload(SpeechRecognizer& recognizer)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDecoderWait;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        SpeechRecognizer::Lease decoder = recognizer.lease(nullptr, std::min(deadline, now + kClientCheck));
+        if (decoder || !recognizer.error().empty() || now >= deadline || ConnectionGate::clientGone())
+            return decoder;
+    }
+}
+
 Recognised recognise(SpeechRecognizer& recognizer, const std::vector<std::uint8_t>& audio)
 {
-    SpeechRecognizer::Lease decoder = recognizer.lease();
-    if (!decoder) return {503, "Speech recognition is unavailable: " + recognizer.error(), {}};
+    SpeechRecognizer::Lease decoder = leaseForUpload(recognizer);
+    if (!decoder) {
+        const std::string why = recognizer.error().empty() ? "every decoder is busy" : recognizer.error();
+        return {503, "Speech recognition is unavailable: " + why, {}};
+    }
     Recognition recognition(std::move(decoder));
+    // Work for a client that has gone is for nobody: the rest of the audio is skipped.
+    bool gone = false;
+    std::size_t sinceCheck = 0;
     const std::string problem = decodeOggOpus(
-        audio.data(), audio.size(), kMaxRecognisedSeconds,
-        [&recognition](const std::int16_t* samples, std::size_t n) { recognition.feed(samples, n); });
+        audio.data(), audio.size(), kMaxRecognisedSeconds, [&](const std::int16_t* samples, std::size_t n) {
+            if (gone) return;
+            if ((sinceCheck += n) >= std::size_t(Recognition::kSampleRate)) {
+                sinceCheck = 0;
+                gone = ConnectionGate::clientGone();
+                if (gone) return;
+            }
+            recognition.feed(samples, n);
+        });
+    if (gone) return {503, "The client has gone", {}};
     if (!problem.empty()) return {400, "Bad audio: " + problem, {}};
     return {200, {}, segmentsJson(sentencesOf(recognition.finish()))};
 }

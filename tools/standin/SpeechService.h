@@ -3,6 +3,7 @@
 #include "Standin.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,13 +35,16 @@ struct SpeechService
     Json script = Json::object();
     Json predictions = Json::array(); // one record per predict request
     Json streams = Json::array();     // one record per WebSocket connection
-    int predictDropped = 0;           // delayed replies whose client went away
+    std::uint64_t streamsGeneration =
+        0;                  // a reset starts a new list: connections open before it keep no record
+    int predictDropped = 0; // delayed replies whose client went away
 
     void reset()
     {
         script = Json::object();
         predictions = Json::array();
         streams = Json::array();
+        ++streamsGeneration;
         predictDropped = 0;
     }
     // The script of a new connection.

@@ -1,7 +1,10 @@
 // The speech model's streaming endpoint: metadata first, binary audio, the flush, then finals and
 // partials as each connection's script says. It never closes a connection after answering a flush
 // and keeps counting audio that follows it. A recognising stand-in decodes the audio as it arrives
-// and answers the flush with what was said, one final per sentence.
+// and answers the flush with what was said, one final per sentence; until then an empty partial
+// every second says the answer is still being worked on. It takes 16 kHz 16-bit little-endian
+// audio only, and closes a stream whose audio comes faster than it can be recognised or runs
+// longer than any recording.
 #include "SpeechService.h"
 #include "StreamingRecognition.h"
 
@@ -13,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace tarrow::standin {
 
@@ -22,6 +26,23 @@ Json finalMessage(const std::string& text, bool isFinal, bool postFlush)
     return Json{{"is_final", isFinal},
                 {"segments", Json::array({Json{{"start", 0.0}, {"end", 1.0}, {"text", text}}})},
                 {"post_flush", postFlush}};
+}
+
+// How often a stream whose flush is not answered yet says it is still at work.
+constexpr int kProgressMs = 1000;
+
+// What in the metadata's audio description this endpoint cannot take; empty when it can. A field
+// left out means the only format there is.
+std::string unsupportedAudio(const Json& metadata)
+{
+    const Json params = metadata.is_object() ? metadata.value("streaming_params", Json()) : Json();
+    if (!params.is_object()) return {};
+    if (const auto e = params.find("encoding"); e != params.end() && *e != "pcm_s16le")
+        return "encoding " + e->dump() + " (pcm_s16le only)";
+    if (const auto r = params.find("sample_rate");
+        r != params.end() && !(r->is_number() && r->get<double>() == Recognition::kSampleRate))
+        return "sample_rate " + r->dump() + " (16000 only)";
+    return {};
 }
 
 // A scripted stream keeps its script; any other is recognised when the stand-in recognises.
@@ -36,15 +57,45 @@ struct Connection : std::enable_shared_from_this<Connection>
     SpeechService* speech;
     QWebSocket* socket;
     Json script;
-    std::size_t index; // into speech->streams
+    std::size_t index;        // into speech->streams
+    std::uint64_t generation; // of speech->streams: a reset starts a new one
     bool gotMetadata = false;
     bool flushed = false;
+    bool answered = false;
     std::unique_ptr<StreamingRecognition> recognition;
 
+    // Only the record this connection made: after a reset it has none.
     template <typename F> void record(F change)
     {
         std::lock_guard lock(speech->mutex);
-        if (speech->keepRecords) change(speech->streams[index]);
+        if (speech->keepRecords && speech->streamsGeneration == generation && index < speech->streams.size())
+            change(speech->streams[index]);
+    }
+
+    // Ends the stream with a reason; its recognition stops without waiting for its thread.
+    void refuse(QWebSocketProtocol::CloseCode code, const QString& reason)
+    {
+        recognition.reset();
+        answered = true;
+        socket->close(code, reason);
+    }
+
+    // An empty partial every second until the flush is answered, so a client can tell a slow
+    // answer from a lost one.
+    void sayProgress()
+    {
+        auto* timer = new QTimer(socket);
+        timer->setInterval(kProgressMs);
+        std::weak_ptr<Connection> self = weak_from_this();
+        QObject::connect(timer, &QTimer::timeout, timer, [self, timer] {
+            auto connection = self.lock();
+            if (!connection || connection->answered) {
+                timer->deleteLater();
+                return;
+            }
+            connection->send(finalMessage("", false, false));
+        });
+        timer->start();
     }
 
     void send(const Json& message)
@@ -59,6 +110,7 @@ struct Connection : std::enable_shared_from_this<Connection>
     // The finals of the script: all but the last plain, the last one marked post_flush.
     void answerFlush()
     {
+        answered = true;
         const std::string mode = script.value("mode", "answer");
         if (mode == "ignore_flush") return;
         if (mode == "malformed") socket->sendTextMessage(QStringLiteral("{\"is_final\": tru"));
@@ -72,6 +124,8 @@ struct Connection : std::enable_shared_from_this<Connection>
     // final when nothing was said.
     void answerRecognised(const std::optional<std::vector<RecognisedWord>>& words)
     {
+        answered = true;
+        recognition.reset();
         if (!words) {
             socket->close(QWebSocketProtocol::CloseCodeBadOperation,
                           QStringLiteral("Speech recognition is unavailable"));
@@ -87,6 +141,9 @@ struct Connection : std::enable_shared_from_this<Connection>
 
     void startRecognition(const Json& metadata)
     {
+        if (const std::string unsupported = unsupportedAudio(metadata); !unsupported.empty())
+            return refuse(QWebSocketProtocol::CloseCodeDatatypeNotSupported,
+                          QString::fromStdString("Unsupported audio: " + unsupported));
         noteLanguage(*speech, metadata.is_object() ? metadata.value("whisper_params", Json()) : Json());
         recognition = std::make_unique<StreamingRecognition>(*speech->recognizer);
     }
@@ -135,11 +192,15 @@ struct Connection : std::enable_shared_from_this<Connection>
         if (text == QLatin1String("{\"flush\": true}")) {
             flushed = true;
             record([&](Json& r) { r["flush_received"] = true; });
-            if (recognition) return finishRecognition();
+            if (recognition) {
+                sayProgress();
+                return finishRecognition();
+            }
             const int delay = script.value("delay_ms", 0);
-            if (delay > 0)
+            if (delay > 0) {
+                if (script.value("progress", false)) sayProgress();
                 QTimer::singleShot(delay, socket, [this] { answerFlush(); });
-            else
+            } else
                 answerFlush();
         }
     }
@@ -150,7 +211,18 @@ struct Connection : std::enable_shared_from_this<Connection>
             // 16-bit little-endian samples, as on this machine; an odd last byte is dropped.
             std::vector<std::int16_t> samples(std::size_t(data.size()) / 2);
             std::memcpy(samples.data(), data.constData(), samples.size() * 2);
-            recognition->feed(std::move(samples));
+            switch (recognition->feed(std::move(samples))) {
+            case StreamingRecognition::Fed::taken:
+                break;
+            case StreamingRecognition::Fed::backlogged:
+                refuse(QWebSocketProtocol::CloseCodePolicyViolated,
+                       QStringLiteral("Audio arrives faster than it can be recognised"));
+                break;
+            case StreamingRecognition::Fed::tooLong:
+                refuse(QWebSocketProtocol::CloseCodeTooMuchData,
+                       QStringLiteral("The stream is longer than any recording"));
+                break;
+            }
         }
         record([&](Json& r) {
             r["chunks"] = r["chunks"].get<int>() + 1;
@@ -165,8 +237,13 @@ struct Connection : std::enable_shared_from_this<Connection>
 
 int startSpeechSocketServer(SpeechService& speech, unsigned short port)
 {
-    auto* server = new QWebSocketServer(QStringLiteral("standin-speech"), QWebSocketServer::NonSecureMode);
-    if (!server->listen(QHostAddress::LocalHost, port)) return 0;
+    // Lives as long as the application object.
+    auto* server = new QWebSocketServer(QStringLiteral("standin-speech"), QWebSocketServer::NonSecureMode,
+                                        QCoreApplication::instance());
+    if (!server->listen(QHostAddress::LocalHost, port)) {
+        delete server;
+        return 0;
+    }
     QObject::connect(server, &QWebSocketServer::newConnection, server, [server, &speech] {
         while (QWebSocket* socket = server->nextPendingConnection()) {
             auto connection = std::make_shared<Connection>();
@@ -180,6 +257,7 @@ int startSpeechSocketServer(SpeechService& speech, unsigned short port)
                 std::lock_guard lock(speech.mutex);
                 connection->script = speech.nextStreamScript();
                 connection->index = speech.streams.size();
+                connection->generation = speech.streamsGeneration;
                 if (speech.keepRecords)
                     speech.streams.push_back(Json{{"path", request.url().path().toStdString()},
                                                   {"authorization_ok", auth == "Api-Key " + speech.apiKey},

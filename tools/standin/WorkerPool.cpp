@@ -1,5 +1,7 @@
 #include "WorkerPool.h"
 
+#include <pthread.h>
+
 namespace tarrow::standin {
 
 WorkerPool::WorkerPool(std::size_t threads, std::size_t maxQueued) : m_maxQueued(maxQueued)
@@ -38,6 +40,7 @@ void WorkerPool::shutdown()
 
 void WorkerPool::run()
 {
+    ::pthread_setname_np(::pthread_self(), "gate-worker");
     for (;;) {
         std::function<void()> work;
         {

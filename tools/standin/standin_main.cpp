@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -118,7 +119,10 @@ int main(int argc, char** argv)
     if (!control || recognize) {
         // Kept for the life of the process; the first decoder loads while the servers start.
         speech.recognizer = new SpeechRecognizer(SpeechRecognizer::defaultModelDir());
-        std::thread([recognizer = speech.recognizer] { recognizer->warmUp(); }).detach();
+        std::thread([recognizer = speech.recognizer] {
+            ::pthread_setname_np(::pthread_self(), "speech-warmup");
+            recognizer->warmUp();
+        }).detach();
     }
     speech.wsPort = startSpeechSocketServer(speech, static_cast<unsigned short>(speechPort));
     if (speech.wsPort <= 0) {
@@ -185,6 +189,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::thread watcher([&] {
+        ::pthread_setname_np(::pthread_self(), "stdin-watch");
         for (int c; (c = std::getchar()) != EOF;) {
         }
         // Nothing is left to serve: leave at once, without waiting for delayed replies, but with the
@@ -196,6 +201,7 @@ int main(int argc, char** argv)
     });
     watcher.detach();
     std::thread http([&] {
+        ::pthread_setname_np(::pthread_self(), "gate-loop");
         server.serve();
         standin.stopping = true;
     });
