@@ -4,7 +4,8 @@
 // and styler call (each on a fresh connection) until the attackers are done, and prints the rounds'
 // median and slowest time, the slowest of each request, and the stand-in's resident memory before,
 // at most during and after. Run it on a quiet machine to compare builds:
-//   tarrow_standin_attack_bench [attack ...]   (none, wide-objects, refused-bodies, slow-readers, large-selects)
+//   tarrow_standin_attack_bench [attack ...]   (none, wide-objects, refused-bodies, slow-readers,
+//   large-selects)
 // Another build of the stand-in can be measured by naming it in TARROW_STANDIN_PROGRAM.
 #include "Attacks.h"
 
@@ -63,13 +64,15 @@ bool run(const Attack& attack)
         styler.push_back(r.stylerMs);
         failed += r.failed.empty() ? 0 : 1;
     }
-    auto slowest = [](const std::vector<qint64>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
+    auto slowest = [](const std::vector<qint64>& v) {
+        return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+    };
     std::printf("%-15s %3zu rounds in %6lld ms: median %5lld ms, slowest %6lld ms (sign-in %lld, query %lld, "
                 "styler %lld); %d unanswered; resident %ld MB before, %ld at most, %ld after\n",
-                attack.name, rounds.size(), static_cast<long long>(attackMs), static_cast<long long>(median(rounds)),
-                static_cast<long long>(slowest(rounds)), static_cast<long long>(slowest(signIn)),
-                static_cast<long long>(slowest(query)), static_cast<long long>(slowest(styler)), failed,
-                outcome.startMb, outcome.peakMb, after);
+                attack.name, rounds.size(), static_cast<long long>(attackMs),
+                static_cast<long long>(median(rounds)), static_cast<long long>(slowest(rounds)),
+                static_cast<long long>(slowest(signIn)), static_cast<long long>(slowest(query)),
+                static_cast<long long>(slowest(styler)), failed, outcome.startMb, outcome.peakMb, after);
     for (const std::string& f : outcome.attackerFailures)
         std::printf("    attacker: %s\n", f.c_str());
     for (const ApplicationRound& r : outcome.rounds)
@@ -85,7 +88,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const std::vector<Attack> attacks = {
         {"none", {}, {}, [](const ShippedStandin&) { return std::vector<Attacker>(); }},
-        {"wide-objects", {}, {},
+        {"wide-objects",
+         {},
+         {},
          [](const ShippedStandin& s) { return attacks::wideObjects(s.port(), s.anonKey); }},
         {"refused-bodies", {}, {}, [](const ShippedStandin& s) { return attacks::refusedBodies(s.port()); }},
         {"slow-readers", QStringLiteral("announcements"), attacks::slowReadersRows,

@@ -175,8 +175,10 @@ std::vector<Attacker> wideObjects(int port, const std::string& anonKey)
     const auto wide = std::make_shared<const std::string>(wideObject(60000));
     const httplib::Headers anon{{"apikey", anonKey}, {"Authorization", "Bearer " + anonKey}};
     std::vector<Attacker> out;
-    for (const auto& [path, headers] : std::vector<std::pair<std::string, httplib::Headers>>{
-             {"/api/v1/auth/signup", {}}, {"/rest/v1/error_logs", anon}, {"/functions/v1/submit-bug-report", anon}})
+    for (const auto& [path, headers] :
+         std::vector<std::pair<std::string, httplib::Headers>>{{"/api/v1/auth/signup", {}},
+                                                               {"/rest/v1/error_logs", anon},
+                                                               {"/functions/v1/submit-bug-report", anon}})
         out.push_back([port, wide, path, headers]() -> std::string {
             httplib::Client http = applicationClient(port);
             auto r = http.Post(path, headers, *wide, "application/json");
@@ -230,8 +232,9 @@ std::vector<Attacker> slowReaders(int port, const std::string& anonKey)
         std::vector<int> readers;
         for (int i = 0; i < kReaders; ++i) {
             readers.push_back(connectTo(port, true, 4096));
-            sendAll(readers.back(), "GET /rest/v1/announcements?select=* HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " +
-                                        anonKey + "\r\nAuthorization: Bearer " + anonKey + "\r\n\r\n");
+            sendAll(readers.back(),
+                    "GET /rest/v1/announcements?select=* HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + anonKey +
+                        "\r\nAuthorization: Bearer " + anonKey + "\r\n\r\n");
         }
         // Each reply starts before the slow reading does.
         QElapsedTimer building;
@@ -269,11 +272,13 @@ StandinProcess::Json largeSelectsRows()
 
 std::vector<Attacker> largeSelects(int port, const std::string& anonKey)
 {
-    // Fewer clients than workers: what they hold up is the state's lock, not the workers.
+    // Fewer clients than workers: what they hold up is the state's lock, not the workers. They are
+    // no application: on a busy machine 48 replies of 5 MB may take minutes in all.
     std::vector<Attacker> out;
     for (int i = 0; i < 24; ++i)
         out.push_back([port, anonKey]() -> std::string {
-            httplib::Client http = applicationClient(port);
+            httplib::Client http("127.0.0.1", port);
+            http.set_read_timeout(150, 0);
             for (int round = 0; round < 2; ++round) {
                 auto r = http.Get("/rest/v1/announcements?select=*",
                                   {{"apikey", anonKey}, {"Authorization", "Bearer " + anonKey}});

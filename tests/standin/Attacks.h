@@ -33,7 +33,10 @@ public:
     bool prepare(const QString& table, const StandinProcess::Json& rows, QString* error);
 
     int port() const { return process.port(); }
-    httplib::Headers anonHeaders() const { return {{"apikey", anonKey}, {"Authorization", "Bearer " + anonKey}}; }
+    httplib::Headers anonHeaders() const
+    {
+        return {{"apikey", anonKey}, {"Authorization", "Bearer " + anonKey}};
+    }
 
     StandinProcess process;
     const std::string anonKey;
