@@ -1,6 +1,7 @@
 // Main of the X11 test program: the X server (and a session bus) must exist before the Qt
 // application connects to them, so they start here, once per test process.
 #include "X11TestEnvironment.h"
+#include "support/BrokenPipes.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,7 @@ void markActive(const QByteArray& display, unsigned long window, bool focus)
 int main(int argc, char** argv)
 {
     using namespace tarrow::test;
+    reportBrokenPipesAsErrors();
     ::testing::InitGoogleTest(&argc, argv);
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarrow-x11-XXXXXX"));
     qputenv("HOME", home.path().toUtf8());

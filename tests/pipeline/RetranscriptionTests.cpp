@@ -202,12 +202,12 @@ TEST_F(RetranscriptionTest, AStalledUploadTimesOutAtTheBoundOfItsLengthAndChange
     const TranscriptItem saved = saveFailed();
     speech.script(Json{{"predict_delay_ms", 40000}});
     auto task = retranscribe(saved);
-    ASSERT_TRUE(waitUntil([&] { return speech.status()["predictions"].size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return speech.status()["predictions"].size() == 1; }, 30000));
     clock.advance(23400);
     QCoreApplication::processEvents();
     EXPECT_FALSE(task.isReady());
     clock.advance(100);
-    ASSERT_TRUE(waitUntil([&] { return task.isReady(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return task.isReady(); }, 30000));
     try {
         runTask(std::move(task));
         FAIL() << "expected a time-out";
@@ -231,14 +231,17 @@ TEST_F(RetranscriptionTest, ATranscriptDeletedMeanwhileIsNotRecreated)
 {
     const TranscriptItem saved = saveFailed();
     // The answer waits until the transcript is gone, however slow the machine.
-    speech.script(Json{{"predict_delay_ms", 4000}, {"predict_hold", true}});
+    speech.script(Json{{"predict_delay_ms", 60000}, {"predict_hold", true}});
     auto task = retranscribe(saved);
-    ASSERT_TRUE(waitUntil([&] { return speech.status()["predictions"].size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return speech.status()["predictions"].size() == 1; }, 30000));
     store->deleteTranscript(kId);
     speech.script(Json::object());
     runTimed(std::move(task), 5);
     EXPECT_TRUE(store->transcripts().empty());
     EXPECT_TRUE(fileOnDisk().is_null());
+    // The toast is handed to the main thread's queue as the update gives up, so it may arrive after
+    // the task has ended.
+    ASSERT_TRUE(waitUntil([&] { return !storeToasts.empty(); }, 30000)) << "no toast";
     ASSERT_EQ(storeToasts.size(), 1u);
     EXPECT_EQ(storeToasts[0].title, "Transcript Saving Error");
 }

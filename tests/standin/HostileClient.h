@@ -2,6 +2,8 @@
 
 // What the hostile-client tests share: raw loopback connections, the stand-in's resident memory,
 // and the application's own requests, which must stay answered whatever others send.
+#include "platform/backend/BackendConfig.h"
+
 #include <QFile>
 #include <QString>
 #include <httplib.h>
@@ -74,37 +76,30 @@ inline long residentMb(qint64 pid)
     return -1;
 }
 
-// What the application itself asks: a fresh connection, answered within a few seconds.
-inline bool applicationIsServed(int port, const std::string& key = kAnon)
+// The application's own bound on a request: one answered later counts as lost.
+inline int applicationRequestBoundMs()
+{
+    return BackendConfig().requestTimeoutMs;
+}
+
+// A client that waits for an answer as long as the application does (cpp-httplib's own bound is 5 s).
+inline httplib::Client applicationClient(int port)
 {
     httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(3, 0);
-    client.set_read_timeout(3, 0);
+    const int bound = applicationRequestBoundMs() / 1000;
+    client.set_connection_timeout(bound, 0);
+    client.set_read_timeout(bound, 0);
+    client.set_write_timeout(bound, 0);
+    return client;
+}
+
+// What the application itself asks: a fresh connection, answered within the application's bound.
+inline bool applicationIsServed(int port, const std::string& key = kAnon)
+{
+    httplib::Client client = applicationClient(port);
     auto r =
         client.Get("/rest/v1/app_versions?select=*", {{"apikey", key}, {"Authorization", "Bearer " + key}});
     return r && r->status == 200;
-}
-
-// The application's everyday requests, each on a fresh connection: a sign-in, a table query and a
-// styler call. Empty when all were answered within a few seconds, else what was not.
-inline std::string applicationRequestsFail(int port)
-{
-    using Json = nlohmann::ordered_json;
-    httplib::Client http("127.0.0.1", port);
-    http.set_connection_timeout(5, 0);
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(5, 0);
-    auto signIn = http.Post("/auth/v1/token?grant_type=password", kAnonHeaders,
-                            Json{{"email", "alice@example.com"}, {"password", "alice-password-1"}}.dump(),
-                            "application/json");
-    if (!signIn || signIn->status != 200) return "sign-in";
-    const std::string token = Json::parse(signIn->body).value("access_token", "");
-    auto rows = http.Get("/rest/v1/app_versions?select=*", kAnonHeaders);
-    if (!rows || rows->status != 200) return "table query";
-    auto styled = http.Post("/llm/normal", {{"Authorization", "Bearer " + token}},
-                            Json{{"transcript", "hello there"}}.dump(), "application/json");
-    if (!styled || styled->status != 200) return "styler call";
-    return {};
 }
 
 // The application's own stand-in loads its speech model in the background as it starts; a
@@ -113,7 +108,7 @@ inline std::string applicationRequestsFail(int port)
 inline bool speechModelLoaded(int port, const std::string& speechKey = "standin-speech-key")
 {
     httplib::Client http("127.0.0.1", port);
-    http.set_read_timeout(60, 0);
+    http.set_read_timeout(120, 0); // the model loads in a few seconds alone, many more on a busy machine
     const auto body = nlohmann::json::to_msgpack(
         nlohmann::json{{"whisper_input",
                         {{"audio", {{"audio_bytes", nlohmann::json::binary({'O', 'g', 'g', 'S'})}}},

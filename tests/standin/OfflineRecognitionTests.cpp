@@ -129,7 +129,11 @@ TEST_F(OfflineRecognition, SentencesComeWithTheTimesTheyWereSaid)
     const double secondEnd = audio.size() / 16000.0;
     append(audio, silence(0.5));
 
-    const auto sentences = recognised(recognizer, audio);
+    // Heard on a decoder that has heard it before (a process's recognitions share a pool): what a
+    // recording gives, its times included, does not depend on what the decoder heard earlier.
+    SpeechRecognizer oneDecoder(SpeechRecognizer::defaultModelDir(), 1);
+    recognised(oneDecoder, audio);
+    const auto sentences = recognised(oneDecoder, audio);
     ASSERT_EQ(sentences.size(), 2u) << joined(sentences).toStdString();
     EXPECT_LE(
         test::wordErrors(test::wordsOf(first + QLatin1Char(' ') + second), test::wordsOf(joined(sentences))),

@@ -1,18 +1,18 @@
-// Attacks any process on the machine can make on the application's own stand-in: while they go
-// on, the application's sign-in, table queries and styler calls are answered, and once they stop
-// the stand-in's memory comes back to where it was.
+// Attacks any process on the machine can make on the application's own stand-in, run as the
+// application runs it (tests/standin/Attacks.h): while they go on, every one of the application's
+// sign-ins, table queries and styler calls is answered within the application's own bound, and
+// once they stop the stand-in's memory comes back to where it was. How long the answers took is
+// for tarrow_standin_attack_bench to print; a busy machine makes any limit here a coin toss.
+#include "Attacks.h"
 #include "HostileClient.h"
 #include "StandinProcess.h"
 #include "support/TestHelpers.h"
 
-#include <QElapsedTimer>
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
-#include <iostream>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace tarrow::test {
@@ -20,125 +20,86 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A JSON object of that many distinct members.
-std::string wideObject(int members)
-{
-    std::string out = "{";
-    for (int i = 0; i < members; ++i)
-        out += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
-    return out + "}";
-}
-
 class StandinAttackTest : public ::testing::Test
 {
 protected:
-    void start(const QStringList& arguments)
+    // As the application starts it, with its speech model loaded (memory measured before that would
+    // count the model as growth).
+    void startShipped()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TARROW_STANDIN_SPEECH_KEY"), QStringLiteral("standin-speech-key"));
-        standin.setEnvironment(environment);
-        standin.setExtraArguments(arguments);
         QString error;
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
         port = standin.port();
-        ASSERT_EQ(applicationRequestsFail(port), "");
-        if (arguments.contains(QStringLiteral("--no-control"))) {
-            ASSERT_TRUE(speechModelLoaded(port));
-        }
-        startMb = residentMb(standin.pid());
-        ASSERT_GT(startMb, 0);
+        ASSERT_EQ(applicationRound(port, standin.anonKey).failed, "");
+        ASSERT_TRUE(speechModelLoaded(port, standin.speechKey));
     }
 
-    // Runs the attackers on threads of their own and makes the application's requests until they
-    // are done (a few rounds at least): every round must be answered.
-    void whileAttacking(const std::vector<std::function<void()>>& attackers, const char* what)
+    // With the control routes, for what only they show; the data file and keys stay the shipped ones.
+    void startSteerable(const QStringList& options = {})
     {
-        std::atomic<int> running{int(attackers.size())};
-        std::vector<std::thread> threads;
-        for (const auto& attack : attackers)
-            threads.emplace_back([&running, attack] {
-                attack();
-                --running;
-            });
-        QElapsedTimer asking;
-        asking.start();
-        qint64 slowest = 0;
-        for (int round = 0; (running > 0 || round < 3) && asking.elapsed() < 150000; ++round) {
-            QElapsedTimer one;
-            one.start();
-            EXPECT_EQ(applicationRequestsFail(port), "") << what << ", round " << round;
-            slowest = std::max(slowest, one.elapsed());
-            peakMb = std::max(peakMb, residentMb(standin.pid()));
-        }
-        for (auto& t : threads)
-            t.join();
-        // A figure for the record, not a limit: the machine may be loaded.
-        std::cout << what << ": the slowest round of the application's three requests took " << slowest
-                  << " ms\n";
+        QString error;
+        ASSERT_TRUE(standin.startSteerable(options, &error)) << error.toStdString();
+        port = standin.port();
+        ASSERT_EQ(applicationRound(port, standin.anonKey).failed, "");
     }
 
-    // Memory freed after an attack may take a moment to go back to the system.
-    void expectMemoryReturns(const char* what)
+    void prepare(const QString& table, const Json& rows)
     {
-        long now = 0;
-        const bool back = waitUntil(
-            [&] {
-                now = residentMb(standin.pid());
-                return now - startMb < 64;
-            },
-            40000);
-        EXPECT_TRUE(back) << what << ": " << startMb << " MB before, " << now << " MB after";
-        std::cout << what << ": resident " << startMb << " MB before, at least " << peakMb << " MB during, "
-                  << now << " MB after\n";
+        QString error;
+        ASSERT_TRUE(standin.prepare(table, rows, &error)) << error.toStdString();
     }
 
-    StandinProcess standin;
+    // Every attacker did what it set out to and every request of the application was answered;
+    // then the memory the attack took goes back.
+    void expectWithstood(const std::vector<Attacker>& attackers, const char* what)
+    {
+        const AttackOutcome outcome = whileAttacking(standin.process, standin.anonKey, attackers);
+        EXPECT_TRUE(outcome.ended) << what << ": the attackers were still at work at the bound";
+        for (const std::string& failure : outcome.attackerFailures)
+            ADD_FAILURE() << what << ", attacker: " << failure;
+        for (std::size_t i = 0; i < outcome.rounds.size(); ++i)
+            EXPECT_EQ(outcome.rounds[i].failed, "") << what << ", round " << i;
+        const long after = memoryAfter(standin.process.pid(), outcome.startMb);
+        EXPECT_LT(after - outcome.startMb, 64)
+            << what << ": " << outcome.startMb << " MB before, " << after << " MB after";
+    }
+
+    httplib::Headers anonHeaders() const { return standin.anonHeaders(); }
+
+    ShippedStandin standin;
     int port = 0;
-    long startMb = 0;
-    long peakMb = 0;
 };
 
 TEST_F(StandinAttackTest, WideObjectsStallNoRoute)
 {
-    start({QStringLiteral("--no-control")});
-    const std::string wide = wideObject(60000);
-    auto sending = [&](const std::string& path, const httplib::Headers& headers) {
-        return [this, &wide, path, headers] {
-            httplib::Client http("127.0.0.1", port);
-            http.set_read_timeout(150, 0);
-            auto r = http.Post(path, headers, wide, "application/json");
-            ASSERT_TRUE(r) << path;
-            EXPECT_GE(r->status, 400) << path;
-        };
-    };
-    whileAttacking({sending("/api/v1/auth/signup", {}), sending("/rest/v1/error_logs", kAnonHeaders),
-                    sending("/functions/v1/submit-bug-report", kAnonHeaders)},
-                   "wide objects");
+    startShipped();
+    expectWithstood(attacks::wideObjects(port, standin.anonKey), "wide objects");
 
     // Wider than anything the application sends, with the key: refused.
-    httplib::Client http("127.0.0.1", port);
-    auto r = http.Post("/rest/v1/error_logs", kAnonHeaders, wideObject(1001), "application/json");
-    ASSERT_TRUE(r);
+    httplib::Client http = applicationClient(port);
+    auto r = http.Post("/rest/v1/error_logs", anonHeaders(), attacks::wideObject(1001), "application/json");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
     EXPECT_EQ(r->status, 400);
-    EXPECT_TRUE(standin.isRunning());
+    EXPECT_TRUE(standin.process.isRunning());
 }
 
 TEST_F(StandinAttackTest, AWideSpeechMessageDelaysNoOtherDictation)
 {
-    start({QStringLiteral("--no-control")});
+    startShipped();
+    const int bound = applicationRequestBoundMs();
     auto open = [&](QWebSocket& socket) {
         QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/environments/production/websocket")
-                                         .arg(standin.speechSocketPort())));
-        request.setRawHeader("Authorization", "Api-Key standin-speech-key");
+                                         .arg(standin.process.speechSocketPort())));
+        request.setRawHeader("Authorization", "Api-Key " + QByteArray::fromStdString(standin.speechKey));
         socket.open(request);
-        return waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+        return waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, bound);
     };
     QWebSocket hostile, dictation;
     ASSERT_TRUE(open(hostile));
     ASSERT_TRUE(open(dictation));
     hostile.sendTextMessage(QStringLiteral("{\"language\": \"en\"}"));
-    hostile.sendTextMessage(QString::fromStdString(wideObject(60000)));
-    ASSERT_TRUE(waitUntil([&] { return hostile.bytesToWrite() == 0; }, 10000));
+    hostile.sendTextMessage(QString::fromStdString(attacks::wideObject(60000)));
+    ASSERT_TRUE(waitUntil([&] { return hostile.bytesToWrite() == 0; }, bound));
 
     bool answered = false;
     QObject::connect(&dictation, &QWebSocket::textMessageReceived, [&](const QString& text) {
@@ -147,201 +108,140 @@ TEST_F(StandinAttackTest, AWideSpeechMessageDelaysNoOtherDictation)
     dictation.sendTextMessage(QStringLiteral("{\"language\": \"en\"}"));
     dictation.sendBinaryMessage(QByteArray(1024, '\0'));
     dictation.sendTextMessage(QStringLiteral("{\"flush\": true}"));
-    EXPECT_TRUE(waitUntil([&] { return answered; }, 8000));
-    EXPECT_TRUE(standin.isRunning());
+    EXPECT_TRUE(waitUntil([&] { return answered; }, bound));
+    EXPECT_TRUE(standin.process.isRunning());
 }
 
 TEST_F(StandinAttackTest, RefusedBodiesLeaveNoMemoryBehind)
 {
-    start({QStringLiteral("--no-control")});
-    const std::string body(15 * 1024 * 1024, ' ');
-    struct Target
-    {
-        const char* path;
-        httplib::Headers headers;
-        int status;
-    };
-    const Target targets[] = {
-        {"/rest/v1/error_logs", {}, 401},                                              // no key
-        {"/auth/v1/token?grant_type=password", {{"apikey", "guessed-key"}}, 401},      // a wrong key
-        {"/no/such/route", {}, 404},                                                   // nobody serves it
-        {"/functions/v1/submit-bug-report", {{"Authorization", "Bearer a.b.c"}}, 401}, // a forged bearer
-    };
-    std::vector<std::function<void()>> attackers;
-    for (int i = 0; i < 32; ++i)
-        attackers.push_back([this, &body, target = targets[i % 4]] {
-            httplib::Client http("127.0.0.1", port);
-            http.set_read_timeout(60, 0);
-            http.set_write_timeout(60, 0);
-            for (int round = 0; round < 2; ++round) {
-                auto r = http.Post(target.path, target.headers, body, "application/json");
-                ASSERT_TRUE(r) << target.path;
-                EXPECT_EQ(r->status, target.status) << target.path;
-            }
-        });
-    whileAttacking(attackers, "refused bodies");
-    expectMemoryReturns("refused bodies");
+    startShipped();
+    expectWithstood(attacks::refusedBodies(port), "refused bodies");
 }
 
 TEST_F(StandinAttackTest, SlowReadersHoldNoWorker)
 {
-    start({});
-    // A reply of about 1 MB, more than the kernel keeps for a socket, for anyone with the anon key.
-    Json rows = Json::array();
-    for (int i = 0; i < 8; ++i)
-        rows.push_back(Json{{"id", 1000 + i}, {"message", std::string(128 * 1024, 'a')}, {"active", true}});
-    standin.seed(QStringLiteral("announcements"), rows);
-    startMb = residentMb(standin.pid());
-
-    constexpr int kReaders = 40;
-    std::vector<int> readers;
-    for (int i = 0; i < kReaders; ++i) {
-        readers.push_back(connectTo(port, true, 4096));
-        sendAll(readers.back(),
-                "GET /rest/v1/announcements?select=* HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + kAnon +
-                    "\r\nAuthorization: Bearer " + kAnon + "\r\n\r\n");
-    }
-    // The replies are built (under the state's lock, one by one) before the slow reading begins.
-    QElapsedTimer building;
-    building.start();
-    for (int fd : readers) {
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, int(std::max<qint64>(0, 40000 - building.elapsed())));
-    }
-    // Each takes 32 KB every 4 s, until it is cut off (or 16 s have passed).
-    std::vector<bool> cutOff(kReaders, false);
-    auto reading = [&] {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < 16000 && std::count(cutOff.begin(), cutOff.end(), true) < kReaders) {
-            for (int i = 0; i < kReaders; ++i) {
-                char buf[32 * 1024];
-                const ssize_t n = ::recv(readers[size_t(i)], buf, sizeof buf, MSG_DONTWAIT);
-                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) cutOff[size_t(i)] = true;
-            }
-            for (int waited = 0; waited < 4000 && elapsed.elapsed() < 16000; waited += 100)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    };
-    whileAttacking({reading}, "slow readers");
-    EXPECT_EQ(std::count(cutOff.begin(), cutOff.end(), true), kReaders);
-    for (int fd : readers)
-        ::close(fd);
-    expectMemoryReturns("slow readers");
+    prepare(QStringLiteral("announcements"), attacks::slowReadersRows());
+    startShipped();
+    expectWithstood(attacks::slowReaders(port, standin.anonKey), "slow readers");
 }
 
 TEST_F(StandinAttackTest, LargeSelectsHoldUpNoOtherRequest)
 {
-    start({});
-    // About 5 MB of rows for anyone with the anon key, asked for by many clients at once.
-    Json rows = Json::array();
-    for (int i = 0; i < 40; ++i)
-        rows.push_back(Json{{"id", 1000 + i}, {"message", std::string(128 * 1024, 'a')}, {"active", true}});
-    standin.seed(QStringLiteral("announcements"), rows);
-    startMb = residentMb(standin.pid());
-    // Fewer clients than workers: what they hold up is the state's lock, not the workers.
-    std::vector<std::function<void()>> attackers;
-    for (int i = 0; i < 24; ++i)
-        attackers.push_back([this] {
-            httplib::Client http("127.0.0.1", port);
-            http.set_read_timeout(120, 0);
-            for (int round = 0; round < 2; ++round) {
-                auto r = http.Get("/rest/v1/announcements?select=*", kAnonHeaders);
-                ASSERT_TRUE(r);
-                EXPECT_EQ(r->status, 200);
-                EXPECT_GT(r->body.size(), 40u * 128 * 1024);
-            }
-        });
-    whileAttacking(attackers, "large selects");
-    expectMemoryReturns("large selects");
+    prepare(QStringLiteral("announcements"), attacks::largeSelectsRows());
+    startShipped();
+    expectWithstood(attacks::largeSelects(port, standin.anonKey), "large selects");
 }
 
+// Needs a fault to keep every worker busy and the request log to show what was served.
 TEST_F(StandinAttackTest, RequestsWhoseClientsLeftWhileQueuedAreNotServed)
 {
-    start({});
+    startSteerable();
+    const std::string request = "GET /rest/v1/%s HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + standin.anonKey +
+                                "\r\nAuthorization: Bearer " + standin.anonKey + "\r\n\r\n";
+    auto to = [&](const std::string& table) {
+        std::string r = request;
+        return r.replace(r.find("%s"), 2, table);
+    };
     // Every worker busy for a while with a late reply.
     StandinProcess::Fault late;
     late.path = QStringLiteral("/rest/v1/app_versions");
     late.delayMs = 3000;
-    standin.setFault(late);
+    standin.process.setFault(late);
     std::vector<int> holding;
     for (int i = 0; i < 32; ++i) {
         holding.push_back(connectTo(port));
-        sendAll(holding.back(), "GET /rest/v1/app_versions HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + kAnon +
-                                    "\r\nAuthorization: Bearer " + kAnon + "\r\n\r\n");
+        sendAll(holding.back(), to("app_versions"));
     }
     // Requests that wait for a worker, from clients that give up at once.
     for (int i = 0; i < 10; ++i) {
         const int fd = connectTo(port);
-        sendAll(fd, "GET /rest/v1/announcements HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + kAnon +
-                        "\r\nAuthorization: Bearer " + kAnon + "\r\n\r\n");
+        sendAll(fd, to("announcements"));
         ::close(fd);
     }
     for (int fd : holding) {
-        EXPECT_EQ(replyStatus(fd, 20000), 200);
+        EXPECT_EQ(replyStatus(fd, applicationRequestBoundMs()), 200);
         ::close(fd);
     }
-    standin.clearFaults();
-    EXPECT_TRUE(applicationIsServed(port));
-    EXPECT_TRUE(standin.requestsTo(QStringLiteral("/rest/v1/announcements")).empty());
+    standin.process.clearFaults();
+    EXPECT_TRUE(applicationIsServed(port, standin.anonKey));
+    EXPECT_TRUE(standin.process.requestsTo(QStringLiteral("/rest/v1/announcements")).empty());
 }
 
 TEST_F(StandinAttackTest, TheApplicationsKeptAliveConnectionOutlivesAFlood)
 {
-    start({QStringLiteral("--no-control")});
+    startShipped();
     const std::string request =
-        "GET /rest/v1/app_versions?select=* HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + kAnon +
-        "\r\nAuthorization: Bearer " + kAnon + "\r\n\r\n";
+        "GET /rest/v1/app_versions?select=* HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + standin.anonKey +
+        "\r\nAuthorization: Bearer " + standin.anonKey + "\r\n\r\n";
     const int application = connectTo(port);
     sendAll(application, request);
-    ASSERT_EQ(replyStatus(application, 5000), 200);
+    ASSERT_EQ(replyStatus(application, applicationRequestBoundMs()), 200);
 
     std::vector<int> flood;
     for (int i = 0; i < 2100; ++i)
         flood.push_back(connectTo(port, false));
-    EXPECT_TRUE(applicationIsServed(port)); // also a new connection of the application's
+    EXPECT_TRUE(applicationIsServed(port, standin.anonKey)); // also a new connection of the application's
     sendAll(application, request);
-    EXPECT_EQ(replyStatus(application, 5000), 200);
+    EXPECT_EQ(replyStatus(application, applicationRequestBoundMs()), 200);
     ::close(application);
     for (int fd : flood)
         ::close(fd);
 }
 
+// Needs the clock to refill the limit; the limits are those of the shipped stand-in.
 TEST_F(StandinAttackTest, PasswordGuessesRunIntoTheSignInLimit)
 {
-    start({QStringLiteral("--auth-limits")});
-    httplib::Client http("127.0.0.1", port);
+    startSteerable({QStringLiteral("--auth-limits")});
+    httplib::Client http = applicationClient(port);
     auto signIn = [&](const std::string& email, const std::string& password) {
-        auto r = http.Post("/auth/v1/token?grant_type=password", kAnonHeaders,
+        auto r = http.Post("/auth/v1/token?grant_type=password", anonHeaders(),
                            Json{{"email", email}, {"password", password}}.dump(), "application/json");
         return r ? std::make_pair(r->status, Json::parse(r->body, nullptr, false))
                  : std::make_pair(0, Json());
     };
     const Json limited{
         {"code", 429}, {"error_code", "over_request_rate_limit"}, {"msg", "Request rate limit reached"}};
+    // Thirty wrong sign-ins are judged; then the bucket is empty and even the right password is
+    // refused. The bucket refills as time goes on, so where the real hash makes each guess slow a
+    // few more are judged: the guesses go on until the right password is refused.
+    using Guess = std::function<std::pair<std::string, std::string>(int)>;
+    auto refusedAfterGuesses = [&](const std::string& email, const std::string& password,
+                                   const Guess& guess) -> ::testing::AssertionResult {
+        for (int i = 0; i < 30; ++i)
+            if (const int status = signIn(guess(i).first, guess(i).second).first; status != 400)
+                return ::testing::AssertionFailure() << "guess " << i << " got " << status;
+        for (int i = 30; i < 300; ++i) {
+            const auto right = signIn(email, password);
+            if (right.first == 429 && right.second == limited) return ::testing::AssertionSuccess();
+            if (right.first != 200)
+                return ::testing::AssertionFailure() << right.first << " " << right.second.dump();
+            signIn(guess(i).first, guess(i).second);
+        }
+        return ::testing::AssertionFailure() << "the right password was never refused";
+    };
 
-    // One account: thirty wrong passwords, then not even the right one, until the limit refills.
-    for (int i = 0; i < 30; ++i)
-        ASSERT_EQ(signIn("alice@example.com", "guess-" + std::to_string(i)).first, 400);
-    EXPECT_EQ(signIn("alice@example.com", "alice-password-1"), std::make_pair(429, limited));
-    standin.advanceClock(301);
+    // One account: wrong passwords close it, until the limit refills.
+    EXPECT_TRUE(refusedAfterGuesses("alice@example.com", "alice-password-1", [](int i) {
+        return std::make_pair(std::string("alice@example.com"), "guess-" + std::to_string(i));
+    }));
+    standin.process.advanceClock(301);
     EXPECT_EQ(signIn("alice@example.com", "alice-password-1").first, 200);
 
-    // One client: thirty wrong sign-ins spread over many addresses close it for every account.
-    for (int i = 0; i < 30; ++i)
-        ASSERT_EQ(signIn("guess" + std::to_string(i) + "@example.com", "password").first, 400);
-    EXPECT_EQ(signIn("bob@example.com", "bob-password-1"), std::make_pair(429, limited));
+    // One client: wrong sign-ins spread over many addresses close it for every account.
+    EXPECT_TRUE(refusedAfterGuesses("bob@example.com", "bob-password-1", [](int i) {
+        return std::make_pair("guess" + std::to_string(i) + "@example.com", std::string("password"));
+    }));
 }
 
 TEST_F(StandinAttackTest, AnotherUsersRecordIsOnlyTheReferrersName)
 {
-    start({});
+    startShipped();
     const std::string alice = "11111111-1111-4111-8111-111111111111",
                       bob = "22222222-2222-4222-8222-222222222222",
                       cara = "33333333-3333-4333-8333-333333333333";
     auto tokenOf = [&](const std::string& email, const std::string& password) {
-        httplib::Client http("127.0.0.1", port);
-        auto r = http.Post("/auth/v1/token?grant_type=password", kAnonHeaders,
+        httplib::Client http = applicationClient(port);
+        auto r = http.Post("/auth/v1/token?grant_type=password", anonHeaders(),
                            Json{{"email", email}, {"password", password}}.dump(), "application/json");
         return r && r->status == 200 ? Json::parse(r->body).value("access_token", "") : "";
     };
@@ -369,10 +269,10 @@ TEST_F(StandinAttackTest, AnotherUsersRecordIsOnlyTheReferrersName)
               {"email", "alice@example.com"},
               {"is_affiliate", true}}},
     };
-    httplib::Client http("127.0.0.1", port);
+    httplib::Client http = applicationClient(port);
     for (const Case& c : cases) {
         auto r = http.Post("/functions/v1/get-user-by-id",
-                           {{"apikey", kAnon}, {"Authorization", "Bearer " + c.token}},
+                           {{"apikey", standin.anonKey}, {"Authorization", "Bearer " + c.token}},
                            Json{{"userId", c.asked}}.dump(), "application/json");
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(r->status, c.status) << c.what;

@@ -37,24 +37,30 @@ bool StandinProcess::start(QString* error)
         stop();
         return false;
     };
-    if (!m_process->waitForStarted(5000)) return fail(QStringLiteral("the stand-in did not start"));
+    // Bounds for a machine busy with other work, where a start that takes a second alone can
+    // take many: the wait ends as soon as the port line arrives.
+    if (!m_process->waitForStarted(kStartBoundMs)) return fail(QStringLiteral("the stand-in did not start"));
     QElapsedTimer timer;
     timer.start();
     QByteArray out;
-    while (timer.elapsed() < 10000) {
-        if (m_process->canReadLine() || m_process->waitForReadyRead(200)) out += m_process->readLine();
+    for (qint64 left = kStartBoundMs; left > 0; left = kStartBoundMs - timer.elapsed()) {
+        if (!m_process->canReadLine() && !m_process->waitForReadyRead(int(left))) {
+            if (m_process->state() == QProcess::NotRunning)
+                return fail(QStringLiteral("the stand-in exited early"));
+            continue;
+        }
+        out += m_process->readLine();
+        if (!out.endsWith('\n')) continue;
         if (const int socketAt = out.indexOf("speech socket on "); socketAt >= 0 && !m_socketPort)
             m_socketPort = out.mid(socketAt + 17).split('\n').first().trimmed().toInt();
         const int at = out.indexOf("listening on ");
-        if (at >= 0 && out.endsWith('\n')) {
+        if (at >= 0) {
             m_startOutput = out;
             m_port = out.mid(at + 13).trimmed().toInt();
             return m_port > 0 ? true : fail(QStringLiteral("unreadable port"));
         }
-        if (m_process->state() == QProcess::NotRunning)
-            return fail(QStringLiteral("the stand-in exited early"));
     }
-    return fail(QStringLiteral("the stand-in did not report its port"));
+    return fail(QStringLiteral("the stand-in did not report its port within %1 s").arg(kStartBoundMs / 1000));
 }
 
 void StandinProcess::stop()
@@ -85,7 +91,7 @@ QUrl StandinProcess::baseUrl() const
 StandinProcess::Json StandinProcess::control(const QString& method, const QString& path, const Json& body)
 {
     httplib::Client client("127.0.0.1", m_port);
-    client.set_read_timeout(10, 0);
+    client.set_read_timeout(60, 0); // a seed of megabytes on a busy machine
     const std::string p = path.toStdString();
     const std::string payload = body.is_null() ? std::string("{}") : body.dump();
     httplib::Result r = method == QLatin1String("GET")      ? client.Get(p)

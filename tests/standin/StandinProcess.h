@@ -36,6 +36,8 @@ public:
     StandinProcess(const StandinProcess&) = delete;
     StandinProcess& operator=(const StandinProcess&) = delete;
 
+    // How long a start may take before it counts as failed.
+    static constexpr int kStartBoundMs = 60000;
     // Launches and waits until the program listens; false (with a reason) when it does not.
     bool start(QString* error = nullptr);
     // Further program options for the next start (for example "--no-control").

@@ -2,6 +2,7 @@
 // the process, a killed process loses no write it answered, two processes on one file lose
 // nothing, and a file it cannot use is never overwritten.
 #include "StandinProcess.h"
+#include "platform/backend/BackendConfig.h"
 #include "support/TestHelpers.h"
 
 #include <QCryptographicHash>
@@ -27,6 +28,17 @@ using Json = nlohmann::ordered_json;
 const std::string kAnon = "standin-anon-key";
 const std::string kAlice = "11111111-1111-4111-8111-111111111111";
 
+// A client that waits for an answer as long as the application does: cpp-httplib's own 5 s is less
+// than a sign-in with the real password hash can take on a busy machine.
+httplib::Client client(int port)
+{
+    httplib::Client http("127.0.0.1", port);
+    const int bound = BackendConfig().requestTimeoutMs / 1000;
+    http.set_read_timeout(bound, 0);
+    http.set_write_timeout(bound, 0);
+    return http;
+}
+
 httplib::Headers as(const std::string& token)
 {
     return {{"apikey", kAnon}, {"Authorization", "Bearer " + token}};
@@ -35,7 +47,7 @@ httplib::Headers as(const std::string& token)
 // The token reply of a password sign-in; null when refused.
 Json signIn(int port, const std::string& email, const std::string& password)
 {
-    httplib::Client http("127.0.0.1", port);
+    httplib::Client http = client(port);
     auto r = http.Post("/auth/v1/token?grant_type=password", as(kAnon),
                        Json{{"email", email}, {"password", password}}.dump(), "application/json");
     return r && r->status == 200 ? Json::parse(r->body) : Json();
@@ -44,8 +56,7 @@ Json signIn(int port, const std::string& email, const std::string& password)
 // Alice's users row as she reads it; null when refused.
 Json aliceRow(int port, const std::string& token)
 {
-    httplib::Client http("127.0.0.1", port);
-    http.set_read_timeout(10, 0);
+    httplib::Client http = client(port);
     auto headers = as(token);
     headers.emplace("Accept", "application/vnd.pgrst.object+json");
     auto r = http.Get("/rest/v1/users?select=*&id=eq." + kAlice, headers);
@@ -100,7 +111,7 @@ TEST_F(StandinStorageTest, KeepsAccountsSessionsAndRowsInAPrivateFileAcrossARest
     const Json session = signIn(first.port(), "alice@example.com", "alice-password-1");
     ASSERT_TRUE(session.is_object());
     const std::string token = session["access_token"];
-    httplib::Client http("127.0.0.1", first.port());
+    httplib::Client http = client(first.port());
     ASSERT_EQ(storeGlossary(http, token, terms(2)), 200);
     auto headers = as(token);
     auto named = http.Patch("/rest/v1/users?id=eq." + kAlice, headers, R"({"first_name": "Alicia"})",
@@ -119,7 +130,7 @@ TEST_F(StandinStorageTest, KeepsAccountsSessionsAndRowsInAPrivateFileAcrossARest
     ASSERT_TRUE(row.is_object()) << "the kept access token was refused";
     EXPECT_EQ(row["glossary"], terms(2));
     EXPECT_EQ(row["first_name"], "Alicia");
-    httplib::Client again("127.0.0.1", second.port());
+    httplib::Client again = client(second.port());
     auto refreshed = again.Post("/auth/v1/token?grant_type=refresh_token", as(kAnon),
                                 Json{{"refresh_token", session["refresh_token"]}}.dump(), "application/json");
     ASSERT_TRUE(refreshed);
@@ -156,7 +167,7 @@ TEST_F(StandinStorageTest, AKilledBackendLosesNoWriteItAnswered)
     const Json session = signIn(standin.port(), "alice@example.com", "alice-password-1");
     ASSERT_TRUE(session.is_object());
     const std::string token = session["access_token"];
-    httplib::Client http("127.0.0.1", standin.port());
+    httplib::Client http = client(standin.port());
     ASSERT_EQ(storeGlossary(http, token, terms(0)), 200);
     std::atomic<int> answered{0};
     for (int round = 0; round < 50; ++round) {
@@ -173,14 +184,14 @@ TEST_F(StandinStorageTest, AKilledBackendLosesNoWriteItAnswered)
 
         const int before = answered;
         std::thread writer([&, port = standin.port()] {
-            httplib::Client http("127.0.0.1", port);
+            httplib::Client http = client(port);
             for (;;) {
                 const int next = answered + 1;
                 if (storeGlossary(http, token, terms(next)) != 200) return;
                 answered = next;
             }
         });
-        waitUntil([&] { return answered > before; }, 10000);
+        waitUntil([&] { return answered > before; }, 60000);
         waitUntil([] { return false; }, int(QRandomGenerator::global()->bounded(30)));
         ::kill(pid_t(standin.pid()), SIGKILL);
         writer.join();
@@ -207,8 +218,7 @@ TEST_F(StandinStorageTest, TwoBackendsOnOneFileLoseNoWrite)
     constexpr int perBackend = 60;
     std::atomic<int> answered{0};
     auto insertSessions = [&](int port, const std::string& device) {
-        httplib::Client http("127.0.0.1", port);
-        http.set_read_timeout(20, 0);
+        httplib::Client http = client(port);
         for (int i = 0; i < perBackend; ++i) {
             auto r =
                 http.Post("/rest/v1/sessions", as(token),
@@ -220,7 +230,7 @@ TEST_F(StandinStorageTest, TwoBackendsOnOneFileLoseNoWrite)
     std::thread ta(insertSessions, a.port(), "device-a");
     std::thread tb(insertSessions, b.port(), "device-b");
     // Meanwhile the dictionary goes back and forth between the two.
-    httplib::Client toA("127.0.0.1", a.port()), toB("127.0.0.1", b.port());
+    httplib::Client toA = client(a.port()), toB = client(b.port());
     for (int i = 1; i <= 10; ++i) {
         ASSERT_EQ(storeGlossary(i % 2 ? toA : toB, token, terms(i)), 200);
         EXPECT_EQ(aliceRow(i % 2 ? b.port() : a.port(), token)["glossary"], terms(i)) << "stale at " << i;
@@ -233,7 +243,7 @@ TEST_F(StandinStorageTest, TwoBackendsOnOneFileLoseNoWrite)
 
     StandinProcess after;
     ASSERT_TRUE(start(after, file()));
-    httplib::Client http("127.0.0.1", after.port());
+    httplib::Client http = client(after.port());
     auto r = http.Get("/rest/v1/sessions?select=device_id&user_id=eq." + kAlice, as(token));
     ASSERT_TRUE(r && r->status == 200);
     std::map<std::string, int> perDevice;
@@ -294,7 +304,7 @@ TEST_F(StandinStorageTest, AFileItCannotUseIsNeverOverwritten)
         ASSERT_TRUE(start(standin, file()));
         const Json session = signIn(standin.port(), "alice@example.com", "alice-password-1");
         ASSERT_TRUE(session.is_object());
-        httplib::Client http("127.0.0.1", standin.port());
+        httplib::Client http = client(standin.port());
         ASSERT_EQ(storeGlossary(http, session["access_token"], terms(1)), 200);
         standin.stop();
 

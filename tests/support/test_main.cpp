@@ -1,11 +1,15 @@
 // Shared main of every GoogleTest executable: a private HOME and XDG folders per run (no test ever
-// touches the real user's files), and a Qt application so event loops, timers and QML work.
+// touches the real user's files), a Qt application so event loops, timers and QML work, and no
+// death by SIGPIPE.
+#include "BrokenPipes.h"
+
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    tarrow::test::reportBrokenPipesAsErrors();
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarrow-test-XXXXXX"));
     if (home.isValid()) {
         const QByteArray root = home.path().toUtf8();
