@@ -6,6 +6,7 @@
 #include "platform/system/Permissions.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -26,7 +27,12 @@ void PermissionManager::setGranted(bool granted)
 
 void PermissionManager::assignLater(bool granted)
 {
-    runOnMain([this, granted] { setGranted(granted); }, this);
+    // Called from worker threads: queued to the application, not to this object, which may be gone
+    // by the time the call is posted (an event posted to a deleted object crashes the program at
+    // the latest when the application cleans up its queue).
+    runOnMain([self = QPointer<PermissionManager>(this), granted] {
+        if (self) self->setGranted(granted);
+    });
 }
 
 bool PermissionManager::checkAccessibilityPermission()

@@ -38,6 +38,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QVariantList>
 
 namespace tarrow::test {
@@ -60,6 +61,10 @@ class OnboardingHarness : public QObject
     Q_OBJECT
     Q_PROPERTY(tarrow::OnboardingServices* services READ services CONSTANT)
 public:
+    // The permission checks run on the global pool and read this harness's permissions: they end
+    // before those go.
+    ~OnboardingHarness() override { QThreadPool::globalInstance()->waitForDone(); }
+
     // personalization: the style store the picker writes to (default: the harness's own).
     explicit OnboardingHarness(QObject* parent = nullptr,
                                PersonalizationPreferences* personalization = nullptr)
