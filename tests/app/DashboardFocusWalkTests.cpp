@@ -8,6 +8,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 namespace tarrow::test {
 namespace {
@@ -124,8 +125,9 @@ protected:
         return walkOn(window, where);
     }
 
-    // Tabs on from where focus is until a stop comes round again.
-    QStringList walkOn(QQuickWindow& window, const QString& where)
+    // Tabs on from where focus is until a stop comes round again; `judge` names each stop's faults.
+    QStringList tabRound(QQuickWindow& window, const QString& where,
+                         const std::function<QStringList(QQuickItem*)>& judge)
     {
         QStringList faults;
         QQuickItem* first = nullptr;
@@ -137,10 +139,17 @@ protected:
                 return faults << where + QStringLiteral(": Tab reaches nothing");
             if (stop == first) return faults;
             if (!first) first = stop;
-            seen << stop->objectName();
-            faults << ringFaults(window, stop, where);
+            faults << judge(stop);
         }
         return faults << where + QStringLiteral(": Tab never comes round");
+    }
+
+    QStringList walkOn(QQuickWindow& window, const QString& where)
+    {
+        return tabRound(window, where, [&](QQuickItem* stop) {
+            seen << stop->objectName();
+            return ringFaults(window, stop, where);
+        });
     }
 
     // What is wrong with the ring of the control that draws `stop`'s focus; empty when it is seen.
@@ -167,19 +176,7 @@ protected:
     // Tabs round a panel from where focus is; each stop's ring must be shown.
     QStringList walkPanel(QQuickWindow& window, const QString& where)
     {
-        QStringList faults;
-        QQuickItem* first = nullptr;
-        for (int step = 0; step < 150; ++step) {
-            QTest::keyClick(&window, Qt::Key_Tab);
-            pump();
-            QQuickItem* stop = window.activeFocusItem();
-            if (!stop || stop == window.contentItem())
-                return faults << where + QStringLiteral(": Tab reaches nothing");
-            if (stop == first) return faults;
-            if (!first) first = stop;
-            faults << ringShownFaults(stop, where);
-        }
-        return faults << where + QStringLiteral(": Tab never comes round");
+        return tabRound(window, where, [&](QQuickItem* stop) { return ringShownFaults(stop, where); });
     }
 
     QSet<QString> seen; // the object names of every stop walked

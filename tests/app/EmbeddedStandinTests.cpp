@@ -226,6 +226,29 @@ TEST(EmbeddedStandin, ADataFileThatCannotBeOpenedLeavesTheChildInMemory)
     }
 }
 
+// A child that is only slow to announce itself is not started again without the user's data file:
+// the second one would be as slow, and the data would sit unused for the whole run.
+TEST(EmbeddedStandin, ASlowChildIsNotStartedAgainWithoutItsDataFile)
+{
+    QTemporaryDir home;
+    const QString starts = home.filePath(QStringLiteral("starts"));
+    const QString silent = home.filePath(QStringLiteral("never-announces.sh"));
+    QFile script(silent);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$*\" >> \"" + QFile::encodeName(starts) + "\"\nexec sleep 60\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EmbeddedStandin standin(silent);
+    standin.setDataFile(EmbeddedStandin::defaultDataFile(home.path()));
+    EXPECT_FALSE(standin.start(1000));
+    QFile log(starts);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    EXPECT_EQ(lines.count(QByteArray()), 1) << "one start, and a final line break";
+    EXPECT_TRUE(lines.first().contains("--data"));
+}
+
 // Rows the child set aside at its start are counted and reported.
 TEST(EmbeddedStandin, RowsSetAsideAtTheStartAreReported)
 {

@@ -88,11 +88,14 @@ public:
         exportEnvironment();
         QProcess& server = newProcess();
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // As root PulseAudio refuses a per-user server unless told --system=false.
+        // As root PulseAudio refuses a per-user server unless told --system=false. No real-time
+        // scheduling: on a busy machine the kernel kills a real-time thread that overruns its CPU
+        // limit, and the server would vanish silently under a test.
         server.start(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")),
                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
                       QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
                       QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=false"),
+                      QStringLiteral("--realtime=false"), QStringLiteral("--high-priority=false"),
                       QStringLiteral("--disable-shm=true"), QStringLiteral("--log-target=stderr"),
                       QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
         m_ready = server.waitForStarted(5000) && answers();

@@ -222,7 +222,8 @@ void EmbeddedStandin::onStartFailed(const QString& why)
 bool EmbeddedStandin::start(int timeoutMs, std::function<bool()> interrupted)
 {
     if (startOnce(timeoutMs, interrupted)) return true;
-    if (m_dataFile.isEmpty() || (interrupted && interrupted())) return false;
+    // A child that was only slow would be as slow without its file, and would lose the user's data.
+    if (m_dataFile.isEmpty() || m_startTimedOut || (interrupted && interrupted())) return false;
     // The child could not start on its data file: one that keeps nothing this run, rather than no
     // backend at all.
     tlog(QStringLiteral("[Offline] The local backend did not start with its data file (") + m_error +
@@ -242,6 +243,7 @@ bool EmbeddedStandin::startOnce(int timeoutMs, const std::function<bool()>& inte
 {
     stop();
     m_error.clear();
+    m_startTimedOut = false;
     launch();
     QElapsedTimer timer;
     timer.start();
@@ -252,6 +254,7 @@ bool EmbeddedStandin::startOnce(int timeoutMs, const std::function<bool()>& inte
             return false;
         }
         if (timer.elapsed() >= timeoutMs) {
+            m_startTimedOut = true;
             onStartFailed(QStringLiteral("the local backend did not report its port"));
             break;
         }

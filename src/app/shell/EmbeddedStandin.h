@@ -28,7 +28,8 @@ class EmbeddedStandin : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int startTimeoutMs = 10000;
+    // A busy machine can hold a healthy child's first line back for many seconds.
+    static constexpr int startTimeoutMs = 60000;
     // A child that dies again soon after a restart waits longer each time, up to the limit.
     static constexpr int firstRestartDelayMs = 500;
     static constexpr int maxRestartDelayMs = 10000;
@@ -116,6 +117,7 @@ private:
     int m_restartDelayMs = 0;
     qint64 m_runningSinceMs = 0;
     QString m_error;
+    bool m_startTimedOut = false;
     QTimer m_startTimer;
     QTimer m_restartTimer;
 };

@@ -173,6 +173,14 @@ TEST_F(PulseSounds, SurvivesStreamsSinksAndTheServerComingAndGoing)
             sounds->play(*id);
             return !sinkInputs().isEmpty();
         },
-        15000));
+        15000))
+        << "plays waiting or running: " << sounds->activePlays() << "; sinks: "
+        << test::PrivatePulseServer::pactlOutput(
+               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+               .toStdString()
+        << "; clients: "
+        << test::PrivatePulseServer::pactlOutput(
+               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("clients")})
+               .toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return sounds->activePlays() == 0; }, 20000));
 }

@@ -160,12 +160,14 @@ Item {
             compare(scroll.height, scroll.contentHeight)
         }
 
-        // A form a little taller than 440 shows whole, spilling into the free space, unscrolled.
+        // A form a little taller than 440 (its fields and the footer under them) shows whole,
+        // spilling into the free space, unscrolled.
         function test_slightlyTallFormShowsWhole() {
             Harness.coordinator.currentPage = "registrationPage"
             wait(0)
             const scroll = find("formScroll")
-            verify(scroll.contentHeight > 440, "content " + scroll.contentHeight)
+            const footerExtent = find("formBlock").footerExtent
+            verify(scroll.contentHeight + footerExtent > 440, "content " + scroll.contentHeight + " + " + footerExtent)
             verify(!scroll.interactive)
             compare(scroll.height, scroll.contentHeight)
         }
