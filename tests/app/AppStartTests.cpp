@@ -219,7 +219,10 @@ TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
         http.set_connection_timeout(2);
         const httplib::Headers fixedKey{{"apikey", "standin-anon-key"},
                                         {"Authorization", "Bearer standin-anon-key"}};
-        EXPECT_FALSE(http.Get("/rest/v1/app_versions?select=*", fixedKey)) << "nobody listens any more";
+        // The backend closes its store before it leaves: gone soon after, not necessarily at once.
+        EXPECT_TRUE(
+            test::waitUntil([&] { return !http.Get("/rest/v1/app_versions?select=*", fixedKey); }, 20000))
+            << "nobody listens any more";
     }
 
     OfflineProgram program;

@@ -1,6 +1,8 @@
 #include "Attacks.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 
@@ -60,9 +62,34 @@ bool ShippedStandin::launch(const QStringList& arguments, QString* error)
     return process.start(error);
 }
 
+namespace {
+// Whether a thread of the process still carries this name.
+bool hasThread(qint64 pid, const QByteArray& name)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return true;
+    }
+    return false;
+}
+} // namespace
+
 bool ShippedStandin::start(QString* error)
 {
-    return launch({QStringLiteral("--no-control")}, error);
+    if (!launch({QStringLiteral("--no-control")}, error)) return false;
+    // The speech model loads beside the servers at the lowest priority (about 100 MB, many seconds
+    // on a busy machine): memory is measured once it is in, so the load is not taken for an attack's.
+    QElapsedTimer waited;
+    waited.start();
+    while (hasThread(process.pid(), "speech-warmup")) {
+        if (waited.elapsed() > 180000) {
+            if (error) *error = QStringLiteral("the speech model did not load");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
 }
 
 bool ShippedStandin::startSteerable(const QStringList& options, QString* error)
