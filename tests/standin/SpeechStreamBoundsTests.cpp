@@ -239,7 +239,9 @@ TEST_F(SpeechStreamBounds, TheIdleBackendSleepsAndItsThreadsHaveNames)
     const long before = voluntarySwitches(standin.pid(), loop);
     QThread::msleep(3000);
     const long woke = voluntarySwitches(standin.pid(), loop) - before;
-    EXPECT_LE(woke, 2) << "the idle loop woke " << woke << " times in 3 s";
+    // A polling loop wakes 12 times in 3 s; a sleeping one only for what the last request left
+    // (its sweep, the heap trim, a lock another thread still held).
+    EXPECT_LE(woke, 5) << "the idle loop woke " << woke << " times in 3 s";
     std::cout << "the idle connection loop woke " << woke << " times in 3 s\n";
 }
 
