@@ -248,6 +248,8 @@ void PulseSystemSounds::onContextState()
 
 void PulseSystemSounds::startPlay(std::shared_ptr<const Clip> clip)
 {
+    if (std::count_if(m_plays.cbegin(), m_plays.cend(), [](const auto& p) { return !p->done; }) >= kMaxPlays)
+        return;
     const pa_sample_spec spec = clipSpec(*clip);
     pa_proplist* props = pa_proplist_new();
     if (!props) return;

@@ -34,6 +34,8 @@ public:
     // Plays waiting for the connection beyond this are dropped, and so are those still waiting
     // after kConnectWaitMs.
     static constexpr int kMaxWaitingPlays = 4;
+    // Sounds playing at once; a play past them is dropped, so a flood of plays opens no more streams.
+    static constexpr int kMaxPlays = 8;
     static constexpr int kConnectWaitMs = 2000;
     // A stream that has not finished its clip this long after the clip's own length is ended.
     static constexpr int kPlayGraceMs = 5000;
