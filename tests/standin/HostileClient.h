@@ -66,6 +66,14 @@ inline int replyStatus(int fd, int timeoutMs)
     return got.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(got.c_str() + 9) : 0;
 }
 
+// Under AddressSanitizer (scripts/sanitize.sh) freed memory waits in a quarantine of 256 MB and every
+// block carries redzones and shadow: a resident size there says nothing about what the code keeps.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentSizesHold = false;
+#else
+inline constexpr bool kResidentSizesHold = true;
+#endif
+
 // Resident memory of a process, in MB.
 inline long residentMb(qint64 pid)
 {

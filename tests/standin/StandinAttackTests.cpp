@@ -60,8 +60,9 @@ protected:
         for (std::size_t i = 0; i < outcome.rounds.size(); ++i)
             EXPECT_EQ(outcome.rounds[i].failed, "") << what << ", round " << i;
         const long after = memoryAfter(standin.process.pid(), outcome.startMb);
-        EXPECT_LT(after - outcome.startMb, 64)
-            << what << ": " << outcome.startMb << " MB before, " << after << " MB after";
+        if (kResidentSizesHold)
+            EXPECT_LT(after - outcome.startMb, 64)
+                << what << ": " << outcome.startMb << " MB before, " << after << " MB after";
     }
 
     httplib::Headers anonHeaders() const { return standin.anonHeaders(); }
