@@ -90,10 +90,11 @@ TEST(VirtualClock, SleepResumesOnlyWhenTimeAdvances)
 {
     VirtualClock clock;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<> {
+    // Parameters, not captures: the lambda object is gone once the coroutine first suspends.
+    auto task = [](VirtualClock& clock, bool& done) -> QCoro::Task<> {
         co_await clock.sleep(2000);
         done = true;
-    }();
+    }(clock, done);
     clock.advance(1999);
     EXPECT_FALSE(done);
     clock.advance(1);
