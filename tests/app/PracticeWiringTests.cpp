@@ -1,6 +1,9 @@
 // The tutorial as the application wires it: "Start Now!" on the final screen completes onboarding
 // through the hook src/app sets, the recording notch gets the hotkey back, and the panel that comes
 // up closes by Done, by a click on its dimmed backdrop and by itself 30 s later on the clock.
+// The shared test main makes a QGuiApplication; with the widgets module's define QtTest's mouse
+// helpers would treat it as a QApplication (undefined behaviour the sanitizer reports).
+#undef QT_WIDGETS_LIB
 #include "app/DictationWiring.h"
 #include "app/PracticeWiring.h"
 #include "app/SharedInstances.h"
