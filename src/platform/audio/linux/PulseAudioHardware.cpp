@@ -1,5 +1,6 @@
 #include "platform/audio/linux/PulseAudioHardware.h"
 #include "platform/audio/linux/CaptureFragment.h"
+#include "platform/audio/linux/PulseLoopLock.h"
 #include "platform/audio/linux/PulseWait.h"
 
 #include "platform/foundation/Logger.h"
@@ -21,16 +22,6 @@ constexpr int kFirstRetryMs = 250;
 constexpr int kMaxRetryMs = 5000;
 
 // Holds the loop lock for a scope.
-class LoopLock
-{
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-
-private:
-    pa_threaded_mainloop* m_loop;
-};
-
 struct SourceQuery
 {
     pa_threaded_mainloop* loop;
@@ -108,7 +99,7 @@ PulseAudioHardware::PulseAudioHardware()
         m_loop = nullptr;
         return;
     }
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     connectContext();
     // The first state of the server, so that listeners report changes only; a server that does not
     // answer in time is tried again in the background.
@@ -123,7 +114,7 @@ PulseAudioHardware::~PulseAudioHardware()
 {
     if (!m_loop) return;
     {
-        LoopLock lock(m_loop);
+        PulseLoopLock lock(m_loop);
         m_shuttingDown = true;
         if (m_retry) {
             pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
@@ -315,7 +306,7 @@ void PulseAudioHardware::onContextReady()
 std::vector<PulseAudioHardware::SourceInfo> PulseAudioHardware::sources()
 {
     if (!m_loop) return {};
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     pa_context* c = readyContext();
     SourceQuery q{m_loop, {}};
     if (!c || !awaitOperation(pa_context_get_source_info_list(c, collectSource, &q))) return {};
@@ -327,7 +318,7 @@ std::optional<PulseAudioHardware::SourceInfo> PulseAudioHardware::inputSource(Au
     if (!m_loop) return std::nullopt;
     SourceQuery q{m_loop, {}};
     {
-        LoopLock lock(m_loop);
+        PulseLoopLock lock(m_loop);
         pa_context* c = readyContext();
         if (!c || !awaitOperation(pa_context_get_source_info_by_index(c, device, collectSource, &q)))
             return std::nullopt;
@@ -339,7 +330,7 @@ std::optional<PulseAudioHardware::SourceInfo> PulseAudioHardware::inputSource(Au
 std::optional<PulseAudioHardware::SourceInfo> PulseAudioHardware::sourceByName(const QString& name)
 {
     if (!m_loop || name.isEmpty()) return std::nullopt;
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     pa_context* c = readyContext();
     SourceQuery q{m_loop, {}};
     const QByteArray bytes = name.toUtf8();
@@ -360,7 +351,7 @@ bool PulseAudioHardware::isInput(const SourceInfo& source)
 QString PulseAudioHardware::defaultSourceName()
 {
     if (!m_loop) return {};
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     pa_context* c = readyContext();
     ServerQuery q{m_loop, {}};
     if (!c || !awaitOperation(pa_context_get_server_info(c, collectServer, &q))) return {};
@@ -373,7 +364,7 @@ std::vector<AudioDeviceInfo> PulseAudioHardware::devices()
     for (const auto& s : sources())
         if (!s.isMonitor) list.push_back({s.index, s.name, s.description, s.channels, 0, false});
     if (!m_loop) return list;
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     pa_context* c = readyContext();
     SinkQuery q{m_loop, {}};
     if (c && awaitOperation(pa_context_get_sink_info_list(c, collectSink, &q)))
@@ -397,7 +388,7 @@ AudioStatus PulseAudioHardware::setDefaultInputDevice(AudioDeviceID device)
 {
     auto source = inputSource(device);
     if (!source) return m_connected ? kNoSuchDevice : kNotConnected;
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     pa_context* c = readyContext();
     if (!c) return kNotConnected;
     struct Result
@@ -453,7 +444,7 @@ std::optional<StreamFormat> PulseAudioHardware::inputStreamFormat(AudioDeviceID 
 std::optional<AudioDeviceID> PulseAudioHardware::monitoredOutput(AudioDeviceID input)
 {
     if (!m_loop) return std::nullopt;
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     struct Lookup
     {
         pa_threaded_mainloop* loop;
@@ -506,7 +497,7 @@ AudioStatus PulseAudioHardware::createIOProc(AudioDeviceID device, AudioIOProcFu
 {
     if (!m_connected) return kNotConnected;
     if (!fn || !outId || !inputSource(device)) return m_connected ? kNoSuchDevice : kNotConnected;
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     *outId = m_nextProc++;
     auto proc = std::make_unique<Proc>();
     proc->device = device;
@@ -583,7 +574,7 @@ AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID 
 {
     auto source = inputSource(device);
     if (!source) return m_connected ? kNoSuchDevice : kNotConnected;
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     auto it = m_procs.find(id);
     if (it == m_procs.end()) return kNoSuchProc;
     Proc* proc = it->second.get();
@@ -635,7 +626,7 @@ AudioStatus PulseAudioHardware::startDevice(AudioDeviceID device, AudioIOProcID 
 AudioStatus PulseAudioHardware::stopDevice(AudioDeviceID, AudioIOProcID id)
 {
     if (!m_loop) return kNotConnected;
-    LoopLock lock(m_loop); // the read callback runs under this lock, so it has finished once we hold it
+    PulseLoopLock lock(m_loop); // the read callback runs under this lock, so it has finished once we hold it
     auto it = m_procs.find(id);
     if (it == m_procs.end()) return kNoSuchProc;
     endStream(*it->second);
@@ -661,7 +652,7 @@ void PulseAudioHardware::awaitOwedAudio(AudioDeviceID, AudioIOProcID id,
     if (!m_loop) return;
     using namespace std::chrono;
     const qint64 releasedMs = duration_cast<milliseconds>(releasedAt.time_since_epoch()).count();
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     Proc* proc = runningProc(id);
     if (!proc || !proc->rate) return;
     // The latency the server reports for the stream, when it answers: the wait itself needs only
@@ -708,7 +699,7 @@ AudioStatus PulseAudioHardware::destroyIOProc(AudioDeviceID device, AudioIOProcI
 {
     const AudioStatus status = stopDevice(device, id);
     if (status != kAudioOK) return status;
-    LoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     m_procs.erase(id);
     return kAudioOK;
 }

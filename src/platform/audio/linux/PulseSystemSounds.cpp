@@ -1,4 +1,5 @@
 #include "platform/audio/linux/PulseSystemSounds.h"
+#include "platform/audio/linux/PulseLoopLock.h"
 
 #include "platform/foundation/Logger.h"
 
@@ -14,16 +15,6 @@ namespace tarrow {
 namespace {
 
 constexpr qint64 kMaxSoundFileBytes = 16 * 1024 * 1024;
-
-class SoundsLoopLock
-{
-public:
-    explicit SoundsLoopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
-    ~SoundsLoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-
-private:
-    pa_threaded_mainloop* m_loop;
-};
 
 quint32 wavLe32(const char* p)
 {
@@ -121,7 +112,7 @@ PulseSystemSounds::PulseSystemSounds()
         return;
     }
     // Connected ahead, so the first start sound does not wait for it; nothing waits here.
-    SoundsLoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     connect();
 }
 
@@ -129,7 +120,7 @@ PulseSystemSounds::~PulseSystemSounds()
 {
     if (!m_loop) return;
     {
-        SoundsLoopLock lock(m_loop);
+        PulseLoopLock lock(m_loop);
         m_waiting.clear();
         for (auto& play : m_plays)
             play->done = true;
@@ -161,7 +152,7 @@ void PulseSystemSounds::play(quint32 soundId)
         if (auto it = m_clips.find(soundId); it != m_clips.end()) clip = it->second;
     }
     if (!clip || !m_loop) return;
-    SoundsLoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY) {
         startPlay(std::move(clip));
         return;
@@ -174,7 +165,7 @@ void PulseSystemSounds::play(quint32 soundId)
 int PulseSystemSounds::activePlays() const
 {
     if (!m_loop) return 0;
-    SoundsLoopLock lock(m_loop);
+    PulseLoopLock lock(m_loop);
     return int(m_waiting.size()) +
            int(std::count_if(m_plays.cbegin(), m_plays.cend(), [](const auto& p) { return !p->done; }));
 }
