@@ -6,6 +6,7 @@
 #include "app/DashboardPagesFixture.h"
 #include "support/GalleryShots.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -46,63 +47,44 @@ QQuickItem* ringOf(QQuickItem* control)
     return nullptr;
 }
 
-bool isRingColour(QRgb c)
-{
-    return std::abs(qRed(c) - 0x5B) + std::abs(qGreen(c) - 0x47) + std::abs(qBlue(c) - 0xE0) < 60;
-}
-
-// Which sides of `control` lack the ring in the window's picture: the ring lies just outside the
-// control, so the pixel one outside each side's middle must have its colour. A control whose ring
-// has another colour (white on the banner) is judged by that colour against the window drawn
-// without the ring: every pixel along the middle half of each side must stand out from its ground
-// by 3:1 at least.
+// Which sides of `control`'s ring are missing from the window's picture: along the straight part of
+// each side, every pixel in the middle of the ring's line must stand out from the window drawn
+// without the ring by 3:1 at least. A side cut by a clip (a list's, a scroll area's, a rounded
+// card's), drawn over by a neighbour or lost on its ground fails.
 QStringList missingSides(QQuickWindow& window, QQuickItem* control)
 {
     QQuickItem* ring = ringOf(control);
     if (!ring) return {QStringLiteral("no ring")};
     const QImage with = window.grabWindow();
-    const QRectF r = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
-    const QColor colour = ring->property("border").value<QObject*>()->property("color").value<QColor>();
-    QStringList missing;
-    if (colour == QColor(0x5B, 0x47, 0xE0)) {
-        const struct
-        {
-            const char* name;
-            QPointF at;
-        } sides[] = {{"top", {r.center().x(), r.top() - 1}},
-                     {"bottom", {r.center().x(), r.bottom() + 0.5}},
-                     {"left", {r.left() - 1, r.center().y()}},
-                     {"right", {r.right() + 0.5, r.center().y()}}};
-        for (const auto& side : sides) {
-            const QPoint p = side.at.toPoint();
-            if (!with.rect().contains(p) || !isRingColour(with.pixel(p)))
-                missing << QString::fromLatin1(side.name);
-        }
-        return missing;
-    }
     const qreal opacity = ring->opacity();
     ring->setOpacity(0);
     const QImage without = window.grabWindow();
     ring->setOpacity(opacity);
+    const QRectF r = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    const qreal line = ring->property("border").value<QObject*>()->property("width").toReal();
+    const qreal mid = line / 2;
+    // Where the corners' arcs end; a side shorter than its two arcs is judged at its middle.
+    const qreal bend = std::min(ring->property("radius").toReal(), std::min(r.width(), r.height()) / 2);
     const qreal dpr = with.devicePixelRatio();
     const struct
     {
         const char* name;
         QPointF from, to;
-    } sides[] = {
-        {"top", {r.left() + r.width() / 4, r.top() - 1}, {r.right() - r.width() / 4, r.top() - 1}},
-        {"bottom", {r.left() + r.width() / 4, r.bottom()}, {r.right() - r.width() / 4, r.bottom()}},
-        {"left", {r.left() - 1, r.top() + r.height() / 4}, {r.left() - 1, r.bottom() - r.height() / 4}},
-        {"right", {r.right(), r.top() + r.height() / 4}, {r.right(), r.bottom() - r.height() / 4}}};
+    } sides[] = {{"top", {r.left() + bend, r.top() + mid}, {r.right() - bend, r.top() + mid}},
+                 {"bottom", {r.left() + bend, r.bottom() - mid}, {r.right() - bend, r.bottom() - mid}},
+                 {"left", {r.left() + mid, r.top() + bend}, {r.left() + mid, r.bottom() - bend}},
+                 {"right", {r.right() - mid, r.top() + bend}, {r.right() - mid, r.bottom() - bend}}};
+    QStringList missing;
     for (const auto& side : sides) {
-        const int samples = std::max(3, int(QLineF(side.from, side.to).length()));
+        const int samples = std::max(1, int(QLineF(side.from, side.to).length() * dpr));
         int seen = 0;
         for (int i = 0; i < samples; ++i) {
-            const QPointF at = side.from + (side.to - side.from) * (i / double(samples - 1));
+            const QPointF at = samples == 1 ? (side.from + side.to) / 2
+                                            : side.from + (side.to - side.from) * (i / double(samples - 1));
             const QPoint p(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
             if (with.rect().contains(p) && contrast(with.pixel(p), without.pixel(p)) >= 3.0) ++seen;
         }
-        if (seen < samples * 0.9) missing << QString::fromLatin1(side.name);
+        if (seen < samples) missing << QString::fromLatin1(side.name);
     }
     return missing;
 }
@@ -158,12 +140,32 @@ protected:
         QQuickItem* control = ringedControl(stop);
         if (!control) return {where + QStringLiteral(": no ring on ") + describe(stop)};
         const QStringList missing = missingSides(window, control);
+        saveRingShot(window, control, where, !missing.isEmpty());
         if (missing.isEmpty()) return {};
         return {where + QStringLiteral(": ring not seen (") + missing.join(QLatin1Char(',')) +
                 QStringLiteral(") on ") + describe(control)};
     }
 
-    // Inside the panels the ring is judged by its item: shown or not.
+    // With TARROW_FOCUS_SHOTS naming a folder, each judged ring is saved there, enlarged four times
+    // with the ground around it, to be looked at.
+    static void saveRingShot(QQuickWindow& window, QQuickItem* control, const QString& where, bool faulty)
+    {
+        static const QString folder = qEnvironmentVariable("TARROW_FOCUS_SHOTS");
+        if (folder.isEmpty()) return;
+        static int count = 0;
+        const QRectF r = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        const QImage crop = window.grabWindow().copy(r.adjusted(-16, -16, 16, 16).toAlignedRect());
+        QString name = where + QLatin1Char(' ') + describe(control);
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        crop.scaled(crop.size() * 4)
+            .save(QStringLiteral("%1/%2-%3%4.png")
+                      .arg(folder)
+                      .arg(++count, 3, 10, QLatin1Char('0'))
+                      .arg(name, faulty ? QStringLiteral("-CUT") : QString()));
+    }
+
+    // Whether the ring of `stop`'s control is shown at all: the help menu's card is drawn through a
+    // shadow effect, which the tests' software renderer leaves out, so its rings cannot be seen there.
     static QStringList ringShownFaults(QQuickItem* stop, const QString& where)
     {
         QQuickItem* control = ringedControl(stop);
@@ -173,10 +175,10 @@ protected:
         return {};
     }
 
-    // Tabs round a panel from where focus is; each stop's ring must be shown.
+    // Tabs round a panel from where focus is; each stop's ring must be seen whole, as on the pages.
     QStringList walkPanel(QQuickWindow& window, const QString& where)
     {
-        return tabRound(window, where, [&](QQuickItem* stop) { return ringShownFaults(stop, where); });
+        return tabRound(window, where, [&](QQuickItem* stop) { return ringFaults(window, stop, where); });
     }
 
     QSet<QString> seen; // the object names of every stop walked
@@ -268,7 +270,7 @@ TEST_F(DashboardFocusWalk, PanelsOpenedByReturnAreWalkedAndEscapeGivesFocusBack)
         if (focusedName() != first)
             faults << where + QStringLiteral(": opens with %1 focused, not %2").arg(focusedName(), first);
         else
-            faults << ringShownFaults(window.activeFocusItem(), where + QStringLiteral(" opened"));
+            faults << ringFaults(window, window.activeFocusItem(), where + QStringLiteral(" opened"));
         faults << walkPanel(window, where);
         QTest::keyClick(&window, Qt::Key_Escape);
         if (!waitUntil([&] { return !alerts->isPresented(); }, 5000)) {

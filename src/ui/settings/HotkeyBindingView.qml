@@ -55,9 +55,13 @@ Rectangle {
     SimpleScaleButton {
         id: closeButton
         objectName: "closeButton"
+        // Inset by the ring's width, with the padding less by as much: the icon keeps its place and
+        // the focus ring lies inside the panel's clip.
         anchors.top: parent.top
         anchors.right: parent.right
-        padding: 16
+        anchors.topMargin: 4
+        anchors.rightMargin: 4
+        padding: 12
         onClicked: AlertController.dismiss()
         contentItem: Icon { name: "xmark"; size: 12; color: Theme.grey }
     }

@@ -110,12 +110,30 @@ Item {
                     }
                 }
                 ScrollView {
+                    id: languageScroll
+                    objectName: "languageScroll"
+                    // The grid keeps `ringRoom` clear on every side inside the clip, so a focused card's
+                    // ring (2 outside the card) is drawn whole, also at the end of the list.
+                    readonly property int ringRoom: 3
+                    // Brings a card that takes focus from the keyboard into sight, its ring with it.
+                    function reveal(item) {
+                        const flick = contentItem
+                        const top = item.mapToItem(flick.contentItem, 0, 0).y - ringRoom
+                        const bottom = top + item.height + 2 * ringRoom
+                        if (top < flick.contentY) flick.contentY = Math.max(0, top)
+                        else if (bottom > flick.contentY + flick.height) flick.contentY = bottom - flick.height
+                    }
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     contentWidth: availableWidth
+                    // Three children: the size is the one that shows.
+                    contentHeight: working.tempIsAutoDetect ? autoDetectMessage.implicitHeight
+                                   : working.candidates.length === 0 ? noLanguageFound.implicitHeight
+                                   : languageGrid.implicitHeight + 2 * ringRoom
                     ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
                     Text {
+                        id: autoDetectMessage
                         objectName: "autoDetectMessage"
                         visible: working.tempIsAutoDetect
                         width: parent.width
@@ -129,6 +147,7 @@ Item {
                         color: Theme.withOpacity(Theme.black, 0.6)
                     }
                     Text {
+                        id: noLanguageFound
                         objectName: "noLanguageFound"
                         visible: !working.tempIsAutoDetect && working.candidates.length === 0
                         width: parent.width
@@ -143,17 +162,19 @@ Item {
                         color: Theme.withOpacity(Theme.black, 0.6)
                     }
                     GridLayout {
+                        id: languageGrid
                         objectName: "languageGrid"
                         visible: !working.tempIsAutoDetect
-                        width: parent.width - 4
-                        x: 2
-                        y: 2
+                        width: parent.width - 2 * languageScroll.ringRoom
+                        x: languageScroll.ringRoom
+                        y: languageScroll.ringRoom
                         columns: 3
                         rowSpacing: 10
                         columnSpacing: 8
                         Repeater {
                             model: working.tempIsAutoDetect ? [] : working.candidates
                             LanguageCard {
+                                id: card
                                 required property var modelData
                                 objectName: "language_" + modelData.code
                                 code: modelData.code
@@ -163,6 +184,7 @@ Item {
                                 Layout.preferredWidth: 10
                                 Layout.minimumWidth: 10
                                 onSelect: working.toggle(modelData.code)
+                                onActiveFocusChanged: if (activeFocus) languageScroll.reveal(card)
                             }
                         }
                     }

@@ -69,14 +69,29 @@ Item {
             color: Theme.black
         }
         ScrollView {
+            id: micList
             objectName: "microphoneList"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(400, rows.implicitHeight)
+            Layout.preferredHeight: Math.min(400, contentHeight)
             contentWidth: availableWidth
-            ScrollBar.vertical.policy: rows.implicitHeight > 400 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            // The rows keep `ringRoom` clear on every side inside the list's clip, so a focused row's
+            // ring (2 outside the row) is drawn whole.
+            readonly property int ringRoom: 3
+            // Brings a row that takes focus from the keyboard into sight, its ring with it.
+            function reveal(item) {
+                const flick = contentItem
+                const top = item.mapToItem(flick.contentItem, 0, 0).y - ringRoom
+                const bottom = top + item.height + 2 * ringRoom
+                if (top < flick.contentY) flick.contentY = Math.max(0, top)
+                else if (bottom > flick.contentY + flick.height) flick.contentY = bottom - flick.height
+            }
+            contentHeight: rows.implicitHeight + 2 * ringRoom
+            ScrollBar.vertical.policy: contentHeight > 400 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             Column {
                 id: rows
-                width: parent.width
+                x: micList.ringRoom
+                y: micList.ringRoom
+                width: parent.width - 2 * micList.ringRoom
                 spacing: 8
                 Repeater {
                     id: rowRepeater
@@ -97,6 +112,7 @@ Item {
                         returnPresses: false
                         Accessible.name: modelData.title
                         onClicked: root.viewModel.select(modelData.id)
+                        onActiveFocusChanged: if (activeFocus) micList.reveal(row)
                         contentItem: Rectangle {
                             implicitHeight: Math.max(50, texts.implicitHeight + 16)
                             radius: 8
