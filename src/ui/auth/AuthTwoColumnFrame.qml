@@ -49,9 +49,52 @@ Item {
                 Flickable {
                     id: formScroll
                     objectName: "formScroll"
+                    // The room the form may take; a form taller than that scrolls.
+                    readonly property real room: Math.max(0, Math.min(formColumn.implicitHeight,
+                                                                      parent.height + 2 * parent.spill - parent.footerExtent))
+
+                    // The vertical extents of what the form draws, in its own coordinates: the pieces of
+                    // its columns, a text line by line.
+                    function extents(item, offset, into) {
+                        for (let i = 0; i < item.children.length; ++i) {
+                            const child = item.children[i]
+                            if (!child.visible || child.height <= 0) continue
+                            const top = offset + child.y
+                            if (child instanceof ColumnLayout || child instanceof Column) {
+                                extents(child, top, into)
+                            } else if (child.lineCount !== undefined && child.lineCount > 1) {
+                                const line = child.height / child.lineCount
+                                for (let l = 0; l < child.lineCount; ++l)
+                                    into.push([top + l * line, top + (l + 1) * line])
+                            } else {
+                                into.push([top, top + child.height])
+                            }
+                        }
+                        return into
+                    }
+                    // Whether an edge at `y` of the form passes through no piece of it (1 of slack).
+                    function clear(pieces, y) {
+                        for (const piece of pieces)
+                            if (y > piece[0] + 1 && y < piece[1] - 1) return false
+                        return true
+                    }
+                    // A form that scrolls shows no line cut in half: its height is the tallest, within a
+                    // quarter of its room, whose bottom edge at the top of the form and top edge at its
+                    // end both fall between pieces (or, failing that, the latter alone).
+                    function fittedHeight() {
+                        const whole = formColumn.implicitHeight
+                        if (room >= whole) return room
+                        const pieces = extents(formColumn, 0, [])
+                        const lowest = Math.floor(room * 0.75)
+                        for (let h = Math.floor(room); h >= lowest; --h)
+                            if (clear(pieces, h) && clear(pieces, whole - h)) return h
+                        for (let h = Math.floor(room); h >= lowest; --h)
+                            if (clear(pieces, whole - h)) return h
+                        return room
+                    }
+
                     width: parent.width
-                    height: Math.max(0, Math.min(formColumn.implicitHeight,
-                                                 parent.height + 2 * parent.spill - parent.footerExtent))
+                    height: fittedHeight()
                     y: (parent.height - height - parent.footerExtent) / 2
                     contentWidth: width
                     contentHeight: formColumn.implicitHeight

@@ -114,6 +114,10 @@ Item {
             tryVerify(() => !flow.page.viewModel.isLoading, 1000, "still loading")
             waitForRendering(flow) // the layouts settle
             const scroll = findChild(flow.page, "formScroll")
+            // A shown error line is whole in sight as it appears, unscrolled by the user.
+            for (const item of shownItems(flow.page))
+                if (item.objectName.startsWith("errorLine"))
+                    verify(shownWhole(item), item.objectName + " not whole in sight as it appears")
             const positions = scrollPositions(scroll)
             const unseen = []
             for (const item of shownItems(flow.page)) {
@@ -128,6 +132,15 @@ Item {
             if (scroll && scroll.interactive) {
                 const bar = scroll.ScrollBar.vertical
                 verify(bar.visible && bar.policy === ScrollBar.AlwaysOn && bar.size < 1, "no sign that it scrolls")
+                // Where the form opens and at its end, the area's edges cut no line of text in half.
+                const cut = []
+                for (const y of [0, scroll.contentHeight - scroll.height]) {
+                    scroll.contentY = y
+                    for (const item of shownItems(scroll))
+                        if (item.hasOwnProperty("lineCount"))
+                            for (const line of cutLines(item, scroll)) cut.push(describe(item) + " line " + line + " at " + y)
+                }
+                compare(cut, [], "lines cut at the edges of the scrolled form")
             }
 
             const separator = findChild(flow.page, "providerSeparator")
@@ -181,6 +194,18 @@ Item {
                 if (p === flow.page) return true
             }
             return false
+        }
+        // The lines (from 1) of a text that an edge of `area` passes through, more than 1 px inside.
+        function cutLines(text, area) {
+            const top = text.mapToItem(area, 0, 0).y
+            const line = text.height / Math.max(1, text.lineCount)
+            const cut = []
+            for (let l = 0; l < text.lineCount; ++l) {
+                const a = top + l * line, b = a + line
+                for (const edge of [0, area.height])
+                    if (a < edge - 1 && b > edge + 1) { cut.push(l + 1); break }
+            }
+            return cut
         }
         function shownWhole(item) { return within(item, true) }
         function shownInPart(item) { return within(item, false) }
