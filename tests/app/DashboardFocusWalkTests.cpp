@@ -7,6 +7,7 @@
 #include "support/GalleryShots.h"
 
 #include <QRegularExpression>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -165,7 +166,7 @@ protected:
     }
 
     // Whether the ring of `stop`'s control is shown at all: the help menu's card is drawn through a
-    // shadow effect, which the tests' software renderer leaves out, so its rings cannot be seen there.
+    // shadow effect, which the software renderer leaves out, so there its rings cannot be seen.
     static QStringList ringShownFaults(QQuickItem* stop, const QString& where)
     {
         QQuickItem* control = ringedControl(stop);
@@ -292,6 +293,7 @@ TEST_F(DashboardFocusWalk, PanelsOpenedByReturnAreWalkedAndEscapeGivesFocusBack)
                      row ? findItem(row, QStringLiteral("delete")) : nullptr, QStringLiteral("cancelDelete"));
 
     // The help menu: its first item focused with a ring, Tab through its items, Escape closes it.
+    const bool softwareRenderer = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     QQuickItem* help = findItem(dashboard.get(), QStringLiteral("helpButton"));
     ASSERT_TRUE(help);
     help->forceActiveFocus(Qt::TabFocusReason);
@@ -307,7 +309,9 @@ TEST_F(DashboardFocusWalk, PanelsOpenedByReturnAreWalkedAndEscapeGivesFocusBack)
             faults << QStringLiteral("help menu: %1 focused, not %2").arg(focusedName(), name);
             break;
         }
-        faults << ringShownFaults(window.activeFocusItem(), QStringLiteral("help menu"));
+        faults << (softwareRenderer
+                       ? ringShownFaults(window.activeFocusItem(), QStringLiteral("help menu"))
+                       : ringFaults(window, window.activeFocusItem(), QStringLiteral("help menu")));
         QTest::keyClick(&window, Qt::Key_Tab);
         pump();
     }

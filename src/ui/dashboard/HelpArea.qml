@@ -63,7 +63,8 @@ ColumnLayout {
         visible: root.open
         Layout.alignment: Qt.AlignRight
         implicitWidth: 200
-        implicitHeight: menuColumn.implicitHeight
+        // Room under the last item for its focus ring, which the card's shadow layer would cut.
+        implicitHeight: menuColumn.implicitHeight + 4
         radius: 12
         color: "white"
         border.color: Theme.lightGrey
