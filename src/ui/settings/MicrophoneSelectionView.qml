@@ -72,6 +72,9 @@ Item {
             id: micList
             objectName: "microphoneList"
             Layout.fillWidth: true
+            // Wider than the column by the ring's room, so the rows line up with the buttons.
+            Layout.leftMargin: -ringRoom
+            Layout.rightMargin: -ringRoom
             Layout.preferredHeight: Math.min(400, contentHeight)
             contentWidth: availableWidth
             // The rows keep `ringRoom` clear on every side inside the list's clip, so a focused row's
