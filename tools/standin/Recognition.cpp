@@ -59,9 +59,11 @@ void Recognition::feed(const std::int16_t* samples, std::size_t count)
     const std::size_t block = m_suppressor->blockSize();
     m_unsuppressed.insert(m_unsuppressed.end(), samples, samples + count);
     const std::size_t whole = m_unsuppressed.size() / block * block;
-    m_suppressed.resize(whole);
-    for (std::size_t at = 0; at < whole; at += block)
-        m_suppressor->processInt16(m_unsuppressed.data() + at, m_suppressed.data() + at);
+    if (m_noise != Noise::clean) {
+        m_suppressed.resize(whole);
+        for (std::size_t at = 0; at < whole; at += block)
+            m_suppressor->processInt16(m_unsuppressed.data() + at, m_suppressed.data() + at);
+    }
     if (m_noise == Noise::undecided) {
         for (std::size_t at = 0; at < whole; at += block) {
             double sum = 0;
@@ -115,7 +117,7 @@ std::vector<RecognisedWord> Recognition::finish()
         const std::size_t left = m_unsuppressed.size();
         m_unsuppressed.resize(m_suppressor->blockSize(), 0);
         m_suppressed.resize(m_unsuppressed.size());
-        m_suppressor->processInt16(m_unsuppressed.data(), m_suppressed.data());
+        if (m_noise != Noise::clean) m_suppressor->processInt16(m_unsuppressed.data(), m_suppressed.data());
         if (m_noise == Noise::undecided) decideNoise();
         if (left > 0) decode(m_noise == Noise::clean ? m_unsuppressed.data() : m_suppressed.data(), left);
         m_unsuppressed.clear();
