@@ -18,6 +18,7 @@ constexpr std::size_t kPiece = Recognition::kSampleRate / 10;
 constexpr int kNoiseSuppressionLevel = 2;
 // The opening heard before that is decided (300 ms of 10 ms blocks): its quieter half is the
 // background, and past -60 dBFS it is noise (digital silence and a quiet room stay under it).
+constexpr std::size_t kBlock = Recognition::kSampleRate / 100;
 constexpr std::size_t kOpeningBlocks = 30;
 constexpr double kNoisyMeanSquare = 32768.0 * 32768.0 * 1e-6; // -60 dBFS
 } // namespace
@@ -28,12 +29,6 @@ Recognition::Recognition(SpeechRecognizer::Lease decoder) : m_decoder(std::move(
     m_frameRate = m_decoder.frameRate();
     m_decoder.startStream();
     m_inUtterance = ps_start_utt(m_decoder.decoder()) == 0;
-    AudioProcessingConfig config;
-    config.sampleRate = kSampleRate;
-    config.gainControllerEnabled = false;
-    config.noiseSuppressionEnabled = true;
-    config.noiseSuppressionLevel = kNoiseSuppressionLevel;
-    m_suppressor = TarrowAudioProcessor::create(config); // without it the decoder hears the input
 }
 
 Recognition::~Recognition()
@@ -55,45 +50,45 @@ void Recognition::feed(const std::int16_t* samples, std::size_t count)
     }
     samples = m_dithered.data();
     m_change.feed(samples, count);
-    if (!m_suppressor) return decode(samples, count);
-    const std::size_t block = m_suppressor->blockSize();
+    if (m_noise == Noise::clean) return decode(samples, count);
     m_unsuppressed.insert(m_unsuppressed.end(), samples, samples + count);
-    const std::size_t whole = m_unsuppressed.size() / block * block;
-    if (m_noise != Noise::clean) {
-        m_suppressed.resize(whole);
-        for (std::size_t at = 0; at < whole; at += block)
-            m_suppressor->processInt16(m_unsuppressed.data() + at, m_suppressed.data() + at);
+    if (m_noise == Noise::suppressed) return suppressWholeBlocks();
+    for (; m_measured + kBlock <= m_unsuppressed.size(); m_measured += kBlock) {
+        double sum = 0;
+        for (std::size_t i = m_measured; i < m_measured + kBlock; ++i)
+            sum += double(m_unsuppressed[i]) * m_unsuppressed[i];
+        m_openingLevels.push_back(sum / double(kBlock));
     }
-    if (m_noise == Noise::undecided) {
-        for (std::size_t at = 0; at < whole; at += block) {
-            double sum = 0;
-            for (std::size_t i = at; i < at + block; ++i)
-                sum += double(m_unsuppressed[i]) * m_unsuppressed[i];
-            m_openingLevels.push_back(sum / double(block));
-        }
-        m_heldRaw.insert(m_heldRaw.end(), m_unsuppressed.begin(),
-                         m_unsuppressed.begin() + std::ptrdiff_t(whole));
-        m_heldSuppressed.insert(m_heldSuppressed.end(), m_suppressed.begin(), m_suppressed.end());
-        m_unsuppressed.erase(m_unsuppressed.begin(), m_unsuppressed.begin() + std::ptrdiff_t(whole));
-        if (m_openingLevels.size() >= kOpeningBlocks) decideNoise();
-        return;
-    }
-    const bool clean = m_noise == Noise::clean;
-    decode(clean ? m_unsuppressed.data() : m_suppressed.data(), whole);
-    m_unsuppressed.erase(m_unsuppressed.begin(), m_unsuppressed.begin() + std::ptrdiff_t(whole));
+    if (m_openingLevels.size() >= kOpeningBlocks) decideNoise();
 }
 
 void Recognition::decideNoise()
 {
     auto middle = m_openingLevels.begin() + std::ptrdiff_t(m_openingLevels.size() / 2);
     std::nth_element(m_openingLevels.begin(), middle, m_openingLevels.end());
-    const bool noisy = !m_openingLevels.empty() && *middle > kNoisyMeanSquare;
-    m_noise = noisy ? Noise::suppressed : Noise::clean;
-    const std::vector<std::int16_t> held = std::move(noisy ? m_heldSuppressed : m_heldRaw);
-    m_heldRaw = {};
-    m_heldSuppressed = {};
+    if (!m_openingLevels.empty() && *middle > kNoisyMeanSquare) {
+        AudioProcessingConfig config;
+        config.sampleRate = kSampleRate;
+        config.gainControllerEnabled = false;
+        config.noiseSuppressionEnabled = true;
+        config.noiseSuppressionLevel = kNoiseSuppressionLevel;
+        m_suppressor = TarrowAudioProcessor::create(config); // without it the decoder hears the input
+    }
     m_openingLevels = {};
-    decode(held.data(), held.size());
+    m_noise = m_suppressor ? Noise::suppressed : Noise::clean;
+    if (m_suppressor) return suppressWholeBlocks();
+    decode(m_unsuppressed.data(), m_unsuppressed.size());
+    m_unsuppressed = {};
+}
+
+void Recognition::suppressWholeBlocks()
+{
+    const std::size_t whole = m_unsuppressed.size() / kBlock * kBlock;
+    m_suppressed.resize(whole);
+    for (std::size_t at = 0; at < whole; at += kBlock)
+        m_suppressor->processInt16(m_unsuppressed.data() + at, m_suppressed.data() + at);
+    m_unsuppressed.erase(m_unsuppressed.begin(), m_unsuppressed.begin() + std::ptrdiff_t(whole));
+    decode(m_suppressed.data(), whole);
 }
 
 void Recognition::decode(const std::int16_t* samples, std::size_t count)
@@ -112,15 +107,15 @@ void Recognition::decode(const std::int16_t* samples, std::size_t count)
 
 std::vector<RecognisedWord> Recognition::finish()
 {
-    if (m_suppressor && m_inUtterance) {
+    if (m_noise == Noise::undecided && m_inUtterance) decideNoise();
+    if (m_suppressor && !m_unsuppressed.empty() && m_inUtterance) {
         // The last part-block, padded with silence; only its own length is decoded.
         const std::size_t left = m_unsuppressed.size();
-        m_unsuppressed.resize(m_suppressor->blockSize(), 0);
-        m_suppressed.resize(m_unsuppressed.size());
-        if (m_noise != Noise::clean) m_suppressor->processInt16(m_unsuppressed.data(), m_suppressed.data());
-        if (m_noise == Noise::undecided) decideNoise();
-        if (left > 0) decode(m_noise == Noise::clean ? m_unsuppressed.data() : m_suppressed.data(), left);
+        m_unsuppressed.resize(kBlock, 0);
+        m_suppressed.resize(kBlock);
+        m_suppressor->processInt16(m_unsuppressed.data(), m_suppressed.data());
         m_unsuppressed.clear();
+        decode(m_suppressed.data(), left);
     }
     if (m_inUtterance) endUtterance();
     return std::move(m_words);

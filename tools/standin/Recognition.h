@@ -41,6 +41,7 @@ public:
 private:
     void decode(const std::int16_t* samples, std::size_t count);
     void decideNoise();
+    void suppressWholeBlocks();
     void endUtterance();
 
     SpeechRecognizer::Lease m_decoder;
@@ -50,13 +51,14 @@ private:
     bool m_inSpeech = false;
     std::uint32_t m_dither = 1; // the same for every recording: the same audio gives the same words
     std::vector<std::int16_t> m_dithered;
-    std::unique_ptr<TarrowAudioProcessor> m_suppressor;
-    std::vector<std::int16_t> m_unsuppressed; // less than one of the suppressor's blocks
-    std::vector<std::int16_t> m_suppressed;
-    // Until the opening has been heard, both forms are held and the louder blocks' levels noted.
+    // Until the opening has been heard it is held back and its 10 ms blocks' levels noted; the
+    // suppressor exists only for a noisy recording.
     enum class Noise { undecided, suppressed, clean } m_noise = Noise::undecided;
-    std::vector<std::int16_t> m_heldRaw, m_heldSuppressed;
-    std::vector<double> m_openingLevels; // mean square per block
+    std::unique_ptr<TarrowAudioProcessor> m_suppressor;
+    std::vector<std::int16_t> m_unsuppressed; // the opening, then less than a block
+    std::size_t m_measured = 0;               // samples of the opening measured
+    std::vector<double> m_openingLevels;      // mean square per block
+    std::vector<std::int16_t> m_suppressed;
     std::vector<RecognisedWord> m_words;
 };
 
