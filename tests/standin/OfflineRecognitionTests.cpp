@@ -14,9 +14,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <future>
+#include <random>
 #include <thread>
 
 using namespace tarrow;
@@ -446,4 +448,31 @@ TEST_F(OfflineRecognition, SoundsThatAreNoSpeechGiveNoWordsButQuietSpeechDoes)
     const QString heardInHiss = joined(recognised(recognizer, inHiss));
     EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(heardInHiss)), 2)
         << heardInHiss.toStdString();
+}
+
+// Speech in steady white noise 20 dB under it (a fan, a noisy room): the decoder's model knows
+// clean speech only, so without the noise taken out first it loses more than half of the words.
+TEST_F(OfflineRecognition, SpeechInNoiseKeepsMostOfItsWords)
+{
+    int errors = 0, words = 0;
+    QString heard;
+    std::mt19937 random(7);
+    for (const QString& sentence : test::dictatedSentences()) {
+        std::vector<std::int16_t> audio = silence(0.5);
+        append(audio, said(sentence));
+        append(audio, silence(0.5));
+        double power = 0;
+        for (std::int16_t s : audio)
+            power += double(s) * s;
+        // 20 dB under the level of the whole recording, pauses included.
+        std::normal_distribution<double> noise(0,
+                                               std::sqrt(power / double(audio.size())) / std::pow(10.0, 1.0));
+        for (std::int16_t& s : audio)
+            s = std::int16_t(std::clamp(double(s) + noise(random), -32768.0, 32767.0));
+        const QString text = joined(recognised(recognizer, audio));
+        errors += test::wordErrors(test::wordsOf(sentence), test::wordsOf(text));
+        words += int(test::wordsOf(sentence).size());
+        heard += text + QStringLiteral(" / ");
+    }
+    EXPECT_LE(errors * 4, words) << errors << " of " << words << " words wrong: " << heard.toStdString();
 }

@@ -11,6 +11,16 @@ namespace {
 // The voice detection is read between pieces of this size (100 ms): a pause shorter than that
 // between two stretches of speech may go unnoticed, which only keeps them in one utterance.
 constexpr std::size_t kPiece = Recognition::kSampleRate / 10;
+// WebRTC's noise suppression, "high": in white noise 20 dB under the test voice it keeps 34 of 41
+// words against 16 without it, and at 10 dB it saves a tenth to a fifth of the words of held-out
+// voices (bench/SpeechAccuracyBench.cpp); but on clean speech it cost one voice three words in a
+// hundred, so it only serves recordings that open over noise.
+constexpr int kNoiseSuppressionLevel = 2;
+// The opening heard before that is decided (300 ms of 10 ms blocks): its quieter half is the
+// background, and past -60 dBFS it is noise (digital silence and a quiet room stay under it).
+constexpr std::size_t kBlock = Recognition::kSampleRate / 100;
+constexpr std::size_t kOpeningBlocks = 30;
+constexpr double kNoisyMeanSquare = 32768.0 * 32768.0 * 1e-6; // -60 dBFS
 } // namespace
 
 Recognition::Recognition(SpeechRecognizer::Lease decoder) : m_decoder(std::move(decoder))
@@ -30,7 +40,6 @@ Recognition::~Recognition()
 void Recognition::feed(const std::int16_t* samples, std::size_t count)
 {
     if (!m_inUtterance) return;
-    ps_decoder_t* ps = m_decoder.decoder();
     // A least-significant bit of noise: quiet speech quantised to a few bits, or stretches of
     // digital zeros, otherwise give the front end's logarithms empty bands to trip over.
     m_dithered.assign(samples, samples + count);
@@ -41,6 +50,50 @@ void Recognition::feed(const std::int16_t* samples, std::size_t count)
     }
     samples = m_dithered.data();
     m_change.feed(samples, count);
+    if (m_noise == Noise::clean) return decode(samples, count);
+    m_unsuppressed.insert(m_unsuppressed.end(), samples, samples + count);
+    if (m_noise == Noise::suppressed) return suppressWholeBlocks();
+    for (; m_measured + kBlock <= m_unsuppressed.size(); m_measured += kBlock) {
+        double sum = 0;
+        for (std::size_t i = m_measured; i < m_measured + kBlock; ++i)
+            sum += double(m_unsuppressed[i]) * m_unsuppressed[i];
+        m_openingLevels.push_back(sum / double(kBlock));
+    }
+    if (m_openingLevels.size() >= kOpeningBlocks) decideNoise();
+}
+
+void Recognition::decideNoise()
+{
+    auto middle = m_openingLevels.begin() + std::ptrdiff_t(m_openingLevels.size() / 2);
+    std::nth_element(m_openingLevels.begin(), middle, m_openingLevels.end());
+    if (!m_openingLevels.empty() && *middle > kNoisyMeanSquare) {
+        AudioProcessingConfig config;
+        config.sampleRate = kSampleRate;
+        config.gainControllerEnabled = false;
+        config.noiseSuppressionEnabled = true;
+        config.noiseSuppressionLevel = kNoiseSuppressionLevel;
+        m_suppressor = TarrowAudioProcessor::create(config); // without it the decoder hears the input
+    }
+    m_openingLevels = {};
+    m_noise = m_suppressor ? Noise::suppressed : Noise::clean;
+    if (m_suppressor) return suppressWholeBlocks();
+    decode(m_unsuppressed.data(), m_unsuppressed.size());
+    m_unsuppressed = {};
+}
+
+void Recognition::suppressWholeBlocks()
+{
+    const std::size_t whole = m_unsuppressed.size() / kBlock * kBlock;
+    m_suppressed.resize(whole);
+    for (std::size_t at = 0; at < whole; at += kBlock)
+        m_suppressor->processInt16(m_unsuppressed.data() + at, m_suppressed.data() + at);
+    m_unsuppressed.erase(m_unsuppressed.begin(), m_unsuppressed.begin() + std::ptrdiff_t(whole));
+    decode(m_suppressed.data(), whole);
+}
+
+void Recognition::decode(const std::int16_t* samples, std::size_t count)
+{
+    ps_decoder_t* ps = m_decoder.decoder();
     for (std::size_t at = 0; at < count && m_inUtterance; at += kPiece) {
         ps_process_raw(ps, samples + at, std::min(kPiece, count - at), FALSE, FALSE);
         const bool inSpeech = ps_get_in_speech(ps);
@@ -54,6 +107,16 @@ void Recognition::feed(const std::int16_t* samples, std::size_t count)
 
 std::vector<RecognisedWord> Recognition::finish()
 {
+    if (m_noise == Noise::undecided && m_inUtterance) decideNoise();
+    if (m_suppressor && !m_unsuppressed.empty() && m_inUtterance) {
+        // The last part-block, padded with silence; only its own length is decoded.
+        const std::size_t left = m_unsuppressed.size();
+        m_unsuppressed.resize(kBlock, 0);
+        m_suppressed.resize(kBlock);
+        m_suppressor->processInt16(m_unsuppressed.data(), m_suppressed.data());
+        m_unsuppressed.clear();
+        decode(m_suppressed.data(), left);
+    }
     if (m_inUtterance) endUtterance();
     return std::move(m_words);
 }

@@ -3,9 +3,11 @@
 #include "SpectralChange.h"
 #include "SpeechRecognizer.h"
 #include "TranscriptText.h"
+#include "audio/processing/TarrowAudioProcessor.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tarrow::standin {
@@ -14,8 +16,10 @@ namespace tarrow::standin {
 // decoder's voice detection cuts the speech into utterances, and each is ended as soon as it
 // falls silent, so the end of the recording only has the last one left to finish. Word times count
 // from the first sample fed. A word over which the spectrum barely moved (hiss, hum, a tone, a
-// chord, a held note: see SpectralChange) is dropped, so steady sounds give no words. Used from one
-// thread at a time.
+// chord, a held note: see SpectralChange) is dropped, so steady sounds give no words. A recording
+// that opens over steady noise is decoded through a noise suppressor (the model knows clean speech
+// only; on clean speech the suppressor costs words, so it is left out there); the spectral change is
+// measured on what came in. Used from one thread at a time.
 class Recognition
 {
 public:
@@ -35,6 +39,9 @@ public:
     std::vector<RecognisedWord> finish();
 
 private:
+    void decode(const std::int16_t* samples, std::size_t count);
+    void decideNoise();
+    void suppressWholeBlocks();
     void endUtterance();
 
     SpeechRecognizer::Lease m_decoder;
@@ -44,6 +51,14 @@ private:
     bool m_inSpeech = false;
     std::uint32_t m_dither = 1; // the same for every recording: the same audio gives the same words
     std::vector<std::int16_t> m_dithered;
+    // Until the opening has been heard it is held back and its 10 ms blocks' levels noted; the
+    // suppressor exists only for a noisy recording.
+    enum class Noise { undecided, suppressed, clean } m_noise = Noise::undecided;
+    std::unique_ptr<TarrowAudioProcessor> m_suppressor;
+    std::vector<std::int16_t> m_unsuppressed; // the opening, then less than a block
+    std::size_t m_measured = 0;               // samples of the opening measured
+    std::vector<double> m_openingLevels;      // mean square per block
+    std::vector<std::int16_t> m_suppressed;
     std::vector<RecognisedWord> m_words;
 };
 
