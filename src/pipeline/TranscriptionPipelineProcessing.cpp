@@ -116,6 +116,9 @@ void TranscriptionPipeline::handleFailure(std::exception_ptr error, std::optiona
     } catch (...) {
         tlog(QStringLiteral("[Pipeline] A dictation failed with something that is not an error type"));
     }
+    // The toast goes away and analytics may be off: the log keeps why (the kind of error only, never
+    // what was said).
+    tlog(QStringLiteral("[Pipeline] The dictation failed: ") + kind);
     m_services->analytics.capture(QStringLiteral("dictation_completed"),
                                   {{QStringLiteral("status"), QStringLiteral("failure")},
                                    {QStringLiteral("errorDescription"), description},

@@ -2,6 +2,8 @@
 // real controller, recorder, clients and result stage on the sim platform and the stand-in.
 #include "DictationFixture.h"
 
+#include "platform/foundation/Logger.h"
+
 #include <QFileInfo>
 
 using namespace tarrow;
@@ -244,30 +246,33 @@ TEST_F(DictationTest, EachServiceFaultKeepsTheRecordingForAnotherTry)
         std::function<void()> inject;
         QString title;
         QString description; // empty: not checked
+        QString logged;      // the kind of failure the log names
     };
     const Case cases[] = {
         {"500", [&] { standin.setFault(fault(predict, "POST", 500)); },
          "Transcription Error (Your Recording is Saved)",
-         "Try again or switch microphone inputs if possible."},
+         "Try again or switch microphone inputs if possible.",
+         "PipelineError(title: \"Transcription Error (Your Recording is Saved)\")"},
         {"401", [&] { standin.setFault(fault(predict, "POST", 401)); }, "Transcription Error",
-         "Invalid API key or unauthorized access."},
+         "Invalid API key or unauthorized access.", "PipelineError(title: \"Transcription Error\")"},
         {"timeout",
          [&] {
              speech->script(Json{{"predict_delay_ms", 20000}});
          },
-         "Transcription Error", "The operation couldn’t be completed. (TarrowMac.TimeoutError error 1.)"},
+         "Transcription Error", "The operation couldn’t be completed. (TarrowMac.TimeoutError error 1.)",
+         "TimeoutError(operation: \"transcribeAudio\")"},
         {"dropped connection",
          [&] {
              StandinProcess::Fault f = fault(predict, "POST");
              f.drop = true;
              standin.setFault(f);
          },
-         "Transcription Error", ""},
+         "Transcription Error", "", ""},
         {"malformed reply",
          [&] {
              speech->script(Json{{"raw_hex", "c1c1"}});
          },
-         "Transcription Error", ""},
+         "Transcription Error", "", ""},
         {"stream failure",
          [&] {
              // The stream breaks, and the upload it falls back to fails as well.
@@ -275,7 +280,7 @@ TEST_F(DictationTest, EachServiceFaultKeepsTheRecordingForAnotherTry)
              speech->script(Json{{"stream", Json{{"mode", "early_close"}}}});
              standin.setFault(fault(predict, "POST", 503));
          },
-         "Transcription Error (Your Recording is Saved)", ""},
+         "Transcription Error (Your Recording is Saved)", "", "PipelineError"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,9 +292,13 @@ TEST_F(DictationTest, EachServiceFaultKeepsTheRecordingForAnotherTry)
         shown.clear();
         field.text.clear();
         const size_t before = saved().size();
+        LogCapture logs;
 
         hold(Fn, 700);
         ASSERT_TRUE(settle());
+        // Why it failed stays in the log after the toast has gone.
+        EXPECT_TRUE(logs.contains(QStringLiteral("[Pipeline] The dictation failed: ") + c.logged))
+            << logs.lines().join('\n').toStdString();
         EXPECT_TRUE(field.text.isEmpty());
         EXPECT_EQ(board.string().value_or("").toStdString(), kUserCopy.toStdString());
         const auto toast = toastTitled(c.title);
