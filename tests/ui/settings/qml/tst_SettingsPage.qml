@@ -288,6 +288,17 @@ Item {
             for (let i = 0; i < 4; ++i) {
                 mouseClick(add)
                 tryCompare(vm.commandModeHotkeyDataArray, "length", i + 1)
+                if (i === 0) {
+                    // With a removable row in the assistant's list and none in the dictation's, the
+                    // recorders and "Add Hotkey" still stand in one column.
+                    waitForRendering(panel)
+                    const left = section => {
+                        const r = findChild(findChild(findChild(panel, section), "hotkeyRow0"), "recorder")
+                        return Math.round(r.mapToItem(panel, 0, 0).x)
+                    }
+                    compare(left("dictationSection"), left("assistantSection"))
+                    compare(centre("dictationSection"), centre("assistantSection"))
+                }
             }
             tryVerify(() => !add.visible, 1000, "no add button at 4")
             compare(assistant.newlyAdded, [0, 1, 2, 3])
