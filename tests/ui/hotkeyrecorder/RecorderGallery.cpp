@@ -93,7 +93,7 @@ int main(int argc, char** argv)
                                                NewBarToastType::error, 4.0);
     const int toastIn = waitForToastIn(QStringLiteral("recorder-error-toast"), toast);
     const QImage toastPicture = toast->grabWindow();
-    shots.append({QStringLiteral("recorder-error-toast"), toastPicture});
+    shots.append({QStringLiteral("recorder-error-toast"), onDesktop(toastPicture)});
     const int toastFailures =
         toastIn + (options.check ? checkToastCard(QStringLiteral("recorder-error-toast"), toast) +
                                        checkToastPicture(QStringLiteral("recorder-error-toast"), toastPicture)
