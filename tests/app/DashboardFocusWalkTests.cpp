@@ -52,7 +52,8 @@ bool isRingColour(QRgb c)
 }
 
 // Which sides of `control` lack the ring in the window's picture: the ring lies just outside the
-// control, so the pixel one outside each side's middle must have its colour. A control whose ring
+// control, so the pixel one outside each side's middle must have its colour and stand out from the
+// ground there (the window drawn without the ring) by 3:1 at least. A control whose ring
 // has another colour (white on the banner) is judged by that colour against the window drawn
 // without the ring: every pixel along the middle half of each side must stand out from its ground
 // by 3:1 at least.
@@ -63,8 +64,14 @@ QStringList missingSides(QQuickWindow& window, QQuickItem* control)
     const QImage with = window.grabWindow();
     const QRectF r = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
     const QColor colour = ring->property("border").value<QObject*>()->property("color").value<QColor>();
+    const qreal opacity = ring->opacity();
+    ring->setOpacity(0);
+    const QImage without = window.grabWindow();
+    ring->setOpacity(opacity);
     QStringList missing;
     if (colour == QColor(0x5B, 0x47, 0xE0)) {
+        // The ring's colour, and standing out from the ground it is drawn on (a Primary ring on the
+        // orange of a warning banner can hardly be seen).
         const struct
         {
             const char* name;
@@ -75,15 +82,12 @@ QStringList missingSides(QQuickWindow& window, QQuickItem* control)
                      {"right", {r.right() + 0.5, r.center().y()}}};
         for (const auto& side : sides) {
             const QPoint p = side.at.toPoint();
-            if (!with.rect().contains(p) || !isRingColour(with.pixel(p)))
+            if (!with.rect().contains(p) || !isRingColour(with.pixel(p)) ||
+                contrast(with.pixel(p), without.pixel(p)) < 3.0)
                 missing << QString::fromLatin1(side.name);
         }
         return missing;
     }
-    const qreal opacity = ring->opacity();
-    ring->setOpacity(0);
-    const QImage without = window.grabWindow();
-    ring->setOpacity(opacity);
     const qreal dpr = with.devicePixelRatio();
     const struct
     {
