@@ -185,15 +185,24 @@ inline QStringList emptyPanels(const QQuickWindow& window, const QImage& picture
     const auto showsNothing = [&](QQuickItem* item) {
         const QRectF seen = seenPart(item);
         QList<QRect> foreign;
+        // Only what is painted after it (later siblings and their kin, by z) is drawn over it.
+        bool passed = false;
         std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
-            if (at == item || !at->isVisible() || at->opacity() <= 0) return;
-            if (at->flags() & QQuickItem::ItemHasContents) {
+            if (at == item) {
+                passed = true;
+                return;
+            }
+            if (!at->isVisible() || at->opacity() <= 0) return;
+            if (passed && (at->flags() & QQuickItem::ItemHasContents)) {
                 const QRectF over = at->mapRectToScene(QRectF(0, 0, at->width(), at->height())) & seen;
                 // A ground drawn under the whole of it is no overlay.
                 if (!over.isEmpty() && !over.contains(seen))
                     foreign << QRectF(over.topLeft() * ratio, over.size() * ratio).toAlignedRect();
             }
-            for (QQuickItem* child : at->childItems())
+            QList<QQuickItem*> children = at->childItems();
+            std::stable_sort(children.begin(), children.end(),
+                             [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+            for (QQuickItem* child : children)
                 collect(child);
         };
         collect(window.contentItem());
