@@ -70,7 +70,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < panels.size(); ++i) {
         const QString name = QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name));
         failures += waitForToastIn(name, panels[i]);
-        if (saveShot(options, name, onDesktop(panels[i]->grabWindow()))) ++failures;
+        const QImage picture = panels[i]->grabWindow();
+        if (options.check) failures += checkToastPicture(name, picture);
+        if (saveShot(options, name, onDesktop(picture))) ++failures;
         if (options.check) failures += checkToastCard(name, panels[i]);
     }
     qDeleteAll(panels);

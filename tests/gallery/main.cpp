@@ -98,7 +98,9 @@ QList<Shot> toastShots(NewGlobalShowToast& toasts)
     for (int i = 0; i < panels.size(); ++i) {
         const QString name = QStringLiteral("toast-%1").arg(QString::fromLatin1(cases[i].name));
         sizeFailures += waitForToastIn(name, panels[i]);
-        shots.append({name, onDesktop(panels[i]->grabWindow())});
+        const QImage picture = panels[i]->grabWindow();
+        sizeFailures += checkToastPicture(name, picture);
+        shots.append({name, onDesktop(picture)});
         sizeFailures += checkToastCard(name, panels[i], name.endsWith(QStringLiteral("session-expired")));
     }
     // Hovered: paused, with the close button.
@@ -106,7 +108,9 @@ QList<Shot> toastShots(NewGlobalShowToast& toasts)
     const QPoint inside = hovered->inputRegion().boundingRect().center();
     QTest::mouseMove(hovered, inside);
     pause(600);
-    shots.append({QStringLiteral("toast-hovered"), onDesktop(hovered->grabWindow())});
+    const QImage picture = hovered->grabWindow();
+    sizeFailures += checkToastPicture(QStringLiteral("toast-hovered"), picture);
+    shots.append({QStringLiteral("toast-hovered"), onDesktop(picture)});
     for (NewToastPanel* panel : panels)
         delete panel;
     return shots;

@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -179,6 +180,46 @@ inline QStringList emptyPanels(const QQuickWindow& window, const QImage& picture
             if (at->clip()) seen &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
         return seen;
     };
+    // Whether what `item` shows in its seen part is one flat colour, leaving out what other items
+    // draw over it: the help button floating over the page column's corner is no page.
+    const auto showsNothing = [&](QQuickItem* item) {
+        const QRectF seen = seenPart(item);
+        QList<QRect> foreign;
+        // Only what is painted after it (later siblings and their kin, by z) is drawn over it.
+        bool passed = false;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+            if (at == item) {
+                passed = true;
+                return;
+            }
+            if (!at->isVisible() || at->opacity() <= 0) return;
+            if (passed && (at->flags() & QQuickItem::ItemHasContents)) {
+                const QRectF over = at->mapRectToScene(QRectF(0, 0, at->width(), at->height())) & seen;
+                // A ground drawn under the whole of it is no overlay.
+                if (!over.isEmpty() && !over.contains(seen))
+                    foreign << QRectF(over.topLeft() * ratio, over.size() * ratio).toAlignedRect();
+            }
+            QList<QQuickItem*> children = at->childItems();
+            std::stable_sort(children.begin(), children.end(),
+                             [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+            for (QQuickItem* child : children)
+                collect(child);
+        };
+        collect(window.contentItem());
+        const QRect pixels =
+            QRectF(seen.topLeft() * ratio, seen.size() * ratio).toAlignedRect().intersected(picture.rect());
+        QSet<QRgb> colours;
+        for (int y = pixels.top(); y <= pixels.bottom(); y += 2)
+            for (int x = pixels.left(); x <= pixels.right(); x += 2) {
+                const QPoint at(x, y);
+                if (std::any_of(foreign.cbegin(), foreign.cend(),
+                                [&](const QRect& r) { return r.contains(at); }))
+                    continue;
+                colours.insert(picture.pixel(at));
+                if (colours.size() > 16) return false;
+            }
+        return true;
+    };
     const auto judged = [&](QQuickItem* item) {
         const QRectF seen = seenPart(item);
         // Mostly in sight: a sliver at a scroll area's edge says little.
@@ -205,10 +246,10 @@ inline QStringList emptyPanels(const QQuickWindow& window, const QImage& picture
         } else if (item->inherits("QQuickPopupItem") && drawsNothing(item)) {
             found << QStringLiteral("an open popup is empty");
         } else if ((name == QLatin1String("pageLoader") || name == QLatin1String("tabContent")) &&
-                   judged(item) && blankIn(seenPart(item))) {
+                   judged(item) && showsNothing(item)) {
             found << QStringLiteral("the page region %1 draws nothing").arg(name);
         } else if ((type.endsWith(QLatin1String("Card")) || type.endsWith(QLatin1String("CardView"))) &&
-                   judged(item) && blankIn(seenPart(item))) {
+                   judged(item) && showsNothing(item)) {
             found << QStringLiteral("the card %1 %2 draws nothing").arg(type, name);
         }
         for (QQuickItem* child : item->childItems())

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QQuickItem>
 #include <QString>
 #include <algorithm>
@@ -40,6 +41,29 @@ inline int checkToastCard(const QString& name, NewToastPanel* panel, bool oneLin
         std::fprintf(stderr, "%s: card %gx%g (expected 344x%g), window %dx%d\n", qPrintable(name),
                      card->width(), card->height(), expected, panel->width(), panel->height());
     return ok ? 0 : 1;
+}
+
+// The picture of a toast's window (as grabbed, before it is put on a desktop) shows the whole card
+// where it stands at rest, the window less its 12-point margin: a picture taken while the card
+// slides in or fades has that area partly see-through. Its corners (radius 8) are left out.
+// Returns 1 (and says why) when more than 1% of the area is not opaque, else 0.
+inline int checkToastPicture(const QString& name, const QImage& picture)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    const QRectF card = QRectF(QPointF(0, 0), picture.deviceIndependentSize()).adjusted(12, 12, -12, -12);
+    const QRect pixels = QRectF(card.topLeft() * ratio, card.size() * ratio)
+                             .adjusted(8 * ratio, 8 * ratio, -8 * ratio, -8 * ratio)
+                             .toAlignedRect()
+                             .intersected(picture.rect());
+    qint64 seeThrough = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            seeThrough += qAlpha(picture.pixel(x, y)) < 250;
+    const qint64 area = qint64(pixels.width()) * pixels.height();
+    if (area > 0 && seeThrough * 100 <= area) return 0;
+    std::fprintf(stderr, "%s: the card is not whole in the picture (%lld of %lld pixels see-through)\n",
+                 qPrintable(name), static_cast<long long>(seeThrough), static_cast<long long>(area));
+    return 1;
 }
 
 // Waits (events flowing) until the toast has come in and stands still: slid to its place, wholly

@@ -30,6 +30,8 @@ ColumnLayout {
     }
 
     spacing: 12
+    // The remove button's column beside the recorders (the 12-point mark), kept in every row.
+    readonly property int removeWidth: 12
     Layout.preferredWidth: 168
 
     Repeater {
@@ -76,25 +78,32 @@ ColumnLayout {
                     root.unmark(row.index)
                 }
             }
-            SimpleScaleButton {
-                objectName: "removeHotkey"
-                visible: root.removable
+            // The remove button's place is kept where it is hidden (the only dictation hotkey), so
+            // the recorders of every section stand in one column.
+            Item {
                 Layout.topMargin: 12 + 6
-                onClicked: root.removeRow(row.index)
-                contentItem: SymbolImage { name: "minus.circle.fill"; size: 12; color: Theme.systemRed }
+                implicitWidth: root.removeWidth
+                implicitHeight: removeButton.implicitHeight
+                SimpleScaleButton {
+                    id: removeButton
+                    objectName: "removeHotkey"
+                    visible: root.removable
+                    onClicked: root.removeRow(row.index)
+                    contentItem: SymbolImage { name: "minus.circle.fill"; size: 12; color: Theme.systemRed }
+                }
             }
         }
     }
-    // Centred under the 168-wide recorders, so it stands at the same place in every section, with
-    // rows above it or none.
+    // Centred under the 168-wide recorders and as wide as a row with its remove column, so it stands
+    // at the same place in every section, with rows above it or none.
     Item {
         visible: root.list.length <= 3
-        implicitWidth: 168
+        implicitWidth: 168 + 8 + root.removeWidth
         implicitHeight: addButton.implicitHeight
         SimpleScaleButton {
             id: addButton
             objectName: "addHotkey"
-            anchors.horizontalCenter: parent.horizontalCenter
+            x: (168 - width) / 2
             onClicked: {
                 const n = root.list.length
                 root.add()

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -281,12 +282,20 @@ TEST(Logger, ALineKeepsItsBreakWhileAnotherThreadPrints)
     ::dup2(file, STDOUT_FILENO);
     ::close(file);
     constexpr int lines = 20000;
-    std::thread other([] {
-        for (int i = 0; i < lines; ++i)
+    // The other thread prints for as long as lines are logged, so the two overlap throughout.
+    std::atomic<bool> done{false};
+    std::atomic<bool> printing{false};
+    std::thread other([&] {
+        while (!done) {
             std::fputs("other\n", stdout);
+            printing = true;
+        }
     });
+    while (!printing)
+        std::this_thread::yield();
     for (int i = 0; i < lines; ++i)
         tlog(QStringLiteral("logged"));
+    done = true;
     other.join();
     std::fflush(stdout);
     ::dup2(saved, STDOUT_FILENO);

@@ -92,9 +92,12 @@ int main(int argc, char** argv)
                                                QStringLiteral("You cannot bind more than 3 modifier keys"),
                                                NewBarToastType::error, 4.0);
     const int toastIn = waitForToastIn(QStringLiteral("recorder-error-toast"), toast);
-    shots.append({QStringLiteral("recorder-error-toast"), toast->grabWindow()});
+    const QImage toastPicture = toast->grabWindow();
+    shots.append({QStringLiteral("recorder-error-toast"), onDesktop(toastPicture)});
     const int toastFailures =
-        toastIn + (options.check ? checkToastCard(QStringLiteral("recorder-error-toast"), toast) : 0);
+        toastIn + (options.check ? checkToastCard(QStringLiteral("recorder-error-toast"), toast) +
+                                       checkToastPicture(QStringLiteral("recorder-error-toast"), toastPicture)
+                                 : 0);
     delete toast;
 
     int failures = toastFailures;

@@ -23,6 +23,7 @@ Item {
     Component { id: hotkeys; HotkeyBindingView { hub: Harness.hub } }
     Component { id: languages; LanguageSelectionView {} }
     Component { id: microphones; MicrophoneSelectionView {} }
+    Component { id: languageCard; LanguageCard {} }
     Component { id: cardComponent; SettingsCard { width: 500 } }
     // A sidebar row beside the page: a click gives it focus, as in the window.
     SidebarButton { id: sidebarRow; objectName: "sidebarRow"; text: "Settings"; x: 4; y: 4; z: 5 }
@@ -288,6 +289,17 @@ Item {
             for (let i = 0; i < 4; ++i) {
                 mouseClick(add)
                 tryCompare(vm.commandModeHotkeyDataArray, "length", i + 1)
+                if (i === 0) {
+                    // With a removable row in the assistant's list and none in the dictation's, the
+                    // recorders and "Add Hotkey" still stand in one column.
+                    waitForRendering(panel)
+                    const left = section => {
+                        const r = findChild(findChild(findChild(panel, section), "hotkeyRow0"), "recorder")
+                        return Math.round(r.mapToItem(panel, 0, 0).x)
+                    }
+                    compare(left("dictationSection"), left("assistantSection"))
+                    compare(centre("dictationSection"), centre("assistantSection"))
+                }
             }
             tryVerify(() => !add.visible, 1000, "no add button at 4")
             compare(assistant.newlyAdded, [0, 1, 2, 3])
@@ -376,6 +388,13 @@ Item {
             compare(findChild(traditional, "languageFlag").text, "\uD83C\uDDF9\uD83C\uDDFC", "the flag is cut by the elision")
             compare(findChild(traditional, "languageName").text, "Chinese Traditional")
             verify(!findChild(traditional, "languageName").truncated, "\"Chinese Traditional\" is cut")
+            // At the width the application's panel gives a card (about 120 points; this window's
+            // panel is wider) the long name takes a second line and keeps its end.
+            const narrow = createTemporaryObject(languageCard, window,
+                { code: "zh-hant", displayName: "Chinese Traditional \uD83C\uDDF9\uD83C\uDDFC", width: 120 })
+            waitForRendering(narrow)
+            verify(!findChild(narrow, "languageName").truncated, "\"Chinese Traditional\" is cut in a narrow card")
+            compare(findChild(narrow, "languageFlag").text, "\uD83C\uDDF9\uD83C\uDDFC")
             // Catalan's flag (a black flag, no country letters) stands at the card's end as every other.
             sel.searchText = "catalan"
             waitForRendering(panel)
