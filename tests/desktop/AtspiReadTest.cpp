@@ -38,7 +38,7 @@ TEST(AtspiReadTest, ReadsFocusedFieldOfTheFrontmostApplication)
     AccessibilityHelpers helpers(workspace, ui);
 
     // The target registers with the accessibility bus on its own time.
-    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, kProgramStartMs));
     EXPECT_TRUE(ax.isProcessTrusted(false));
 
     EXPECT_EQ(finish(SmartInsertions::textBeforeCaret(ui)), SmartInsertions::Around("a", "c"));
@@ -81,7 +81,7 @@ TEST(AtspiReadTest, TheGrantTurnsOnAccessibilityForAQtEditorStartedAfterIt)
     ASSERT_TRUE(target.start({QStringLiteral("--text"), QStringLiteral("plain zAB"),
                               QStringLiteral("--select"), QStringLiteral("8"), QStringLiteral("8")}));
     markActive(X11TestEnvironment::xserver->display(), target.window());
-    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, kProgramStartMs));
     const auto around = finish(SmartInsertions::textBeforeCaret(ui));
     EXPECT_EQ(around, SmartInsertions::Around(QStringLiteral("plain zA"), QStringLiteral("B")));
     // Right after a word: the dictation goes in with a space in front, lowercased.
@@ -109,7 +109,7 @@ TEST(AtspiReadTest, CaretOffsetsCountUserVisibleCharacters)
     AXGuard guard(clock);
     AtspiAccessibility ax;
     AXUIHelpers ui(ax, guard);
-    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return finish(ui.focusedElement()).has_value(); }, kProgramStartMs));
 
     EXPECT_EQ(finish(SmartInsertions::textBeforeCaret(ui)),
               SmartInsertions::Around(QStringLiteral("e\u0301tude "), QStringLiteral("x")));
@@ -135,7 +135,7 @@ void expectExactAroundTheCaret(qint64 pid)
             const auto element = finish(ui.focusedElement());
             return element && element->node()->pid() == pid;
         },
-        15000));
+        kProgramStartMs));
     EXPECT_EQ(finish(SmartInsertions::textBeforeCaret(ui)),
               SmartInsertions::Around(QStringLiteral("emoji   zA"), QStringLiteral("B")));
     const auto element = finish(ui.focusedElement());

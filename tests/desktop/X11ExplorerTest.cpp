@@ -28,7 +28,7 @@ class TreeTargetProcess : public TargetProcess
 public:
     bool start(const QStringList& args = {})
     {
-        return launch(QStringLiteral(TREE_TARGET_PATH), args, true, 15000).size() == 3;
+        return launch(QStringLiteral(TREE_TARGET_PATH), args, true).size() == 3;
     }
     QString ask(const QByteArray& command)
     {

@@ -41,6 +41,12 @@ inline bool turnDesktopAccessibilityOff()
     return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
 }
 
+// How long a helper program may take to show its window, or to answer: bounds for a wait that has
+// failed, never the expected time. On a loaded machine the GTK field's start (under a second of CPU
+// for Python and GTK, plus the accessibility bus the session bus starts for it) took over 15 s.
+constexpr int kProgramStartMs = 60000;
+constexpr int kProgramAnswerMs = 30000;
+
 // A helper program driven over stdin/stdout: it says "ready <window> ..." once its window is shown,
 // then answers one line per command.
 class TargetProcess
@@ -59,8 +65,7 @@ public:
 protected:
     TargetProcess() = default;
     // The words of the ready line; empty when the program did not start or never said it was ready.
-    QList<QByteArray> launch(const QString& program, const QStringList& args, bool accessible,
-                             int readyTimeoutMs)
+    QList<QByteArray> launch(const QString& program, const QStringList& args, bool accessible)
     {
         m_process.setProgram(program);
         m_process.setArguments(args);
@@ -71,8 +76,8 @@ protected:
         }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        if (!m_process.waitForStarted(5000)) return {};
-        const QList<QByteArray> ready = readLine(readyTimeoutMs).split(' ');
+        if (!m_process.waitForStarted(kProgramStartMs)) return {};
+        const QList<QByteArray> ready = readLine(kProgramStartMs).split(' ');
         if (ready.size() < 2 || ready[0] != "ready") return {};
         m_window = ready[1].toULongLong();
         return ready;
@@ -81,7 +86,7 @@ protected:
     QByteArray askLine(const QByteArray& command)
     {
         m_process.write(command + "\n");
-        return readLine(10000);
+        return readLine(kProgramAnswerMs);
     }
     qint64 processId() const { return m_process.processId(); }
 
@@ -101,7 +106,7 @@ class PasteTargetProcess : public TargetProcess
 public:
     bool start(const QStringList& args = {}, bool accessible = false)
     {
-        return !launch(QStringLiteral(PASTE_TARGET_PATH), args, accessible, 10000).isEmpty();
+        return !launch(QStringLiteral(PASTE_TARGET_PATH), args, accessible).isEmpty();
     }
     QByteArray ask(const QByteArray& command) { return askLine(command); }
     QString text() { return QString::fromUtf8(QByteArray::fromBase64(ask("text").mid(5))); }
@@ -119,13 +124,13 @@ public:
         QProcess probe;
         probe.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0')")});
-        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+        return probe.waitForFinished(kProgramStartMs) && probe.exitStatus() == QProcess::NormalExit &&
                probe.exitCode() == 0;
     }
     bool start(const QStringList& args = {})
     {
         return !launch(QStringLiteral("/usr/bin/python3"),
-                       QStringList{QStringLiteral(GTK_TEXT_TARGET_PATH)} + args, false, 15000)
+                       QStringList{QStringLiteral(GTK_TEXT_TARGET_PATH)} + args, false)
                     .isEmpty();
     }
     qint64 pid() const { return processId(); }

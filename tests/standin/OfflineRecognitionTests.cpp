@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sphinxbase/err.h>
 
 #include <algorithm>
 #include <cctype>
@@ -206,6 +207,21 @@ TEST(SpeechRecognizerPool, APoolOfOneLendsItsDecoderInTurnAndAMissingModelIsSaid
     SpeechRecognizer missing(QStringLiteral("/nonexistent/model").toStdString());
     EXPECT_FALSE(missing.lease());
     EXPECT_NE(missing.error().find("/nonexistent/model/en-us"), std::string::npos) << missing.error();
+}
+
+// The library logs to one stream for the whole process, from every decoder at once (loading,
+// decoding). Loading another decoder must not swap that stream: the old one would be closed under a
+// decoder writing to it, which crashed recognitions that loaded their decoders at the same time.
+TEST(SpeechRecognizerPool, LoadingADecoderLeavesTheLogOtherDecodersWriteTo)
+{
+    SpeechRecognizer first(SpeechRecognizer::defaultModelDir(), 1),
+        second(SpeechRecognizer::defaultModelDir(), 1);
+    const SpeechRecognizer::Lease one = first.lease();
+    ASSERT_TRUE(one) << first.error();
+    FILE* const writtenTo = err_get_logfp();
+    const SpeechRecognizer::Lease another = second.lease();
+    ASSERT_TRUE(another) << second.error();
+    EXPECT_EQ(err_get_logfp(), writtenTo);
 }
 
 // What the decoding thread of a stream hands back, and that it goes away cleanly mid-stream.

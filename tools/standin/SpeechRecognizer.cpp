@@ -3,11 +3,13 @@
 
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
+#include <sphinxbase/err.h>
 #include <sphinxbase/feat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,6 +28,15 @@ constexpr auto kReturnGrace = std::chrono::seconds(2);
 // in five through the 20 dB gain and limiter (one in twenty and one in twelve at 6000, for a third
 // more decoding time; 10000 and the default 30000 gain little more).
 constexpr const char* kTuning[] = {"-maxhmmpf", "6000", "-pl_window", "10"};
+
+// The library's log is one stream for the whole process. A decoder given "-logfn" opens that file
+// and closes the stream every other decoder is writing to at that moment, which crashed decoders
+// loaded at once. So the log is switched off once, before the first decoder, and never reopened.
+void silenceTheLibrarysLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { err_set_logfp(nullptr); });
+}
 
 bool exists(const std::string& path)
 {
@@ -107,8 +118,8 @@ ps_decoder_s* SpeechRecognizer::load()
             return nullptr;
         }
     }
-    std::vector<const char*> args = {"-hmm",  hmm.c_str(),  "-lm",    lm.c_str(),
-                                     "-dict", dict.c_str(), "-logfn", "/dev/null"};
+    silenceTheLibrarysLog();
+    std::vector<const char*> args = {"-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict", dict.c_str()};
     // An option named twice is an error to the decoder: a setting replaces the tuned value.
     const auto set = [&args](const char* name, const char* value) {
         for (std::size_t i = 0; i + 1 < args.size(); i += 2)
