@@ -37,8 +37,12 @@ public:
 
     bool accessibilityPermissionGranted() const { return m_granted; }
 
-    // The trust answer now; the property takes it on the next main-thread turn. Any thread.
+    // The trust answer now; the property takes it on the next main-thread turn. Any thread, as long
+    // as the manager outlives the call.
     bool checkAccessibilityPermission();
+    // A trust answer read elsewhere (on a worker that holds no pointer to the manager), handed in
+    // on the main thread: published at once.
+    void publishAccessibilityTrust(bool trusted) { setGranted(trusted); }
     // Prompts, then polls every 0.1 s (off the main thread) until trust is granted. A second call
     // joins the running poll.
     Q_INVOKABLE void requestAccessibilityPermission();

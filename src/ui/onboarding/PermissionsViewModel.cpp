@@ -28,15 +28,17 @@ PermissionsViewModel::~PermissionsViewModel()
 
 void PermissionsViewModel::checkPermissions()
 {
-    // Both checks may wait on the desktop (a bus, the sound server): never on the main thread.
+    // Both checks may wait on the desktop (a bus, the sound server): never on the main thread. The
+    // worker touches neither this step nor the manager, which may both go while it waits: the
+    // answer comes back to the main thread and reaches them only if the step is still there.
     QPointer<PermissionsViewModel> self(this);
     Permissions* permissions = &m_permissions;
-    PermissionManager* manager = &m_manager;
-    QThreadPool::globalInstance()->start([self, permissions, manager] {
+    QThreadPool::globalInstance()->start([self, permissions] {
         const bool microphone = permissions->microphoneStatus() == MicrophoneAuthorization::authorized;
-        const bool trusted = manager->checkAccessibilityPermission();
+        const bool trusted = permissions->isAccessibilityTrusted(false);
         runOnMain([self, microphone, trusted] {
             if (!self) return;
+            self->m_manager.publishAccessibilityTrust(trusted);
             self->setMicrophone(microphone);
             self->setAccessibility(trusted);
         });

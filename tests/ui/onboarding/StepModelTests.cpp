@@ -26,7 +26,9 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace tarrow;
 
@@ -128,6 +130,75 @@ TEST_F(PermissionsStep, AccessibilityFollowsTheManagersFlagAfterTheRequest)
     clock.advance(PermissionManager::pollIntervalMs);
     EXPECT_TRUE(settle([&] { return model->accessibilityPermissionGranted(); }));
     EXPECT_TRUE(model->canProceed());
+}
+
+// A trust check that waits on the desktop until the test opens it; what it answers is the
+// wrapped sim's.
+class HeldTrustCheck final : public Permissions
+{
+public:
+    explicit HeldTrustCheck(SimPermissions& inner) : m_inner(inner) {}
+    bool isAccessibilityTrusted(bool prompt) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_waiting = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        return m_inner.isAccessibilityTrusted(prompt);
+    }
+    MicrophoneAuthorization microphoneStatus() override { return m_inner.microphoneStatus(); }
+    void requestMicrophoneAccess(std::function<void(bool)> completion) override
+    {
+        m_inner.requestMicrophoneAccess(std::move(completion));
+    }
+    bool screenCapturePreflight() override { return m_inner.screenCapturePreflight(); }
+    bool openSettings(SettingsPane pane) override { return m_inner.openSettings(pane); }
+
+    bool waitUntilChecking()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_waiting; });
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    SimPermissions& m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_waiting = false;
+    bool m_open = false;
+};
+
+// The step and the manager it reports to can go while the first check still waits on the desktop
+// (a page torn down, the onboarding left): the check's answer then reaches neither. The worker once
+// called into the manager and queued the answer to it, so a manager destroyed meanwhile was read
+// after it was freed (a crash at the latest when the application cleaned up its event queue).
+TEST_F(PermissionsStep, ACheckStillRunningWhenTheStepAndItsManagerGoReachesNeither)
+{
+    permissions.setMicrophone(MicrophoneAuthorization::authorized);
+    permissions.setTrusted(true);
+    HeldTrustCheck held(permissions);
+    auto heldManager = std::make_unique<PermissionManager>(held, clock);
+    auto model = std::make_unique<PermissionsViewModel>(held, *heldManager, clock, relauncher, urls);
+    ASSERT_TRUE(held.waitUntilChecking());
+    model.reset();
+    heldManager.reset();
+    held.open();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_EQ(permissions.trustChecks(), 1);
+
+    // While both live, the answer still reaches the step and the manager's published flag.
+    HeldTrustCheck opened(permissions);
+    opened.open();
+    PermissionManager liveManager(opened, clock);
+    PermissionsViewModel live(opened, liveManager, clock, relauncher, urls);
+    EXPECT_TRUE(settle([&] { return live.canProceed() && liveManager.accessibilityPermissionGranted(); }));
 }
 
 TEST_F(PermissionsStep, ResetClearsBothRowsStartsTheNewInstanceAndQuitsATenthLater)
