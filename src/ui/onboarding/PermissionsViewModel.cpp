@@ -29,16 +29,18 @@ PermissionsViewModel::~PermissionsViewModel()
 void PermissionsViewModel::checkPermissions()
 {
     // Both checks may wait on the desktop (a bus, the sound server): never on the main thread. The
-    // worker touches neither this step nor the manager, which may both go while it waits: the
-    // answer comes back to the main thread and reaches them only if the step is still there.
+    // worker touches neither this step nor the manager, which may each go while it waits: the
+    // answer comes back to the main thread and reaches whichever is still there. The guards are
+    // made here, on the main thread, while both surely live.
     QPointer<PermissionsViewModel> self(this);
+    QPointer<PermissionManager> manager(&m_manager);
     Permissions* permissions = &m_permissions;
-    QThreadPool::globalInstance()->start([self, permissions] {
+    QThreadPool::globalInstance()->start([self, manager, permissions] {
         const bool microphone = permissions->microphoneStatus() == MicrophoneAuthorization::authorized;
         const bool trusted = permissions->isAccessibilityTrusted(false);
-        runOnMain([self, microphone, trusted] {
+        runOnMain([self, manager, microphone, trusted] {
+            if (manager) manager->publishAccessibilityTrust(trusted);
             if (!self) return;
-            self->m_manager.publishAccessibilityTrust(trusted);
             self->setMicrophone(microphone);
             self->setAccessibility(trusted);
         });

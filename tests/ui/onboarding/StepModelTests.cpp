@@ -174,31 +174,39 @@ private:
     bool m_open = false;
 };
 
-// The step and the manager it reports to can go while the first check still waits on the desktop
-// (a page torn down, the onboarding left): the check's answer then reaches neither. The worker once
-// called into the manager and queued the answer to it, so a manager destroyed meanwhile was read
-// after it was freed (a crash at the latest when the application cleaned up its event queue).
-TEST_F(PermissionsStep, ACheckStillRunningWhenTheStepAndItsManagerGoReachesNeither)
+// The step and the manager it reports to can each go while the first check still waits on the
+// desktop (a page torn down, the onboarding left): the answer then reaches only what is left. The
+// worker once called into the manager and queued the answer to it, so a manager destroyed meanwhile
+// was read after it was freed (a crash at the latest when the application cleaned up its queue).
+TEST_F(PermissionsStep, ACheckStillRunningReachesOnlyWhatIsLeftOfTheStepAndItsManager)
 {
     permissions.setMicrophone(MicrophoneAuthorization::authorized);
     permissions.setTrusted(true);
-    HeldTrustCheck held(permissions);
-    auto heldManager = std::make_unique<PermissionManager>(held, clock);
-    auto model = std::make_unique<PermissionsViewModel>(held, *heldManager, clock, relauncher, urls);
-    ASSERT_TRUE(held.waitUntilChecking());
-    model.reset();
-    heldManager.reset();
-    held.open();
-    QThreadPool::globalInstance()->waitForDone();
-    settle();
-    EXPECT_EQ(permissions.trustChecks(), 1);
-
-    // While both live, the answer still reaches the step and the manager's published flag.
-    HeldTrustCheck opened(permissions);
-    opened.open();
-    PermissionManager liveManager(opened, clock);
-    PermissionsViewModel live(opened, liveManager, clock, relauncher, urls);
-    EXPECT_TRUE(settle([&] { return live.canProceed() && liveManager.accessibilityPermissionGranted(); }));
+    struct Case
+    {
+        const char* name;
+        bool stepGoes;
+        bool managerGoes;
+    };
+    for (const Case& c : {Case{"both go", true, true}, Case{"the manager goes", false, true},
+                          Case{"the step goes", true, false}, Case{"both stay", false, false}}) {
+        SCOPED_TRACE(c.name);
+        HeldTrustCheck held(permissions);
+        auto heldManager = std::make_unique<PermissionManager>(held, clock);
+        auto model = std::make_unique<PermissionsViewModel>(held, *heldManager, clock, relauncher, urls);
+        ASSERT_TRUE(held.waitUntilChecking());
+        if (c.stepGoes) model.reset();
+        if (c.managerGoes) heldManager.reset();
+        held.open();
+        QThreadPool::globalInstance()->waitForDone();
+        if (model) {
+            EXPECT_TRUE(settle([&] { return model->canProceed(); }));
+        }
+        if (heldManager) {
+            EXPECT_TRUE(settle([&] { return heldManager->accessibilityPermissionGranted(); }));
+        }
+        settle([] { return false; }, 50);
+    }
 }
 
 TEST_F(PermissionsStep, ResetClearsBothRowsStartsTheNewInstanceAndQuitsATenthLater)
