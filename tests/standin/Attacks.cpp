@@ -13,6 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 namespace tarrow::test {
 
 namespace {
@@ -63,15 +66,15 @@ bool ShippedStandin::launch(const QStringList& arguments, QString* error)
 }
 
 namespace {
-// Whether a thread of the process still carries this name.
-bool hasThread(qint64 pid, const QByteArray& name)
+// The id of the process's thread that carries this name, or 0.
+pid_t threadNamed(qint64 pid, const QByteArray& name)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return true;
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return pid_t(task.toInt());
     }
-    return false;
+    return 0;
 }
 } // namespace
 
@@ -82,7 +85,14 @@ bool ShippedStandin::start(QString* error)
     // on a busy machine): memory is measured once it is in, so the load is not taken for an attack's.
     QElapsedTimer waited;
     waited.start();
-    while (hasThread(process.pid(), "speech-warmup")) {
+    // At the lowest priority it may wait for minutes behind a busy machine's other work; the test
+    // only needs it in, so its loading thread gets the test's own priority (where we may raise it).
+    pid_t raised = 0;
+    while (const pid_t warmup = threadNamed(process.pid(), "speech-warmup")) {
+        if (warmup != raised) {
+            ::setpriority(PRIO_PROCESS, id_t(warmup), ::getpriority(PRIO_PROCESS, 0));
+            raised = warmup;
+        }
         if (waited.elapsed() > 180000) {
             if (error) *error = QStringLiteral("the speech model did not load");
             return false;
