@@ -7,8 +7,10 @@
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
     if (argc < 2) return 2;
+    // Killed, it never removes its own temporary folders: they go inside the test's, which the test removes.
+    qputenv("TMPDIR", argv[1]);
+    QGuiApplication app(argc, argv);
     tarrow::test::SettingsHarness harness;
     harness.reset(QString::fromLocal8Bit(argv[1]));
     tarrow::SettingsViewModel* model = harness.settingsViewModel();
