@@ -18,12 +18,8 @@ Text {
     property bool revealPending: false
     function reveal() {
         if (!revealPending || !flick || !flick.interactive) return
-        const top = root.mapToItem(flick.contentItem, 0, 0).y
-        const end = Math.max(0, flick.contentHeight - flick.height)
-        let y = flick.contentY
-        if (top + root.height > y + flick.height) y = top + root.height - flick.height
-        if (top < y) y = top
-        flick.contentY = Math.max(0, Math.min(end, y))
+        flick.contentY = Utilities.revealedContentY(flick.contentY, flick.height, flick.contentHeight,
+                                                    root.mapToItem(flick.contentItem, 0, 0).y, root.height)
     }
     onMessageChanged: {
         revealPending = message.length > 0

@@ -63,4 +63,13 @@ double ViewUtilities::segmentWidth(double width, int count, double gap)
     return std::max(0.0, (width - gap * (count - 1)) / count);
 }
 
+double ViewUtilities::revealedContentY(double contentY, double viewHeight, double contentHeight, double top,
+                                       double height)
+{
+    double y = contentY;
+    if (top + height > y + viewHeight) y = top + height - viewHeight;
+    if (top < y) y = top;
+    return std::clamp(y, 0.0, std::max(0.0, contentHeight - viewHeight));
+}
+
 } // namespace tarrow

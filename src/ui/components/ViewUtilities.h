@@ -25,6 +25,11 @@ public:
     Q_INVOKABLE static int progressPercent(int current, int total);
     // Width of one of count segments spaced gap apart across width; never negative.
     Q_INVOKABLE static double segmentWidth(double width, int count, double gap);
+    // The scroll position that brings the span [top, top + height) of a scrolled content into a view
+    // `viewHeight` high, moving as little as it can; its top wins when it is taller than the view.
+    // Stays within the content.
+    Q_INVOKABLE static double revealedContentY(double contentY, double viewHeight, double contentHeight,
+                                               double top, double height);
 };
 
 } // namespace tarrow

@@ -32,7 +32,9 @@ ColumnLayout {
     spacing: 12
     // The remove button's column beside the recorders (the 12-point mark), kept in every row.
     readonly property int removeWidth: 12
-    Layout.preferredWidth: 168
+    // The recorders' width, which the add button centres under.
+    readonly property int recorderWidth: 168
+    Layout.preferredWidth: recorderWidth
 
     Repeater {
         model: root.list.length
@@ -48,7 +50,7 @@ ColumnLayout {
                 id: recorder
                 objectName: "recorder"
                 Layout.topMargin: 12
-                fieldWidth: 168
+                fieldWidth: root.recorderWidth
                 hub: root.hub
                 verticalPadding: 0
                 hotkeyType: "another hotkey"
@@ -94,16 +96,16 @@ ColumnLayout {
             }
         }
     }
-    // Centred under the 168-wide recorders and as wide as a row with its remove column, so it stands
+    // Centred under the recorders and as wide as a row with its remove column, so it stands
     // at the same place in every section, with rows above it or none.
     Item {
         visible: root.list.length <= 3
-        implicitWidth: 168 + 8 + root.removeWidth
+        implicitWidth: root.recorderWidth + 8 + root.removeWidth
         implicitHeight: addButton.implicitHeight
         SimpleScaleButton {
             id: addButton
             objectName: "addHotkey"
-            x: (168 - width) / 2
+            x: (root.recorderWidth - width) / 2
             onClicked: {
                 const n = root.list.length
                 root.add()

@@ -83,10 +83,8 @@ Item {
             // Brings a row that takes focus from the keyboard into sight, its ring with it.
             function reveal(item) {
                 const flick = contentItem
-                const top = item.mapToItem(flick.contentItem, 0, 0).y - ringRoom
-                const bottom = top + item.height + 2 * ringRoom
-                if (top < flick.contentY) flick.contentY = Math.max(0, top)
-                else if (bottom > flick.contentY + flick.height) flick.contentY = bottom - flick.height
+                flick.contentY = Utilities.revealedContentY(flick.contentY, flick.height, flick.contentHeight,
+                    item.mapToItem(flick.contentItem, 0, 0).y - ringRoom, item.height + 2 * ringRoom)
             }
             contentHeight: rows.implicitHeight + 2 * ringRoom
             ScrollBar.vertical.policy: contentHeight > 400 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded

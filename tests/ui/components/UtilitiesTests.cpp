@@ -101,4 +101,26 @@ TEST(ViewUtilities, ProgressPercentAndSegmentWidthStayInRange)
     EXPECT_DOUBLE_EQ(ViewUtilities::segmentWidth(100, 0, 4), 0.0);
 }
 
+// A view 100 high over content 500 high, scrolled to 200.
+TEST(ViewUtilities, RevealedContentYMovesOnlyAsFarAsTheSpanNeeds)
+{
+    struct Case
+    {
+        double top, height, expected;
+        const char* what;
+    } const cases[] = {
+        {230, 20, 200, "already in sight: stays"},
+        {280, 40, 220, "below: its bottom comes to the view's bottom"},
+        {150, 20, 150, "above: its top comes to the view's top"},
+        {250, 300, 250, "taller than the view: its top wins"},
+        {-10, 20, 0, "above the content: not past the start"},
+        {480, 40, 400, "past the content's end: not past the end"},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ViewUtilities::revealedContentY(200, 100, 500, c.top, c.height), c.expected)
+            << c.what;
+    EXPECT_DOUBLE_EQ(ViewUtilities::revealedContentY(0, 100, 60, 40, 30), 0.0)
+        << "content shorter than the view";
+}
+
 } // namespace
