@@ -87,6 +87,22 @@ void SpeechRecognizer::Lease::startStream()
         cmn_live_set(feat->cmn_struct, means.data());
 }
 
+SpeechRecognizer::Hold::Hold(SpeechRecognizer& owner) : m_owner(&owner)
+{
+    std::lock_guard lock(m_owner->m_mutex);
+    ++m_owner->m_holds;
+}
+
+SpeechRecognizer::Hold::~Hold()
+{
+    if (!m_owner) return;
+    // Told under the lock: the destructor cannot see the count drop and free the pool before the
+    // notification is done with it.
+    std::lock_guard lock(m_owner->m_mutex);
+    --m_owner->m_holds;
+    m_owner->m_returned.notify_all();
+}
+
 SpeechRecognizer::SpeechRecognizer(std::string modelDir, int maxDecoders, std::vector<std::string> settings)
     : m_modelDir(std::move(modelDir)), m_maxDecoders(maxDecoders < 1 ? 1 : maxDecoders),
       m_settings(std::move(settings))
@@ -96,7 +112,7 @@ SpeechRecognizer::SpeechRecognizer(std::string modelDir, int maxDecoders, std::v
 SpeechRecognizer::~SpeechRecognizer()
 {
     std::unique_lock lock(m_mutex);
-    m_returned.wait(lock, [this] { return m_loading == 0 && m_free.size() == m_all.size(); });
+    m_returned.wait(lock, [this] { return m_loading == 0 && m_holds == 0 && m_free.size() == m_all.size(); });
     for (ps_decoder_t* decoder : m_all)
         ps_free(decoder);
 }
@@ -206,10 +222,9 @@ void SpeechRecognizer::warmUp()
 
 void SpeechRecognizer::giveBack(ps_decoder_s* decoder)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_free.push_back(decoder);
-    }
+    // Told under the lock, as by a hold: the last decoder back may let the destructor free the pool.
+    std::lock_guard lock(m_mutex);
+    m_free.push_back(decoder);
     m_returned.notify_all();
 }
 

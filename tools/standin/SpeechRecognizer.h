@@ -45,11 +45,30 @@ public:
         ps_decoder_s* m_decoder = nullptr;
     };
 
+    // Keeps the pool from going while a thread that has yet to lease from it (a stream's decoding
+    // thread, which may not have started) runs: the destructor waits for it as for a lease. Taken
+    // where the pool surely lives, before that thread starts.
+    class Hold
+    {
+    public:
+        explicit Hold(SpeechRecognizer& owner);
+        Hold(Hold&& other) noexcept : m_owner(other.m_owner) { other.m_owner = nullptr; }
+        Hold& operator=(Hold&&) = delete;
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold();
+
+        SpeechRecognizer& recognizer() const { return *m_owner; }
+
+    private:
+        SpeechRecognizer* m_owner;
+    };
+
     // modelDir holds the en-us folder (acoustic model, language model, dictionary). `settings` are
     // decoder options ("-beam", "1e-60", ...) over the tuned defaults, for the speech benchmarks.
     explicit SpeechRecognizer(std::string modelDir, int maxDecoders = 3,
                               std::vector<std::string> settings = {});
-    // Waits until every lease has ended and no decoder is loading.
+    // Waits until every lease and hold has ended and no decoder is loading.
     ~SpeechRecognizer();
     SpeechRecognizer(const SpeechRecognizer&) = delete;
     SpeechRecognizer& operator=(const SpeechRecognizer&) = delete;
@@ -80,6 +99,7 @@ private:
     std::vector<ps_decoder_s*> m_all;
     std::vector<float> m_initialMeans; // the model's cepstral means, as a loaded decoder has them
     int m_loading = 0;
+    int m_holds = 0;
     std::string m_error;
 };
 

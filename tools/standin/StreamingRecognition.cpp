@@ -46,8 +46,9 @@ StreamingRecognition::StreamingRecognition(SpeechRecognizer& recognizer, std::si
     : m_shared(std::make_shared<Shared>(maxQueued, maxSamples))
 {
     // Detached: a thread busy loading or decoding must never hold up the socket server's thread,
-    // which is where a stream ends.
-    std::thread(run, m_shared, std::ref(recognizer)).detach();
+    // which is where a stream ends. The pool is held from here, so it cannot go before the thread
+    // has even started.
+    std::thread(run, m_shared, SpeechRecognizer::Hold(recognizer)).detach();
 }
 
 StreamingRecognition::~StreamingRecognition()
@@ -98,8 +99,9 @@ void StreamingRecognition::finish(Done done)
     m_shared->wake.notify_all();
 }
 
-void StreamingRecognition::run(std::shared_ptr<Shared> shared, SpeechRecognizer& recognizer)
+void StreamingRecognition::run(std::shared_ptr<Shared> shared, SpeechRecognizer::Hold pool)
 {
+    SpeechRecognizer& recognizer = pool.recognizer();
     ::pthread_setname_np(::pthread_self(), "speech-stream");
     Shared& s = *shared;
     std::optional<Recognition> recognition;

@@ -32,7 +32,7 @@ public:
                                   std::size_t maxSamples = kMaxStreamSamples);
     // Tells the decoding thread to stop and returns at once: what it has not decoded yet is
     // dropped, `done` is not called, and the thread gives its decoder back within a short slice of
-    // audio. The recognizer must outlive the thread (its destructor waits for every decoder).
+    // audio. The recognizer must outlive this object; its destructor waits for the thread.
     ~StreamingRecognition();
     StreamingRecognition(const StreamingRecognition&) = delete;
     StreamingRecognition& operator=(const StreamingRecognition&) = delete;
@@ -49,7 +49,7 @@ public:
 
 private:
     struct Shared;
-    static void run(std::shared_ptr<Shared> shared, SpeechRecognizer& recognizer);
+    static void run(std::shared_ptr<Shared> shared, SpeechRecognizer::Hold pool);
 
     std::shared_ptr<Shared> m_shared;
 };
