@@ -21,8 +21,9 @@ constexpr float kDepth = 40; // dB under a frame's loudest band that still count
 // Narrow-band sources. A frame is loud when its power at 125 Hz to 3.9 kHz is that of a signal at
 // -50 dBFS (the window's and the transform's gain: 512 x 400 x 0.397 / 2 times the mean square).
 // Its highs are its power at 5 to 7.5 kHz: an 8 kHz source brought to 16 kHz keeps there only its
-// resampler's leakage, 45 to 55 dB under the lows in every frame, while in wide-band speech a tenth
-// of the frames or more (sibilants, breath) come within 37 dB, even from a dull voice.
+// resampler's leakage, about 50 dB under the lows (over 41 dB in nine frames of ten), while in
+// wide-band speech a tenth of the frames or more (sibilants, breath) come within 33 dB, even from
+// a dull voice. The line is drawn between, at 37 dB.
 constexpr int kFirstHighBin = 160;
 constexpr int kLastHighBin = 240;
 constexpr double kLoudPower = 512.0 * 400 * 0.397 / 2 * (32768.0 * 32768.0 * 1e-5);
