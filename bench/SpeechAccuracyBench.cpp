@@ -64,14 +64,16 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// A WAV file's samples at 16 kHz mono (sox converts).
+// A WAV file's samples at 16 kHz mono (sox converts; repeatably: its dither would otherwise be
+// random, and the word errors of a resampled voice would change from run to run).
 std::vector<std::int16_t> samplesOf(const QString& wav, const QString& dir, int rate = 16000)
 {
     const QString raw = dir + QStringLiteral("/converted.raw");
     if (QProcess::execute(QStringLiteral("sox"),
-                          {wav, QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
-                           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
-                           QStringLiteral("-e"), QStringLiteral("signed-integer"), raw}) != 0)
+                          {QStringLiteral("-R"), wav, QStringLiteral("-r"), QString::number(rate),
+                           QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                           QStringLiteral("16"), QStringLiteral("-e"), QStringLiteral("signed-integer"),
+                           raw}) != 0)
         return {};
     QFile f(raw);
     if (!f.open(QIODevice::ReadOnly)) return {};

@@ -2,9 +2,11 @@
 // speech (festival's US English voice) through the decoder pool, and the recordings it reads.
 #include "OggOpusAudio.h"
 #include "Recognition.h"
+#include "SpectralChange.h"
 #include "SpeechRecognizer.h"
 #include "StreamingRecognition.h"
 #include "TranscriptText.h"
+#include "audio/processing/AudioConverter.h"
 #include "audio/processing/OpusRecorder.h"
 #include "support/MissingTool.h"
 #include "support/SpokenSentences.h"
@@ -53,6 +55,22 @@ std::vector<std::int16_t> silence(double seconds)
 void append(std::vector<std::int16_t>& to, const std::vector<std::int16_t>& more)
 {
     to.insert(to.end(), more.begin(), more.end());
+}
+
+// 16 kHz audio through an 8 kHz source (a headset), brought back to 16 kHz by the application's
+// converter.
+std::vector<std::int16_t> throughNarrowBand(const std::vector<std::int16_t>& audio)
+{
+    const auto convert = [](const std::vector<std::int16_t>& in, int from, int to) {
+        AudioConverter converter(to);
+        AudioBuffer buffer;
+        buffer.format = {from, 1};
+        for (std::int16_t v : in)
+            buffer.samples.push_back(float(v) / 32768.0f);
+        const auto pcm = converter.convert(buffer);
+        return pcm ? pcm->samples : std::vector<std::int16_t>();
+    };
+    return convert(convert(audio, 16000, 8000), 8000, 16000);
 }
 
 } // namespace
@@ -491,4 +509,52 @@ TEST_F(OfflineRecognition, SpeechInNoiseKeepsMostOfItsWords)
         heard += text + QStringLiteral(" / ");
     }
     EXPECT_LE(errors * 4, words) << errors << " of " << words << " words wrong: " << heard.toStdString();
+}
+
+// Which sources are narrow-band is told from their sound: not from silence, and wide-band noise
+// or speech never is.
+TEST_F(OfflineRecognition, ANarrowBandSourceIsToldFromItsSound)
+{
+    std::vector<std::int16_t> speech = silence(0.3);
+    append(speech, said(test::dictatedSentences()[1]));
+    append(speech, said(test::dictatedSentences()[3]));
+    std::vector<std::int16_t> hiss(16000 * 2);
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0, 2000);
+    for (auto& s : hiss)
+        s = std::int16_t(noise(random));
+    const struct
+    {
+        const char* name;
+        std::vector<std::int16_t> audio;
+        std::optional<bool> narrow;
+    } cases[] = {{"silence", silence(2), std::nullopt},
+                 {"wide-band speech", speech, false},
+                 {"wide-band noise", hiss, false},
+                 {"speech from an 8 kHz source", throughNarrowBand(speech), true},
+                 {"noise from an 8 kHz source", throughNarrowBand(hiss), true}};
+    for (const auto& c : cases) {
+        SpectralChange analysis;
+        analysis.feed(c.audio.data(), c.audio.size());
+        EXPECT_EQ(analysis.narrowBand(), c.narrow) << c.name;
+    }
+    EXPECT_EQ(SpectralChange().narrowBand(true), false) << "with nothing heard, decided now: wide-band";
+}
+
+// A headset's 8 kHz source: the model knows wide-band speech only, and the empty upper band cost
+// more than half of the words of held-out voices.
+TEST_F(OfflineRecognition, SpeechFromANarrowBandSourceKeepsMostOfItsWords)
+{
+    int errors = 0, words = 0;
+    QString heard;
+    for (const QString& sentence : test::dictatedSentences()) {
+        std::vector<std::int16_t> audio = silence(0.5);
+        append(audio, said(sentence));
+        append(audio, silence(0.5));
+        const QString text = joined(recognised(recognizer, throughNarrowBand(audio)));
+        errors += test::wordErrors(test::wordsOf(sentence), test::wordsOf(text));
+        words += int(test::wordsOf(sentence).size());
+        heard += text + QStringLiteral(" / ");
+    }
+    EXPECT_LE(errors * 5, words * 2) << errors << " of " << words << " words wrong: " << heard.toStdString();
 }

@@ -21,6 +21,9 @@ constexpr int kNoiseSuppressionLevel = 2;
 constexpr std::size_t kBlock = Recognition::kSampleRate / 100;
 constexpr std::size_t kOpeningBlocks = 30;
 constexpr double kNoisyMeanSquare = 32768.0 * 32768.0 * 1e-6; // -60 dBFS
+// Whether the source is narrow-band is known once its speech is heard; the audio waits for that,
+// up to 3 s (decoded at five to seven times real time once it is known).
+constexpr std::size_t kMostHeld = std::size_t(Recognition::kSampleRate) * 3;
 } // namespace
 
 Recognition::Recognition(SpeechRecognizer::Lease decoder) : m_decoder(std::move(decoder))
@@ -50,16 +53,23 @@ void Recognition::feed(const std::int16_t* samples, std::size_t count)
     }
     samples = m_dithered.data();
     m_change.feed(samples, count);
-    if (m_noise == Noise::clean) return decode(samples, count);
-    m_unsuppressed.insert(m_unsuppressed.end(), samples, samples + count);
-    if (m_noise == Noise::suppressed) return suppressWholeBlocks();
-    for (; m_measured + kBlock <= m_unsuppressed.size(); m_measured += kBlock) {
-        double sum = 0;
-        for (std::size_t i = m_measured; i < m_measured + kBlock; ++i)
-            sum += double(m_unsuppressed[i]) * m_unsuppressed[i];
-        m_openingLevels.push_back(sum / double(kBlock));
+    m_held.insert(m_held.end(), samples, samples + count);
+    if (m_noise == Noise::undecided) {
+        for (; m_measured + kBlock <= m_held.size(); m_measured += kBlock) {
+            double sum = 0;
+            for (std::size_t i = m_measured; i < m_measured + kBlock; ++i)
+                sum += double(m_held[i]) * m_held[i];
+            m_openingLevels.push_back(sum / double(kBlock));
+        }
+        if (m_openingLevels.size() < kOpeningBlocks) return;
+        decideNoise();
     }
-    if (m_openingLevels.size() >= kOpeningBlocks) decideNoise();
+    if (m_band == Band::undecided) {
+        const std::optional<bool> narrow = m_change.narrowBand(m_held.size() >= kMostHeld);
+        if (!narrow) return;
+        m_band = *narrow ? Band::narrow : Band::wide;
+    }
+    passOn();
 }
 
 void Recognition::decideNoise()
@@ -76,23 +86,39 @@ void Recognition::decideNoise()
     }
     m_openingLevels = {};
     m_noise = m_suppressor ? Noise::suppressed : Noise::clean;
+}
+
+void Recognition::passOn()
+{
     if (m_suppressor) return suppressWholeBlocks();
-    decode(m_unsuppressed.data(), m_unsuppressed.size());
-    m_unsuppressed = {};
+    decode(m_held.data(), m_held.size());
+    m_held.clear();
 }
 
 void Recognition::suppressWholeBlocks()
 {
-    const std::size_t whole = m_unsuppressed.size() / kBlock * kBlock;
+    const std::size_t whole = m_held.size() / kBlock * kBlock;
     m_suppressed.resize(whole);
     for (std::size_t at = 0; at < whole; at += kBlock)
-        m_suppressor->processInt16(m_unsuppressed.data() + at, m_suppressed.data() + at);
-    m_unsuppressed.erase(m_unsuppressed.begin(), m_unsuppressed.begin() + std::ptrdiff_t(whole));
+        m_suppressor->processInt16(m_held.data() + at, m_suppressed.data() + at);
+    m_held.erase(m_held.begin(), m_held.begin() + std::ptrdiff_t(whole));
     decode(m_suppressed.data(), whole);
 }
 
 void Recognition::decode(const std::int16_t* samples, std::size_t count)
 {
+    if (m_band == Band::narrow) {
+        // The model knows wide-band speech only, and an 8 kHz source's empty upper band costs it
+        // most words. Every other sample is kept and the ones between are zeroed: the 8 kHz
+        // signal's own samples spaced out, whose upper band mirrors the lower one, so the top
+        // filters' energies move with the speech (fricatives loudest) at no risk of clipping.
+        m_folded.resize(count);
+        for (std::size_t i = 0; i < count; ++i, ++m_decodedSamples)
+            m_folded[i] = (m_decodedSamples & 1) ? std::int16_t(0) : samples[i];
+        samples = m_folded.data();
+    } else {
+        m_decodedSamples += count;
+    }
     ps_decoder_t* ps = m_decoder.decoder();
     for (std::size_t at = 0; at < count && m_inUtterance; at += kPiece) {
         ps_process_raw(ps, samples + at, std::min(kPiece, count - at), FALSE, FALSE);
@@ -108,13 +134,15 @@ void Recognition::decode(const std::int16_t* samples, std::size_t count)
 std::vector<RecognisedWord> Recognition::finish()
 {
     if (m_noise == Noise::undecided && m_inUtterance) decideNoise();
-    if (m_suppressor && !m_unsuppressed.empty() && m_inUtterance) {
+    if (m_band == Band::undecided) m_band = *m_change.narrowBand(true) ? Band::narrow : Band::wide;
+    if (m_inUtterance) passOn();
+    if (m_suppressor && !m_held.empty() && m_inUtterance) {
         // The last part-block, padded with silence; only its own length is decoded.
-        const std::size_t left = m_unsuppressed.size();
-        m_unsuppressed.resize(kBlock, 0);
+        const std::size_t left = m_held.size();
+        m_held.resize(kBlock, 0);
         m_suppressed.resize(kBlock);
-        m_suppressor->processInt16(m_unsuppressed.data(), m_suppressed.data());
-        m_unsuppressed.clear();
+        m_suppressor->processInt16(m_held.data(), m_suppressed.data());
+        m_held.clear();
         decode(m_suppressed.data(), left);
     }
     if (m_inUtterance) endUtterance();

@@ -41,6 +41,7 @@ public:
 private:
     void decode(const std::int16_t* samples, std::size_t count);
     void decideNoise();
+    void passOn();
     void suppressWholeBlocks();
     void endUtterance();
 
@@ -55,10 +56,13 @@ private:
     // suppressor exists only for a noisy recording.
     enum class Noise { undecided, suppressed, clean } m_noise = Noise::undecided;
     std::unique_ptr<TarrowAudioProcessor> m_suppressor;
-    std::vector<std::int16_t> m_unsuppressed; // the opening, then less than a block
-    std::size_t m_measured = 0;               // samples of the opening measured
-    std::vector<double> m_openingLevels;      // mean square per block
+    enum class Band { undecided, wide, narrow } m_band = Band::undecided;
+    std::vector<std::int16_t> m_held;    // until both are decided, then (suppressed) less than a block
+    std::size_t m_measured = 0;          // samples of the opening measured
+    std::vector<double> m_openingLevels; // mean square per block
     std::vector<std::int16_t> m_suppressed;
+    std::vector<std::int16_t> m_folded;
+    std::uint64_t m_decodedSamples = 0;
     std::vector<RecognisedWord> m_words;
 };
 

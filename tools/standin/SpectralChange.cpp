@@ -18,6 +18,18 @@ constexpr int kLastBin = 124;
 constexpr std::size_t kSmooth = 2;
 constexpr std::size_t kLag = 3;
 constexpr float kDepth = 40; // dB under a frame's loudest band that still count
+// Narrow-band sources. A frame is loud when its power at 125 Hz to 3.9 kHz is that of a signal at
+// -50 dBFS (the window's and the transform's gain: 512 x 400 x 0.397 / 2 times the mean square).
+// Its highs are its power at 5 to 7.5 kHz: an 8 kHz source brought to 16 kHz keeps there only its
+// resampler's leakage, about 50 dB under the lows (over 41 dB in nine frames of ten), while in
+// wide-band speech a tenth of the frames or more (sibilants, breath) come within 33 dB, even from
+// a dull voice. The line is drawn between, at 37 dB.
+constexpr int kFirstHighBin = 160;
+constexpr int kLastHighBin = 240;
+constexpr double kLoudPower = 512.0 * 400 * 0.397 / 2 * (32768.0 * 32768.0 * 1e-5);
+constexpr double kHighsUnder = 2e-4; // -37 dB
+constexpr int kLoudFramesToDecide = 100;
+constexpr int kLoudFramesWithHighsForWide = kLoudFramesToDecide / 10;
 
 int bandOf(int bin)
 {
@@ -78,8 +90,19 @@ void SpectralChange::analyse(const std::int16_t* window)
         spectrum[std::size_t(i)] = float(window[i]) * w[std::size_t(i)];
     fft(spectrum);
     std::vector<float> shape(kBands, 0);
-    for (int bin = kFirstBin; bin <= kLastBin; ++bin)
-        shape[std::size_t(bandOf(bin))] += std::norm(spectrum[std::size_t(bin)]);
+    double lows = 0;
+    for (int bin = kFirstBin; bin <= kLastBin; ++bin) {
+        const float power = std::norm(spectrum[std::size_t(bin)]);
+        shape[std::size_t(bandOf(bin))] += power;
+        lows += double(power);
+    }
+    if (lows > kLoudPower) {
+        double highs = 0;
+        for (int bin = kFirstHighBin; bin <= kLastHighBin; ++bin)
+            highs += double(std::norm(spectrum[std::size_t(bin)]));
+        ++m_loudFrames;
+        if (highs > lows * kHighsUnder) ++m_loudFramesWithHighs;
+    }
     // Bands far under the loudest hold only the window's leakage from it, which wobbles with the
     // phase of a tone: they count as that far under, no further.
     float loudest = 0;
@@ -111,6 +134,15 @@ void SpectralChange::analyse(const std::int16_t* window)
         change /= kBands;
     }
     m_change.push_back(change);
+}
+
+std::optional<bool> SpectralChange::narrowBand(bool now) const
+{
+    if (m_loudFramesWithHighs >= kLoudFramesWithHighsForWide) return false;
+    if (m_loudFrames >= kLoudFramesToDecide) return true;
+    if (!now) return std::nullopt;
+    // A fifth of a second of loud sound at least, and as few highs as a narrow band's.
+    return m_loudFrames >= kLoudFramesToDecide / 5 && m_loudFramesWithHighs * 10 < m_loudFrames;
 }
 
 double SpectralChange::typicalChange(int first, int last) const

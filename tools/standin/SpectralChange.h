@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tarrow::standin {
@@ -23,6 +24,10 @@ public:
     // far); 0 when none is.
     double typicalChange(int first, int last) const;
     int frames() const { return int(m_change.size()); }
+    // Whether the source was narrow-band (8 kHz, a headset's): its loud frames keep next to nothing
+    // above 5 kHz. Unknown until a second of loud sound was heard, or sooner a wide band's
+    // sibilants; `now` decides on what there is (wide-band when too little).
+    std::optional<bool> narrowBand(bool now = false) const;
 
 private:
     void analyse(const std::int16_t* window);
@@ -30,6 +35,8 @@ private:
     std::vector<std::int16_t> m_pending;      // samples not yet a whole frame's window
     std::vector<float> m_change;              // per frame, 0 for the first few
     std::vector<std::vector<float>> m_recent; // the last few frames' shapes
+    int m_loudFrames = 0;
+    int m_loudFramesWithHighs = 0;
 };
 
 } // namespace tarrow::standin

@@ -26,8 +26,10 @@ constexpr auto kReturnGrace = std::chrono::seconds(2);
 // bench/SpeechAccuracyBench.cpp the word errors): a longer phone look-ahead costs next to nothing in
 // words, but at 3000 active HMMs per frame a held-out voice lost one word in twelve in quiet and one
 // in five through the 20 dB gain and limiter (one in twenty and one in twelve at 6000, for a third
-// more decoding time; 10000 and the default 30000 gain little more).
-constexpr const char* kTuning[] = {"-maxhmmpf", "6000", "-pl_window", "10"};
+// more decoding time; 10000 and the default 30000 gain little more). Noise and breath are let
+// into a sentence more readily (filler transitions at 1e-4, not 1e-8): at 10 dB of white noise the
+// held-out voices then lose 12 words fewer in 430, and the other conditions stay within a word.
+constexpr const char* kTuning[] = {"-maxhmmpf", "6000", "-pl_window", "10", "-fillprob", "1e-4"};
 
 // The library's log is one stream for the whole process. A decoder given "-logfn" opens that file
 // and closes the stream every other decoder is writing to at that moment, which crashed decoders
