@@ -18,8 +18,7 @@ Text {
     property bool revealPending: false
     function reveal() {
         if (!revealPending || !flick || !flick.interactive) return
-        flick.contentY = Utilities.revealedContentY(flick.contentY, flick.height, flick.contentHeight,
-                                                    root.mapToItem(flick.contentItem, 0, 0).y, root.height)
+        Utilities.bringIntoSight(flick, root, 0)
     }
     onMessageChanged: {
         revealPending = message.length > 0

@@ -72,4 +72,16 @@ double ViewUtilities::revealedContentY(double contentY, double viewHeight, doubl
     return std::clamp(y, 0.0, std::max(0.0, contentHeight - viewHeight));
 }
 
+void ViewUtilities::bringIntoSight(QQuickItem* flickable, QQuickItem* item, double margin)
+{
+    if (!flickable || !item) return;
+    auto* content = flickable->property("contentItem").value<QQuickItem*>();
+    if (!content) return;
+    const double top = item->mapToItem(content, QPointF(0, 0)).y() - margin;
+    flickable->setProperty("contentY",
+                           revealedContentY(flickable->property("contentY").toDouble(), flickable->height(),
+                                            flickable->property("contentHeight").toDouble(), top,
+                                            item->height() + 2 * margin));
+}
+
 } // namespace tarrow

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QQuickItem>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -30,6 +31,8 @@ public:
     // Stays within the content.
     Q_INVOKABLE static double revealedContentY(double contentY, double viewHeight, double contentHeight,
                                                double top, double height);
+    // Scrolls `flickable` as little as it can so that `item`, with `margin` around it, is in sight.
+    Q_INVOKABLE static void bringIntoSight(QQuickItem* flickable, QQuickItem* item, double margin);
 };
 
 } // namespace tarrow

@@ -115,12 +115,6 @@ Item {
                     // The grid keeps `ringRoom` clear on every side inside the clip, so a focused card's
                     // ring (2 outside the card) is drawn whole, also at the end of the list.
                     readonly property int ringRoom: 3
-                    // Brings a card that takes focus from the keyboard into sight, its ring with it.
-                    function reveal(item) {
-                        const flick = contentItem
-                        flick.contentY = Utilities.revealedContentY(flick.contentY, flick.height, flick.contentHeight,
-                            item.mapToItem(flick.contentItem, 0, 0).y - ringRoom, item.height + 2 * ringRoom)
-                    }
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     contentWidth: availableWidth
@@ -182,7 +176,8 @@ Item {
                                 Layout.preferredWidth: 10
                                 Layout.minimumWidth: 10
                                 onSelect: working.toggle(modelData.code)
-                                onActiveFocusChanged: if (activeFocus) languageScroll.reveal(card)
+                                // Brought into sight, its ring with it, when it takes focus from the keyboard.
+                                onActiveFocusChanged: if (activeFocus) Utilities.bringIntoSight(languageScroll.contentItem, card, languageScroll.ringRoom)
                             }
                         }
                     }

@@ -80,12 +80,6 @@ Item {
             // The rows keep `ringRoom` clear on every side inside the list's clip, so a focused row's
             // ring (2 outside the row) is drawn whole.
             readonly property int ringRoom: 3
-            // Brings a row that takes focus from the keyboard into sight, its ring with it.
-            function reveal(item) {
-                const flick = contentItem
-                flick.contentY = Utilities.revealedContentY(flick.contentY, flick.height, flick.contentHeight,
-                    item.mapToItem(flick.contentItem, 0, 0).y - ringRoom, item.height + 2 * ringRoom)
-            }
             contentHeight: rows.implicitHeight + 2 * ringRoom
             ScrollBar.vertical.policy: contentHeight > 400 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             Column {
@@ -113,7 +107,8 @@ Item {
                         returnPresses: false
                         Accessible.name: modelData.title
                         onClicked: root.viewModel.select(modelData.id)
-                        onActiveFocusChanged: if (activeFocus) micList.reveal(row)
+                        // Brought into sight, its ring with it, when it takes focus from the keyboard.
+                        onActiveFocusChanged: if (activeFocus) Utilities.bringIntoSight(micList.contentItem, row, micList.ringRoom)
                         contentItem: Rectangle {
                             implicitHeight: Math.max(50, texts.implicitHeight + 16)
                             radius: 8
