@@ -5,16 +5,18 @@
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
 #include <sphinxbase/feat.h>
+#include <sphinxbase/ngram_model.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <mutex>
-#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
 
 namespace tarrow::standin {
 
@@ -114,7 +116,7 @@ SpeechRecognizer::SpeechRecognizer(std::string modelDir, int maxDecoders, std::v
 SpeechRecognizer::~SpeechRecognizer()
 {
     std::unique_lock lock(m_mutex);
-    m_returned.wait(lock, [this] { return m_loading == 0 && m_holds == 0 && m_free.size() == m_all.size(); });
+    m_returned.wait(lock, [this] { return !m_load && m_holds == 0 && m_free.size() == m_all.size(); });
     for (ps_decoder_t* decoder : m_all)
         ps_free(decoder);
 }
@@ -124,49 +126,131 @@ std::string SpeechRecognizer::defaultModelDir()
     return TARROW_SPEECH_MODEL_DIR;
 }
 
-ps_decoder_s* SpeechRecognizer::load()
+// A decoder loaded in steps (the acoustic model, the dictionary, the language model, its search),
+// each on whichever thread carries the load on at that point. Between steps the one load may
+// change hands, so a request waiting for it never waits on a starved thread for more than a step.
+struct SpeechRecognizer::Load
 {
-    const std::string hmm = m_modelDir + "/en-us/en-us";
-    const std::string lm = m_modelDir + "/en-us/en-us.lm.bin";
-    const std::string dict = m_modelDir + "/en-us/cmudict-en-us.dict";
-    for (const std::string& path : {hmm, lm, dict}) {
-        if (!exists(path)) {
-            std::lock_guard lock(m_mutex);
-            m_error = "the speech model is missing: " + path;
-            return nullptr;
-        }
+    std::vector<std::string> options; // the decoder's, but for the dictionary and language model
+    std::string dict;
+    std::string lm;
+    std::string modelDir;
+    // The thread running the load owns these.
+    ps_decoder_t* decoder = nullptr;
+    ngram_model_t* model = nullptr;
+    int step = 0;
+    std::string error;
+    // Under the pool's lock.
+    bool running = false; // a thread carries the load on; unset while it is handed over
+    bool lowPriority = false;
+    pid_t runner = 0;
+    bool warmUp = false;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+
+    static constexpr int kSteps = 4;
+    ~Load()
+    {
+        if (model) ngram_model_free(model);
+        if (decoder) ps_free(decoder);
     }
-    silenceTheLibrarysLog();
-    std::vector<const char*> args = {"-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict", dict.c_str()};
-    // An option named twice is an error to the decoder: a setting replaces the tuned value.
-    const auto set = [&args](const char* name, const char* value) {
-        for (std::size_t i = 0; i + 1 < args.size(); i += 2)
-            if (std::string_view(args[i]) == name) {
-                args[i + 1] = value;
-                return;
+};
+
+// Counts a request as waiting for the load while it is in lease(), so the load is not left to a
+// starved thread in the moments between its waits.
+class SpeechRecognizer::Waiting
+{
+public:
+    explicit Waiting(SpeechRecognizer& owner) : m_owner(owner) {}
+    ~Waiting() { stop(); }
+    void start()
+    {
+        if (!m_counted) ++m_owner.m_waitingForLoad;
+        m_counted = true;
+    }
+    // Told to the thread of a load handed over and not taken, which goes on itself.
+    void stop()
+    {
+        if (!m_counted) return;
+        m_counted = false;
+        --m_owner.m_waitingForLoad;
+        m_owner.m_returned.notify_all();
+    }
+
+private:
+    SpeechRecognizer& m_owner;
+    bool m_counted = false;
+};
+
+bool SpeechRecognizer::loadStep(Load& load)
+{
+    bool done = false;
+    switch (load.step) {
+    case 0: {
+        for (const std::string& path : {load.options[1], load.lm, load.dict}) {
+            if (!exists(path)) {
+                load.error = "the speech model is missing: " + path;
+                return false;
             }
+        }
+        silenceTheLibrarysLog();
+        std::vector<const char*> args;
+        for (const std::string& option : load.options)
+            args.push_back(option.c_str());
+        cmd_ln_t* config =
+            cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), const_cast<char**>(args.data()), FALSE);
+        load.decoder = config ? ps_init(config) : nullptr;
+        if (config) cmd_ln_free_r(config); // the decoder keeps its own reference
+        done = load.decoder != nullptr;
+        break;
+    }
+    case 1:
+        done = ps_load_dict(load.decoder, load.dict.c_str(), nullptr, nullptr) >= 0;
+        break;
+    case 2:
+        load.model = ngram_model_read(ps_get_config(load.decoder), load.lm.c_str(), NGRAM_AUTO,
+                                      ps_get_logmath(load.decoder));
+        done = load.model != nullptr;
+        break;
+    default:
+        // The search keeps a reference to the model of its own.
+        done = ps_set_lm(load.decoder, "lm", load.model) >= 0 && ps_set_search(load.decoder, "lm") >= 0;
+        ngram_model_free(std::exchange(load.model, nullptr));
+        break;
+    }
+    if (!done) load.error = "the speech model in " + load.modelDir + " cannot be loaded";
+    return done;
+}
+
+std::shared_ptr<SpeechRecognizer::Load> SpeechRecognizer::newLoad() const
+{
+    auto load = std::make_shared<Load>();
+    load->modelDir = m_modelDir;
+    load->dict = m_modelDir + "/en-us/cmudict-en-us.dict";
+    load->lm = m_modelDir + "/en-us/en-us.lm.bin";
+    std::vector<std::string>& args = load->options;
+    args = {"-hmm", m_modelDir + "/en-us/en-us"};
+    // An option named twice is an error to the decoder: a setting replaces the tuned value.
+    const auto set = [&](const std::string& name, const std::string& value) {
+        if (name == "-dict") return void(load->dict = value);
+        if (name == "-lm") return void(load->lm = value);
+        for (std::size_t i = 0; i + 1 < args.size(); i += 2)
+            if (args[i] == name) return void(args[i + 1] = value);
         args.push_back(name);
         args.push_back(value);
     };
     for (std::size_t i = 0; i + 1 < std::size(kTuning); i += 2)
         set(kTuning[i], kTuning[i + 1]);
     for (std::size_t i = 0; i + 1 < m_settings.size(); i += 2)
-        set(m_settings[i].c_str(), m_settings[i + 1].c_str());
-    cmd_ln_t* config =
-        cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), const_cast<char**>(args.data()), FALSE);
-    ps_decoder_t* decoder = config ? ps_init(config) : nullptr;
-    if (config) cmd_ln_free_r(config); // the decoder keeps its own reference
-    if (!decoder) {
-        std::lock_guard lock(m_mutex);
-        m_error = "the speech model in " + m_modelDir + " cannot be loaded";
-    }
-    return decoder;
+        set(m_settings[i], m_settings[i + 1]);
+    return load;
 }
 
 SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancelled,
                                                 std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     std::unique_lock lock(m_mutex);
+    Waiting waiting(*this);
+    const int failedBefore = m_loadsFailed;
     bool waitedForAReturn = false;
     for (;;) {
         if (cancelled && *cancelled) return {};
@@ -176,7 +260,20 @@ SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancell
             m_free.pop_back();
             return Lease(this, decoder);
         }
-        if (int(m_all.size()) + m_loading < m_maxDecoders) {
+        if (m_loadsFailed != failedBefore) return {}; // error() says why
+        if (m_load) {
+            waiting.start();
+            if (!m_load->running) {
+                // Handed over by a starved thread: carried on at this one's priority.
+                waiting.stop();
+                if (ps_decoder_t* decoder = carryOnLoading(lock, false)) return Lease(this, decoder);
+                continue;
+            }
+            waitForLoad(lock, deadline);
+            continue;
+        }
+        waiting.stop();
+        if (int(m_all.size()) < m_maxDecoders) {
             // One that comes back soon (from a stream that just ended) is cheaper than another
             // (about 100 MB and seconds to load).
             if (!m_all.empty() && !waitedForAReturn) {
@@ -184,42 +281,111 @@ SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancell
                 m_returned.wait_for(lock, kReturnGrace);
                 continue;
             }
-            ++m_loading;
-            lock.unlock();
-            ps_decoder_t* decoder = load();
-            lock.lock();
-            --m_loading;
-            if (!decoder) {
-                m_returned.notify_all();
-                return {};
-            }
-            m_all.push_back(decoder);
-            if (m_initialMeans.empty()) {
-                feat_t* feat = ps_get_feat(decoder);
-                m_initialMeans.resize(std::size_t(feat_cepsize(feat)));
-                cmn_live_get(feat->cmn_struct, m_initialMeans.data());
-            }
-            return Lease(this, decoder);
+            m_load = newLoad();
+            ++m_loadsBegun;
+            if (ps_decoder_t* decoder = carryOnLoading(lock, false)) return Lease(this, decoder);
+            continue;
         }
         m_returned.wait_for(lock, std::chrono::milliseconds(100));
     }
 }
 
+void SpeechRecognizer::waitForLoad(std::unique_lock<std::mutex>& lock,
+                                   std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    // The waiter's own priority is lent to a starved load where the system allows it (an ordinary
+    // user may only lower a priority); elsewhere the load is handed over at its next step.
+    const int mine = ::getpriority(PRIO_PROCESS, 0);
+    if (m_load->lowPriority && ::getpriority(PRIO_PROCESS, id_t(m_load->runner)) > mine &&
+        ::setpriority(PRIO_PROCESS, id_t(m_load->runner), mine) == 0)
+        m_load->lowPriority = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    if (deadline) until = std::min(until, *deadline);
+    m_returned.wait_until(lock, until);
+}
+
+ps_decoder_s* SpeechRecognizer::carryOnLoading(std::unique_lock<std::mutex>& lock, bool lowPriority)
+{
+    const std::shared_ptr<Load> load = m_load;
+    load->running = true;
+    load->lowPriority = lowPriority;
+    load->runner = ::gettid();
+    m_returned.notify_all(); // a starved thread that handed the load over is free to go
+    while (load->step < Load::kSteps) {
+        if (load->lowPriority && m_waitingForLoad > 0) {
+            // Someone waits: the rest of the load is theirs, unless they are gone by the time they
+            // could take it.
+            load->running = false;
+            m_returned.notify_all();
+            m_returned.wait(lock, [&] { return load->running || m_waitingForLoad == 0; });
+            if (load->running) return nullptr;
+            load->running = true;
+            load->runner = ::gettid();
+        }
+        lock.unlock();
+        const bool stepped = loadStep(*load);
+        lock.lock();
+        if (!stepped) {
+            m_error = load->error;
+            ++m_loadsFailed;
+            m_load.reset();
+            m_returned.notify_all();
+            return nullptr;
+        }
+        ++load->step;
+    }
+    return loaded();
+}
+
+ps_decoder_s* SpeechRecognizer::loaded()
+{
+    ps_decoder_t* decoder = std::exchange(m_load->decoder, nullptr);
+    m_all.push_back(decoder);
+    if (m_initialMeans.empty()) {
+        feat_t* feat = ps_get_feat(decoder);
+        m_initialMeans.resize(std::size_t(feat_cepsize(feat)));
+        cmn_live_get(feat->cmn_struct, m_initialMeans.data());
+    }
+    if (m_load->warmUp) {
+        // Says when a dictation's words no longer wait for the model (after a restart, say).
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - m_load->began);
+        std::fprintf(stderr, "tarrow_standin: the speech model is loaded (%lld ms)\n",
+                     static_cast<long long>(took.count()));
+    }
+    m_load.reset();
+    m_returned.notify_all();
+    return decoder;
+}
+
 void SpeechRecognizer::warmUp()
 {
-    // This thread only: the decoder it loads serves at the priority of whoever leases it.
+    // This thread only, and only while nobody waits for the decoder it loads.
     ::setpriority(PRIO_PROCESS, ::gettid(), 19);
-    const auto began = std::chrono::steady_clock::now();
-    Lease first = lease();
-    if (!first) {
-        std::fprintf(stderr, "tarrow_standin: %s\n", error().c_str());
-        return;
+    std::unique_lock lock(m_mutex);
+    if (m_load || !m_all.empty()) return;
+    m_load = newLoad();
+    m_load->warmUp = true;
+    ++m_loadsBegun;
+    const int failedBefore = m_loadsFailed;
+    if (ps_decoder_t* decoder = carryOnLoading(lock, true)) {
+        m_free.push_back(decoder);
+        m_returned.notify_all();
+    } else if (m_loadsFailed != failedBefore) {
+        std::fprintf(stderr, "tarrow_standin: %s\n", m_error.c_str());
     }
-    // Says when a dictation's words no longer wait for the model (after a restart, say).
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
-    std::fprintf(stderr, "tarrow_standin: the speech model is loaded (%lld ms)\n",
-                 static_cast<long long>(took.count()));
+}
+
+bool SpeechRecognizer::loading() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_load != nullptr;
+}
+
+int SpeechRecognizer::loadsBegun() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_loadsBegun;
 }
 
 void SpeechRecognizer::giveBack(ps_decoder_s* decoder)
