@@ -227,6 +227,7 @@ struct Connection : std::enable_shared_from_this<Connection>
             flushed = true;
             record([&](Json& r) { r["flush_received"] = true; });
             if (recognising) {
+                if (answered) return; // refused already
                 sayProgress();
                 return finishRecognition();
             }
