@@ -1,11 +1,10 @@
 // The decoder pool of the offline recogniser.
 #include "SpeechRecognizer.h"
+#include "DecoderLoad.h"
 
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
-#include <sphinxbase/err.h>
 #include <sphinxbase/feat.h>
-#include <sphinxbase/ngram_model.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,10 +12,8 @@
 #include <iterator>
 #include <mutex>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
-#include <utility>
 
 namespace tarrow::standin {
 
@@ -32,23 +29,6 @@ constexpr auto kReturnGrace = std::chrono::seconds(2);
 // into a sentence more readily (filler transitions at 1e-4, not 1e-8): at 10 dB of white noise the
 // held-out voices then lose 12 words fewer in 430, and the other conditions stay within a word.
 constexpr const char* kTuning[] = {"-maxhmmpf", "6000", "-pl_window", "10", "-fillprob", "1e-4"};
-
-// The library's log is one stream for the whole process. A decoder given "-logfn" opens that file
-// and closes the stream every other decoder is writing to at that moment, which crashed decoders
-// loaded at once. So the log is switched off once, before the first decoder, and never reopened.
-void silenceTheLibrarysLog()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { err_set_logfp(nullptr); });
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0;
-}
 } // namespace
 
 SpeechRecognizer::Lease::Lease(Lease&& other) noexcept : m_owner(other.m_owner), m_decoder(other.m_decoder)
@@ -126,33 +106,18 @@ std::string SpeechRecognizer::defaultModelDir()
     return TARROW_SPEECH_MODEL_DIR;
 }
 
-// A decoder loaded in steps (the acoustic model, the dictionary, the language model, its search),
-// each on whichever thread carries the load on at that point. Between steps the one load may
-// change hands, so a request waiting for it never waits on a starved thread for more than a step.
+// The one load under way, and who carries it on: between its steps it may change threads, so a
+// request waiting for it never waits on a starved thread for more than a step.
 struct SpeechRecognizer::Load
 {
-    std::vector<std::string> options; // the decoder's, but for the dictionary and language model
-    std::string dict;
-    std::string lm;
-    std::string modelDir;
-    // The thread running the load owns these.
-    ps_decoder_t* decoder = nullptr;
-    ngram_model_t* model = nullptr;
-    int step = 0;
-    std::string error;
+    explicit Load(std::unique_ptr<DecoderLoad> s) : steps(std::move(s)) {}
+    const std::unique_ptr<DecoderLoad> steps; // run by the thread carrying the load on
     // Under the pool's lock.
     bool running = false; // a thread carries the load on; unset while it is handed over
     bool lowPriority = false;
     pid_t runner = 0;
     bool warmUp = false;
-    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-
-    static constexpr int kSteps = 4;
-    ~Load()
-    {
-        if (model) ngram_model_free(model);
-        if (decoder) ps_free(decoder);
-    }
+    const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
 };
 
 // Counts a request as waiting for the load while it is in lease(), so the load is not left to a
@@ -181,58 +146,15 @@ private:
     bool m_counted = false;
 };
 
-bool SpeechRecognizer::loadStep(Load& load)
-{
-    bool done = false;
-    switch (load.step) {
-    case 0: {
-        for (const std::string& path : {load.options[1], load.lm, load.dict}) {
-            if (!exists(path)) {
-                load.error = "the speech model is missing: " + path;
-                return false;
-            }
-        }
-        silenceTheLibrarysLog();
-        std::vector<const char*> args;
-        for (const std::string& option : load.options)
-            args.push_back(option.c_str());
-        cmd_ln_t* config =
-            cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), const_cast<char**>(args.data()), FALSE);
-        load.decoder = config ? ps_init(config) : nullptr;
-        if (config) cmd_ln_free_r(config); // the decoder keeps its own reference
-        done = load.decoder != nullptr;
-        break;
-    }
-    case 1:
-        done = ps_load_dict(load.decoder, load.dict.c_str(), nullptr, nullptr) >= 0;
-        break;
-    case 2:
-        load.model = ngram_model_read(ps_get_config(load.decoder), load.lm.c_str(), NGRAM_AUTO,
-                                      ps_get_logmath(load.decoder));
-        done = load.model != nullptr;
-        break;
-    default:
-        // The search keeps a reference to the model of its own.
-        done = ps_set_lm(load.decoder, "lm", load.model) >= 0 && ps_set_search(load.decoder, "lm") >= 0;
-        ngram_model_free(std::exchange(load.model, nullptr));
-        break;
-    }
-    if (!done) load.error = "the speech model in " + load.modelDir + " cannot be loaded";
-    return done;
-}
-
 std::shared_ptr<SpeechRecognizer::Load> SpeechRecognizer::newLoad() const
 {
-    auto load = std::make_shared<Load>();
-    load->modelDir = m_modelDir;
-    load->dict = m_modelDir + "/en-us/cmudict-en-us.dict";
-    load->lm = m_modelDir + "/en-us/en-us.lm.bin";
-    std::vector<std::string>& args = load->options;
-    args = {"-hmm", m_modelDir + "/en-us/en-us"};
+    std::string dict = m_modelDir + "/en-us/cmudict-en-us.dict";
+    std::string lm = m_modelDir + "/en-us/en-us.lm.bin";
+    std::vector<std::string> args = {"-hmm", m_modelDir + "/en-us/en-us"};
     // An option named twice is an error to the decoder: a setting replaces the tuned value.
     const auto set = [&](const std::string& name, const std::string& value) {
-        if (name == "-dict") return void(load->dict = value);
-        if (name == "-lm") return void(load->lm = value);
+        if (name == "-dict") return void(dict = value);
+        if (name == "-lm") return void(lm = value);
         for (std::size_t i = 0; i + 1 < args.size(); i += 2)
             if (args[i] == name) return void(args[i + 1] = value);
         args.push_back(name);
@@ -242,7 +164,8 @@ std::shared_ptr<SpeechRecognizer::Load> SpeechRecognizer::newLoad() const
         set(kTuning[i], kTuning[i + 1]);
     for (std::size_t i = 0; i + 1 < m_settings.size(); i += 2)
         set(m_settings[i], m_settings[i + 1]);
-    return load;
+    return std::make_shared<Load>(
+        std::make_unique<DecoderLoad>(m_modelDir, std::move(args), std::move(dict), std::move(lm)));
 }
 
 SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancelled,
@@ -311,7 +234,7 @@ ps_decoder_s* SpeechRecognizer::carryOnLoading(std::unique_lock<std::mutex>& loc
     load->lowPriority = lowPriority;
     load->runner = ::gettid();
     m_returned.notify_all(); // a starved thread that handed the load over is free to go
-    while (load->step < Load::kSteps) {
+    while (!load->steps->finished()) {
         if (load->lowPriority && m_waitingForLoad > 0) {
             // Someone waits: the rest of the load is theirs, unless they are gone by the time they
             // could take it.
@@ -323,23 +246,22 @@ ps_decoder_s* SpeechRecognizer::carryOnLoading(std::unique_lock<std::mutex>& loc
             load->runner = ::gettid();
         }
         lock.unlock();
-        const bool stepped = loadStep(*load);
+        const bool stepped = load->steps->step();
         lock.lock();
         if (!stepped) {
-            m_error = load->error;
+            m_error = load->steps->error();
             ++m_loadsFailed;
             m_load.reset();
             m_returned.notify_all();
             return nullptr;
         }
-        ++load->step;
     }
     return loaded();
 }
 
 ps_decoder_s* SpeechRecognizer::loaded()
 {
-    ps_decoder_t* decoder = std::exchange(m_load->decoder, nullptr);
+    ps_decoder_t* decoder = m_load->steps->take();
     m_all.push_back(decoder);
     if (m_initialMeans.empty()) {
         feat_t* feat = ps_get_feat(decoder);

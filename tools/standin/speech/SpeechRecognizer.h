@@ -100,7 +100,6 @@ private:
     struct Load;
     class Waiting;
     std::shared_ptr<Load> newLoad() const;
-    static bool loadStep(Load& load);
     // Under the lock: the load the caller waits for is hurried, and a while passes.
     void waitForLoad(std::unique_lock<std::mutex>& lock,
                      std::optional<std::chrono::steady_clock::time_point> deadline);
