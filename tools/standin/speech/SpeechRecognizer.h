@@ -91,7 +91,7 @@ public:
     // it, and otherwise hands the rest of the load to the request at the end of the current step.
     void warmUp();
     std::string error() const;
-    // A decoder is being loaded: a wait for one ends with it.
+    // A decoder is being loaded (it ends the wait of a request for one).
     bool loading() const;
     // Loads begun over the pool's life.
     int loadsBegun() const;
