@@ -1,20 +1,28 @@
 // The offline backend transcribes real speech (festival's US English voice) through the
 // application's own upload and streaming clients, as the application's embedded backend runs and
 // as tests ask for it: word errors over a set of dictated sentences, the text's form, silence,
-// another language and audio that is no recording.
+// another language and audio that is no recording; the first upload on a busy machine while the
+// model still loads, and an upload beside streams that send no audio.
 #include "SpeechStandin.h"
 #include "audio/processing/OpusRecorder.h"
 #include "pipeline/ASR.h"
 #include "pipeline/PipelineError.h"
 #include "pipeline/WhisperStreamer.h"
 #include "platform/foundation/Clock.h"
+#include "support/MachineLoad.h"
 #include "support/MissingTool.h"
 #include "support/SpokenSentences.h"
 #include "support/TestHelpers.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QWebSocket>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace tarrow;
 using namespace tarrow::test;
@@ -187,4 +195,85 @@ TEST_F(OfflineSpeech, SilenceGivesNoTextAndBadAudioAFailureThatKeepsTheRecording
     } catch (const PipelineError& e) {
         EXPECT_EQ(e.title(), QStringLiteral("Transcription Error (Your Recording is Saved)"));
     }
+}
+
+namespace {
+// Whether a thread of the process carries this name.
+bool hasThread(qint64 pid, const QByteArray& name)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return true;
+    }
+    return false;
+}
+} // namespace
+
+// Fast transcription off, the first dictation after a launch is an upload, here on a machine with
+// two busy threads a core while the backend still loads its model at the lowest priority. It
+// waits for that load (carried on at its own priority, no second one beside it) and is transcribed.
+// The machine is busy for as long as the warm-up's thread is at it: the words are the request's.
+TEST_F(OfflineSpeech, TheFirstUploadOnABusyMachineIsTranscribedWhileTheModelLoads)
+{
+    const QString sentence = dictatedSentences()[2];
+    const QString path = recording(said(sentence)); // spoken before the machine gets busy
+    ASSERT_FALSE(path.isEmpty());
+    auto busy = std::make_unique<MachineLoad>(true, 2);
+    ASSERT_NO_FATAL_FAILURE(startBackend(true));
+    std::atomic<bool> done{false};
+    std::thread calm([&] {
+        while (!done && hasThread(standin.pid(), "speech-warmup"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        busy.reset();
+    });
+    QString text;
+    try {
+        text = runTask(asr->transcribe(path, std::nullopt));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    done = true;
+    calm.join();
+    EXPECT_LE(wordErrors(wordsOf(sentence), wordsOf(text)), 1) << text.toStdString();
+}
+
+// Streams that sent their metadata and then nothing (a recording that has not started, a client
+// that stopped or vanished) hold no decoder: an upload beside four of them is transcribed. Each
+// stream's metadata has been taken when its ping is answered.
+TEST_F(OfflineSpeech, AnUploadBesideStreamsThatSendNoAudioIsTranscribed)
+{
+    ASSERT_NO_FATAL_FAILURE(startBackend(true));
+    const QString sentence = dictatedSentences()[1];
+    const QString path = recording(said(sentence));
+    ASSERT_FALSE(path.isEmpty());
+    // The model is in first: the bound below is no load's.
+    ASSERT_EQ(uploaded(std::vector<std::int16_t>(16000, 0)), QString());
+    std::vector<std::unique_ptr<QWebSocket>> silent;
+    int pongs = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto socket = std::make_unique<QWebSocket>();
+        QObject::connect(socket.get(), &QWebSocket::pong, [&pongs] { ++pongs; });
+        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/environments/production/websocket")
+                                         .arg(standin.speechSocketPort())));
+        request.setRawHeader("Authorization", "Api-Key " + key.toUtf8());
+        socket->open(request);
+        ASSERT_TRUE(waitUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 20000));
+        socket->sendTextMessage(QString::fromStdString(Json{
+            {"streaming_params", {{"encoding", "pcm_s16le"}, {"sample_rate", 16000}}},
+            {"whisper_params", language}}.dump()));
+        socket->ping();
+        silent.push_back(std::move(socket));
+    }
+    ASSERT_TRUE(waitUntil([&] { return pongs == 4; }, 20000));
+    QElapsedTimer took;
+    took.start();
+    const QString text = runTask(asr->transcribe(path, std::nullopt));
+    EXPECT_LE(wordErrors(wordsOf(sentence), wordsOf(text)), 1) << text.toStdString();
+    // A generous bound, not a latency: beside streams that held decoders the upload was refused
+    // ("every decoder is busy") after waiting 10 s.
+    EXPECT_LE(took.elapsed(), 20000);
+    for (const auto& socket : silent)
+        EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState)
+            << "a silent stream is kept within its bound";
 }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 
@@ -12,9 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <sys/resource.h>
-#include <sys/types.h>
 
 namespace tarrow::test {
 
@@ -65,41 +61,11 @@ bool ShippedStandin::launch(const QStringList& arguments, QString* error)
     return process.start(error);
 }
 
-namespace {
-// The id of the process's thread that carries this name, or 0.
-pid_t threadNamed(qint64 pid, const QByteArray& name)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return pid_t(task.toInt());
-    }
-    return 0;
-}
-} // namespace
-
 bool ShippedStandin::start(QString* error)
 {
-    if (!launch({QStringLiteral("--no-control")}, error)) return false;
-    // The speech model loads beside the servers at the lowest priority (about 100 MB, many seconds
-    // on a busy machine): memory is measured once it is in, so the load is not taken for an attack's.
-    QElapsedTimer waited;
-    waited.start();
-    // At the lowest priority it may wait for minutes behind a busy machine's other work; the test
-    // only needs it in, so its loading thread gets the test's own priority (where we may raise it).
-    pid_t raised = 0;
-    while (const pid_t warmup = threadNamed(process.pid(), "speech-warmup")) {
-        if (warmup != raised) {
-            ::setpriority(PRIO_PROCESS, id_t(warmup), ::getpriority(PRIO_PROCESS, 0));
-            raised = warmup;
-        }
-        if (waited.elapsed() > 180000) {
-            if (error) *error = QStringLiteral("the speech model did not load");
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
+    // The speech model loads beside the servers at the lowest priority; memory is measured once
+    // it is in (speechModelLoaded), whose request has the load carried on at its own priority.
+    return launch({QStringLiteral("--no-control")}, error);
 }
 
 bool ShippedStandin::startSteerable(const QStringList& options, QString* error)

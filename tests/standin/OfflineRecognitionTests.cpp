@@ -8,6 +8,7 @@
 #include "TranscriptText.h"
 #include "audio/processing/AudioConverter.h"
 #include "audio/processing/OpusRecorder.h"
+#include "support/MachineLoad.h"
 #include "support/MissingTool.h"
 #include "support/SpokenSentences.h"
 #include "support/TestHelpers.h"
@@ -15,7 +16,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sphinxbase/err.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -225,6 +230,56 @@ TEST(SpeechRecognizerPool, APoolOfOneLendsItsDecoderInTurnAndAMissingModelIsSaid
     SpeechRecognizer missing(QStringLiteral("/nonexistent/model").toStdString());
     EXPECT_FALSE(missing.lease());
     EXPECT_NE(missing.error().find("/nonexistent/model/en-us"), std::string::npos) << missing.error();
+}
+
+// Whether the calling thread may raise a priority, or leaves it with an ordinary user's say over
+// priorities: it may lower one, never raise one.
+bool priorityPrivilege(bool drop = false)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    auto& effective = data[CAP_SYS_NICE / 32].effective;
+    const unsigned bit = 1u << (CAP_SYS_NICE % 32);
+    if (!drop) return (effective & bit) != 0;
+    effective &= ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// The warm-up loads the first decoder at the lowest priority. A request that comes meanwhile waits
+// for that load (it once loaded a second decoder of its own beside it) and has it carried on at
+// its own priority: the loading thread is raised where the system allows it (shown on a machine
+// with two busy threads a core), and otherwise the request carries on the load itself from the
+// end of the current step (which the busy threads would stretch to minutes).
+TEST(SpeechRecognizerPool, ARequestDuringTheWarmUpWaitsForItsLoadAndHurriesIt)
+{
+    for (const bool mayRaise : {true, false}) {
+        SCOPED_TRACE(mayRaise ? "the request may raise a priority" : "the request may not raise a priority");
+        if (mayRaise && !priorityPrivilege()) {
+            std::printf("this process may not raise a priority: the raise is not shown\n");
+            continue;
+        }
+        SpeechRecognizer pool(SpeechRecognizer::defaultModelDir());
+        test::MachineLoad busy(mayRaise, 2);
+        int niceAfter = 0;
+        std::thread warmUp([&pool, &niceAfter] {
+            pool.warmUp();
+            niceAfter = ::getpriority(PRIO_PROCESS, 0);
+        });
+        const auto began = std::chrono::steady_clock::now();
+        while (!pool.loading() && std::chrono::steady_clock::now() - began < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(pool.loading()) << "the warm-up did not begin";
+        auto leased = std::async(std::launch::async, [&pool, mayRaise] {
+            if (!mayRaise && !priorityPrivilege(true)) return false;
+            return bool(pool.lease());
+        });
+        EXPECT_TRUE(leased.get()) << pool.error();
+        warmUp.join();
+        EXPECT_EQ(pool.loadsBegun(), 1) << "the request loaded a decoder of its own beside the warm-up's";
+        EXPECT_EQ(niceAfter, mayRaise ? ::getpriority(PRIO_PROCESS, 0) : 19)
+            << "the loading thread is raised where it may be";
+    }
 }
 
 // The library logs to one stream for the whole process, from every decoder at once (loading,

@@ -1,7 +1,8 @@
 // The speech stream's bounds on the backend: a client that streams faster than audio can be
 // recognised is closed and costs little, and the next dictation is answered at once; metadata
 // asking for audio the stream cannot take is refused; a reset of the tests' records while a stream
-// is open keeps the backend up; the idle backend sleeps, and its threads say what they are.
+// is open keeps the backend up; a silent client is closed; the idle backend sleeps, and its threads
+// say what they are.
 #include "HostileClient.h"
 #include "StandinProcess.h"
 #include "support/TestHelpers.h"
@@ -193,6 +194,32 @@ TEST_F(SpeechStreamBounds, ClearingTheRecordsUnderAnOpenStreamKeepsTheBackendUp)
     EXPECT_TRUE(standin.isRunning());
     EXPECT_TRUE(
         standin.control(QStringLiteral("GET"), QStringLiteral("/__control/speech"))["streams"].empty());
+}
+
+// A client that opened a stream and then said nothing (one that vanished without closing, a
+// stopped process) is closed once past the silence bound, whether it sent its metadata or not; a
+// stream whose flush is being answered is not: there the backend is the one at work.
+TEST_F(SpeechStreamBounds, AStreamSilentPastItsBoundIsClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    // Every flush is answered after 40 s of silence on both sides.
+    standin.control(QStringLiteral("POST"), QStringLiteral("/__control/speech"),
+                    Json{{"stream", {{"delay_ms", 40000}}}});
+    Stream metadataOnly, nothing, slowAnswer;
+    for (Stream* stream : {&metadataOnly, &nothing, &slowAnswer})
+        ASSERT_TRUE(stream->open(socketPort(), "standin-speech-key"));
+    metadataOnly.socket.sendTextMessage(metadata());
+    slowAnswer.socket.sendTextMessage(metadata());
+    slowAnswer.dictate();
+    // The bound is 30 s; a busy machine may take a while longer to act on it.
+    EXPECT_TRUE(waitUntil([&] { return slowAnswer.answered || slowAnswer.closed; }, 180000));
+    EXPECT_TRUE(slowAnswer.answered) << "closed while its answer was being worked on";
+    EXPECT_TRUE(waitUntil([&] { return metadataOnly.closed && nothing.closed; }, 60000));
+    for (Stream* stream : {&metadataOnly, &nothing}) {
+        EXPECT_EQ(stream->closeCode(), int(QWebSocketProtocol::CloseCodePolicyViolated));
+        EXPECT_EQ(stream->socket.closeReason(), QStringLiteral("The stream was silent for 30 s"));
+    }
+    EXPECT_TRUE(standin.isRunning());
 }
 
 // The threads of a process by name.

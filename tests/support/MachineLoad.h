@@ -9,14 +9,14 @@
 namespace tarrow::test {
 
 // Keeps every core busy, as a parallel compile beside the program does, for as long as it lives.
-// One thread per core this process may run on (as `make -j$(nproc)` counts them): on a machine
-// restricted to two of its eight cores, eight would be a load no compile makes.
+// `perCore` threads per core this process may run on (as `make -j$(nproc)` counts them): on a
+// machine restricted to two of its eight cores, eight would be a load no compile makes.
 class MachineLoad
 {
 public:
-    explicit MachineLoad(bool on = true)
+    explicit MachineLoad(bool on = true, unsigned perCore = 1)
     {
-        for (unsigned i = 0; on && i < std::max(2u, usableCores()); ++i)
+        for (unsigned i = 0; on && i < perCore * std::max(2u, usableCores()); ++i)
             m_threads.emplace_back([this] {
                 volatile double x = 1;
                 while (!m_stop.load(std::memory_order_relaxed))

@@ -121,14 +121,18 @@ struct Recognised
     Json segments;
 };
 
-// A decoder for an upload, waiting at most kDecoderWait and only while its client is there.
+// A decoder for an upload, waiting only while its client is there: at most kDecoderWait for one to
+// come back, and past that while one is still being loaded (on a busy machine the first load
+// alone takes longer, and a load always ends with a decoder for a waiting request).
 SpeechRecognizer::Lease leaseForUpload(SpeechRecognizer& recognizer)
 {
     const auto deadline = std::chrono::steady_clock::now() + kDecoderWait;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        SpeechRecognizer::Lease decoder = recognizer.lease(nullptr, std::min(deadline, now + kClientCheck));
-        if (decoder || !recognizer.error().empty() || now >= deadline || ConnectionGate::clientGone())
+        const auto until = now < deadline ? std::min(deadline, now + kClientCheck) : now + kClientCheck;
+        SpeechRecognizer::Lease decoder = recognizer.lease(nullptr, until);
+        if (decoder || !recognizer.error().empty() || ConnectionGate::clientGone() ||
+            (now >= deadline && !recognizer.loading()))
             return decoder;
     }
 }

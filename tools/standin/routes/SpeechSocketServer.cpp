@@ -4,7 +4,9 @@
 // and answers the flush with what was said, one final per sentence; until then an empty partial
 // every second says the answer is still being worked on. It takes 16 kHz 16-bit little-endian
 // audio only, and closes a stream whose audio comes faster than it can be recognised or runs
-// longer than any recording.
+// longer than any recording. A stream holds a decoder only from its first audio to its flush, and
+// one whose client stays silent past kSilenceLimitMs is closed: an idle or vanished client holds
+// nothing from the dictations of others.
 #include "SpeechService.h"
 #include "StreamingRecognition.h"
 
@@ -30,6 +32,11 @@ Json finalMessage(const std::string& text, bool isFinal, bool postFlush)
 
 // How often a stream whose flush is not answered yet says it is still at work.
 constexpr int kProgressMs = 1000;
+// The longest a client may stay silent while the stream waits for it. The application sends its
+// metadata as the recording starts and then audio every 32 ms until the flush (a pause in the
+// speech is still audio), and it gives up on an answer it waits for after 5 s of quiet: a client
+// silent for this long is gone (a stopped process, a suspended machine) or never meant to talk.
+constexpr int kSilenceLimitMs = 30000;
 
 // What in the metadata's audio description this endpoint cannot take; empty when it can. A field
 // left out means the only format there is.
@@ -62,7 +69,9 @@ struct Connection : std::enable_shared_from_this<Connection>
     bool gotMetadata = false;
     bool flushed = false;
     bool answered = false;
+    bool recognising = false; // the audio is recognised, from its first sample on
     std::unique_ptr<StreamingRecognition> recognition;
+    QTimer* silence = nullptr; // runs while the stream waits for its client
 
     // Only the record this connection made: after a reset it has none.
     template <typename F> void record(F change)
@@ -77,7 +86,28 @@ struct Connection : std::enable_shared_from_this<Connection>
     {
         recognition.reset();
         answered = true;
+        silence->stop();
         socket->close(code, reason);
+    }
+
+    // The client spoke (or was answered): its silence counts from now.
+    void heard() { silence->start(); }
+
+    void watchSilence()
+    {
+        silence = new QTimer(socket);
+        silence->setSingleShot(true);
+        silence->setInterval(kSilenceLimitMs);
+        std::weak_ptr<Connection> self = weak_from_this();
+        QObject::connect(silence, &QTimer::timeout, silence, [self] {
+            auto connection = self.lock();
+            if (!connection) return;
+            // A flush being answered waits for this side, not for the client.
+            if (connection->flushed && !connection->answered) return connection->heard();
+            connection->refuse(QWebSocketProtocol::CloseCodePolicyViolated,
+                               QStringLiteral("The stream was silent for %1 s").arg(kSilenceLimitMs / 1000));
+        });
+        silence->start();
     }
 
     // An empty partial every second until the flush is answered, so a client can tell a slow
@@ -111,6 +141,7 @@ struct Connection : std::enable_shared_from_this<Connection>
     void answerFlush()
     {
         answered = true;
+        heard();
         const std::string mode = script.value("mode", "answer");
         if (mode == "ignore_flush") return;
         if (mode == "malformed") socket->sendTextMessage(QStringLiteral("{\"is_final\": tru"));
@@ -125,6 +156,7 @@ struct Connection : std::enable_shared_from_this<Connection>
     void answerRecognised(const std::optional<std::vector<RecognisedWord>>& words)
     {
         answered = true;
+        heard();
         recognition.reset();
         if (!words) {
             socket->close(QWebSocketProtocol::CloseCodeBadOperation,
@@ -145,11 +177,12 @@ struct Connection : std::enable_shared_from_this<Connection>
             return refuse(QWebSocketProtocol::CloseCodeDatatypeNotSupported,
                           QString::fromStdString("Unsupported audio: " + unsupported));
         noteLanguage(*speech, metadata.is_object() ? metadata.value("whisper_params", Json()) : Json());
-        recognition = std::make_unique<StreamingRecognition>(*speech->recognizer);
+        recognising = true;
     }
 
     void finishRecognition()
     {
+        if (!recognition) return answerRecognised(std::vector<RecognisedWord>()); // no audio, no words
         // The words come on the decoding thread; they are answered on this one, if the connection
         // is still there.
         std::weak_ptr<Connection> self = weak_from_this();
@@ -165,6 +198,7 @@ struct Connection : std::enable_shared_from_this<Connection>
 
     void onText(const QString& text)
     {
+        heard();
         const std::string bytes = text.toStdString();
         const Json parsed = parseBounded(bytes);
         if (parsed.is_discarded() && Json::accept(bytes)) {
@@ -192,7 +226,8 @@ struct Connection : std::enable_shared_from_this<Connection>
         if (text == QLatin1String("{\"flush\": true}")) {
             flushed = true;
             record([&](Json& r) { r["flush_received"] = true; });
-            if (recognition) {
+            if (recognising) {
+                if (answered) return; // refused already
                 sayProgress();
                 return finishRecognition();
             }
@@ -207,6 +242,10 @@ struct Connection : std::enable_shared_from_this<Connection>
 
     void onBinary(const QByteArray& data)
     {
+        heard();
+        // The decoder is taken with the first audio: a stream that sends none holds none.
+        if (recognising && !flushed && !answered && !recognition)
+            recognition = std::make_unique<StreamingRecognition>(*speech->recognizer);
         if (recognition && !flushed) {
             // 16-bit little-endian samples, as on this machine; an odd last byte is dropped.
             std::vector<std::int16_t> samples(std::size_t(data.size()) / 2);
@@ -278,6 +317,7 @@ int startSpeechSocketServer(SpeechService& speech, unsigned short port)
                     continue;
                 }
             }
+            connection->watchSilence();
             QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
                              [connection](const QString& t) { connection->onText(t); });
             QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@ namespace tarrow::standin {
 // PocketSphinx owns its models (there is no cheap copy over a shared acoustic model), so each
 // recognition in flight takes one from a small pool: a decoder is loaded when the first request
 // needs it (or by warmUp), kept for the life of the process and handed from request to request;
-// past maxDecoders a request waits for one to come back. Thread-safe.
+// past maxDecoders a request waits for one to come back. One decoder loads at a time (about 100 MB
+// and seconds of CPU each): a request that finds one loading waits for it rather than starting
+// another. Thread-safe.
 class SpeechRecognizer
 {
 public:
@@ -76,18 +79,35 @@ public:
     // Where the system's PocketSphinx keeps its models.
     static std::string defaultModelDir();
 
-    // A free decoder, or a new one while fewer than maxDecoders exist; otherwise waits until one
-    // comes back, `cancelled` is set or the deadline passes. Empty when cancelled, past the
+    // A free decoder, the one being loaded, or a new one while fewer than maxDecoders exist;
+    // otherwise waits until one comes back, `cancelled` is set or the deadline passes. A load this
+    // call has taken over runs to its end whatever the deadline. Empty when cancelled, past the
     // deadline (error() is then unchanged) or when the model cannot be loaded (error() says why).
     Lease lease(const std::atomic<bool>* cancelled = nullptr,
                 std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
     // Loads the first decoder ahead of the first request, at the lowest priority of the machine,
-    // so the load never competes with the program being started.
+    // so the load never competes with the program being started. Once a request waits for it, the
+    // load goes on at that request's priority: the loading thread is raised where the system allows
+    // it, and otherwise hands the rest of the load to the request at the end of the current step.
     void warmUp();
     std::string error() const;
+    // A decoder is being loaded (it ends the wait of a request for one).
+    bool loading() const;
+    // Loads begun over the pool's life.
+    int loadsBegun() const;
 
 private:
-    ps_decoder_s* load();
+    struct Load;
+    class Waiting;
+    std::shared_ptr<Load> newLoad() const;
+    // Under the lock: the load the caller waits for is hurried, and a while passes.
+    void waitForLoad(std::unique_lock<std::mutex>& lock,
+                     std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Under the lock: runs the load's remaining steps, handing them over at a step's end when
+    // lowPriority and someone waits. The decoder when this thread finished it (now the caller's),
+    // otherwise null (failed: error() says why; or carried on by another thread).
+    ps_decoder_s* carryOnLoading(std::unique_lock<std::mutex>& lock, bool lowPriority);
+    ps_decoder_s* loaded();
     void giveBack(ps_decoder_s* decoder);
 
     const std::string m_modelDir;
@@ -98,7 +118,10 @@ private:
     std::vector<ps_decoder_s*> m_free;
     std::vector<ps_decoder_s*> m_all;
     std::vector<float> m_initialMeans; // the model's cepstral means, as a loaded decoder has them
-    int m_loading = 0;
+    std::shared_ptr<Load> m_load;      // the one load under way
+    int m_waitingForLoad = 0;
+    int m_loadsBegun = 0;
+    int m_loadsFailed = 0;
     int m_holds = 0;
     std::string m_error;
 };
