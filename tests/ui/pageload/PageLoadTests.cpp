@@ -241,8 +241,9 @@ TEST_F(PageLoad, TheDashboardWindowLiesWhollyInsideTheScreen)
     expectDashboardWhollyOnScreen();
 }
 
-// The same under a window manager, whose frame (openbox's title bar) the fit must count.
-TEST_F(PageLoad, TheDashboardWindowWithItsFrameLiesWhollyInsideTheScreen)
+// The same under a window manager, whose frame (openbox's title bar) the fit must count. Run in a
+// process of its own (see CMakeLists.txt): the window manager starts before the first window.
+TEST_F(PageLoad, TheFramedDashboardWindowLiesWhollyInsideTheScreenUnderAWindowManager)
 {
     if (!hasPrograms({QStringLiteral("openbox"), QStringLiteral("xprop")}))
         TARROW_MISSING_TOOL() << "no openbox";
