@@ -8,6 +8,10 @@ void AuthPageModel::setCoordinator(AuthVisualCoordinator* coordinator)
 {
     if (m_coordinator || !coordinator) return;
     m_coordinator = coordinator;
+    // One message at a time under the form: a provider's notice replaces the stale error line.
+    connect(coordinator, &AuthVisualCoordinator::providerNoticeChanged, this, [this] {
+        if (!m_coordinator->providerNotice().isEmpty()) setError(std::nullopt);
+    });
     initialize();
     Q_EMIT coordinatorChanged();
 }
@@ -32,6 +36,8 @@ void AuthPageModel::setError(std::optional<QString> message)
 {
     if (m_errorMessage == message) return;
     m_errorMessage = std::move(message);
+    // ...and a new error the stale notice.
+    if (hasErrorMessage() && m_coordinator) m_coordinator->clearProviderNotice();
     Q_EMIT errorMessageChanged();
 }
 

@@ -78,26 +78,48 @@ Item {
                             if (y > piece[0] + 1 && y < piece[1] - 1) return false
                         return true
                     }
+                    // A form that scrolls keeps room under its last line for the focus ring of a link
+                    // there (4 beyond the link).
+                    readonly property bool scrolls: room < formColumn.implicitHeight - 0.5
+                    readonly property real end: formColumn.implicitHeight + (scrolls ? 4 : 0)
                     // A form that scrolls shows no line cut in half: its height is the tallest, within a
                     // quarter of its room, whose bottom edge at the top of the form and top edge at its
                     // end both fall between pieces (or, failing that, the latter alone).
                     function fittedHeight() {
-                        const whole = formColumn.implicitHeight
-                        if (room >= whole) return room
+                        if (!scrolls) return room
                         const pieces = extents(formColumn, 0, [])
                         const lowest = Math.floor(room * 0.75)
                         for (let h = Math.floor(room); h >= lowest; --h)
-                            if (clear(pieces, h) && clear(pieces, whole - h)) return h
+                            if (clear(pieces, h) && clear(pieces, end - h)) return h
                         for (let h = Math.floor(room); h >= lowest; --h)
-                            if (clear(pieces, whole - h)) return h
+                            if (clear(pieces, end - h)) return h
                         return room
+                    }
+
+                    // A control inside the form that takes the focus comes whole into sight, with the
+                    // ring drawn around its frame (a field's box rather than its editor).
+                    function showFocused(item) {
+                        let control = null
+                        for (let at = item; at; at = at.parent) {
+                            if (at === formColumn) {
+                                if (interactive) Utilities.bringIntoSight(formScroll, control || item, 4)
+                                return
+                            }
+                            if (!control)
+                                for (let i = 0; i < at.children.length; ++i)
+                                    if (at.children[i].objectName === "focusRing") control = at
+                        }
+                    }
+                    Connections {
+                        target: root.Window.window
+                        function onActiveFocusItemChanged() { formScroll.showFocused(root.Window.activeFocusItem) }
                     }
 
                     width: parent.width
                     height: fittedHeight()
                     y: (parent.height - height - parent.footerExtent) / 2
                     contentWidth: width
-                    contentHeight: formColumn.implicitHeight
+                    contentHeight: end
                     interactive: contentHeight > height + 0.5
                     clip: interactive
                     boundsBehavior: Flickable.StopAtBounds

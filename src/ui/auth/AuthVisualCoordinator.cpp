@@ -48,11 +48,15 @@ void AuthVisualCoordinator::setCurrentStep(AuthPages step)
 {
     if (m_currentStep == step) return;
     m_currentStep = step;
-    if (!m_providerNotice.isEmpty()) {
-        m_providerNotice.clear();
-        Q_EMIT providerNoticeChanged();
-    }
+    clearProviderNotice();
     Q_EMIT currentStepChanged();
+}
+
+void AuthVisualCoordinator::clearProviderNotice()
+{
+    if (m_providerNotice.isEmpty()) return;
+    m_providerNotice.clear();
+    Q_EMIT providerNoticeChanged();
 }
 
 QString AuthVisualCoordinator::currentPage() const

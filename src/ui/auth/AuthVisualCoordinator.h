@@ -36,7 +36,7 @@ class AuthVisualCoordinator : public QObject
     // sign-in can come back.
     Q_PROPERTY(bool offline READ offline CONSTANT)
     // Why a provider button did nothing (offline: it needs the hosted service); empty otherwise.
-    // Cleared when the page changes.
+    // Cleared when the page changes or the page's model shows an error; it clears the page's error.
     Q_PROPERTY(QString providerNotice READ providerNotice NOTIFY providerNoticeChanged)
 
 public:
@@ -80,6 +80,8 @@ public:
     QString privacyUrl() const;
     bool offline() const;
     QString providerNotice() const { return m_providerNotice; }
+    // A page's newer error line takes the notice's place.
+    void clearProviderNotice();
     // Opens one of the terms line's two pages; any other address is refused.
     Q_INVOKABLE bool openTermsLink(const QString& link);
 

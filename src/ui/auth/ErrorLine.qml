@@ -9,30 +9,11 @@ Text {
     property string message
     property bool shown: message.length > 0
 
-    // The scrolling form around the line, if any.
-    readonly property Flickable flick: {
-        for (let p = root.parent; p; p = p.parent)
-            if (p instanceof Flickable) return p
-        return null
+    SightKeeper {
+        id: sight
+        target: root
     }
-    property bool revealPending: false
-    function reveal() {
-        if (!revealPending || !flick || !flick.interactive) return
-        Utilities.bringIntoSight(flick, root, 0)
-    }
-    onMessageChanged: {
-        revealPending = message.length > 0
-        reveal()
-    }
-    onYChanged: reveal()
-    onHeightChanged: reveal()
-    Connections {
-        target: root.flick
-        function onHeightChanged() { root.reveal() }
-        function onContentHeightChanged() { root.reveal() }
-        function onInteractiveChanged() { root.reveal() }
-        function onMovementStarted() { root.revealPending = false }
-    }
+    onMessageChanged: message.length > 0 ? sight.keep() : sight.release()
 
     visible: shown
     text: message

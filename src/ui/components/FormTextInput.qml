@@ -49,6 +49,7 @@ ColumnLayout {
         }
         TextInput {
             id: field
+            activeFocusOnTab: true
             width: parent.width - (root.hasIcon ? 32 : 0)
             anchors.verticalCenter: parent.verticalCenter
             font.family: Theme.fontFamily

@@ -2,7 +2,8 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 
 // The shared box of the text inputs: white padded content, clipped to its corners, centred in a frame
-// of `boxHeight` that carries the border and the focus glow. A click anywhere focuses `focusTarget`.
+// of `boxHeight` that carries the border, the focus glow and the focus ring of `focusTarget` (the
+// editor inside, a Tab stop). A click anywhere focuses `focusTarget`.
 Item {
     id: root
     property bool focused: false
@@ -49,6 +50,7 @@ Item {
         border.color: root.focused ? root.accentColor : root.borderColor
         Behavior on border.color { ColorAnimation { duration: 400; easing.type: Easing.OutQuad } }
     }
+    FocusRing { focusItem: root.focusTarget; cornerRadius: root.cornerRadius }
     TapHandler {
         onTapped: if (root.focusTarget) root.focusTarget.forceActiveFocus(Qt.MouseFocusReason)
     }

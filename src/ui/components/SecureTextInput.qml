@@ -43,6 +43,7 @@ ColumnLayout {
         // One field whose echo mode follows the flag keeps the typed text across the swap.
         TextInput {
             id: field
+            activeFocusOnTab: true
             width: parent.width - 32
             anchors.verticalCenter: parent.verticalCenter
             echoMode: root.isSecureTextEntry ? TextInput.Password : TextInput.Normal

@@ -27,6 +27,7 @@ public:
     Q_INVOKABLE void restart()
     {
         m_services.hold = false;
+        m_services.offline = false;
         m_services.release();
         m_services.calls.clear();
         m_services.failures.clear();

@@ -134,6 +134,37 @@ TEST_F(AuthModels, OfflineProviderButtonsOpenNothingAndSayWhy)
     EXPECT_TRUE(services.calls.isEmpty()) << services.calls.join(", ").toStdString();
 }
 
+// The log-in page shows one message under its form at a time: a provider's notice replaces the
+// error line of the last sign-in, and the next failed sign-in replaces the notice.
+TEST_F(AuthModels, AProviderNoticeAndAnErrorLineReplaceEachOther)
+{
+    services.offline = true;
+    coordinator.setCurrentStep(Pages::loginPage);
+    AuthLoginViewModel model(&coordinator);
+    model.setEmail(QStringLiteral("ada@example.com"));
+    model.setPassword(QStringLiteral("wrong"));
+    services.fail(QStringLiteral("signInWithPassword"), QStringLiteral("Invalid login credentials"));
+    test::runTask(model.signInTask());
+    ASSERT_EQ(model.errorText(), QStringLiteral("Invalid login credentials"));
+
+    for (const auto press :
+         {&AuthVisualCoordinator::signInWithGoogle, &AuthVisualCoordinator::signInWithApple,
+          &AuthVisualCoordinator::showSingleSignOn}) {
+        (coordinator.*press)();
+        EXPECT_FALSE(coordinator.providerNotice().isEmpty());
+        EXPECT_FALSE(model.hasErrorMessage()) << model.errorText().toStdString();
+        test::runTask(model.signInTask());
+        EXPECT_EQ(model.errorText(), QStringLiteral("Invalid login credentials"));
+        EXPECT_EQ(coordinator.providerNotice(), QString());
+    }
+    // An empty field's check is an error line too.
+    coordinator.signInWithGoogle();
+    model.setPassword(QString());
+    test::runTask(model.signInTask());
+    EXPECT_EQ(model.errorText(), QStringLiteral("Please enter your password"));
+    EXPECT_EQ(coordinator.providerNotice(), QString());
+}
+
 // Offline the account is ready at sign-up: the way on opens the log-in page on that address.
 TEST_F(AuthModels, OfflineTheReadyAccountGoesOnToTheLogInPageWithItsAddress)
 {

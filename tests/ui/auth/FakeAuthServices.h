@@ -29,6 +29,7 @@ public:
 
     Q_INVOKABLE void release() { Q_EMIT released(); }
     Q_INVOKABLE void setHold(bool on) { hold = on; }
+    Q_INVOKABLE void setOffline(bool on) { offline = on; }
     Q_INVOKABLE void fail(const QString& call, const QString& text) { failures[call] = text; }
     Q_INVOKABLE QStringList callList() const { return calls; }
     Q_INVOKABLE int toastCount() const { return int(toasts.size()); }

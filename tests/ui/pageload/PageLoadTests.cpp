@@ -13,7 +13,9 @@
 #include "platform/screen/CompositingWatch.h"
 #include "preferences/ConfigManager.h"
 #include "support/LayoutCheck.h"
+#include "support/MissingTool.h"
 #include "support/SlowIncubation.h"
+#include "support/ThirdPartyX11.h"
 #include "ui/dashboard/DashboardModels.h"
 #include "ui/onboarding/practice/ClockTimerItem.h"
 #include "ui/onboarding/practice/OnboardingPracticeQml.h"
@@ -24,6 +26,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tarrow_ComponentsPlugin)
@@ -160,6 +163,35 @@ protected:
                      {QStringLiteral("updater"), QVariant::fromValue<QObject*>(&updater)}});
     }
 
+    // The dashboard's window, once `framed` (its frame is known), lies wholly inside the screen's
+    // available area, and the page and every sidebar row inside the window.
+    void expectDashboardWhollyOnScreen(const std::function<bool()>& framed = [] { return true; })
+    {
+        start(Pace::windowFrames);
+        QQuickItem* page = openDashboard();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil(framed, 10000)) << "the window manager gave the window no frame";
+        const QRect available = window->screen()->availableGeometry();
+        waitUntil([&] { return available.contains(window->frameGeometry()); }, 10000);
+        EXPECT_TRUE(available.contains(window->frameGeometry()))
+            << "frame " << describeRect(window->frameGeometry()).toStdString() << " outside "
+            << describeRect(available).toStdString();
+
+        const QRectF inside(0, 0, window->width(), window->height());
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        EXPECT_TRUE(inside.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(page)))
+            << "page " << describeRect(sceneRect(page).toRect()).toStdString() << " in a window of "
+            << describeRect(inside.toRect()).toStdString();
+        for (const char* title : {"Home", "Dictionary", "Style Matching", "Referrals", "Settings"}) {
+            QQuickItem* row = findItem(page, QStringLiteral("page %1").arg(QString::fromLatin1(title)));
+            ASSERT_TRUE(row) << title;
+            EXPECT_TRUE(inside.contains(sceneRect(row))) << title << " row outside the window";
+        }
+        window.reset();
+    }
+
     // The layouts get a few frames to settle; one that missed its pass stays wrong for good.
     QString settledSidebarFault(QQuickItem* page)
     {
@@ -206,27 +238,18 @@ TEST_F(PageLoad, SidebarRowsStackOnEveryStartAndAfterOnboarding)
 // and every sidebar row and the whole page lie inside the window.
 TEST_F(PageLoad, TheDashboardWindowLiesWhollyInsideTheScreen)
 {
-    start(Pace::windowFrames);
-    QQuickItem* page = openDashboard();
-    ASSERT_TRUE(page);
-    const QRect available = window->screen()->availableGeometry();
-    waitUntil([&] { return available.contains(window->frameGeometry()); }, 10000);
-    EXPECT_TRUE(available.contains(window->frameGeometry()))
-        << "frame " << describeRect(window->frameGeometry()).toStdString() << " outside "
-        << describeRect(available).toStdString();
+    expectDashboardWhollyOnScreen();
+}
 
-    const QRectF inside(0, 0, window->width(), window->height());
-    const auto sceneRect = [](QQuickItem* item) {
-        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    };
-    EXPECT_TRUE(inside.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(page)))
-        << "page " << describeRect(sceneRect(page).toRect()).toStdString() << " in a window of "
-        << describeRect(inside.toRect()).toStdString();
-    for (const char* title : {"Home", "Dictionary", "Style Matching", "Referrals", "Settings"}) {
-        QQuickItem* row = findItem(page, QStringLiteral("page %1").arg(QString::fromLatin1(title)));
-        ASSERT_TRUE(row) << title;
-        EXPECT_TRUE(inside.contains(sceneRect(row))) << title << " row outside the window";
-    }
+// The same under a window manager, whose frame (openbox's title bar) the fit must count. Run in a
+// process of its own (see CMakeLists.txt): the window manager starts before the first window.
+TEST_F(PageLoad, TheFramedDashboardWindowLiesWhollyInsideTheScreenUnderAWindowManager)
+{
+    if (!hasPrograms({QStringLiteral("openbox"), QStringLiteral("xprop")}))
+        TARROW_MISSING_TOOL() << "no openbox";
+    Openbox wm;
+    ASSERT_TRUE(wm.start(qgetenv("DISPLAY")));
+    expectDashboardWhollyOnScreen([&] { return window->frameMargins().top() > 0; });
     window.reset();
 }
 

@@ -154,6 +154,35 @@ Item {
             }
         }
 
+        // Offline, a provider button's notice under the log-in form takes the place of the last
+        // sign-in's error line, and the terms line (with the button above it) stays whole in sight.
+        function test_aProviderNoticeReplacesTheErrorAndKeepsTheTermsLineInSight_data() {
+            const rows = []
+            for (const button of ["googleButton", "appleButton", "ssoButton"])
+                for (const error of ["", "Invalid login credentials", longError])
+                    rows.push({ tag: button + (error ? " after " + error.substring(0, 20) : ""),
+                                button: button, error: error })
+            return rows
+        }
+        function test_aProviderNoticeReplacesTheErrorAndKeepsTheTermsLineInSight(data) {
+            Harness.services.setOffline(true)
+            open("loginPage")
+            if (data.error) {
+                setText("emailField", "ada@example.com"); setText("passwordField", "wrong")
+                Harness.services.fail("signInWithPassword", data.error); call("signIn")
+                tryVerify(() => find("errorLine").visible, 1000, "no error line")
+                waitForRendering(flow)
+            }
+            const button = find(data.button)
+            mouseClick(button, button.width / 2, button.height / 2)
+            tryVerify(() => find("providerNotice").visible, 1000, "no notice")
+            waitForRendering(flow)
+            verify(!find("errorLine").visible, "the stale error stays beside the notice")
+            for (const name of ["termsLink", "privacyLink", "logInBlock"])
+                verify(shownWhole(find(name)), name + " out of sight under the notice")
+            verify(shownWhole(find("providerNotice")), "the notice out of sight")
+        }
+
         // The tops the form can be scrolled to, in 4 px steps; one when it does not scroll.
         function scrollPositions(scroll) {
             if (!scroll || !scroll.interactive) return [0]
