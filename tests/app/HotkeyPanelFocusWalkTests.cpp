@@ -24,21 +24,71 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs Qt on an X display (the ctest entry runs it under Xvfb)";
+        x11.emplace(qgetenv("DISPLAY"));
+        hub = std::make_unique<HotkeyRecorderHub>(
+            [this] { return x11->createSwallowAllEventTap(); }, nullptr, clock,
+            [this](const QString& title, const QString&) { toasts << title; });
+        pages = makePages(*hub);
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        dashboard.reset();
+        pages.reset(); // it points at the hub
     }
 
     // A key typed on the X display, where the tap sees it (QTest's keys go to the window only).
-    static bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
+    static bool xdotool(const QStringList& args)
+    {
+        return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+    }
 
     // The name of the focused item or its nearest named ancestor.
-    static QString focusedName(QQuickWindow& window)
+    QString focusedName()
     {
         for (QQuickItem* at = window.activeFocusItem(); at; at = at->parentItem())
             if (!at->objectName().isEmpty()) return at->objectName();
         return QString();
     }
 
+    // The signed-in dashboard on Settings › General under the application's alert host, active on
+    // the display; the hotkey panel opened by Return on "Change Bindings", which it returns.
+    QQuickItem* openPanelFromTheKeyboard()
+    {
+        signIn(1200);
+        dashboard = createDashboard(window);
+        QQmlComponent hostComponent(&engine);
+        hostComponent.setData("import QtQuick\nimport Tarrow.Overlay\n"
+                              "Item { z: 10; AlertContentHost { anchors.centerIn: parent } }",
+                              QUrl(QStringLiteral("file:///AlertHost.qml")));
+        host.reset(qobject_cast<QQuickItem*>(hostComponent.create()));
+        if (!dashboard || !host) return nullptr;
+        host->setParentItem(window.contentItem());
+        host->setSize(QSizeF(964, 651));
+        window.show();
+        window.requestActivate();
+        if (!QTest::qWaitForWindowActive(&window)) return nullptr;
+        auto* viewModel = qvariant_cast<DashboardViewModel*>(dashboard->property("viewModel"));
+        viewModel->setSelectedNavigation(QStringLiteral("Settings"));
+        pump(20);
+        auto* loader = findItem(dashboard.get(), QStringLiteral("pageLoader"));
+        auto* settings = loader ? qvariant_cast<QQuickItem*>(loader->property("item")) : nullptr;
+        if (!settings) return nullptr;
+        settings->setProperty("selectedTab", QStringLiteral("General"));
+        settledGrab(window);
+        opener = findItem(settings, QStringLiteral("changeBindings"));
+        if (!opener) return nullptr;
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        pump();
+        QTest::keyClick(&window, Qt::Key_Return);
+        if (!waitUntil([&] { return alerts->isPresented(); })) return nullptr;
+        settledGrab(window);
+        return host.get();
+    }
+
     // Tabs round the open panel once; each stop's ring must be seen whole.
-    QStringList walkPanel(QQuickWindow& window, const QString& where)
+    QStringList walkPanel(const QString& where)
     {
         QStringList faults;
         QQuickItem* first = nullptr;
@@ -54,58 +104,35 @@ protected:
         return faults << where + QStringLiteral(": Tab never comes round");
     }
 
-    HotkeyRecorderModel* recorderModel(QQuickItem* recorder)
+    // What is wrong with `control` holding focus with its ring seen.
+    QStringList focusFaults(QQuickItem* control, const QString& where)
     {
-        return qvariant_cast<HotkeyRecorderModel*>(recorder->property("recorderModel"));
+        settledGrab(window);
+        if (window.activeFocusItem() != control)
+            return {where +
+                    QStringLiteral(": focus on %1, not %2").arg(focusedName(), control->objectName())};
+        return ringFaults(window, control, where);
     }
+
+    std::optional<X11InputPlatform> x11;
+    std::unique_ptr<HotkeyRecorderHub> hub;
+    QStringList toasts;
+    QQuickWindow window; // outlives the items it shows
+    std::unique_ptr<QQuickItem> dashboard;
+    std::unique_ptr<QQuickItem> host;
+    QQuickItem* opener = nullptr;
 };
 
 TEST_F(HotkeyPanelFocusWalk, TheRecorderShowsItsRingWhileRecordingAndAfterAndEscapeStaysInThePanel)
 {
-    signIn(1200);
-    X11InputPlatform x11(qgetenv("DISPLAY"));
-    QStringList toasts;
-    HotkeyRecorderHub hub([&] { return x11.createSwallowAllEventTap(); }, nullptr, clock,
-                          [&](const QString& title, const QString&) { toasts << title; });
-    pages = makePages(hub);
-
-    QQuickWindow window;
-    auto dashboard = createDashboard(window);
-    ASSERT_TRUE(dashboard);
-    QQmlComponent hostComponent(&engine);
-    hostComponent.setData("import QtQuick\nimport Tarrow.Overlay\n"
-                          "Item { z: 10; AlertContentHost { anchors.centerIn: parent } }",
-                          QUrl(QStringLiteral("file:///AlertHost.qml")));
-    std::unique_ptr<QQuickItem> host(qobject_cast<QQuickItem*>(hostComponent.create()));
-    ASSERT_TRUE(host) << hostComponent.errorString().toStdString();
-    host->setParentItem(window.contentItem());
-    host->setSize(QSizeF(964, 651));
-    window.show();
-    window.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* viewModel = qvariant_cast<DashboardViewModel*>(dashboard->property("viewModel"));
-    ASSERT_TRUE(viewModel);
-    viewModel->setSelectedNavigation(QStringLiteral("Settings"));
-    pump(20);
-    auto* loader = findItem(dashboard.get(), QStringLiteral("pageLoader"));
-    auto* settings = loader ? qvariant_cast<QQuickItem*>(loader->property("item")) : nullptr;
-    ASSERT_TRUE(settings);
-    settings->setProperty("selectedTab", QStringLiteral("General"));
-    settledGrab(window);
-    QQuickItem* opener = findItem(settings, QStringLiteral("changeBindings"));
-    ASSERT_TRUE(opener);
-    opener->forceActiveFocus(Qt::TabFocusReason);
-    pump();
-    QTest::keyClick(&window, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return alerts->isPresented(); }));
-    settledGrab(window);
-
-    QStringList faults = walkPanel(window, QStringLiteral("hotkey panel"));
-    QQuickItem* section = findItem(host.get(), QStringLiteral("dictationSection"));
+    QQuickItem* panel = openPanelFromTheKeyboard();
+    ASSERT_TRUE(panel);
+    QStringList faults = walkPanel(QStringLiteral("hotkey panel"));
+    QQuickItem* section = findItem(panel, QStringLiteral("dictationSection"));
     QQuickItem* recorder = section ? findItem(section, QStringLiteral("recorder")) : nullptr;
     ASSERT_TRUE(recorder);
     QQuickItem* field = findItem(recorder, QStringLiteral("recorderField"));
-    HotkeyRecorderModel* model = recorderModel(recorder);
+    auto* model = qvariant_cast<HotkeyRecorderModel*>(recorder->property("recorderModel"));
     ASSERT_TRUE(field && model);
     const auto startRecording = [&] {
         field->forceActiveFocus(Qt::TabFocusReason);
@@ -116,8 +143,7 @@ TEST_F(HotkeyPanelFocusWalk, TheRecorderShowsItsRingWhileRecordingAndAfterAndEsc
 
     // Recording: the tap holds the keyboard, and the field keeps its ring.
     ASSERT_TRUE(startRecording());
-    settledGrab(window);
-    faults << ringFaults(window, field, QStringLiteral("recording"));
+    faults << focusFaults(field, QStringLiteral("recording"));
     // A modifier alone, as a keyboard sends it (by keycode): recorded as itself, and the ring
     // stays. Right Ctrl last: the default comes back.
     for (const auto& [key, shown] : {std::pair{"62", "Right Shift"}, std::pair{"105", "Right Ctrl"}}) {
@@ -129,11 +155,7 @@ TEST_F(HotkeyPanelFocusWalk, TheRecorderShowsItsRingWhileRecordingAndAfterAndEsc
             return !model->isRecording();
         }));
         EXPECT_EQ(field->property("text").toString(), QLatin1String(shown));
-        settledGrab(window);
-        if (window.activeFocusItem() != field)
-            faults << where + QStringLiteral(": focus on %1, not the recorder").arg(focusedName(window));
-        else
-            faults << ringFaults(window, field, where);
+        faults << focusFaults(field, where);
     }
 
     // Escape while recording, from the keyboard the tap holds and from the window: the recording
@@ -148,17 +170,14 @@ TEST_F(HotkeyPanelFocusWalk, TheRecorderShowsItsRingWhileRecordingAndAfterAndEsc
             ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         else
             QTest::keyClick(&window, Qt::Key_Escape);
-        if (!waitUntil([&] { return !model->isRecording(); })) faults << where + QStringLiteral(": still recording");
+        if (!waitUntil([&] { return !model->isRecording(); }))
+            faults << where + QStringLiteral(": still recording");
         pump(20);
         if (!alerts->isPresented()) {
             faults << where + QStringLiteral(": the panel closed");
             break;
         }
-        settledGrab(window);
-        if (window.activeFocusItem() != field)
-            faults << where + QStringLiteral(": focus on %1, not the recorder").arg(focusedName(window));
-        else
-            faults << ringFaults(window, field, where);
+        faults << focusFaults(field, where);
     }
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Right Ctrl"));
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(',').toStdString();
@@ -166,11 +185,7 @@ TEST_F(HotkeyPanelFocusWalk, TheRecorderShowsItsRingWhileRecordingAndAfterAndEsc
     // Not recording, Escape closes the panel and "Change Bindings" has focus again with its ring.
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !alerts->isPresented(); }));
-    settledGrab(window);
-    if (window.activeFocusItem() != opener)
-        faults << QStringLiteral("closed: focus on %1, not Change Bindings").arg(focusedName(window));
-    else
-        faults << ringFaults(window, opener, QStringLiteral("closed"));
+    faults << focusFaults(opener, QStringLiteral("closed"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
