@@ -52,8 +52,14 @@ protected:
             [](TranscriptItem) -> QCoro::Task<> { co_return; }, [](ErrorLogEntry) {},
             [](QString, Json) -> QCoro::Task<> { co_return; },
             QStringLiteral("Debian GNU/Linux 12 (bookworm)")});
+        pages = makePages(*harness.hub());
+    }
+
+    // The settings module's pages over the fixture's services, recording hotkeys through `hub`.
+    std::unique_ptr<DashboardPages> makePages(HotkeyRecorderHub& hub)
+    {
         const ToastFunction toast = [](const ToastRequest&) {};
-        pages = std::make_unique<DashboardPages>(DashboardPages::Services{
+        return std::make_unique<DashboardPages>(DashboardPages::Services{
             SettingsServices{harness.userPreferences(), harness.launchAtLogin(), harness.loginItem(),
                              harness.screenCapture(), *session, store.get(), &harness.microphones(), toast},
             ReferralServices{*session, harness.userPreferences(), harness.pasteboard(), clock,
@@ -63,7 +69,7 @@ protected:
                                  co_return std::nullopt;
                              },
                              false},
-            harness.personalization(), *harness.hub(), harness.microphones(), harness.audio(),
+            harness.personalization(), hub, harness.microphones(), harness.audio(),
             harness.levelRecorders()});
     }
 

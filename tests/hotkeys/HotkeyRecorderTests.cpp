@@ -192,6 +192,91 @@ TEST_F(HotkeyRecorderTest, DuplicatesAreTheSameKeySet)
     }
 }
 
+// A modifier pressed and released alone records that key alone. The flag bit does not tell a
+// release from a press: Left and Right Shift (Alt, Super) share one, so a release while the other
+// key of the pair is held still shows it. A tool that types a right-hand key by name (xdotool)
+// holds the left one around it, which must end as a chord of the two.
+TEST_F(HotkeyRecorderTest, EachModifierAloneRecordsThatKeyAndAPairEndsOnTheFirstRelease)
+{
+    constexpr quint16 RShift = VirtualKey::RightShift, ROpt = VirtualKey::RightOption,
+                      RCmd = VirtualKey::RightCommand;
+    const struct
+    {
+        QList<quint16> presses, releases;
+        QString shown;
+    } cases[] = {
+        {{Fn}, {Fn}, "Right Ctrl"},
+        {{Ctrl}, {Ctrl}, "Ctrl"},
+        {{Shift}, {Shift}, "Shift"},
+        {{RShift}, {RShift}, "Right Shift"},
+        {{Opt}, {Opt}, "Alt"},
+        {{ROpt}, {ROpt}, "Right Alt"},
+        {{Cmd}, {Cmd}, "Super"},
+        {{RCmd}, {RCmd}, "Right Super"},
+        {{Ctrl, Fn}, {Ctrl, Fn}, "Ctrl + Right Ctrl"},
+        {{Shift, RShift}, {Shift, RShift}, "Shift + Right Shift"},
+        {{RShift, Shift}, {RShift, Shift}, "Right Shift + Shift"},
+        {{Opt, ROpt}, {Opt, ROpt}, "Alt + Right Alt"},
+        {{Cmd, RCmd}, {Cmd, RCmd}, "Super + Right Super"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.shown.toStdString();
+        bound.reset();
+        const int changesBefore = changes;
+        model.startRecording();
+        for (quint16 key : c.presses)
+            tap->press(key);
+        for (quint16 key : c.releases)
+            tap->release(key);
+        clock.advance(HotkeyRecorderModel::kDuplicateCheckMs);
+        EXPECT_FALSE(model.isRecording()) << name;
+        EXPECT_EQ(changes, changesBefore + 1) << name;
+        ASSERT_TRUE(bound) << name;
+        EXPECT_EQ(bound->keyCode, c.presses.first()) << name;
+        EXPECT_EQ(bound->displayString(), c.shown);
+        model.stopRecording();
+    }
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join('\n').toStdString();
+
+    // A release whose flags still carry the key's own bit is a release all the same.
+    model.startRecording();
+    tap->post({KeyEventType::FlagsChanged, Fn, ModifierFlag::Function, false});
+    tap->post({KeyEventType::FlagsChanged, Fn, ModifierFlag::Function, false});
+    clock.advance(HotkeyRecorderModel::kDuplicateCheckMs);
+    EXPECT_FALSE(model.isRecording());
+    EXPECT_EQ(model.recordedHotkey().value_or(HotkeyData{}), defaultFnHotkey());
+}
+
+// Escape before any other key is the keyboard's way out: the recording stops, the binding keeps
+// what it held, no toast, no refusal, nothing announced. After a modifier it is a key like others.
+TEST_F(HotkeyRecorderTest, EscapeFirstCancelsAndAfterAModifierIsRecorded)
+{
+    int cancelled = 0;
+    QObject::connect(&model, &HotkeyRecorderModel::recordingCancelled, &observer, [&] { ++cancelled; });
+    model.startRecording();
+    EXPECT_TRUE(tap->press(VirtualKey::Escape)) << "kept from the focused window";
+    EXPECT_FALSE(model.isRecording());
+    tap->release(VirtualKey::Escape);
+    clock.advance(1000);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(bound);
+    EXPECT_EQ(invalid, 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join('\n').toStdString();
+
+    model.startRecording();
+    tap->press(Ctrl);
+    tap->press(VirtualKey::Escape);
+    tap->release(VirtualKey::Escape);
+    tap->release(Ctrl);
+    clock.advance(HotkeyRecorderModel::kDuplicateCheckMs);
+    EXPECT_FALSE(model.isRecording());
+    EXPECT_EQ(cancelled, 1);
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->displayString(), "Ctrl + Escape");
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(HotkeyRecorderTest, FnArrowKeysChangeNothing)
 {
     model.startRecording();

@@ -94,6 +94,62 @@ TEST_F(HotkeyRecorderOnX11, RightCtrlIsStoredAsTheKeyPressedAndSeenByTheDuplicat
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Duplicate Hotkey")});
 }
 
+// Each modifier pressed and released alone, by keycode as a keyboard sends it, records that key
+// alone. Typed by name, xdotool holds the left key of a pair around a right one (Control_R goes in
+// as Control_L, Control_R, then both up in that order): that is a chord of two, and the release
+// of the left key, whose bit the right one still holds, ends it. Escape first cancels, and
+// neither half of it reaches the window.
+TEST_F(HotkeyRecorderOnX11, EachModifierAloneRecordsThatKeyAndEscapeCancels)
+{
+    startMonitor({});
+    QStringList toasts;
+    HotkeyRecorderHub hub([&] { return platform->createSwallowAllEventTap(); }, &monitor->eventTap(), clock,
+                          [&](const QString& title, const QString&) { toasts << title; });
+    HotkeyRecorderModel model(&hub);
+    const struct
+    {
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        {"105", "Right Ctrl"},
+        {"37", "Ctrl"},
+        {"50", "Shift"},
+        {"62", "Right Shift"},
+        {"64", "Alt"},
+        {"108", "Right Alt"},
+        {"133", "Super"},
+        {"134", "Right Super"},
+        {"Control_R", "Ctrl + Right Ctrl"},
+        {"Shift_R", "Shift + Right Shift"},
+        {"Alt_R", "Alt + Right Alt"},
+        {"Super_R", "Super + Right Super"},
+    };
+    for (const auto& c : cases) {
+        model.startRecording();
+        ASSERT_TRUE(xdotool({"key", c.key}));
+        EXPECT_TRUE(waitUntil([&] {
+            clock.advance(10);
+            return !model.isRecording();
+        })) << c.key;
+        model.stopRecording();
+        EXPECT_EQ(model.recordedHotkey().value_or(HotkeyData{}).displayString().toStdString(), c.shown)
+            << c.key;
+    }
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(',').toStdString();
+
+    int cancelled = 0;
+    QObject::connect(&model, &HotkeyRecorderModel::recordingCancelled, [&] { ++cancelled; });
+    model.startRecording();
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitUntil([&] { return !model.isRecording(); }));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(model.recordedHotkey());
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(',').toStdString();
+    ASSERT_TRUE(xdotool({"key", "b"}));
+    ASSERT_TRUE(waitUntil([&] { return !app->pressed().isEmpty(); }));
+    EXPECT_EQ(app->pressed(), QStringList{"b"});
+}
+
 TEST_F(HotkeyRecorderOnX11, KeyboardHeldByAnotherClientIsWaitedForThenTheRecordingStopsAndSaysSo)
 {
     startMonitor({});

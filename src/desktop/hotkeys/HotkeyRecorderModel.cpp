@@ -95,6 +95,7 @@ void HotkeyRecorderModel::startRecording()
     m_firstKeyPressed.reset();
     m_activeModifiers.clear();
     m_activeNonModifierKeys.clear();
+    m_heldModifiers.clear();
     m_recorded.reset();
     setRecording(true);
     setDisplay(QStringLiteral("Press key(s)"));
@@ -107,6 +108,14 @@ void HotkeyRecorderModel::stopRecording()
     if (!m_isRecording) return;
     setRecording(false);
     if (m_hub) m_hub->recordingStopped();
+}
+
+void HotkeyRecorderModel::cancelRecording()
+{
+    if (!m_isRecording) return;
+    tlog(QStringLiteral("Hotkey recording cancelled"));
+    stopRecording();
+    Q_EMIT recordingCancelled();
 }
 
 void HotkeyRecorderModel::setRecording(bool recording)
@@ -127,18 +136,34 @@ void HotkeyRecorderModel::handleKeyEvent(const KeyEvent& event)
 {
     if (!m_isRecording) return;
     switch (event.type) {
-    case KeyEventType::FlagsChanged: {
-        const quint64 bit = ModifierFlag::forKey(event.keyCode);
-        handleFlagsChanged(event.keyCode, bit == 0 || (event.flags & bit));
+    case KeyEventType::FlagsChanged:
+        if (!event.isRepeat) handleFlagsChanged(event.keyCode, takeModifierChange(event));
         break;
-    }
     case KeyEventType::KeyDown:
-        if (!event.isRepeat) handleKeyDown(event.keyCode);
+        if (event.isRepeat) break;
+        // Escape first of all is the keyboard's way out, not a key to bind.
+        if (event.keyCode == VirtualKey::Escape && !m_firstKeyPressed) return cancelRecording();
+        handleKeyDown(event.keyCode);
         break;
     case KeyEventType::KeyUp:
         handleKeyUp(event.keyCode);
         break;
     }
+}
+
+bool HotkeyRecorderModel::takeModifierChange(const KeyEvent& event)
+{
+    // The flag bit alone cannot tell a press from a release: Left and Right Shift (Alt, Super)
+    // share one bit, so releasing one while the other is held leaves the bit set. A key this
+    // recording saw go down is released by its next change.
+    const quint16 key = event.keyCode;
+    const quint64 bit = ModifierFlag::forKey(key);
+    const bool down = !m_heldModifiers.contains(key) && (bit == 0 || (event.flags & bit));
+    if (down)
+        m_heldModifiers.insert(key);
+    else
+        m_heldModifiers.remove(key);
+    return down;
 }
 
 void HotkeyRecorderModel::handleFlagsChanged(quint16 key, bool down)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <optional>
 #include <vector>
@@ -17,7 +18,8 @@ class HotkeyRecorderHub;
 // Records the next key combination the user holds: one to three modifier keys (the first one
 // pressed is the main key), any ordinary keys; releasing the first key ends it after 0.1 s, when a
 // combination already in use is refused. Rule breaks show an error toast and end the recording
-// 0.5 s later. A finished recording posts "HotkeyDidChange". Main thread only; times from the
+// 0.5 s later. A finished recording posts "HotkeyDidChange". Escape before any other key cancels:
+// the recording stops with nothing written and nothing posted. Main thread only; times from the
 // hub's Clock.
 class HotkeyRecorderModel : public QObject
 {
@@ -51,6 +53,8 @@ public:
 
     Q_INVOKABLE void startRecording();
     Q_INVOKABLE void stopRecording();
+    // Stops without a result: the binding keeps what it held and nothing is announced.
+    Q_INVOKABLE void cancelRecording();
     // The display text of a hotkey held in a QVariant ("" when it holds none).
     Q_INVOKABLE static QString displayText(const QVariant& hotkey);
 
@@ -67,8 +71,11 @@ Q_SIGNALS:
     void hotkeyUpdated(const QVariant& hotkey);
     // A combination was refused.
     void invalidCombination();
+    // The recording was cancelled (Escape) before any key was recorded.
+    void recordingCancelled();
 
 private:
+    bool takeModifierChange(const KeyEvent& event);
     void handleFlagsChanged(quint16 key, bool down);
     void handleKeyDown(quint16 key);
     void handleKeyUp(quint16 key);
@@ -89,6 +96,7 @@ private:
     std::vector<HotkeyData> m_existing;
     QList<quint16> m_activeModifiers;       // in press order
     QList<quint16> m_activeNonModifierKeys; // in press order
+    QSet<quint16> m_heldModifiers;          // modifier keys down now, as this recording saw them
     std::optional<quint16> m_firstKeyPressed;
     std::optional<HotkeyData> m_recorded;
     quint64 m_generation = 0; // delayed checks and stops of an earlier recording do nothing

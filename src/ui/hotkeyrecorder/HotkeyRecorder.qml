@@ -21,6 +21,8 @@ Item {
 
     // A combination was refused (its error toast is showing).
     signal invalidCombination()
+    // Escape ended the recording before any key was recorded.
+    signal recordingCancelled()
 
     // The field's width as its container asks for it. The label shrinks to fit it, down to
     // `minimumLabelSize`; a binding too long even then widens the field rather than being cut.
@@ -44,6 +46,7 @@ Item {
         hotkeyType: root.hotkeyType
         onHotkeyUpdated: hotkey => root.hotkeyData = hotkey
         onInvalidCombination: root.invalidCombination()
+        onRecordingCancelled: root.recordingCancelled()
     }
 
     RowLayout {
@@ -63,6 +66,12 @@ Item {
             rightPadding: 22
             text: model.isRecording ? model.currentDisplay : model.displayText(root.hotkeyData)
             onClicked: model.isRecording ? model.stopRecording() : model.startRecording()
+            // Where keys reach the window while recording (no keyboard tap), Escape still only
+            // cancels the recording, not the panel around it.
+            Keys.onEscapePressed: event => {
+                if (model.isRecording) model.cancelRecording()
+                else event.accepted = false
+            }
 
             contentItem: Text {
                 objectName: "recorderLabel"

@@ -64,6 +64,8 @@ ColumnLayout {
                         root.update(row.index, row.beforeRecording)
                     root.removeRow(row.index)
                 }
+                // Escape on a row just added takes the row back; an older row keeps its hotkey.
+                onRecordingCancelled: if (root.newlyAdded.indexOf(row.index) >= 0) root.removeRow(row.index)
                 Component.onCompleted: {
                     existingHotkeys = existingHotkeys // keep the first value: no binding from here on
                 }

@@ -73,8 +73,20 @@ void X11SwallowAllTap::attemptGrab()
 {
     if (m_grabbing || !m_display || !m_observer->isInstalled() || !m_observer->isEnabled()) return;
     Display* dpy = m_display.get();
-    const int status =
-        XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    // Grabbed on the window that has the focus, the focus moves from that window to itself: it
+    // gets a focus-out and a focus-in together and stays the active window, its focused control
+    // keeping its ring. Grabbed on the root, the window loses the focus for as long as we record.
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    int status = GrabNotViewable;
+    if (focus != None && focus != PointerRoot) {
+        X11ErrorTrap trap(dpy); // the window may be gone by now
+        status = XGrabKeyboard(dpy, focus, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (trap.failed()) status = GrabNotViewable;
+    }
+    if (status == GrabNotViewable)
+        status = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XFlush(dpy);
     ++m_attempts;
     m_grabbing = status == GrabSuccess;

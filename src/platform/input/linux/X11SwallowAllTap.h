@@ -12,9 +12,10 @@ namespace tarrow {
 
 // A tap that keeps every key from the focused application: it observes through an inner tap
 // (raw events still arrive during a grab) and holds an active keyboard grab on its own connection
-// while it is installed and enabled. Grabbed events are read and dropped. The handler's answer
-// does not matter: everything is swallowed. While another client holds the keyboard (an open menu,
-// a screen locker) the grab is retried for a while; then swallowFailed() tells the owner.
+// while it is installed and enabled, taken on the focused window so that the window keeps its
+// focus. Grabbed events are read and dropped. The handler's answer does not matter: everything is
+// swallowed. While another client holds the keyboard (an open menu, a screen locker) the grab is
+// retried for a while; then swallowFailed() tells the owner.
 class X11SwallowAllTap final : public EventTap
 {
     Q_OBJECT

@@ -73,6 +73,52 @@ TestCase {
         Harness.release(49)
     }
 
+    // Escape while recording, from the tap or reaching the field, cancels: the binding keeps what
+    // it held, no refusal, and the Escape goes no further (a panel around stays open). Not
+    // recording, the field leaves Escape to its container.
+    Component {
+        id: escapeCatcher
+        Item {
+            property int escapes: 0
+            property alias recorder: inner
+            Keys.onEscapePressed: escapes++
+            HotkeyRecorder { id: inner; width: 200; hub: Harness.hub }
+        }
+    }
+    SignalSpy { id: cancels; signalName: "recordingCancelled" }
+
+    function test_escapeWhileRecordingCancels() {
+        const outer = createTemporaryObject(escapeCatcher, testCase)
+        const recorder = outer.recorder
+        const field = findChild(recorder, "recorderField")
+        cancels.target = recorder
+        cancels.clear()
+        refusals.target = recorder
+        refusals.clear()
+        Harness.clearToasts()
+        field.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        verify(recorder.recorderModel.isRecording)
+        Harness.press(53)
+        verify(!recorder.recorderModel.isRecording)
+        Harness.release(53)
+        compare(cancels.count, 1)
+
+        keyClick(Qt.Key_Return)
+        verify(recorder.recorderModel.isRecording)
+        keyClick(Qt.Key_Escape)
+        verify(!recorder.recorderModel.isRecording)
+        compare(cancels.count, 2)
+        compare(outer.escapes, 0)
+        verify(field.activeFocus)
+
+        keyClick(Qt.Key_Escape)
+        compare(outer.escapes, 1)
+        compare(refusals.count, 0)
+        compare(Harness.toasts.length, 0)
+        compare(label(recorder).text, "")
+    }
+
     function test_secondClickAndDisappearingStop() {
         const recorder = makeRecorder()
         const field = findChild(recorder, "recorderField")

@@ -361,6 +361,33 @@ Item {
             tryCompare(vm.commandModeHotkeyDataArray, "length", 0)
         }
 
+        // Escape before any key cancels: a row just added goes again, an older row keeps its hotkey.
+        function test_escapeTakesBackANewRowAndKeepsAnOldOne() {
+            const vm = Harness.settingsViewModel()
+            const panel = createTemporaryObject(hotkeys, window, { viewModel: vm })
+            waitForRendering(panel)
+            const toasts = Harness.toasts.length
+            const assistant = findChild(panel, "assistantSection")
+            mouseClick(findChild(assistant, "addHotkey"))
+            tryCompare(vm.commandModeHotkeyDataArray, "length", 1)
+            tryVerify(() => Harness.tapInstalled(), 2000, "recording")
+            Harness.press(53)
+            Harness.release(53)
+            tryCompare(vm.commandModeHotkeyDataArray, "length", 0)
+            compare(assistant.newlyAdded, [])
+
+            const dictation = findChild(panel, "dictationSection")
+            const before = label(dictation, 0)
+            mouseClick(findChild(findChild(dictation, "hotkeyRow0"), "recorderField"))
+            verify(Harness.tapInstalled())
+            Harness.press(53)
+            Harness.release(53)
+            verify(!Harness.tapInstalled())
+            compare(vm.hotkeyDataArray.length, 1)
+            compare(label(dictation, 0), before)
+            compare(Harness.toasts.length, toasts, Harness.toasts.join(", "))
+        }
+
         function test_hotkeyExistingListsLeaveTheRowOut() {
             const vm = Harness.settingsViewModel()
             vm.addCommandModeHotkey()
