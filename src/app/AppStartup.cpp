@@ -94,6 +94,8 @@ void AppStartup::prepareOverlaysOnceShown(QQmlEngine& engine, AppViewModel& root
         *connection = {};
         applicationOverlayQml().prepare(shared<Clock>());
         DynamicNotch::prepare(engine, shared<CompositingWatch>());
+        // Warnings found during start-up show now that the user can see them.
+        releaseHeldWarnings();
     };
     *connection =
         QObject::connect(&rootView, &AppViewModel::stateChanged, &engine, [&rootView, &engine, prepare] {

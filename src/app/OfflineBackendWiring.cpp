@@ -3,6 +3,7 @@
 #include "account/SessionManager.h"
 #include "app/SharedInstances.h"
 #include "app/shell/EmbeddedStandin.h"
+#include "app/shell/ToastBridge.h"
 #include "platform/backend/BackendClient.h"
 
 #include <QCoroTask>
@@ -26,19 +27,19 @@ QCoro::Task<> checkSessionAfterRestart()
 void showStorageToast(const EmbeddedStandin& standin)
 {
     if (standin.storage() == EmbeddedStandin::Storage::newer)
-        shared<SessionManager>().showToast(
+        showWarningToast(
             {QStringLiteral("Offline data left untouched"),
              QStringLiteral("Your offline data was saved by a newer version of Tarrow. This version keeps "
                             "nothing until you update."),
              ToastKind::error, 8.0});
     else if (standin.storage() == EmbeddedStandin::Storage::replacedCorrupt)
-        shared<SessionManager>().showToast(
+        showWarningToast(
             {QStringLiteral("Offline data could not be read"),
              QStringLiteral("Tarrow kept the damaged file beside a new one and started afresh: ") +
                  standin.storageFile(),
              ToastKind::error, 8.0});
     else if (standin.storage() == EmbeddedStandin::Storage::unusable)
-        shared<SessionManager>().showToast(
+        showWarningToast(
             {QStringLiteral("Offline data cannot be saved"),
              QStringLiteral("Tarrow cannot open or write its offline data file, so it keeps nothing until "
                             "this is fixed: ") +
@@ -49,7 +50,7 @@ void showStorageToast(const EmbeddedStandin& standin)
 void showSetAsideToast(const EmbeddedStandin& standin)
 {
     if (standin.setAsideRows() <= 0) return;
-    shared<SessionManager>().showToast(
+    showWarningToast(
         {QStringLiteral("Some offline data could not be read"),
          QStringLiteral("Tarrow set aside %1 damaged entries of its offline data and kept them in the data "
                         "file; everything else is as before.")
@@ -60,12 +61,12 @@ void showSetAsideToast(const EmbeddedStandin& standin)
 
 void connectOfflineBackend(EmbeddedStandin& standin)
 {
-    // Found at start, before any toast could show.
+    // Found at start, before the window is up: these wait for it, and a later toast (an announcement
+    // right after sign-in) does not cut them short.
     if (!standin.isRunning() && !standin.error().isEmpty())
-        shared<SessionManager>().showToast(
-            {QStringLiteral("Offline backend unavailable"),
-             QStringLiteral("Tarrow could not start its local backend: ") + standin.error(), ToastKind::error,
-             8.0});
+        showWarningToast({QStringLiteral("Offline backend unavailable"),
+                          QStringLiteral("Tarrow could not start its local backend: ") + standin.error(),
+                          ToastKind::error, 8.0});
     showStorageToast(standin);
     showSetAsideToast(standin);
     QObject::connect(&standin, &EmbeddedStandin::storageTrouble, &standin,

@@ -41,8 +41,12 @@ void NewBarToastViewModel::setDismissing(bool dismissing)
     if (m_isDismissing == dismissing) return;
     m_isDismissing = dismissing;
     Q_EMIT isDismissingChanged();
-    // A leaving card takes no input, so no pointer event would end its hover pause.
-    if (dismissing) setPaused(false);
+    // A leaving card takes no input, so no pointer event would end its hover pause; nor does it
+    // wait for what lies over it.
+    if (!dismissing) return;
+    m_hovered = false;
+    m_covered = false;
+    updatePause();
 }
 
 void NewBarToastViewModel::start()
@@ -51,6 +55,8 @@ void NewBarToastViewModel::start()
     m_progress = 1.0;
     Q_EMIT progressChanged();
     m_isPaused = false;
+    m_hovered = false;
+    m_covered = false;
     m_pausedAtMs.reset();
     startTimer();
 }
@@ -79,6 +85,19 @@ void NewBarToastViewModel::updateProgress()
 
 void NewBarToastViewModel::setPaused(bool paused)
 {
+    m_hovered = paused;
+    updatePause();
+}
+
+void NewBarToastViewModel::setCovered(bool covered)
+{
+    m_covered = covered;
+    updatePause();
+}
+
+void NewBarToastViewModel::updatePause()
+{
+    const bool paused = m_hovered || m_covered;
     if (paused == m_isPaused) return;
     m_isPaused = paused;
     if (paused) {

@@ -65,7 +65,11 @@ public:
     void start();
     void startTimer();
     void updateProgress();
+    // The hover pause.
     Q_INVOKABLE void setPaused(bool paused);
+    // A later toast lies over this one: its time stands still as while hovered.
+    void setCovered(bool covered);
+    bool isCovered() const { return m_covered; }
     void dismiss();
 
     // The close button: the card plays its exit, the panel stays until the timer runs out.
@@ -89,6 +93,8 @@ Q_SIGNALS:
 
 private:
     void stopTimer();
+    // Paused while hovered or covered; the start moves on by each pause's length.
+    void updatePause();
 
     Clock& m_clock;
     QString m_title;
@@ -100,6 +106,8 @@ private:
     std::optional<qint64> m_startMs; // Clock::elapsedMs
     std::optional<qint64> m_pausedAtMs;
     bool m_isPaused = false;
+    bool m_hovered = false;
+    bool m_covered = false;
     bool m_isDismissing = false;
     ToastButtonView m_buttonView;
 };

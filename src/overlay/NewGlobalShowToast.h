@@ -26,11 +26,16 @@ public:
     void showToast(const QString& title, const QString& description, NewBarToastType type, double duration,
                    ToastButtonView buttonView = {});
     void showInfoToast(const QString& title, const QString& description, double duration);
+    // As showToast, for a warning the user must read: a later toast lies over it as over any other,
+    // but its time stands still meanwhile, so it still shows for its whole duration once the later
+    // ones have left (NewToastPanel::setLasting).
+    void showLastingToast(const QString& title, const QString& description, NewBarToastType type,
+                          double duration);
 
     // Main thread only: builds, shows and (a turn later) places one toast. Every call makes a new,
-    // independent toast; the panel releases itself after its exit.
+    // independent toast, in front of those open; the panel releases itself after its exit.
     NewToastPanel* presentToast(const QString& title, const QString& description, NewBarToastType type,
-                                double duration, ToastButtonView buttonView = {});
+                                double duration, ToastButtonView buttonView = {}, bool lasting = false);
 
     // The places on screen a toast must not cover where it can go lower instead (the application's
     // own window's title bar and top row, the tray icon), asked at each placement.

@@ -104,6 +104,27 @@ QRect NewToastPanel::clearOf(const QRect& wanted, const QRect& area, const QList
     return wanted;
 }
 
+void NewToastPanel::coverWith(NewToastPanel& newer)
+{
+    if (!m_lasting || m_closing || m_viewModel->isDismissing() || &newer == this) return;
+    m_coveredBy.append(&newer);
+    m_viewModel->setCovered(true);
+    // A card that slides out no longer hides this one, whether its panel has gone yet or not.
+    connect(newer.viewModel(), &NewBarToastViewModel::isDismissingChanged, this,
+            &NewToastPanel::uncoverOnceClear);
+    connect(&newer, &QObject::destroyed, this, &NewToastPanel::uncoverOnceClear);
+}
+
+void NewToastPanel::uncoverOnceClear()
+{
+    m_coveredBy.removeIf([](const QPointer<NewToastPanel>& newer) {
+        return !newer || newer->isClosing() || newer->viewModel()->isDismissing();
+    });
+    if (!m_coveredBy.isEmpty() || m_closing || !m_viewModel->isCovered()) return;
+    m_viewModel->setCovered(false);
+    raise();
+}
+
 void NewToastPanel::close()
 {
     if (m_closing) return;

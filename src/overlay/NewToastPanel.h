@@ -3,6 +3,7 @@
 #include "overlay/NewBarToastViewModel.h"
 #include "platform/screen/OverlayWindow.h"
 
+#include <QList>
 #include <QPointer>
 #include <QQuickItem>
 #include <memory>
@@ -47,7 +48,16 @@ public:
     void close();
     bool isClosing() const { return m_closing; }
 
+    // A lasting toast is one the user must read: while a later toast lies over it, its time stands
+    // still, and once every later one has left it comes to the front again with the time it had.
+    void setLasting(bool lasting) { m_lasting = lasting; }
+    bool isLasting() const { return m_lasting; }
+    // newer was shown after this one, at the same place.
+    void coverWith(NewToastPanel& newer);
+
 private:
+    void uncoverOnceClear();
+
     std::unique_ptr<NewBarToastViewModel> m_viewModel;
     OverlayQml& m_qml;
     Clock& m_clock;
@@ -56,6 +66,9 @@ private:
     // The available area of the screen the panel was put on.
     QRect m_area;
     bool m_closing = false;
+    bool m_lasting = false;
+    // The later toasts that lie over this one and have not begun to leave.
+    QList<QPointer<NewToastPanel>> m_coveredBy;
 };
 
 } // namespace tarrow

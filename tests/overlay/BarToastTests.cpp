@@ -299,6 +299,67 @@ TEST_F(BarToast, HoverPausesTheBarAndTheToastKeepsItsUnhoveredTime)
     EXPECT_TRUE(panel->isClosing());
 }
 
+// A warning the user must read is not cut short by the toasts raised after it: they lie over it
+// and leave after their own time, as any toast does, while its time stands still under them; it
+// then comes back to the front with the time it had left.
+TEST_F(BarToast, ALastingToastKeepsItsTimeWhileLaterToastsLieOverIt)
+{
+    QPointer<NewToastPanel> warning =
+        toasts.presentToast(QStringLiteral("Offline data cannot be saved"), QStringLiteral("A folder"),
+                            NewBarToastType::error, 8, {}, true);
+    turn();
+    NewBarToastViewModel* model = warning->viewModel();
+    advance(1000);
+    QPointer<NewToastPanel> first = present(4);
+    EXPECT_TRUE(model->isPaused()) << "covered";
+    advance(1000);
+    QPointer<NewToastPanel> second = present(2);
+    advance(2000);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isClosing()) << "a later toast leaves after its own time";
+    EXPECT_TRUE(model->isPaused()) << "the first later toast still lies over it";
+    advance(1000);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isClosing()) << "under a later toast a plain one still leaves after its own time";
+    EXPECT_FALSE(model->isPaused());
+    EXPECT_DOUBLE_EQ(model->progress(), 0.875) << "no time ran while covered";
+    advance(6950);
+    ASSERT_TRUE(warning);
+    EXPECT_FALSE(warning->isClosing()) << "seven seconds were left";
+    advance(100);
+    EXPECT_TRUE(warning->isClosing());
+}
+
+// Two warnings at once: the later shows first, then the earlier for its whole time; a plain toast
+// over a warning whose card the user closed changes nothing.
+TEST_F(BarToast, LastingToastsRaisedTogetherShowOneAfterTheOther)
+{
+    const auto warn = [this](double seconds) {
+        return QPointer<NewToastPanel>(toasts.presentToast(QStringLiteral("Warning"), QStringLiteral("Text"),
+                                                           NewBarToastType::error, seconds, {}, true));
+    };
+    QPointer<NewToastPanel> earlier = warn(8);
+    QPointer<NewToastPanel> later = warn(8);
+    turn();
+    advance(8000);
+    ASSERT_TRUE(later && earlier);
+    EXPECT_TRUE(later->isClosing());
+    EXPECT_FALSE(earlier->isClosing());
+    EXPECT_DOUBLE_EQ(earlier->viewModel()->progress(), 1.0);
+    advance(7950);
+    EXPECT_FALSE(earlier->isClosing());
+    advance(100);
+    EXPECT_TRUE(earlier->isClosing());
+
+    QPointer<NewToastPanel> closedCard = warn(3);
+    turn();
+    closedCard->viewModel()->dismissCard();
+    present(5);
+    EXPECT_FALSE(closedCard->viewModel()->isPaused());
+    advance(3000 + 700);
+    EXPECT_FALSE(closedCard) << "it leaves after its own time";
+}
+
 TEST_F(BarToast, CloseButtonHidesTheCardButThePanelStaysUntilExpiry)
 {
     QPointer<NewToastPanel> panel = present(2);

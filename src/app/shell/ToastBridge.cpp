@@ -3,8 +3,10 @@
 #include "overlay/NewGlobalShowToast.h"
 #include "overlay/OverlayQml.h"
 
+#include <QList>
 #include <QQmlEngine>
 #include <memory>
+#include <utility>
 
 namespace tarrow {
 
@@ -13,6 +15,8 @@ struct ApplicationToasts
 {
     OverlayQml* qml = nullptr; // a child of the engine: it goes with it
     std::unique_ptr<NewGlobalShowToast> toasts;
+    bool warningsReleased = false;
+    QList<ToastRequest> heldWarnings;
 };
 
 ApplicationToasts& applicationToastParts()
@@ -74,6 +78,26 @@ ToastFunction overlayToast()
         applicationToasts().showToast(toast.title, toast.description, barToastType(toast.kind),
                                       toast.seconds);
     };
+}
+
+void showWarningToast(const ToastRequest& toast)
+{
+    ApplicationToasts& parts = applicationToastParts();
+    if (!parts.warningsReleased) {
+        parts.heldWarnings.append(toast);
+        return;
+    }
+    applicationToasts().showLastingToast(toast.title, toast.description, barToastType(toast.kind),
+                                         toast.seconds);
+}
+
+void releaseHeldWarnings()
+{
+    ApplicationToasts& parts = applicationToastParts();
+    if (parts.warningsReleased) return;
+    parts.warningsReleased = true;
+    for (const ToastRequest& toast : std::exchange(parts.heldWarnings, {}))
+        showWarningToast(toast);
 }
 
 } // namespace tarrow

@@ -30,4 +30,12 @@ NewBarToastType barToastType(const QString& name);
 // A toast function that shows each toast as a bar toast of the overlay.
 ToastFunction overlayToast();
 
+// A warning the user must read (the offline data's trouble found at start): held until the window
+// is up (releaseHeldWarnings), then shown as a lasting bar toast, which a later toast does not
+// cut short. Main thread only.
+void showWarningToast(const ToastRequest& toast);
+// The window is up: the held warnings show (the later in front, the earlier waiting for it), and
+// later ones at once.
+void releaseHeldWarnings();
+
 } // namespace tarrow
