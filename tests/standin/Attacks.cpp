@@ -174,11 +174,11 @@ std::vector<ApplicationRound> roundsAlone(int port, const std::string& anonKey, 
     return out;
 }
 
-qint64 medianMs(const std::vector<ApplicationRound>& rounds)
+qint64 medianMs(const std::vector<ApplicationRound>& rounds, bool withSignIn)
 {
     std::vector<qint64> times;
     for (const ApplicationRound& r : rounds)
-        times.push_back(r.totalMs());
+        times.push_back(withSignIn ? r.totalMs() : r.queryMs + r.stylerMs);
     if (times.empty()) return 0;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -369,7 +369,7 @@ StandinProcess::Json manySessionsRows()
     for (int i = 0; i < 100000; ++i)
         rows.push_back(Json{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
                             {"user_id", kBobId},
-                            {"device_id", "bobs-device-" + std::to_string(i)},
+                            {"device_id", "bobs-device-" + std::to_string(i) + std::string(1000, 'x')},
                             {"app_version", "1.2.3"},
                             {"transcript_count", i}});
     return rows;
@@ -377,28 +377,29 @@ StandinProcess::Json manySessionsRows()
 
 std::vector<Attacker> writesByAnotherColumn(int port, const std::string& anonKey)
 {
-    return {[port, anonKey]() -> std::string {
+    const Attacker writer = [port, anonKey]() -> std::string {
         const std::string token = tokenOf(port, anonKey, "bob@example.com", "bob-password-1");
         if (token.empty()) return "Bob could not sign in";
         httplib::Client http("127.0.0.1", port);
         http.set_read_timeout(300, 0);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             auto r = http.Patch("/rest/v1/sessions?device_id=eq.no-such-device",
                                 {{"apikey", anonKey}, {"Authorization", "Bearer " + token}},
                                 Json{{"transcript_count", i}}.dump(), "application/json");
             if (!r || r->status != 204) return "write by another column: " + outcome(r);
         }
         return {};
-    }};
+    };
+    return {writer, writer};
 }
 
 std::vector<Attacker> signUpLoops(int port, const std::string& anonKey)
 {
     std::vector<Attacker> out;
-    for (int client = 0; client < 4; ++client)
+    for (int client = 0; client < 8; ++client)
         out.push_back([port, anonKey, client]() -> std::string {
             httplib::Client http = applicationClient(port);
-            for (int i = 0; i < 15; ++i) {
+            for (int i = 0; i < 10; ++i) {
                 const std::string email =
                     "loop-" + std::to_string(client) + "-" + std::to_string(i) + "@example.org";
                 auto r = http.Post(

@@ -61,8 +61,8 @@ struct ApplicationRound
 ApplicationRound applicationRound(int port, const std::string& anonKey);
 // count rounds one after another, with nothing else going on.
 std::vector<ApplicationRound> roundsAlone(int port, const std::string& anonKey, int count = 5);
-// The median of the rounds' total times.
-qint64 medianMs(const std::vector<ApplicationRound>& rounds);
+// The median of the rounds' total times; without the sign-in, of their query and styler call.
+qint64 medianMs(const std::vector<ApplicationRound>& rounds, bool withSignIn = true);
 
 // One hostile client's work: what went otherwise than the attack expects, empty when nothing did.
 using Attacker = std::function<std::string()>;
@@ -101,11 +101,12 @@ std::vector<Attacker> slowReaders(int port, const std::string& anonKey);
 // 24 clients asking twice for about 5 MB of rows.
 StandinProcess::Json largeSelectsRows();
 std::vector<Attacker> largeSelects(int port, const std::string& anonKey);
-// Bob's 100,000 sessions rows, and Bob writing them by a column that is not their key (a filter
-// that matches none of them): every write reads the whole table.
+// Bob's 100,000 sessions rows of about 1 KB, and two clients of Bob's writing them four times each
+// by a column that is not their key (a filter that matches none of them): every write reads the
+// whole table.
 StandinProcess::Json manySessionsRows();
 std::vector<Attacker> writesByAnotherColumn(int port, const std::string& anonKey);
-// Four clients making new accounts one after another (each hashes a password).
+// Eight clients making new accounts one after another (each hashes a password).
 std::vector<Attacker> signUpLoops(int port, const std::string& anonKey);
 } // namespace attacks
 

@@ -51,9 +51,11 @@ protected:
         ASSERT_TRUE(standin.prepare(table, rows, &error)) << error.toStdString();
     }
 
-    // Every attacker did what it set out to and every request of the application was answered,
-    // the median round in at most kSlowerBy times the median alone (or kFloorMs more, so that tiny
-    // times alone do not make a tiny bound); then the memory the attack took goes back.
+    // Every attacker did what it set out to and every request of the application was answered in
+    // a few times what it took alone just before: the median round at most kSlowerBy times the
+    // median alone or kFloorMs more (so that tiny times alone do not make a tiny bound), and the
+    // same for its requests that only wait for the state (the query and the styler; the sign-in's
+    // hash also waits for the CPU the attack takes); then the memory the attack took goes back.
     void expectWithstood(const std::vector<Attacker>& attackers, const char* what)
     {
         const std::vector<ApplicationRound> alone = roundsAlone(port, standin.anonKey);
@@ -61,9 +63,18 @@ protected:
             ASSERT_EQ(round.failed, "") << what << ", alone";
         const AttackOutcome outcome = whileAttacking(standin.process, standin.anonKey, attackers);
         const qint64 before = medianMs(alone), during = medianMs(outcome.rounds);
+        const qint64 waitedBefore = medianMs(alone, false), waited = medianMs(outcome.rounds, false);
+        RecordProperty("alone_ms", int(before));
+        RecordProperty("during_ms", int(during));
+        RecordProperty("rounds", phases(outcome.rounds));
         EXPECT_LE(during, std::max(kSlowerBy * before, before + kFloorMs))
             << what << ": the application's requests took " << during << " ms beside the attack, " << before
-            << " ms alone (medians)";
+            << " ms alone (medians); rounds beside it (sign-in, query, styler ms): "
+            << phases(outcome.rounds);
+        EXPECT_LE(waited, std::max(kSlowerBy * waitedBefore, waitedBefore + kWaitFloorMs))
+            << what << ": the query and styler call took " << waited << " ms beside the attack, "
+            << waitedBefore << " ms alone (medians); rounds beside it (sign-in, query, styler ms): "
+            << phases(outcome.rounds);
         EXPECT_TRUE(outcome.ended) << what << ": the attackers were still at work at the bound";
         for (const std::string& failure : outcome.attackerFailures)
             ADD_FAILURE() << what << ", attacker: " << failure;
@@ -77,8 +88,18 @@ protected:
 
     httplib::Headers anonHeaders() const { return standin.anonHeaders(); }
 
+    static std::string phases(const std::vector<ApplicationRound>& rounds)
+    {
+        std::string out;
+        for (const ApplicationRound& r : rounds)
+            out += " " + std::to_string(r.signInMs) + "/" + std::to_string(r.queryMs) + "/" +
+                   std::to_string(r.stylerMs);
+        return out;
+    }
+
     static constexpr qint64 kSlowerBy = 5;
-    static constexpr qint64 kFloorMs = 3000;
+    static constexpr qint64 kFloorMs = 5000;
+    static constexpr qint64 kWaitFloorMs = 1000;
 
     ShippedStandin standin;
     int port = 0;

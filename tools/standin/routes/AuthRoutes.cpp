@@ -229,12 +229,11 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
     auto existing = s.accountByEmail(email);
     if (existing && (existing->confirmedAt || !existing->passwordHash.empty()))
         return authError(res, 422, "user_already_exists", "User already registered");
-    // Offline the account is confirmed at once and no mail goes out; it still signs in only on the
-    // log-in page, so the answer is the user without a session. Elsewhere the mail confirms it.
-    if (!s.offline) {
-        if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
-            return authError(res, 429, "over_email_send_rate_limit", refusal);
-    }
+    // Offline the account is confirmed at once and no mail goes out (so none is ever refused); it
+    // still signs in only on the log-in page, so the answer is the user without a session.
+    // Elsewhere the mail confirms it.
+    if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
+        return authError(res, 429, "over_email_send_rate_limit", refusal);
     Store::Transaction tx(s.store);
     AuthAccount a =
         existing ? *existing : s.createAccount(email, "", false, body.value("data", Json::object()));

@@ -183,7 +183,7 @@ std::optional<std::vector<StoredRow>> namedRows(Standin& s, const TableRequest& 
 
 // The rows of a table the query and the read rule may let a write touch, read a part at a time
 // without the lock (taken and given back here).
-std::vector<long long> candidateRows(Standin& s, std::unique_lock<std::mutex>& lock, const TableRequest& t)
+std::vector<long long> candidateRows(Standin& s, std::unique_lock<FairMutex>& lock, const TableRequest& t)
 {
     const Json teams = t.table == "teams" ? TablePolicy::activeTeams(s, t.caller) : Json::array();
     for (int attempt = 0;; ++attempt) {
@@ -206,7 +206,7 @@ std::vector<long long> candidateRows(Standin& s, std::unique_lock<std::mutex>& l
 // Runs write on each row the request may touch, as the row is now, in one transaction (committed
 // when every write returned true). The lock is held on entry and on return; a write by anything
 // but its key reads the table without it. False after a write refused.
-bool writeRows(Standin& s, std::unique_lock<std::mutex>& lock, const TableRequest& t,
+bool writeRows(Standin& s, std::unique_lock<FairMutex>& lock, const TableRequest& t,
                const std::function<bool(StoredRow&)>& write)
 {
     std::vector<StoredRow> rows;
@@ -261,7 +261,7 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
 void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     auto body = bodyOf(req);
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     TableRequest t;
     if (!prepare(s, req, res, t)) return;
     if (oversized(req, t.table)) return pgError(res, 413, "54000", "request body is too large");
@@ -335,7 +335,8 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
     }
     if (TablePolicy::isWriteOnly(t.table)) s.store.trimRows(t.table, kLogRowsKept);
     tx.commit();
-    respondRows(res, t, written, 201);
+    lock.unlock();
+    respondRows(res, t, std::move(written), 201);
 }
 
 void handleDelete(Standin& s, const httplib::Request& req, httplib::Response& res)

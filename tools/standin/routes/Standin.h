@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FairMutex.h"
 #include "ReplyBudget.h"
 #include "SignInLimits.h"
 #include "Store.h"
@@ -70,7 +71,8 @@ public:
     // dataFile empty: everything in memory, from the fixtures.
     Standin(std::string fixturesDir, std::string anonKey, const std::string& dataFile = {});
 
-    std::mutex mutex;
+    // Fair: a request that takes it once is not kept waiting by others taking it again and again.
+    FairMutex mutex;
     std::atomic<bool> stopping{false};
     // Off in the application's own stand-in: nobody can read the log there.
     bool keepLog = true;

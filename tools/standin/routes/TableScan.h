@@ -13,7 +13,7 @@ namespace tarrow::standin {
 class TableScan
 {
 public:
-    static constexpr std::size_t kPartBytes = 512 * 1024;
+    static constexpr std::size_t kPartBytes = 64 * 1024;
 
     // Every stored row's text, in write order. Called without the lock.
     static std::vector<StoredText> texts(Standin& s, const std::string& table);

@@ -49,6 +49,9 @@ CREATE TABLE table_rows(rid INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL
 CREATE INDEX table_rows_key ON table_rows(tbl, key);
 )" TARROW_SET_ASIDE_TABLE;
 
+// A table's rows in write order, read a part at a time; older programs ignore it.
+const char* kRowOrderIndex = "CREATE INDEX IF NOT EXISTS table_rows_order ON table_rows(tbl, rid)";
+
 // A value the JSON functions can read as an object; anything else (cut short, not text) is not.
 #define TARROW_UNREADABLE(column)                                                                            \
     "CASE WHEN typeof(" column ") <> 'text' THEN 1 WHEN NOT json_valid(" column                              \
@@ -127,6 +130,7 @@ void Store::openMemory(const std::function<void()>& seed)
 {
     m_connection = SqliteConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
     createSchema(seed);
+    exec(kRowOrderIndex);
 }
 
 // Whether the file is a database whose pages read back whole. Any other failure (a lock held too
@@ -254,6 +258,11 @@ Store::OpenResult Store::openPath(const std::string& path, const std::function<v
     exec("PRAGMA synchronous = FULL");
     exec("PRAGMA secure_delete = ON");
     createSchema(seed);
+    try {
+        exec(kRowOrderIndex);
+    } catch (const StoreError&) {
+        // A file that cannot take it now is read by the key's index instead, only more slowly.
+    }
     result.setAside = setAsideUnreadableRows();
     return result;
 }
@@ -309,9 +318,9 @@ std::vector<StoredText> Store::rowTextsAfter(const std::string& table, long long
                                              std::size_t maxBytes)
 {
     std::vector<StoredText> out;
-    // Along the rowid, never the (tbl, key) index: that would sort the whole table for every part.
-    Statement s(db(), "SELECT rid, doc FROM table_rows NOT INDEXED WHERE rid > ? AND tbl = ? ORDER BY rid");
-    s.bind(afterRid).bind(table);
+    // Along the (tbl, rid) index: a part costs what it reads, whatever the other tables hold.
+    Statement s(db(), "SELECT rid, doc FROM table_rows WHERE tbl = ? AND rid > ? ORDER BY rid");
+    s.bind(table).bind(afterRid);
     for (std::size_t bytes = 0; bytes < maxBytes && s.step();) {
         out.push_back({s.integer(0), s.text(1)});
         bytes += out.back().text.size() + 64;
