@@ -97,6 +97,12 @@ int main(int argc, char** argv)
          [](const ShippedStandin& s) { return attacks::slowReaders(s.port(), s.anonKey); }},
         {"large-selects", QStringLiteral("announcements"), attacks::largeSelectsRows,
          [](const ShippedStandin& s) { return attacks::largeSelects(s.port(), s.anonKey); }},
+        {"writes-by-another-column", QStringLiteral("sessions"), attacks::manySessionsRows,
+         [](const ShippedStandin& s) { return attacks::writesByAnotherColumn(s.port(), s.anonKey); }},
+        {"sign-up-loops",
+         {},
+         {},
+         [](const ShippedStandin& s) { return attacks::signUpLoops(s.port(), s.anonKey); }},
     };
     const QStringList asked = app.arguments().mid(1);
     bool ok = true;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QUuid>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,20 @@ std::string outcome(const httplib::Result& r)
 {
     if (!r) return "no answer (" + httplib::to_string(r.error()) + ")";
     return "status " + std::to_string(r->status) + " " + r->body.substr(0, 200);
+}
+
+const std::string kAliceId = "11111111-1111-4111-8111-111111111111";
+const std::string kBobId = "22222222-2222-4222-8222-222222222222";
+
+// A password sign-in's access token; empty when refused.
+std::string tokenOf(int port, const std::string& anonKey, const std::string& email,
+                    const std::string& password)
+{
+    httplib::Client http = applicationClient(port);
+    auto r = http.Post("/auth/v1/token?grant_type=password",
+                       {{"apikey", anonKey}, {"Authorization", "Bearer " + anonKey}},
+                       Json{{"email", email}, {"password", password}}.dump(), "application/json");
+    return r && r->status == 200 ? Json::parse(r->body, nullptr, false).value("access_token", "") : "";
 }
 
 Json rowsOf(int count)
@@ -102,9 +117,11 @@ ApplicationRound applicationRound(int port, const std::string& anonKey)
         return round;
     }
     const std::string token = Json::parse(signIn->body, nullptr, false).value("access_token", "");
-    auto rows = http.Get("/rest/v1/app_versions?select=*", anon);
+    // The user's own row, as the application reads it.
+    auto rows = http.Get("/rest/v1/users?select=*&id=eq." + kAliceId,
+                         {{"apikey", anonKey}, {"Authorization", "Bearer " + token}});
     round.queryMs = took.restart();
-    if (!rows || rows->status != 200) {
+    if (!rows || rows->status != 200 || Json::parse(rows->body, nullptr, false).size() != 1) {
         round.failed = "table query: " + outcome(rows);
         return round;
     }
@@ -113,6 +130,24 @@ ApplicationRound applicationRound(int port, const std::string& anonKey)
     round.stylerMs = took.restart();
     if (!styled || styled->status != 200) round.failed = "styler call: " + outcome(styled);
     return round;
+}
+
+std::vector<ApplicationRound> roundsAlone(int port, const std::string& anonKey, int count)
+{
+    std::vector<ApplicationRound> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(applicationRound(port, anonKey));
+    return out;
+}
+
+qint64 medianMs(const std::vector<ApplicationRound>& rounds, bool withSignIn)
+{
+    std::vector<qint64> times;
+    for (const ApplicationRound& r : rounds)
+        times.push_back(withSignIn ? r.totalMs() : r.queryMs + r.stylerMs);
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 qint64 AttackOutcome::slowestRoundMs() const
@@ -288,6 +323,55 @@ std::vector<Attacker> largeSelects(int port, const std::string& anonKey)
                 if (!r || r->status != 200) return "large select: " + outcome(r);
                 if (r->body.size() <= 40u * 128 * 1024)
                     return "large select: " + std::to_string(r->body.size()) + " bytes";
+            }
+            return {};
+        });
+    return out;
+}
+
+StandinProcess::Json manySessionsRows()
+{
+    Json rows = Json::array();
+    for (int i = 0; i < 100000; ++i)
+        rows.push_back(Json{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                            {"user_id", kBobId},
+                            {"device_id", "bobs-device-" + std::to_string(i) + std::string(1000, 'x')},
+                            {"app_version", "1.2.3"},
+                            {"transcript_count", i}});
+    return rows;
+}
+
+std::vector<Attacker> writesByAnotherColumn(int port, const std::string& anonKey)
+{
+    const Attacker writer = [port, anonKey]() -> std::string {
+        const std::string token = tokenOf(port, anonKey, "bob@example.com", "bob-password-1");
+        if (token.empty()) return "Bob could not sign in";
+        httplib::Client http("127.0.0.1", port);
+        http.set_read_timeout(300, 0);
+        for (int i = 0; i < 4; ++i) {
+            auto r = http.Patch("/rest/v1/sessions?device_id=eq.no-such-device",
+                                {{"apikey", anonKey}, {"Authorization", "Bearer " + token}},
+                                Json{{"transcript_count", i}}.dump(), "application/json");
+            if (!r || r->status != 204) return "write by another column: " + outcome(r);
+        }
+        return {};
+    };
+    return {writer, writer};
+}
+
+std::vector<Attacker> signUpLoops(int port, const std::string& anonKey)
+{
+    std::vector<Attacker> out;
+    for (int client = 0; client < 8; ++client)
+        out.push_back([port, anonKey, client]() -> std::string {
+            httplib::Client http = applicationClient(port);
+            for (int i = 0; i < 10; ++i) {
+                const std::string email =
+                    "loop-" + std::to_string(client) + "-" + std::to_string(i) + "@example.org";
+                auto r = http.Post(
+                    "/auth/v1/signup", {{"apikey", anonKey}, {"Authorization", "Bearer " + anonKey}},
+                    Json{{"email", email}, {"password", "loop-password-1"}}.dump(), "application/json");
+                if (!r || r->status != 200) return "sign-up: " + outcome(r);
             }
             return {};
         });

@@ -2,7 +2,8 @@
 
 // The application's own stand-in as the application runs it, the attacks any local process can
 // make on it, and the application's requests made meanwhile. The tests hold that every request is
-// answered; tarrow_standin_attack_bench prints how long they took.
+// answered, in a few times what it takes alone; tarrow_standin_attack_bench prints how long they
+// took.
 #include "HostileClient.h"
 #include "StandinProcess.h"
 
@@ -50,7 +51,7 @@ private:
 };
 
 // The application's everyday requests, each on a fresh connection and within the application's
-// bound: a password sign-in, a table query and a styler call.
+// bound: a password sign-in, a query of the user's own row and a styler call.
 struct ApplicationRound
 {
     std::string failed; // what was not answered as the application expects it; empty when all were
@@ -58,6 +59,10 @@ struct ApplicationRound
     qint64 totalMs() const { return signInMs + queryMs + stylerMs; }
 };
 ApplicationRound applicationRound(int port, const std::string& anonKey);
+// count rounds one after another, with nothing else going on.
+std::vector<ApplicationRound> roundsAlone(int port, const std::string& anonKey, int count = 5);
+// The median of the rounds' total times; without the sign-in, of their query and styler call.
+qint64 medianMs(const std::vector<ApplicationRound>& rounds, bool withSignIn = true);
 
 // One hostile client's work: what went otherwise than the attack expects, empty when nothing did.
 using Attacker = std::function<std::string()>;
@@ -96,6 +101,13 @@ std::vector<Attacker> slowReaders(int port, const std::string& anonKey);
 // 24 clients asking twice for about 5 MB of rows.
 StandinProcess::Json largeSelectsRows();
 std::vector<Attacker> largeSelects(int port, const std::string& anonKey);
+// Bob's 100,000 sessions rows of about 1 KB, and two clients of Bob's writing them four times each
+// by a column that is not their key (a filter that matches none of them): every write reads the
+// whole table.
+StandinProcess::Json manySessionsRows();
+std::vector<Attacker> writesByAnotherColumn(int port, const std::string& anonKey);
+// Eight clients making new accounts one after another (each hashes a password).
+std::vector<Attacker> signUpLoops(int port, const std::string& anonKey);
 } // namespace attacks
 
 } // namespace tarrow::test

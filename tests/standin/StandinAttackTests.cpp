@@ -1,8 +1,9 @@
 // Attacks any process on the machine can make on the application's own stand-in, run as the
 // application runs it (tests/standin/Attacks.h): while they go on, every one of the application's
-// sign-ins, table queries and styler calls is answered within the application's own bound, and
-// once they stop the stand-in's memory comes back to where it was. How long the answers took is
-// for tarrow_standin_attack_bench to print; a busy machine makes any limit here a coin toss.
+// sign-ins, queries of the user's own row and styler calls is answered, in a few times what the
+// same requests took alone just before (a ratio within one run, so a busy machine slows both
+// sides), and once they stop the stand-in's memory comes back to where it was. How long the
+// answers took is for tarrow_standin_attack_bench to print.
 #include "Attacks.h"
 #include "HostileClient.h"
 #include "StandinProcess.h"
@@ -11,6 +12,7 @@
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,11 +51,30 @@ protected:
         ASSERT_TRUE(standin.prepare(table, rows, &error)) << error.toStdString();
     }
 
-    // Every attacker did what it set out to and every request of the application was answered;
-    // then the memory the attack took goes back.
+    // Every attacker did what it set out to and every request of the application was answered in
+    // a few times what it took alone just before: the median round at most kSlowerBy times the
+    // median alone or kFloorMs more (so that tiny times alone do not make a tiny bound), and the
+    // same for its requests that only wait for the state (the query and the styler; the sign-in's
+    // hash also waits for the CPU the attack takes); then the memory the attack took goes back.
     void expectWithstood(const std::vector<Attacker>& attackers, const char* what)
     {
+        const std::vector<ApplicationRound> alone = roundsAlone(port, standin.anonKey);
+        for (const ApplicationRound& round : alone)
+            ASSERT_EQ(round.failed, "") << what << ", alone";
         const AttackOutcome outcome = whileAttacking(standin.process, standin.anonKey, attackers);
+        const qint64 before = medianMs(alone), during = medianMs(outcome.rounds);
+        const qint64 waitedBefore = medianMs(alone, false), waited = medianMs(outcome.rounds, false);
+        RecordProperty("alone_ms", int(before));
+        RecordProperty("during_ms", int(during));
+        RecordProperty("rounds", phases(outcome.rounds));
+        EXPECT_LE(during, std::max(kSlowerBy * before, before + kFloorMs))
+            << what << ": the application's requests took " << during << " ms beside the attack, " << before
+            << " ms alone (medians); rounds beside it (sign-in, query, styler ms): "
+            << phases(outcome.rounds);
+        EXPECT_LE(waited, std::max(kSlowerBy * waitedBefore, waitedBefore + kWaitFloorMs))
+            << what << ": the query and styler call took " << waited << " ms beside the attack, "
+            << waitedBefore << " ms alone (medians); rounds beside it (sign-in, query, styler ms): "
+            << phases(outcome.rounds);
         EXPECT_TRUE(outcome.ended) << what << ": the attackers were still at work at the bound";
         for (const std::string& failure : outcome.attackerFailures)
             ADD_FAILURE() << what << ", attacker: " << failure;
@@ -66,6 +87,19 @@ protected:
     }
 
     httplib::Headers anonHeaders() const { return standin.anonHeaders(); }
+
+    static std::string phases(const std::vector<ApplicationRound>& rounds)
+    {
+        std::string out;
+        for (const ApplicationRound& r : rounds)
+            out += " " + std::to_string(r.signInMs) + "/" + std::to_string(r.queryMs) + "/" +
+                   std::to_string(r.stylerMs);
+        return out;
+    }
+
+    static constexpr qint64 kSlowerBy = 5;
+    static constexpr qint64 kFloorMs = 5000;
+    static constexpr qint64 kWaitFloorMs = 1000;
 
     ShippedStandin standin;
     int port = 0;
@@ -131,6 +165,38 @@ TEST_F(StandinAttackTest, LargeSelectsHoldUpNoOtherRequest)
     prepare(QStringLiteral("announcements"), attacks::largeSelectsRows());
     startShipped();
     expectWithstood(attacks::largeSelects(port, standin.anonKey), "large selects");
+}
+
+TEST_F(StandinAttackTest, AWriteByAnotherColumnOfAHugeTableHoldsUpNoOtherRequest)
+{
+    prepare(QStringLiteral("sessions"), attacks::manySessionsRows());
+    startShipped();
+    expectWithstood(attacks::writesByAnotherColumn(port, standin.anonKey), "writes by another column");
+}
+
+TEST_F(StandinAttackTest, SignUpLoopsHoldUpNoOtherRequest)
+{
+    startShipped();
+    expectWithstood(attacks::signUpLoops(port, standin.anonKey), "sign-up loops");
+}
+
+// Every client of the application's own backend is this computer: wrong passwords for one account
+// close that account, not everyone's sign-in.
+TEST_F(StandinAttackTest, WrongPasswordsForOneAccountLockOutNoOther)
+{
+    startShipped();
+    httplib::Client http = applicationClient(port);
+    auto signIn = [&](const std::string& email, const std::string& password) {
+        auto r = http.Post("/auth/v1/token?grant_type=password", anonHeaders(),
+                           Json{{"email", email}, {"password", password}}.dump(), "application/json");
+        return r ? r->status : 0;
+    };
+    int status = 400;
+    for (int i = 0; i < 40 && status == 400; ++i)
+        status = signIn("bob@example.com", "guess-" + std::to_string(i));
+    EXPECT_EQ(status, 429);
+    EXPECT_EQ(signIn("alice@example.com", "alice-password-1"), 200);
+    EXPECT_EQ(signIn("bob@example.com", "bob-password-1"), 429);
 }
 
 // Needs a fault to keep every worker busy and the request log to show what was served.

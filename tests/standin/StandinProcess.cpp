@@ -1,5 +1,6 @@
 #include "StandinProcess.h"
 
+#include <algorithm>
 #include <httplib.h>
 
 #include <QElapsedTimer>
@@ -141,8 +142,15 @@ void StandinProcess::reset()
 
 void StandinProcess::seed(const QString& table, const Json& rows, bool replace)
 {
-    control(QStringLiteral("POST"), QStringLiteral("/__control/seed"),
-            Json{{"table", table.toStdString()}, {"rows", rows}, {"replace", replace}});
+    // In parts: the program reads no array of more than 10,000 items.
+    constexpr std::size_t kPart = 5000;
+    for (std::size_t from = 0; from == 0 || from < rows.size(); from += kPart) {
+        Json part = Json::array();
+        for (std::size_t i = from; i < std::min(rows.size(), from + kPart); ++i)
+            part.push_back(rows[i]);
+        control(QStringLiteral("POST"), QStringLiteral("/__control/seed"),
+                Json{{"table", table.toStdString()}, {"rows", part}, {"replace", replace && from == 0}});
+    }
 }
 
 StandinProcess::Json StandinProcess::rows(const QString& table)

@@ -18,7 +18,8 @@
 // "storage corrupt ASIDE" (unreadable, moved to ASIDE, a new one made), "storage unusable FILE"
 // (cannot be opened or written, left as it is: nothing is kept this run) or "storage set-aside N"
 // (N rows that could not be read were moved into the file's set_aside_rows). When its input closes
-// it closes the file (the write-ahead log goes into it) before it leaves.
+// it forgets every spent refresh token's successor and closes the file (the write-ahead log goes
+// into it) before it leaves.
 #include "Admission.h"
 #include "ConnectionGate.h"
 #include "SpeechRecognizer.h"
@@ -30,9 +31,11 @@
 #include <QRandomGenerator>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -164,9 +167,7 @@ int main(int argc, char** argv)
     // headers already refuse before reading it.
     if (!control) server.setAdmission(applicationAdmission(anonKey, speechKey));
     server.setLateRefusal(lateRefusal(standin, speechKey));
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        reply(res, 500, Json{{"error", "Internal error"}});
-    });
+    server.set_exception_handler(replyFailure);
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         if (!control && req.path.rfind("/__control", 0) == 0) {
             res.status = 404;
@@ -195,11 +196,28 @@ int main(int argc, char** argv)
         // Nothing is left to serve: leave at once, without waiting for delayed replies, but with the
         // store closed. The lock is never given back: no handler touches the store after it.
         standin.mutex.lock();
+        try {
+            // Nobody is left to retry a refresh: no spent token leads on to a live one in the file.
+            standin.store.clearSuccessors(std::numeric_limits<long long>::max());
+        } catch (const StoreError&) {
+        }
         standin.store.close();
         std::fflush(stdout);
         std::_Exit(0);
     });
     watcher.detach();
+    // A successor is kept for its retry window only, also when no refresh comes to sweep it.
+    std::thread([&standin] {
+        ::pthread_setname_np(::pthread_self(), "successor-sweep");
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            std::lock_guard lock(standin.mutex);
+            try {
+                standin.clearSpentSuccessors();
+            } catch (const StoreError&) {
+            }
+        }
+    }).detach();
     std::thread http([&] {
         ::pthread_setname_np(::pthread_self(), "gate-loop");
         server.serve();

@@ -47,6 +47,23 @@ TEST_F(AuthTest, PasswordSignInEmitsSignedInStoresSessionAndLogsNoSecret)
         EXPECT_FALSE(line.contains(s.accessToken)) << line.toStdString();
 }
 
+// The offline backend's answer when its data file cannot be written (a full disk): the reason is
+// the application's own text, never the server's free text.
+TEST_F(AuthTest, AStorageFailureOfTheOfflineBackendIsShownWithItsReason)
+{
+    StandinProcess::Fault full;
+    full.path = QStringLiteral("/auth/v1/token");
+    full.status = 500;
+    full.body = Json{{"code", 500}, {"error_code", "offline_storage_failed"}, {"msg", "free text"}};
+    standin.setFault(full);
+    const BackendError e = expectBackendError(
+        client->signInWithPassword(QStringLiteral("alice@example.com"), QStringLiteral("alice-password-1")));
+    EXPECT_EQ(e.status(), 500);
+    EXPECT_EQ(e.message(),
+              QStringLiteral("Tarrow could not save its offline data: the disk may be full. Free "
+                             "some space, then try again."));
+}
+
 TEST_F(AuthTest, InitializeRestoresTheStoredSessionAndRefreshesAnExpiredOne)
 {
     const AuthSession s = signInAlice(*client);

@@ -86,6 +86,7 @@ void ConnectionGate::runRequest(GateJob job)
     if (!peerClosed(job.fd)) {
         GateLoop& loop = *m_loop;
         const int fd = job.fd;
+        dropAcceptEncoding(job.bytes);
         GateStream stream(job.outbox, std::move(job.bytes), job.peerIp, job.peerPort, job.localPort,
                           [&loop, fd] { loop.backlogged(fd); });
         bool closed = false;

@@ -1,5 +1,6 @@
 #include "GateFraming.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace tarrow::standin {
@@ -134,6 +135,27 @@ Frame frame(const std::string& buffer, Framing& f, std::size_t maxHeader, std::s
         return walkChunks(buffer, f);
     }
     return Frame::bad;
+}
+
+void dropAcceptEncoding(std::string& bytes)
+{
+    static const std::string name = "accept-encoding:";
+    const std::size_t end = bytes.find("\r\n\r\n");
+    if (end == std::string::npos) return;
+    std::size_t line = bytes.find("\r\n") + 2; // past the request line
+    for (std::size_t stop = end + 2; line < stop;) {
+        const std::size_t next = bytes.find("\r\n", line) + 2;
+        const bool match =
+            next - line > name.size() &&
+            std::equal(name.begin(), name.end(), bytes.begin() + std::ptrdiff_t(line),
+                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+        if (match) {
+            bytes.erase(line, next - line);
+            stop -= next - line;
+        } else {
+            line = next;
+        }
+    }
 }
 
 } // namespace tarrow::standin

@@ -57,4 +57,8 @@ struct Framing
 // the whole request is in.
 Frame frame(const std::string& buffer, Framing& f, std::size_t maxHeader, std::size_t maxBody);
 
+// Drops the Accept-Encoding fields of the request at the front of bytes: replies on loopback go out
+// as they are (the library would compress them with Brotli or gzip, CPU spent for nothing).
+void dropAcceptEncoding(std::string& bytes);
+
 } // namespace tarrow::standin

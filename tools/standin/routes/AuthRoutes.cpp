@@ -47,6 +47,10 @@ void handlePasswordGrant(Standin& s, const httplib::Request& req, httplib::Respo
 {
     std::string account, password;
     std::optional<AuthAccount> a;
+    // Every client of the application's own backend is this computer (127.0.0.1): one bucket for
+    // them all would let wrong passwords for one account lock out every other. Offline the limit
+    // is per account only.
+    const std::string client = s.offline ? std::string() : req.remote_addr;
     {
         std::lock_guard lock(s.mutex);
         if (!s.apiKeyValid(req)) return authError(res, 401, "no_authorization", "Invalid API key");
@@ -57,9 +61,9 @@ void handlePasswordGrant(Standin& s, const httplib::Request& req, httplib::Respo
         account = lower(str(*body, "email"));
         password = str(*body, "password");
         if (s.authLimits) {
-            if (!s.signInLimits.allows(account, req.remote_addr, s.now()))
+            if (!s.signInLimits.allows(account, client, s.now()))
                 return authError(res, 429, "over_request_rate_limit", "Request rate limit reached");
-            s.signInLimits.failed(account, req.remote_addr, s.now());
+            s.signInLimits.failed(account, client, s.now());
         }
         a = s.accountByEmail(str(*body, "email"));
     }
@@ -74,7 +78,7 @@ void handlePasswordGrant(Standin& s, const httplib::Request& req, httplib::Respo
     if (!matches) return grantError(res, "invalid_credentials", "Invalid login credentials");
     // A right password for an unconfirmed address still counts against the limits.
     if (!confirmedForSignIn(s, *a)) return grantError(res, "email_not_confirmed", "Email not confirmed");
-    if (s.authLimits) s.signInLimits.refund(account, req.remote_addr, s.now());
+    if (s.authLimits) s.signInLimits.refund(account, client, s.now());
     reply(res, 200, s.issueSession(*a));
 }
 
@@ -122,15 +126,25 @@ std::optional<std::pair<Json, std::string>> emailRequest(Standin& s, const httpl
     return std::make_pair(*body, email);
 }
 
+// A request that would send mail to the address it names; nullopt after writing the refusal: offline
+// none is sent at all, elsewhere within the rate limits.
+std::optional<std::pair<Json, std::string>> mailRequest(Standin& s, const httplib::Request& req,
+                                                        httplib::Response& res)
+{
+    auto request = emailRequest(s, req, res);
+    if (!request) return std::nullopt;
+    if (s.offline) return mailRefusedOffline(res), std::nullopt;
+    if (const std::string refusal = s.mailRefusal(request->second); !refusal.empty())
+        return authError(res, 429, "over_email_send_rate_limit", refusal), std::nullopt;
+    return request;
+}
+
 void handleOtp(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    auto request = emailRequest(s, req, res);
+    auto request = mailRequest(s, req, res);
     if (!request) return;
     const auto& [body, email] = *request;
-    if (s.offline) return mailRefusedOffline(res);
-    if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
-        return authError(res, 429, "over_email_send_rate_limit", refusal);
     if (!s.accountByEmail(email)) {
         if (!body.value("create_user", true))
             return authError(res, 422, "otp_disabled", "Signups not allowed for otp");
@@ -202,30 +216,31 @@ void handleVerifyLink(Standin& s, const httplib::Request& req, httplib::Response
 
 void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
-    std::lock_guard lock(s.mutex);
+    // The password is hashed before the lock is taken: a tenth of a second or more, during which
+    // every other request goes on.
     auto request = emailRequest(s, req, res);
     if (!request) return;
     const auto& [body, email] = *request;
     const std::string password = str(body, "password");
     if (password.size() < 6)
         return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
+    const std::string hash = s.hashPassword(password);
+    std::lock_guard lock(s.mutex);
     auto existing = s.accountByEmail(email);
     if (existing && (existing->confirmedAt || !existing->passwordHash.empty()))
         return authError(res, 422, "user_already_exists", "User already registered");
-    // Offline the account is confirmed at once and no mail goes out; it still signs in only on the
-    // log-in page, so the answer is the user without a session.
-    if (!s.offline) {
-        if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
-            return authError(res, 429, "over_email_send_rate_limit", refusal);
-    }
-    AuthAccount a = existing
-                        ? *existing
-                        : s.createAccount(email, password, s.offline, body.value("data", Json::object()));
-    if (existing) {
-        s.setPassword(a, password);
-        if (s.offline) a.confirmedAt = s.isoNow();
-        s.saveAccount(a);
-    }
+    // Offline the account is confirmed at once and no mail goes out (so none is ever refused); it
+    // still signs in only on the log-in page, so the answer is the user without a session.
+    // Elsewhere the mail confirms it.
+    if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
+        return authError(res, 429, "over_email_send_rate_limit", refusal);
+    Store::Transaction tx(s.store);
+    AuthAccount a =
+        existing ? *existing : s.createAccount(email, "", false, body.value("data", Json::object()));
+    a.passwordHash = hash;
+    if (s.offline) a.confirmedAt = s.isoNow();
+    s.saveAccount(a);
+    tx.commit();
     if (!s.offline) s.sendMail(email, "signup", req.get_param_value("redirect_to"));
     reply(res, 200, s.userJson(a));
 }
@@ -233,14 +248,11 @@ void handleSignup(Standin& s, const httplib::Request& req, httplib::Response& re
 void handleRecover(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     std::lock_guard lock(s.mutex);
-    auto request = emailRequest(s, req, res);
+    auto request = mailRequest(s, req, res);
     if (!request) return;
-    const auto& [body, email] = *request;
-    if (s.offline) return mailRefusedOffline(res);
-    if (const std::string refusal = s.mailRefusal(email); !refusal.empty())
-        return authError(res, 429, "over_email_send_rate_limit", refusal);
     // Unknown addresses get the same answer, so the endpoint reveals no accounts.
-    if (s.accountByEmail(email)) s.sendMail(email, "recovery", req.get_param_value("redirect_to"));
+    if (s.accountByEmail(request->second))
+        s.sendMail(request->second, "recovery", req.get_param_value("redirect_to"));
     reply(res, 200, Json::object());
 }
 
@@ -258,19 +270,28 @@ std::optional<Caller> signedIn(Standin& s, const httplib::Request& req, httplib:
 
 void handleUser(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
-    std::lock_guard lock(s.mutex);
-    auto caller = signedIn(s, req, res);
-    if (!caller) return;
-    auto a = s.accountById(caller->userId);
+    std::unique_lock lock(s.mutex);
+    if (!signedIn(s, req, res)) return;
+    std::optional<Json> body;
+    std::string hash;
     if (req.method == "PUT") {
-        auto body = parseBody(req);
+        body = parseBody(req);
         if (!body || !body->is_object()) return authError(res, 400, "validation_failed", "Invalid body");
         if (body->contains("password")) {
             const std::string password = str(*body, "password");
             if (password.size() < 6)
                 return authError(res, 422, "weak_password", "Password should be at least 6 characters.");
-            s.setPassword(*a, password);
+            // Hashed without the lock; the caller is checked again after it.
+            lock.unlock();
+            hash = s.hashPassword(password);
+            lock.lock();
         }
+    }
+    auto caller = signedIn(s, req, res);
+    if (!caller) return;
+    auto a = s.accountById(caller->userId);
+    if (body) {
+        if (!hash.empty()) a->passwordHash = hash;
         if (body->contains("data") && (*body)["data"].is_object()) a->userMetadata.update((*body)["data"]);
         s.saveAccount(*a);
     }

@@ -11,7 +11,8 @@ namespace {
 // Builds the value in time linear in its size. The library's own builder looks every key up in
 // the members built so far (an insertion-ordered list), which grows with the square of an
 // object's members; here a hash of each open object's keys finds a repeated key instead. Stops
-// at the first level too deep or object too wide.
+// at the first level too deep, object too wide or array too long (MessagePack declares an array's
+// length first: one too long is refused before any of it is read).
 class BoundedBuilder
 {
 public:
@@ -39,7 +40,10 @@ public:
         return true;
     }
     bool end_object() { return m_stack.pop_back(), true; }
-    bool start_array(std::size_t) { return open(Json::array()); }
+    bool start_array(std::size_t n)
+    {
+        return (n == std::size_t(-1) || n <= kMaxItems) && open(Json::array());
+    }
     bool end_array() { return m_stack.pop_back(), true; }
     template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception&)
     {
@@ -55,24 +59,28 @@ private:
         Json* slot = nullptr;
     };
 
-    // Where the next value goes; an open container is not moved until it is closed.
+    // Where the next value goes, nullptr past an array's cap; an open container is not moved until
+    // it is closed.
     Json* place(Json value)
     {
         if (m_stack.empty()) return &(m_root = std::move(value));
         Frame& f = m_stack.back();
         if (f.value->is_array()) {
             auto& items = f.value->get_ref<Json::array_t&>();
+            if (items.size() >= kMaxItems) return nullptr;
             items.push_back(std::move(value));
             return &items.back();
         }
         *f.slot = std::move(value);
         return f.slot;
     }
-    bool put(Json value) { return place(std::move(value)), true; }
+    bool put(Json value) { return place(std::move(value)) != nullptr; }
     bool open(Json container)
     {
         if (m_stack.size() >= std::size_t(kMaxNesting)) return false;
-        m_stack.push_back(Frame{place(std::move(container)), {}, 0, nullptr});
+        Json* at = place(std::move(container));
+        if (!at) return false;
+        m_stack.push_back(Frame{at, {}, 0, nullptr});
         return true;
     }
 

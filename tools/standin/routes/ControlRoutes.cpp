@@ -29,7 +29,8 @@ void handleFault(Standin& s, const httplib::Request& req, httplib::Response& res
 void handleSeed(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     auto body = parseBody(req);
-    if (!body || !body->value("table", Json()).is_string() || !body->value("rows", Json()).is_array())
+    if (!body || !body->is_object() || !body->value("table", Json()).is_string() ||
+        !body->value("rows", Json()).is_array())
         return reply(res, 400, Json{{"error", "table and rows required"}});
     std::lock_guard lock(s.mutex);
     const std::string table = (*body)["table"];
@@ -83,7 +84,7 @@ void handleMail(Standin& s, const httplib::Request& req, httplib::Response& res)
 void handleAuthUser(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     auto body = parseBody(req);
-    if (!body || !body->value("email", Json()).is_string())
+    if (!body || !body->is_object() || !body->value("email", Json()).is_string())
         return reply(res, 400, Json{{"error", "email required"}});
     std::lock_guard lock(s.mutex);
     const Json id = body->value("id", Json());
@@ -124,7 +125,7 @@ void addControlRoutes(httplib::Server& server, Standin& s)
     server.Post("/__control/auth-user", [&s](const auto& req, auto& res) { handleAuthUser(s, req, res); });
     server.Post("/__control/oauth-identity", [&s](const auto& req, auto& res) {
         auto body = parseBody(req);
-        if (!body || !body->value("email", Json()).is_string())
+        if (!body || !body->is_object() || !body->value("email", Json()).is_string())
             return reply(res, 400, Json{{"error", "email required"}});
         std::lock_guard lock(s.mutex);
         s.oauthIdentity = *body;
@@ -133,7 +134,9 @@ void addControlRoutes(httplib::Server& server, Standin& s)
     server.Post("/__control/clock", [&s](const auto& req, auto& res) {
         auto body = parseBody(req);
         std::lock_guard lock(s.mutex);
-        s.clockOffset += body ? body->value("advance_seconds", 0LL) : 0;
+        if (!body || !body->is_object()) return reply(res, 400, Json{{"error", "object expected"}});
+        s.clockOffset += body->value("advance_seconds", 0LL);
+        s.clearSpentSuccessors();
         reply(res, 200, Json{{"now", s.now()}});
     });
 }

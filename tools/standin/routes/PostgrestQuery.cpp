@@ -81,10 +81,15 @@ bool PostgrestQuery::parse(const std::multimap<std::string, std::string>& params
             std::stringstream ss(value);
             for (std::string c; std::getline(ss, c, ',');)
                 if (trim(c) != "*" && !trim(c).empty()) columns.push_back(trim(c));
-        } else if (key == "limit") {
-            limit = std::atoi(value.c_str());
-        } else if (key == "offset") {
-            offset = std::max(0, std::atoi(value.c_str()));
+        } else if (key == "limit" || key == "offset") {
+            // A whole number of no sign, as PostgREST reads it; anything else is refused.
+            const bool digits = !value.empty() && value.size() <= 9 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits) {
+                error = "failed to parse " + key + " parameter (" + value + ")";
+                return false;
+            }
+            (key == "limit" ? limit : offset) = std::atoi(value.c_str());
         } else if (key == "columns") {
             for (const auto& c : splitList(value))
                 if (!trim(c).empty()) insertColumns.push_back(trim(c));

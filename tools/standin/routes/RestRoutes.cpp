@@ -3,6 +3,7 @@
 #include "PostgrestQuery.h"
 #include "Standin.h"
 #include "TablePolicy.h"
+#include "TableScan.h"
 
 #include <httplib.h>
 
@@ -94,26 +95,26 @@ void respondRows(httplib::Response& res, const TableRequest& t, Json rows, int o
 void handleSelect(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     TableRequest t;
-    std::vector<std::string> stored;
     Json teams = Json::array();
     {
-        // Only the stored text is read under the lock; parsing, filtering and writing the reply
-        // happen outside it, so a large reply holds up no other request.
         std::lock_guard lock(s.mutex);
         if (!prepare(s, req, res, t)) return;
-        // Nobody reads a write-only log: its rows are not even loaded.
-        if (!TablePolicy::isWriteOnly(t.table)) stored = s.store.rowTexts(t.table);
         if (t.table == "teams") teams = TablePolicy::activeTeams(s, t.caller);
     }
+    // The stored text is read a part at a time under the lock; parsing, filtering and writing the
+    // reply happen outside it, so a large table or reply holds up no other request. Nobody reads a
+    // write-only log: its rows are not even loaded.
+    std::vector<StoredText> stored;
+    if (!TablePolicy::isWriteOnly(t.table)) stored = TableScan::texts(s, t.table);
     std::size_t storedBytes = 0;
-    for (const std::string& text : stored)
-        storedBytes += text.size();
+    for (const StoredText& row : stored)
+        storedBytes += row.text.size();
     const ReplyBudget::Lease lease(s.replyBudget, storedBytes);
     Json visible = Json::array();
-    for (std::string& text : stored) {
+    for (StoredText& stored : stored) {
         // A row damaged since the start is left out (and set aside at the next one).
-        Json row = Json::parse(text, nullptr, false);
-        std::string().swap(text);
+        Json row = Json::parse(stored.text, nullptr, false);
+        std::string().swap(stored.text);
         if (row.is_object() && TablePolicy::canRead(t.table, t.caller, row, teams))
             visible.push_back(std::move(row));
     }
@@ -161,12 +162,11 @@ bool unknownColumn(Standin& s, const std::string& table, const Json& values, std
     return false;
 }
 
-// The rows a write may touch: with an eq or in filter on a uuid primary key, only the rows it names
-// (found by the key's index); otherwise the whole table.
-std::vector<StoredRow> rowsToWrite(Standin& s, const TableRequest& t)
+// With an eq or in filter on a uuid primary key, the rows it names (found by the key's index).
+std::optional<std::vector<StoredRow>> namedRows(Standin& s, const TableRequest& t)
 {
     const std::string pk = s.schema[t.table].value("primary_key", "id");
-    if (!t.query.uuidColumns.count(pk)) return s.store.rows(t.table);
+    if (!t.query.uuidColumns.count(pk)) return std::nullopt;
     for (const auto& f : t.query.filters) {
         if (f.column != pk || f.negate || (f.op != "eq" && f.op != "in")) continue;
         std::vector<StoredRow> named;
@@ -178,13 +178,55 @@ std::vector<StoredRow> rowsToWrite(Standin& s, const TableRequest& t)
         }
         return named;
     }
-    return s.store.rows(t.table);
+    return std::nullopt;
+}
+
+// The rows of a table the query and the read rule may let a write touch, read a part at a time
+// without the lock (taken and given back here).
+std::vector<long long> candidateRows(Standin& s, std::unique_lock<FairMutex>& lock, const TableRequest& t)
+{
+    const Json teams = t.table == "teams" ? TablePolicy::activeTeams(s, t.caller) : Json::array();
+    for (int attempt = 0;; ++attempt) {
+        const auto version = s.store.rowsVersion();
+        lock.unlock();
+        std::vector<long long> out;
+        for (StoredText& stored : TableScan::texts(s, t.table)) {
+            const Json row = Json::parse(stored.text, nullptr, false);
+            if (row.is_object() && TablePolicy::canRead(t.table, t.caller, row, teams) &&
+                t.query.matches(row))
+                out.push_back(stored.rid);
+        }
+        lock.lock();
+        // Rows written during the read: read again, a few times at most. Either way each candidate
+        // is checked again, as it is now, before it is written.
+        if (s.store.rowsVersion() == version || attempt == 2) return out;
+    }
+}
+
+// Runs write on each row the request may touch, as the row is now, in one transaction (committed
+// when every write returned true). The lock is held on entry and on return; a write by anything
+// but its key reads the table without it. False after a write refused.
+bool writeRows(Standin& s, std::unique_lock<FairMutex>& lock, const TableRequest& t,
+               const std::function<bool(StoredRow&)>& write)
+{
+    std::vector<StoredRow> rows;
+    if (auto named = namedRows(s, t)) {
+        rows = std::move(*named);
+    } else {
+        for (const long long rid : candidateRows(s, lock, t))
+            if (auto row = s.store.rowByRid(t.table, rid)) rows.push_back(std::move(*row));
+    }
+    Store::Transaction tx(s.store);
+    for (StoredRow& row : rows)
+        if (!write(row)) return false;
+    tx.commit();
+    return true;
 }
 
 void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     auto body = bodyOf(req);
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     TableRequest t;
     if (!prepare(s, req, res, t)) return;
     if (!body || !body->is_object()) return pgError(res, 400, "PGRST102", "Invalid body");
@@ -196,29 +238,30 @@ void handleUpdate(Standin& s, const httplib::Request& req, httplib::Response& re
         return pgError(res, 403, "42501", "permission denied for table " + t.table);
     if (std::string bad; !s.normaliseUuids(t.table, *body, bad)) return invalidUuid(res, bad);
     // One request is one transaction: stored only when every row passed, answered once committed.
-    Store::Transaction tx(s.store);
     Json updated = Json::array();
-    for (auto& [rid, row] : rowsToWrite(s, t)) {
+    const bool written = writeRows(s, lock, t, [&](StoredRow& stored) {
+        const Json& row = stored.doc;
         if (!TablePolicy::canRead(s, t.table, t.caller, row) ||
             !TablePolicy::canUpdateRow(s, t.table, t.caller, row) || !t.query.matches(row))
-            continue;
+            return true;
         Json next = row;
         next.update(*body);
         if (!TablePolicy::canUpdateRow(s, t.table, t.caller, next) ||
             !TablePolicy::canChangeRow(t.table, row, next))
-            return pgError(res, 403, "42501", "new row violates row-level security policy");
-        if (tooBig(res, t.table, next)) return;
-        s.store.updateRow(rid, s.rowKey(t.table, next), next);
+            return pgError(res, 403, "42501", "new row violates row-level security policy"), false;
+        if (tooBig(res, t.table, next)) return false;
+        s.store.updateRow(stored.rid, s.rowKey(t.table, next), next);
         updated.push_back(t.query.project(next));
-    }
-    tx.commit();
-    respondRows(res, t, updated, 200);
+        return true;
+    });
+    lock.unlock();
+    if (written) respondRows(res, t, std::move(updated), 200);
 }
 
 void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
     auto body = bodyOf(req);
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     TableRequest t;
     if (!prepare(s, req, res, t)) return;
     if (oversized(req, t.table)) return pgError(res, 413, "54000", "request body is too large");
@@ -292,95 +335,33 @@ void handleInsert(Standin& s, const httplib::Request& req, httplib::Response& re
     }
     if (TablePolicy::isWriteOnly(t.table)) s.store.trimRows(t.table, kLogRowsKept);
     tx.commit();
-    respondRows(res, t, written, 201);
+    lock.unlock();
+    respondRows(res, t, std::move(written), 201);
 }
 
 void handleDelete(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     TableRequest t;
     if (!prepare(s, req, res, t)) return;
     if (t.table != "sessions") return pgError(res, 403, "42501", "permission denied for table " + t.table);
-    Store::Transaction tx(s.store);
     Json removed = Json::array();
-    for (const auto& [rid, row] : rowsToWrite(s, t)) {
-        if (!TablePolicy::canUpdateRow(s, t.table, t.caller, row) || !t.query.matches(row)) continue;
-        s.store.deleteRow(rid);
-        removed.push_back(row);
-    }
-    tx.commit();
-    respondRows(res, t, removed, 200);
-}
-
-Json referralsOf(Standin& s, const std::string& referrer)
-{
-    Json out = Json::array();
-    for (const auto& u : s.rows("users"))
-        if (sameKey(u.value("referrer_id", Json()), Json(referrer), true))
-            out.push_back(Json{{"user_id", u["id"]},
-                               {"first_name", u["first_name"]},
-                               {"last_name", u["last_name"]},
-                               {"email", u.value("email", Json())}});
-    return out;
-}
-
-void handleRpc(Standin& s, const httplib::Request& req, httplib::Response& res)
-{
-    std::lock_guard lock(s.mutex);
-    if (!s.apiKeyValid(req)) return pgError(res, 401, "PGRST000", "Invalid API key");
-    Refusal refusal;
-    auto caller = s.resolve(req, &refusal);
-    if (!caller) return pgError(res, refusal.status, refusal.code, refusal.message);
-    const std::string name = req.matches[1];
-    auto params = parseBody(req);
-    if (!params || !params->is_object()) return pgError(res, 400, "PGRST102", "Invalid body");
-    auto need = [&](const char* key) { return params->contains(key); };
-    const bool anonAllowed = name == "check_workos_organization";
-    if (!caller->authenticated && !anonAllowed)
-        return pgError(res, 401, "42501", "permission denied for function " + name);
-
-    if (name == "is_user_active_team_member" && need("p_user_id")) {
-        if (!sameKey((*params)["p_user_id"], Json(caller->userId), true))
-            return pgError(res, 403, "42501", "permission denied for function " + name);
-        bool active = false;
-        for (const auto& m : s.rows("team_members"))
-            if (sameKey(m.value("user_id", Json()), Json(caller->userId), true) &&
-                m.value("seat_status", "") == "active")
-                active = true;
-        return reply(res, 200, active);
-    }
-    if (name == "get_user_id_by_referral_code" && need("referral_code_input")) {
-        for (const auto& u : s.rows("users"))
-            if (u.value("referral_code", Json()) == (*params)["referral_code_input"])
-                return reply(res, 200, u["id"]);
-        return res.status = 200, res.set_content("null", "application/json");
-    }
-    if (name == "get_user_referrals" && need("referrer_user_id")) {
-        const Json& id = (*params)["referrer_user_id"];
-        const bool own = id.is_string() && sameKey(id, Json(caller->userId), true);
-        return reply(res, 200, own ? referralsOf(s, caller->userId) : Json::array());
-    }
-    if (name == "check_workos_organization" && need("email")) {
-        const std::string email = (*params)["email"].is_string() ? (*params)["email"].get<std::string>() : "";
-        const std::string domain =
-            lower(email.substr(email.find('@') == std::string::npos ? email.size() : email.find('@') + 1));
-        for (const auto& c : s.ssoConnections)
-            if (c.value("domain", "") == domain)
-                return reply(res, 200,
-                             c["connection_id"].is_string()
-                                 ? Json{{"valid", true}, {"connectionId", c["connection_id"]}}
-                                 : Json{{"valid", true}}); // an organisation without a connection yet
-        return reply(res, 200, Json{{"valid", false}});
-    }
-    pgError(res, 404, "PGRST202", "Could not find the function " + name + " with the given parameters");
+    writeRows(s, lock, t, [&](StoredRow& stored) {
+        if (!TablePolicy::canUpdateRow(s, t.table, t.caller, stored.doc) || !t.query.matches(stored.doc))
+            return true;
+        s.store.deleteRow(stored.rid);
+        removed.push_back(std::move(stored.doc));
+        return true;
+    });
+    lock.unlock();
+    respondRows(res, t, std::move(removed), 200);
 }
 } // namespace
 
 void addRestRoutes(httplib::Server& server, Standin& s)
 {
-    const std::string rpc = R"(/rest/v1/rpc/([A-Za-z0-9_]+))";
     const std::string table = R"(/rest/v1/([A-Za-z0-9_]+))";
-    s.route(server, "POST", rpc, [&s](const auto& req, auto& res) { handleRpc(s, req, res); });
+    addRpcRoutes(server, s);
     s.route(server, "GET", table, [&s](const auto& req, auto& res) { handleSelect(s, req, res); });
     const auto unread = [](const httplib::Request& req) { return oversized(req, req.matches[1]); };
     s.route(

@@ -47,7 +47,12 @@ AuthAccount Standin::createAccount(const std::string& email, const std::string& 
 
 void Standin::setPassword(AuthAccount& account, const std::string& password)
 {
-    account.passwordHash = password.empty() ? std::string() : PasswordHash::make(password, m_hashCost);
+    account.passwordHash = hashPassword(password);
+}
+
+std::string Standin::hashPassword(const std::string& password) const
+{
+    return password.empty() ? std::string() : PasswordHash::make(password, m_hashCost);
 }
 
 bool Standin::passwordMatches(const AuthAccount* account, const std::string& password)
@@ -102,9 +107,15 @@ Json Standin::issueSession(const AuthAccount& account)
     return session;
 }
 
+void Standin::clearSpentSuccessors()
+{
+    store.clearSuccessors(now() - refreshReuseSeconds);
+}
+
 std::optional<Json> Standin::rotateRefreshToken(const std::string& token, std::string& errorCode)
 {
     Store::Transaction tx(store);
+    clearSpentSuccessors();
     const auto grant = store.refreshGrant(token);
     if (!grant || grant->sessionEnded) {
         errorCode = "refresh_token_not_found";

@@ -33,19 +33,19 @@ void SignInLimits::give(std::map<std::string, Bucket>& buckets, const std::strin
 
 bool SignInLimits::allows(const std::string& account, const std::string& client, long long now)
 {
-    return level(m_accounts, account, now) >= 1 && level(m_clients, client, now) >= 1;
+    return level(m_accounts, account, now) >= 1 && (client.empty() || level(m_clients, client, now) >= 1);
 }
 
 void SignInLimits::failed(const std::string& account, const std::string& client, long long now)
 {
     take(m_accounts, account, now);
-    take(m_clients, client, now);
+    if (!client.empty()) take(m_clients, client, now);
 }
 
 void SignInLimits::refund(const std::string& account, const std::string& client, long long now)
 {
     give(m_accounts, account, now);
-    give(m_clients, client, now);
+    if (!client.empty()) give(m_clients, client, now);
 }
 
 } // namespace tarrow::standin

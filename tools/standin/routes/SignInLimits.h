@@ -7,7 +7,8 @@ namespace tarrow::standin {
 
 // Failed password sign-ins, limited as the hosted auth service limits sign-ins: a bucket of 30
 // per account and per client address that refills at 30 every 5 minutes. Once a bucket is empty
-// every password sign-in it covers is refused, the right password too, until it refills.
+// every password sign-in it covers is refused, the right password too, until it refills. An empty
+// client has no bucket of its own: only the account's counts.
 class SignInLimits
 {
 public:

@@ -137,6 +137,11 @@ Standin::Standin(std::string fixturesDir, std::string anonKey, const std::string
     if (opened.how == Store::Opened::newer || opened.how == Store::Opened::unusable) m_hashCost = 1;
     replaceSetAsideUsers();
     reset(false);
+    try {
+        clearSpentSuccessors();
+    } catch (const StoreError&) {
+        // A file that cannot be written now (a full disk) is swept again while the program runs.
+    }
 }
 
 // A user whose own row had to be set aside could not go on (the application waits for that row,

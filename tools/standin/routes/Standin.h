@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FairMutex.h"
 #include "ReplyBudget.h"
 #include "SignInLimits.h"
 #include "Store.h"
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -69,7 +71,8 @@ public:
     // dataFile empty: everything in memory, from the fixtures.
     Standin(std::string fixturesDir, std::string anonKey, const std::string& dataFile = {});
 
-    std::mutex mutex;
+    // Fair: a request that takes it once is not kept waiting by others taking it again and again.
+    FairMutex mutex;
     std::atomic<bool> stopping{false};
     // Off in the application's own stand-in: nobody can read the log there.
     bool keepLog = true;
@@ -112,6 +115,8 @@ public:
     void saveAccount(const AuthAccount& account) { store.saveAccount(account); }
     // Only a salted hash of the password is kept; empty: no password sign-in.
     void setPassword(AuthAccount& account, const std::string& password);
+    // Takes no lock: hash a password before taking the mutex. Empty for an empty password.
+    std::string hashPassword(const std::string& password) const;
     // Takes no lock and may be called without the mutex (it takes as long as a hash). Without an
     // account or a password of its own, the same work is spent on a dummy hash and false returned:
     // how long a refusal takes tells nobody whether an address has an account.
@@ -133,6 +138,9 @@ public:
     // session's current one again; a later reuse ends the session.
     std::optional<Json> rotateRefreshToken(const std::string& token, std::string& errorCode);
     static constexpr long long refreshReuseSeconds = 10;
+    // Forgets the successors whose retry window has passed (at start, on every rotation, when the
+    // clock is moved, and every few seconds of the program's run).
+    void clearSpentSuccessors();
     void endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope);
 
     // Resolves the bearer: nullopt with a status when it is neither the anon key nor a live token.
@@ -180,15 +188,21 @@ private:
     std::string m_dummyHash; // a hash of nobody's password, at the store's cost
 };
 
-// How deep a received value may nest and how many members an object may have; anything deeper or
-// wider is refused while it is read.
+// How deep a received value may nest, how many members an object and how many items an array may
+// have; anything deeper, wider or longer is refused while it is read. (The longest arrays the
+// application sends are a user's dictionary terms.)
 constexpr int kMaxNesting = 128;
 constexpr std::size_t kMaxMembers = 1000;
-// JSON text (or MessagePack) within kMaxNesting and kMaxMembers, read in time linear in its size;
+constexpr std::size_t kMaxItems = 10000;
+// JSON text (or MessagePack) within kMaxNesting, kMaxMembers and kMaxItems, read in time linear in its size;
 // discarded when malformed, deeper or wider. Takes no lock.
 Json parseBounded(const std::string& bytes, bool msgpack = false);
 // Text that is valid UTF-8.
 bool validUtf8(const std::string& text);
+
+// The answer to a request whose handler failed: a store that cannot write says so (as the hosted
+// services say a server-side failure), anything else is an internal error.
+void replyFailure(const httplib::Request& req, httplib::Response& res, std::exception_ptr failure);
 
 // Small helpers shared by the route groups.
 void reply(httplib::Response& res, int status, const Json& body);
@@ -205,6 +219,7 @@ bool plausibleEmail(const std::string& email);
 
 void addAuthRoutes(httplib::Server& server, Standin& standin);
 void addRestRoutes(httplib::Server& server, Standin& standin);
+void addRpcRoutes(httplib::Server& server, Standin& standin);
 void addFunctionRoutes(httplib::Server& server, Standin& standin);
 void addWebRoutes(httplib::Server& server, Standin& standin);
 void addControlRoutes(httplib::Server& server, Standin& standin);

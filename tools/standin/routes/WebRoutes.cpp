@@ -78,8 +78,9 @@ void handleInvite(Standin& s, const httplib::Request& req, httplib::Response& re
     std::lock_guard lock(s.mutex);
     if (!bearerUser(s, req)) return reply(res, 401, Json{{"error", "Unauthorized"}});
     auto body = parseBody(req);
-    const std::string email =
-        body && body->value("email", Json()).is_string() ? (*body)["email"].get<std::string>() : "";
+    const std::string email = body && body->is_object() && body->value("email", Json()).is_string()
+                                  ? (*body)["email"].get<std::string>()
+                                  : "";
     if (!plausibleEmail(email)) return reply(res, 400, Json{{"error", "Invalid email address"}});
     // Nothing was sent, so nothing may say it was.
     if (s.offline)
@@ -95,8 +96,11 @@ void handleInvite(Standin& s, const httplib::Request& req, httplib::Response& re
 
 void handleLlm(Standin& s, const httplib::Request& req, httplib::Response& res)
 {
-    std::lock_guard lock(s.mutex);
-    if (!bearerUser(s, req)) return reply(res, 401, Json{{"error", "Unauthorized"}});
+    {
+        // Only the bearer needs the state; the styling is done without the lock.
+        std::lock_guard lock(s.mutex);
+        if (!bearerUser(s, req)) return reply(res, 401, Json{{"error", "Unauthorized"}});
+    }
     auto body = parseBody(req);
     if (!body || !body->is_object() || !body->value("transcript", Json()).is_string())
         return reply(res, 400, Json{{"error", "Missing transcript"}});

@@ -49,11 +49,21 @@ CREATE TABLE table_rows(rid INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL
 CREATE INDEX table_rows_key ON table_rows(tbl, key);
 )" TARROW_SET_ASIDE_TABLE;
 
+// A table's rows in write order, read a part at a time; older programs ignore it.
+const char* kRowOrderIndex = "CREATE INDEX IF NOT EXISTS table_rows_order ON table_rows(tbl, rid)";
+
 // A value the JSON functions can read as an object; anything else (cut short, not text) is not.
 #define TARROW_UNREADABLE(column)                                                                            \
     "CASE WHEN typeof(" column ") <> 'text' THEN 1 WHEN NOT json_valid(" column                              \
     ") THEN 1 WHEN json_type(" column ") <> 'object' THEN 1 ELSE 0 END"
 } // namespace
+
+bool StoreError::cannotWrite() const
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY ||
+           primary == SQLITE_CANTOPEN;
+}
 
 SqliteConnection::SqliteConnection(const std::string& path, int flags)
 {
@@ -120,6 +130,7 @@ void Store::openMemory(const std::function<void()>& seed)
 {
     m_connection = SqliteConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
     createSchema(seed);
+    exec(kRowOrderIndex);
 }
 
 // Whether the file is a database whose pages read back whole. Any other failure (a lock held too
@@ -247,6 +258,11 @@ Store::OpenResult Store::openPath(const std::string& path, const std::function<v
     exec("PRAGMA synchronous = FULL");
     exec("PRAGMA secure_delete = ON");
     createSchema(seed);
+    try {
+        exec(kRowOrderIndex);
+    } catch (const StoreError&) {
+        // A file that cannot take it now is read by the key's index instead, only more slowly.
+    }
     result.setAside = setAsideUnreadableRows();
     return result;
 }
@@ -298,14 +314,34 @@ Json Store::rowDocs(const std::string& table)
     return out;
 }
 
-std::vector<std::string> Store::rowTexts(const std::string& table)
+std::vector<StoredText> Store::rowTextsAfter(const std::string& table, long long afterRid,
+                                             std::size_t maxBytes)
 {
-    std::vector<std::string> out;
-    Statement s(db(), "SELECT doc FROM table_rows WHERE tbl = ? ORDER BY rid");
-    s.bind(table);
-    while (s.step())
-        out.push_back(s.text(0));
+    std::vector<StoredText> out;
+    // Along the (tbl, rid) index: a part costs what it reads, whatever the other tables hold.
+    Statement s(db(), "SELECT rid, doc FROM table_rows WHERE tbl = ? AND rid > ? ORDER BY rid");
+    s.bind(table).bind(afterRid);
+    for (std::size_t bytes = 0; bytes < maxBytes && s.step();) {
+        out.push_back({s.integer(0), s.text(1)});
+        bytes += out.back().text.size() + 64;
+    }
     return out;
+}
+
+std::optional<StoredRow> Store::rowByRid(const std::string& table, long long rid)
+{
+    Statement s(db(), "SELECT doc FROM table_rows WHERE rid = ? AND tbl = ?");
+    s.bind(rid).bind(table);
+    if (!s.step()) return std::nullopt;
+    auto doc = readDoc(s.text(0));
+    if (!doc) return std::nullopt;
+    return StoredRow{rid, std::move(*doc)};
+}
+
+std::pair<long long, long long> Store::rowsVersion()
+{
+    Statement s(db(), "PRAGMA data_version");
+    return {m_rowWrites, s.step() ? s.integer(0) : 0};
 }
 
 std::optional<StoredRow> Store::rowByKey(const std::string& table, const std::string& key)
@@ -320,6 +356,7 @@ std::optional<StoredRow> Store::rowByKey(const std::string& table, const std::st
 
 long long Store::insertRow(const std::string& table, const std::string& key, const Json& doc)
 {
+    ++m_rowWrites;
     Statement(db(), "INSERT INTO table_rows(tbl, key, doc) VALUES (?, ?, ?)")
         .bind(table)
         .bind(key)
@@ -330,6 +367,7 @@ long long Store::insertRow(const std::string& table, const std::string& key, con
 
 void Store::updateRow(long long rid, const std::string& key, const Json& doc)
 {
+    ++m_rowWrites;
     Statement(db(), "UPDATE table_rows SET key = ?, doc = ? WHERE rid = ?")
         .bind(key)
         .bind(doc.dump(-1, ' ', false, Json::error_handler_t::replace))
@@ -339,16 +377,19 @@ void Store::updateRow(long long rid, const std::string& key, const Json& doc)
 
 void Store::deleteRow(long long rid)
 {
+    ++m_rowWrites;
     Statement(db(), "DELETE FROM table_rows WHERE rid = ?").bind(rid).run();
 }
 
 void Store::clearRows(const std::string& table)
 {
+    ++m_rowWrites;
     Statement(db(), "DELETE FROM table_rows WHERE tbl = ?").bind(table).run();
 }
 
 void Store::trimRows(const std::string& table, int keep)
 {
+    ++m_rowWrites;
     Statement(db(), "DELETE FROM table_rows WHERE tbl = ?1 AND rid <= (SELECT rid FROM table_rows WHERE "
                     "tbl = ?1 ORDER BY rid DESC LIMIT 1 OFFSET ?2)")
         .bind(table)
@@ -358,6 +399,7 @@ void Store::trimRows(const std::string& table, int keep)
 
 void Store::clearAll()
 {
+    ++m_rowWrites;
     exec("DELETE FROM table_rows; DELETE FROM accounts; DELETE FROM auth_sessions; "
          "DELETE FROM access_tokens; DELETE FROM refresh_tokens; DELETE FROM set_aside_rows;");
 }

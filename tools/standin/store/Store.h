@@ -37,6 +37,8 @@ struct StoreError : std::runtime_error
 {
     explicit StoreError(const std::string& message, int code = 0) : std::runtime_error(message), code(code) {}
     int code; // SQLite's result code, 0 when the failure was not SQLite's
+    // The file could not be written (a full disk, an I/O error, a file made read-only).
+    bool cannotWrite() const;
 };
 
 // One open SQLite connection, closed exactly once. Move-only.
@@ -65,6 +67,13 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+};
+
+// A table's row as stored, not yet parsed.
+struct StoredText
+{
+    long long rid = 0;
+    std::string text;
 };
 
 // A row that could not be read, moved out of its table into the store's set_aside_rows.
@@ -128,8 +137,13 @@ public:
 
     std::vector<StoredRow> rows(const std::string& table);
     Json rowDocs(const std::string& table);
-    // Each row's JSON text as stored, in write order: read quickly, parsed by the caller.
-    std::vector<std::string> rowTexts(const std::string& table);
+    // The rows after afterRid as stored, in write order, up to about maxBytes of text (one row at
+    // least): a large table is read a part at a time, parsed by the caller.
+    std::vector<StoredText> rowTextsAfter(const std::string& table, long long afterRid, std::size_t maxBytes);
+    std::optional<StoredRow> rowByRid(const std::string& table, long long rid);
+    // Changes with every write to the tables' rows, by this store or by another process on its
+    // file: equal before and after a read in parts, no row changed in between.
+    std::pair<long long, long long> rowsVersion();
     std::optional<StoredRow> rowByKey(const std::string& table, const std::string& key);
     long long insertRow(const std::string& table, const std::string& key, const Json& doc); // its rid
     void updateRow(long long rid, const std::string& key, const Json& doc);
@@ -156,7 +170,8 @@ public:
         bool sessionEnded = false;
     };
     // Refresh tokens are kept as their hash only. A spent token keeps its successor sealed with
-    // itself: only a caller holding the spent token can learn the successor again.
+    // itself (SuccessorSeal) for the retry window only: only a caller holding the spent token can
+    // learn the successor again, and only until clearSuccessors drops it.
     void addSession(const std::string& sessionId, const std::string& userId);
     // Access tokens are kept as their hash only: a token is looked up, never shown again.
     void addAccessToken(const std::string& token, const std::string& sessionId, const std::string& userId,
@@ -169,6 +184,9 @@ public:
     // none can be found.
     std::optional<std::string> successorOf(const std::string& token);
     void revokeRefreshToken(const std::string& token, long long at, const std::string& successor);
+    // Forgets the successors of tokens spent before then: the spent token alone no longer leads to
+    // the session's live one. The spent hashes stay, so a later reuse is still seen.
+    void clearSuccessors(long long spentBefore);
     // scope: "global" every session of the user, "others" all but sessionId, else sessionId alone.
     void endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope);
 
@@ -187,6 +205,7 @@ private:
     sqlite3* db() const { return m_connection.get(); }
 
     SqliteConnection m_connection;
+    long long m_rowWrites = 0;
 };
 
 } // namespace tarrow::standin

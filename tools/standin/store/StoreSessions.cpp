@@ -1,6 +1,7 @@
 // The store's accounts, sign-in sessions and tokens.
 #include "Store.h"
 #include "StoreStatement.h"
+#include "SuccessorSeal.h"
 
 #include <QCryptographicHash>
 
@@ -14,21 +15,6 @@ std::string tokenHash(const std::string& token)
     return QCryptographicHash::hash(QByteArray::fromStdString(token), QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
-}
-
-// The bytes of secret sealed with a key only the holder of `with` can make: a stream of SHA-256
-// blocks of a label, `with` and a counter (never the stored hash of `with`). Its own inverse.
-std::string sealWith(const std::string& with, const std::string& secret)
-{
-    std::string out = secret;
-    for (std::size_t block = 0; block * 32 < out.size(); ++block) {
-        const QByteArray label = QByteArray("tarrow-refresh-successor:") + QByteArray::fromStdString(with) +
-                                 ':' + QByteArray::number(qulonglong(block));
-        const QByteArray key = QCryptographicHash::hash(label, QCryptographicHash::Sha256);
-        for (std::size_t i = block * 32; i < std::min(out.size(), block * 32 + 32); ++i)
-            out[i] = char(out[i] ^ key[qsizetype(i - block * 32)]);
-    }
-    return out;
 }
 
 std::string emailKey(std::string text)
@@ -158,10 +144,11 @@ std::optional<std::string> Store::successorOf(const std::string& token)
         if (!s.step()) return std::nullopt;
         if (s.isNull(0)) return step == 0 ? std::nullopt : std::optional<std::string>(current);
         const auto sealed = s.optionalText(1);
-        if (!sealed) return std::nullopt; // spent before successors were kept
-        const std::string next =
-            sealWith(current, QByteArray::fromHex(QByteArray::fromStdString(*sealed)).toStdString());
-        // Only a token of the same session counts: a wrong key yields garbage, never another's token.
+        // None: spent before successors were kept, or its window has passed and it was cleared.
+        const auto opened = sealed ? SuccessorSeal::open(current, *sealed) : std::nullopt;
+        if (!opened) return std::nullopt;
+        const std::string next = *opened;
+        // Only a live or spent token of the same session counts.
         Statement check(db(), "SELECT session_id FROM refresh_tokens WHERE hash = ?");
         check.bind(tokenHash(next));
         if (!check.step() || check.text(0) != s.text(2)) return std::nullopt;
@@ -172,11 +159,18 @@ std::optional<std::string> Store::successorOf(const std::string& token)
 
 void Store::revokeRefreshToken(const std::string& token, long long at, const std::string& successor)
 {
-    const std::string sealed = QByteArray::fromStdString(sealWith(token, successor)).toHex().toStdString();
     Statement(db(), "UPDATE refresh_tokens SET revoked_at = ?, successor = ? WHERE hash = ?")
         .bind(at)
-        .bind(sealed)
+        .bind(SuccessorSeal::seal(token, successor))
         .bind(tokenHash(token))
+        .run();
+}
+
+void Store::clearSuccessors(long long spentBefore)
+{
+    Statement(db(),
+              "UPDATE refresh_tokens SET successor = NULL WHERE successor IS NOT NULL AND revoked_at < ?")
+        .bind(spentBefore)
         .run();
 }
 

@@ -64,6 +64,10 @@ QString fixedMessage(const QString& code)
         {QStringLiteral("hosted_service_required"),
          QStringLiteral("This needs the hosted service: Tarrow is running offline.")},
         {QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached")},
+        // The offline backend could not write its data file.
+        {QStringLiteral("offline_storage_failed"),
+         QStringLiteral("Tarrow could not save its offline data: the disk may be full. Free some space, then "
+                        "try again.")},
         {QStringLiteral("bad_jwt"), QStringLiteral("The access token is invalid or has expired.")},
         {QStringLiteral("not_admin"), QStringLiteral("User not allowed")},
         {QStringLiteral("PGRST301"), QStringLiteral("The access token is invalid or has expired.")},
