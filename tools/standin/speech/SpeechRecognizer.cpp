@@ -1,6 +1,8 @@
 // The decoder pool of the offline recogniser.
 #include "SpeechRecognizer.h"
 
+#include "WakeWords.h"
+
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
@@ -156,6 +158,10 @@ ps_decoder_s* SpeechRecognizer::load()
         cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), const_cast<char**>(args.data()), FALSE);
     ps_decoder_t* decoder = config ? ps_init(config) : nullptr;
     if (config) cmd_ln_free_r(config); // the decoder keeps its own reference
+    if (decoder && !addWakeWords(decoder)) {
+        ps_free(decoder);
+        decoder = nullptr;
+    }
     if (!decoder) {
         std::lock_guard lock(m_mutex);
         m_error = "the speech model in " + m_modelDir + " cannot be loaded";
