@@ -643,3 +643,36 @@ TEST_F(OfflineRecognition, TheWakePhraseIsHeard)
         EXPECT_TRUE(heard.startsWith(QStringLiteral("Hey Tarrow"))) << heard.toStdString();
     }
 }
+
+// Where an utterance ends, and so its words, depends on the audio alone, not on the sizes it came
+// in: a stream's 512 samples, the Opus decoder's 320, a slow client's odd ones (identical short
+// audio was "No." by upload and "No huh." by stream).
+TEST_F(OfflineRecognition, TheSameAudioGivesTheSameWordsInPiecesOfAnySize)
+{
+    std::vector<std::vector<std::int16_t>> recordings;
+    for (const QString& text :
+         {QStringLiteral("No."), QStringLiteral("Yes, please do it now."), test::dictatedSentences()[4]}) {
+        std::vector<std::int16_t> audio = silence(0.3);
+        append(audio, said(text));
+        append(audio, silence(0.6));
+        append(audio, said(text));
+        append(audio, silence(0.3));
+        recordings.push_back(audio);
+        recordings.push_back(samplesOf(recordingOf(audio)));
+    }
+    const auto inPieces = [this](const std::vector<std::int16_t>& audio, std::size_t piece) {
+        Recognition recognition(recognizer.lease());
+        for (std::size_t at = 0; at < audio.size(); at += piece)
+            recognition.feed(audio.data() + at, std::min(piece, audio.size() - at));
+        QStringList words;
+        for (const RecognisedWord& w : recognition.finish())
+            words << QStringLiteral("%1@%2").arg(QString::fromStdString(w.word)).arg(w.start);
+        return words.join(QLatin1Char(' ')).toStdString();
+    };
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const std::string streamed = inPieces(recordings[i], 512);
+        for (const std::size_t piece : {std::size_t(320), std::size_t(1123), std::size_t(16000)})
+            EXPECT_EQ(inPieces(recordings[i], piece), streamed)
+                << "recording " << i << ", pieces of " << piece;
+    }
+}

@@ -55,7 +55,9 @@ void Recognition::feed(const std::int16_t* samples, std::size_t count)
     m_change.feed(samples, count);
     m_held.insert(m_held.end(), samples, samples + count);
     if (m_noise == Noise::undecided) {
-        for (; m_measured + kBlock <= m_held.size(); m_measured += kBlock) {
+        // The opening only, however much audio came at once.
+        for (; m_measured + kBlock <= m_held.size() && m_openingLevels.size() < kOpeningBlocks;
+             m_measured += kBlock) {
             double sum = 0;
             for (std::size_t i = m_measured; i < m_measured + kBlock; ++i)
                 sum += double(m_held[i]) * m_held[i];

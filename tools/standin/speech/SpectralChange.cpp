@@ -102,6 +102,9 @@ void SpectralChange::analyse(const std::int16_t* window)
             highs += double(std::norm(spectrum[std::size_t(bin)]));
         ++m_loudFrames;
         if (highs > lows * kHighsUnder) ++m_loudFramesWithHighs;
+        // Whichever is heard first decides, however much audio came at once.
+        if (!m_bandHeard && m_loudFramesWithHighs >= kLoudFramesWithHighsForWide) m_bandHeard = false;
+        if (!m_bandHeard && m_loudFrames >= kLoudFramesToDecide) m_bandHeard = true;
     }
     // Bands far under the loudest hold only the window's leakage from it, which wobbles with the
     // phase of a tone: they count as that far under, no further.
@@ -139,8 +142,7 @@ void SpectralChange::analyse(const std::int16_t* window)
 
 std::optional<bool> SpectralChange::narrowBand(bool now) const
 {
-    if (m_loudFramesWithHighs >= kLoudFramesWithHighsForWide) return false;
-    if (m_loudFrames >= kLoudFramesToDecide) return true;
+    if (m_bandHeard) return m_bandHeard;
     if (!now) return std::nullopt;
     // A fifth of a second of loud sound at least, and as few highs as a narrow band's.
     return m_loudFrames >= kLoudFramesToDecide / 5 && m_loudFramesWithHighs * 10 < m_loudFrames;

@@ -44,6 +44,7 @@ private:
     std::vector<std::vector<float>> m_recent; // the last few frames' shapes
     int m_loudFrames = 0;
     int m_loudFramesWithHighs = 0;
+    std::optional<bool> m_bandHeard; // narrow-band, once the loud frames told
 };
 
 } // namespace tarrow::standin
