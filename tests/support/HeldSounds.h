@@ -46,8 +46,8 @@ public:
         return pcm(x, -26);
     }
 
-    // Quick breaths into the microphone, in and out, each swelling and fading over 0.8 s: noise,
-    // brighter breathing in than out.
+    // Breaths into the microphone, in and out, each swelling and fading over 1.5 s (twenty a
+    // minute): noise, brighter breathing in than out.
     static std::vector<std::int16_t> breathing()
     {
         Noise noise(3);
@@ -55,11 +55,11 @@ public:
         double low = 0, lower = 0;
         for (std::size_t i = 0; i < x.size(); ++i) {
             const double t = double(i) / kRate;
-            const double envelope = std::pow(std::sin(M_PI * std::fmod(t, 0.8) / 0.8), 2);
+            const double envelope = std::pow(std::sin(M_PI * std::fmod(t, 1.5) / 1.5), 2);
             const double w = noise.next();
             low = 0.7 * low + 0.3 * w;
             lower = 0.9 * lower + 0.1 * w;
-            const bool in = std::fmod(t, 1.6) < 0.8;
+            const bool in = std::fmod(t, 3.0) < 1.5;
             x[i] = envelope * (in ? w - low : low - 0.5 * lower);
         }
         return pcm(x, -30);

@@ -30,9 +30,10 @@ public:
     // brown noise at any level 1.3 to 1.4, tones, chords and plucked notes below 1.
     static constexpr double kMinSpeechChange = 1.7;
     // The least share of an utterance's level modulation at syllable rates (SpectralChange). Speech
-    // keeps most of it there (0.65 to 0.8 in quiet); an arpeggio of eight notes a second and more
-    // measures 0 to 0.5, breathing 0 to 0.4.
-    static constexpr double kMinSyllabicShare = 0.5;
+    // keeps most of it there (0.65 to 0.8, a held-out diphone voice's even delivery down to 0.44;
+    // at 0.3 that voice lost a tenth of its words), an arpeggio of a dozen notes a second and more
+    // 0 to 0.15.
+    static constexpr double kMinSyllabicShare = 0.15;
 
     explicit Recognition(SpeechRecognizer::Lease decoder);
     ~Recognition();
