@@ -2,7 +2,7 @@
 // use (flite's awb, rms and kal16, festival's kal_diphone, espeak-ng's US English), each sentence
 // as the application would send it:
 // - quiet: the speech alone, through the application's Ogg Opus writer and the backend's reader;
-// - noise: white noise mixed in at 10 dB signal-to-noise;
+// - noise: white noise mixed in at 20 dB and at 10 dB signal-to-noise;
 // - loud: through the application's 20 dB gain and limiter (peaks held near -1.3 dBFS);
 // - 8 kHz: a narrow-band (headset) source, resampled to 16 kHz by the application's converter.
 // Prints the word error rate per voice and condition, overall, and the real-time factor of the
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
          {QStringLiteral("-eval"), QStringLiteral("(voice_kal_diphone)")}},
         {"espeak-ng en-us (formant)", "espeak-ng", {QStringLiteral("-v"), QStringLiteral("en-us")}},
     };
-    const char* conditions[] = {"quiet", "noise 10 dB", "loud, limited", "8 kHz"};
+    const char* conditions[] = {"quiet", "noise 20 dB", "noise 10 dB", "loud, limited", "8 kHz"};
     QTemporaryDir dir;
     standin::SpeechRecognizer recognizer(standin::SpeechRecognizer::defaultModelDir(), 1, settings);
     recognizer.warmUp();
@@ -243,6 +243,7 @@ int main(int argc, char** argv)
                 } else {
                     const auto speech = say(voice, sentence, dir.path());
                     if (c == "quiet") audio = padded(speech);
+                    if (c == "noise 20 dB") audio = withNoise(speech, 20, seed++);
                     if (c == "noise 10 dB") audio = withNoise(speech, 10, seed++);
                     if (c == "loud, limited") audio = loud(padded(speech));
                 }

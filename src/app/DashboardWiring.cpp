@@ -97,7 +97,7 @@ DashboardPages& applicationDashboardPages(QObject* owner)
             DashboardPages::Services{
                 SettingsServices{shared<UserPreferences>(), shared<LaunchAtLoginManager>(),
                                  shared<LoginItem>(), screenCapture, session, &shared<LocalTranscriptSaver>(),
-                                 &shared<MicrophoneManager>(), toast},
+                                 &shared<MicrophoneManager>(), toast, sharedServiceConfig().offline},
                 ReferralServices{session,
                                  shared<UserPreferences>(),
                                  shared<Pasteboard>(),

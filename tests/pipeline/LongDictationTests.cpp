@@ -1,8 +1,8 @@
-// A two-minute dictation offline: the whole dictation road (sim keyboard and microphone, the real
-// recorder, clients, styler and result stage) against the offline backend's own recogniser, with
-// the settings a new user has when the program runs its offline backend, and with fast
-// transcription switched off. Virtual time follows real time after the release, since the
-// recogniser works in real time.
+// Dictations offline: the whole dictation road (sim keyboard and microphone, the real recorder,
+// clients, styler and result stage) against the offline backend's own recogniser, with the settings
+// a new user has when the program runs its offline backend, and with fast transcription switched
+// off: a two-minute dictation, and a spoken "Hey Tarrow" command. Virtual time follows real time
+// after the release, since the recogniser works in real time.
 #include "DictationFixture.h"
 #include "support/MissingTool.h"
 #include "support/SpokenSentences.h"
@@ -104,4 +104,56 @@ TEST_P(LongDictation, TwoMinutesArePasted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Offline, LongDictation, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Streamed" : "Uploaded"; });
+
+namespace {
+
+class OfflineWakePhrase : public LongDictation
+{
+};
+
+} // namespace
+
+// A spoken command reaches the assistant's road, by the stream and by the upload; offline the
+// assistant is refused (as the offline backend refuses it), so its toast says why and nothing is
+// pasted, never the command as text.
+TEST_P(OfflineWakePhrase, ASpokenCommandEndsOnTheAssistantsOfflineToastAndPastesNothing)
+{
+    const bool streamed = GetParam();
+    if (!streamed) preferences->update([](Preferences& p) { p.fastTranscriptionEnabled = false; });
+    preferences->update([](Preferences& p) { p.ocrEnabled = true; }); // the assistant switch
+    StandinProcess::Fault refused = fault(QStringLiteral("/llm/autopilot"), "POST", 501);
+    refused.body = Json{{"error", "Tarrow Assistant needs the hosted service: there is no language model on "
+                                  "this computer. Dictate without \"Hey Tarrow\" to type what you say."}};
+    standin.setFault(refused);
+    const auto command = spoken.samples(QStringLiteral("Hey Tarrow, what is the weather like today?"));
+    ASSERT_TRUE(command);
+    std::vector<float> samples(16000 / 2, 0.0f);
+    for (std::int16_t s : *command)
+        samples.push_back(s / 32768.0f);
+    samples.insert(samples.end(), 16000 / 2, 0.0f);
+    SimSignal voice;
+    voice.samples = std::make_shared<const std::vector<float>>(samples);
+    sim.setSignal(mic, voice);
+
+    hold(Fn, qint64(samples.size()) * 1000 / 16000);
+    QElapsedTimer real;
+    real.start();
+    qint64 advanced = 0;
+    const bool refusedShown = waitUntil(
+        [&] {
+            clock.advance(real.elapsed() - advanced);
+            advanced = real.elapsed();
+            return toastTitled(QStringLiteral("Tarrow Assistant unavailable")).has_value() &&
+                   !pipeline->isProcessing() && !paste->restorePending();
+        },
+        120000);
+    ASSERT_TRUE(refusedShown) << toastTitles().join(", ").toStdString();
+    EXPECT_EQ(requestCount("/llm/autopilot"), 1);
+    EXPECT_EQ(requestCount("/llm/normal"), 0);
+    EXPECT_TRUE(field.text.isEmpty()) << field.text.toStdString();
+    EXPECT_TRUE(log.contains(streamed ? QStringLiteral("using whisper") : QStringLiteral("using opus")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Offline, OfflineWakePhrase, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Streamed" : "Uploaded"; });

@@ -10,6 +10,7 @@
 #include "pipeline/WhisperStreamer.h"
 #include "platform/foundation/Clock.h"
 #include "support/MachineLoad.h"
+#include "support/HeldSounds.h"
 #include "support/MissingTool.h"
 #include "support/SpokenSentences.h"
 #include "support/TestHelpers.h"
@@ -82,20 +83,21 @@ protected:
         return padded(samples.value_or(std::vector<std::int16_t>()));
     }
 
-    // The samples as the application records them: its own Ogg Opus writer.
-    QString recording(const std::vector<std::int16_t>& samples)
+    // The samples as the application records them: its own Ogg Opus writer, after its capture
+    // processing (the 20 dB gain and limiter) when `processed`.
+    QString recording(const std::vector<std::int16_t>& samples, bool processed = false)
     {
         const QString path = dir.filePath(QStringLiteral("recording_%1.opus").arg(++recordings));
-        OpusRecorder recorder(nullptr);
+        OpusRecorder recorder(processed ? OpusRecorder::makeDefaultProcessor() : nullptr);
         if (!recorder.startRecording(path)) return {};
         for (std::size_t at = 0; at < samples.size(); at += 480)
             recorder.append(bufferOf(samples, at, 480));
         return recorder.stopRecording().success ? path : QString();
     }
 
-    QString uploaded(const std::vector<std::int16_t>& samples)
+    QString uploaded(const std::vector<std::int16_t>& samples, bool processed = false)
     {
-        const QString path = recording(samples);
+        const QString path = recording(samples, processed);
         EXPECT_FALSE(path.isEmpty());
         return runTask(asr->transcribe(path, std::nullopt));
     }
@@ -276,4 +278,24 @@ TEST_F(OfflineSpeech, AnUploadBesideStreamsThatSendNoAudioIsTranscribed)
     for (const auto& socket : silent)
         EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState)
             << "a silent stream is kept within its bound";
+}
+
+// The application's two roads: the stream hears the microphone as it is, the upload the recording
+// after the 20 dB gain and limiter. Holds over sounds that are no speech give no words on either
+// (the upload was where an arpeggio became "Oh." and breathing "If."), and a quiet sentence comes
+// through both.
+TEST_F(OfflineSpeech, HoldsOverSoundsThatAreNoSpeechGiveNoWordsOnEitherRoad)
+{
+    ASSERT_NO_FATAL_FAILURE(startBackend(false));
+    for (const auto& [name, sound] : HeldSounds::all()) {
+        const std::vector<std::int16_t> held = padded(sound);
+        EXPECT_EQ(uploaded(held, true).toStdString(), "") << name;
+        EXPECT_EQ(streamed(held).toStdString(), "") << name;
+    }
+    const QString sentence = dictatedSentences()[2];
+    std::vector<std::int16_t> quiet = said(sentence);
+    for (std::int16_t& s : quiet)
+        s = std::int16_t(s / 10); // peaks near -30 dBFS, a speaker an arm's length away
+    EXPECT_LE(wordErrors(wordsOf(sentence), wordsOf(uploaded(quiet, true))), 1);
+    EXPECT_LE(wordErrors(wordsOf(sentence), wordsOf(streamed(quiet))), 1);
 }

@@ -9,6 +9,7 @@
 #include "audio/processing/AudioConverter.h"
 #include "audio/processing/OpusRecorder.h"
 #include "support/MachineLoad.h"
+#include "support/HeldSounds.h"
 #include "support/MissingTool.h"
 #include "support/SpokenSentences.h"
 #include "support/TestHelpers.h"
@@ -76,6 +77,44 @@ std::vector<std::int16_t> throughNarrowBand(const std::vector<std::int16_t>& aud
         return pcm ? pcm->samples : std::vector<std::int16_t>();
     };
     return convert(convert(audio, 16000, 8000), 8000, 16000);
+}
+
+// The samples as the application records them: its capture processing (the 20 dB gain and
+// limiter, unless `processed` is false) and its Ogg Opus writer; the file's bytes.
+QByteArray recordingOf(const std::vector<std::int16_t>& samples, bool processed = true)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("recording.opus"));
+    OpusRecorder recorder(processed ? OpusRecorder::makeDefaultProcessor() : nullptr);
+    if (!recorder.startRecording(path)) return {};
+    for (std::size_t at = 0; at < samples.size(); at += 480) {
+        AudioBuffer b;
+        b.format = {16000, 1};
+        for (std::size_t i = at; i < std::min(samples.size(), at + 480); ++i)
+            b.samples.push_back(samples[i] / 32768.0f);
+        recorder.append(std::move(b));
+    }
+    if (!recorder.stopRecording().success) return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A recording's 16 kHz samples, as the upload reads them.
+std::vector<std::int16_t> samplesOf(const QByteArray& recording)
+{
+    std::vector<std::int16_t> out;
+    decodeOggOpus(reinterpret_cast<const std::uint8_t*>(recording.constData()), std::size_t(recording.size()),
+                  60, [&](const std::int16_t* s, std::size_t n) { out.insert(out.end(), s, s + n); });
+    return out;
+}
+
+// A recording as the upload recognises it: fed as its Opus decoder hands the samples over.
+std::vector<TranscriptSegment> uploaded(SpeechRecognizer& recognizer, const QByteArray& recording)
+{
+    Recognition recognition(recognizer.lease());
+    decodeOggOpus(reinterpret_cast<const std::uint8_t*>(recording.constData()), std::size_t(recording.size()),
+                  60, [&](const std::int16_t* s, std::size_t n) { recognition.feed(s, n); });
+    return sentencesOf(recognition.finish());
 }
 
 } // namespace
@@ -612,4 +651,83 @@ TEST_F(OfflineRecognition, SpeechFromANarrowBandSourceKeepsMostOfItsWords)
         heard += text + QStringLiteral(" / ");
     }
     EXPECT_LE(errors * 5, words * 2) << errors << " of " << words << " words wrong: " << heard.toStdString();
+}
+
+// The upload and the stream are two roads to one verdict. Holds over sounds that are no speech, as
+// the application records them (its gain lifts breathing from 0.008 to 0.06 RMS), give no words on
+// either; a quiet sentence comes through both. The same samples give the same words however they
+// are cut into pieces (a stream's 512 samples, the Opus decoder's 20 ms).
+TEST_F(OfflineRecognition, BothRoadsGiveOneVerdictOnTheApplicationsRecordings)
+{
+    for (const auto& [name, sound] : test::HeldSounds::all()) {
+        std::vector<std::int16_t> held = silence(0.3);
+        append(held, sound);
+        append(held, silence(0.3));
+        const QByteArray recording = recordingOf(held);
+        ASSERT_FALSE(recording.isEmpty()) << name;
+        EXPECT_EQ(joined(uploaded(recognizer, recording)).toStdString(), "") << name << ", uploaded";
+        EXPECT_EQ(joined(recognised(recognizer, held)).toStdString(), "") << name << ", streamed";
+        EXPECT_EQ(joined(recognised(recognizer, samplesOf(recording))).toStdString(), "")
+            << name << ", the recording streamed";
+    }
+
+    const QString sentence = test::dictatedSentences()[2];
+    std::vector<std::int16_t> quiet = silence(0.5);
+    for (std::int16_t s : said(sentence))
+        quiet.push_back(std::int16_t(std::lround(s / 10.0))); // peaks near -30 dBFS
+    append(quiet, silence(0.5));
+    const QByteArray recording = recordingOf(quiet);
+    const QString upload = joined(uploaded(recognizer, recording));
+    const QString stream = joined(recognised(recognizer, quiet));
+    EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(upload)), 1) << upload.toStdString();
+    EXPECT_LE(test::wordErrors(test::wordsOf(sentence), test::wordsOf(stream)), 1) << stream.toStdString();
+    EXPECT_EQ(joined(recognised(recognizer, samplesOf(recording))).toStdString(), upload.toStdString())
+        << "the recording's samples give the same words whatever their pieces";
+}
+
+// "Tarrow" is no English word: the decoder is taught it, so a command opens with the wake phrase
+// rather than "hey tara" or "hey arrow", and the name is written as a name.
+TEST_F(OfflineRecognition, TheWakePhraseIsHeard)
+{
+    for (const QString& command : {QStringLiteral("Hey Tarrow, what is the weather like today?"),
+                                   QStringLiteral("Hey Tarrow, write an email to my boss.")}) {
+        std::vector<std::int16_t> audio = silence(0.5);
+        append(audio, said(command));
+        append(audio, silence(0.5));
+        const QString heard = joined(recognised(recognizer, audio));
+        EXPECT_TRUE(heard.startsWith(QStringLiteral("Hey Tarrow"))) << heard.toStdString();
+    }
+}
+
+// Where an utterance ends, and so its words, depends on the audio alone, not on the sizes it came
+// in: a stream's 512 samples, the Opus decoder's 320, a slow client's odd ones (identical short
+// audio was "No." by upload and "No huh." by stream).
+TEST_F(OfflineRecognition, TheSameAudioGivesTheSameWordsInPiecesOfAnySize)
+{
+    std::vector<std::vector<std::int16_t>> recordings;
+    for (const QString& text :
+         {QStringLiteral("No."), QStringLiteral("Yes, please do it now."), test::dictatedSentences()[4]}) {
+        std::vector<std::int16_t> audio = silence(0.3);
+        append(audio, said(text));
+        append(audio, silence(0.6));
+        append(audio, said(text));
+        append(audio, silence(0.3));
+        recordings.push_back(audio);
+        recordings.push_back(samplesOf(recordingOf(audio)));
+    }
+    const auto inPieces = [this](const std::vector<std::int16_t>& audio, std::size_t piece) {
+        Recognition recognition(recognizer.lease());
+        for (std::size_t at = 0; at < audio.size(); at += piece)
+            recognition.feed(audio.data() + at, std::min(piece, audio.size() - at));
+        QStringList words;
+        for (const RecognisedWord& w : recognition.finish())
+            words << QStringLiteral("%1@%2").arg(QString::fromStdString(w.word)).arg(w.start);
+        return words.join(QLatin1Char(' ')).toStdString();
+    };
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const std::string streamed = inPieces(recordings[i], 512);
+        for (const std::size_t piece : {std::size_t(320), std::size_t(1123), std::size_t(16000)})
+            EXPECT_EQ(inPieces(recordings[i], piece), streamed)
+                << "recording " << i << ", pieces of " << piece;
+    }
 }

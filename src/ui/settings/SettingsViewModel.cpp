@@ -133,6 +133,13 @@ void SettingsViewModel::setOcrEnabled(bool v)
         m_services.screenCapture.request();
     }
     if (!v) m_hasShownOCRPrompt = false;
+    // Kept for when a hosted service is set, but nothing may suggest that it works now.
+    if (!old && v && m_services.offline)
+        showToast(
+            QStringLiteral("Not available offline"),
+            QStringLiteral("Tarrow Assistant needs the hosted service: Tarrow is running offline and has "
+                           "no language model. \"Hey Tarrow\" commands will only say so."),
+            ToastKind::error);
     m_ocrEnabled = v;
     if (old != v) Q_EMIT ocrEnabledChanged();
     writeThrough([v](Preferences& p) { p.ocrEnabled = v; });

@@ -33,6 +33,8 @@ struct SettingsServices
     LocalTranscriptSaver* transcripts = nullptr; // absent: Delete All reports failure
     MicrophoneManager* microphones = nullptr;    // held only, as the pages share it
     ToastFunction toast;
+    // The services are the offline backend, which has no assistant: switching it on says so.
+    bool offline = false;
 };
 
 // Behind the settings page, the hotkey panel and the language panel: the settings mirrored from the

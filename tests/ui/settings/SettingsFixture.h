@@ -43,11 +43,13 @@ protected:
         transcripts = std::make_unique<LocalTranscriptSaver>(folders, clock, [](const ToastRequest&) {});
     }
 
-    std::unique_ptr<SettingsViewModel> makeModel()
+    // offline: the services are the offline backend.
+    std::unique_ptr<SettingsViewModel> makeModel(bool offline = false)
     {
         SettingsServices services{
             *prefs,   *launch,           loginItem, screen,
-            *session, transcripts.get(), nullptr,   [this](const ToastRequest& t) { toasts.push_back(t); }};
+            *session, transcripts.get(), nullptr,   [this](const ToastRequest& t) { toasts.push_back(t); },
+            offline};
         return std::make_unique<SettingsViewModel>(services);
     }
 

@@ -70,6 +70,33 @@ TEST_F(SettingsTest, AVeryLongToastTextIsKept)
     EXPECT_EQ(model->customToastText(), text);
 }
 
+// Offline there is no assistant: switching it on is kept (for a hosted service later) but says at
+// once that it needs the hosted service; switching it off, or on while online, says nothing.
+TEST_F(SettingsTest, TheAssistantSwitchSaysOfflineThatItNeedsTheHostedService)
+{
+    for (const bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        toasts.clear();
+        auto model = makeModel(offline);
+        model->setOcrEnabled(true);
+        turn();
+        EXPECT_TRUE(model->ocrEnabled());
+        EXPECT_EQ(stored()["ocrEnabled"], true);
+        ASSERT_EQ(toasts.size(), offline ? 1u : 0u);
+        if (offline) {
+            EXPECT_EQ(toasts[0].title, QStringLiteral("Not available offline"));
+            EXPECT_TRUE(
+                toasts[0].description.startsWith(QStringLiteral("Tarrow Assistant needs the hosted service")))
+                << toasts[0].description.toStdString();
+            EXPECT_EQ(toasts[0].kind, ToastKind::error);
+        }
+        model->setOcrEnabled(true);
+        model->setOcrEnabled(false);
+        turn();
+        EXPECT_EQ(toasts.size(), offline ? 1u : 0u) << "said once, when it goes on";
+    }
+}
+
 TEST_F(SettingsTest, ScreenCaptureIsAskedAtMostOncePerSwitchingOn)
 {
     auto model = makeModel();

@@ -1,5 +1,6 @@
 // A decoder of the offline recogniser, loaded step by step.
 #include "DecoderLoad.h"
+#include "WakeWords.h"
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
@@ -85,7 +86,8 @@ bool DecoderLoad::run()
         const bool searching =
             ps_set_lm(m_decoder, "lm", m_model) >= 0 && ps_set_search(m_decoder, "lm") >= 0;
         ngram_model_free(std::exchange(m_model, nullptr));
-        return searching;
+        // The wake phrase's name goes into the search's own model, so it comes last.
+        return searching && addWakeWords(m_decoder);
     }
     }
 }

@@ -55,7 +55,9 @@ void Recognition::feed(const std::int16_t* samples, std::size_t count)
     m_change.feed(samples, count);
     m_held.insert(m_held.end(), samples, samples + count);
     if (m_noise == Noise::undecided) {
-        for (; m_measured + kBlock <= m_held.size(); m_measured += kBlock) {
+        // The opening only, however much audio came at once.
+        for (; m_measured + kBlock <= m_held.size() && m_openingLevels.size() < kOpeningBlocks;
+             m_measured += kBlock) {
             double sum = 0;
             for (std::size_t i = m_measured; i < m_measured + kBlock; ++i)
                 sum += double(m_held[i]) * m_held[i];
@@ -119,16 +121,26 @@ void Recognition::decode(const std::int16_t* samples, std::size_t count)
     } else {
         m_decodedSamples += count;
     }
+    // Pieces start at whole pieces from the start of the recording, whatever sizes the audio came
+    // in (a stream's messages, the Opus decoder's frames): where an utterance ends, and so its
+    // words, depends on the audio alone.
+    m_piece.insert(m_piece.end(), samples, samples + count);
+    std::size_t at = 0;
+    for (; at + kPiece <= m_piece.size() && m_inUtterance; at += kPiece)
+        decodePiece(m_piece.data() + at, kPiece);
+    m_piece.erase(m_piece.begin(), m_piece.begin() + std::ptrdiff_t(at));
+}
+
+void Recognition::decodePiece(const std::int16_t* samples, std::size_t count)
+{
     ps_decoder_t* ps = m_decoder.decoder();
-    for (std::size_t at = 0; at < count && m_inUtterance; at += kPiece) {
-        ps_process_raw(ps, samples + at, std::min(kPiece, count - at), FALSE, FALSE);
-        const bool inSpeech = ps_get_in_speech(ps);
-        if (m_inSpeech && !inSpeech) {
-            endUtterance();
-            m_inUtterance = ps_start_utt(ps) == 0;
-        }
-        m_inSpeech = inSpeech;
+    ps_process_raw(ps, samples, count, FALSE, FALSE);
+    const bool inSpeech = ps_get_in_speech(ps);
+    if (m_inSpeech && !inSpeech) {
+        endUtterance();
+        m_inUtterance = ps_start_utt(ps) == 0;
     }
+    m_inSpeech = inSpeech;
 }
 
 std::vector<RecognisedWord> Recognition::finish()
@@ -145,6 +157,8 @@ std::vector<RecognisedWord> Recognition::finish()
         m_held.clear();
         decode(m_suppressed.data(), left);
     }
+    if (m_inUtterance && !m_piece.empty()) decodePiece(m_piece.data(), m_piece.size());
+    m_piece.clear();
     if (m_inUtterance) endUtterance();
     return std::move(m_words);
 }
@@ -155,6 +169,18 @@ void Recognition::endUtterance()
     ps_end_utt(ps);
     m_inUtterance = false;
     // Segment frames count from the start of the stream, silences the detector dropped included.
+    int firstText = -1, lastText = -1;
+    for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+        int first = 0, last = 0;
+        ps_seg_frames(seg, &first, &last);
+        const char* word = ps_seg_word(seg);
+        if (word[0] == '<' || word[0] == '[' || word[0] == '+') continue;
+        if (firstText < 0) firstText = first;
+        lastText = last;
+    }
+    // Words whose level did not rise and fall as syllables do were some sound the decoder had to
+    // name: a run of notes, breathing.
+    const bool syllabic = firstText < 0 || m_change.syllabicShare(firstText, lastText) >= kMinSyllabicShare;
     for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
         int first = 0, last = 0;
         ps_seg_frames(seg, &first, &last);
@@ -162,7 +188,7 @@ void Recognition::endUtterance()
         // Silences and noise entries carry no text; a "word" the spectrum did not move for was
         // some steady sound the decoder had to name.
         const bool text = word[0] != '<' && word[0] != '[' && word[0] != '+';
-        if (text && m_change.typicalChange(first, last) < kMinSpeechChange) continue;
+        if (text && (!syllabic || m_change.typicalChange(first, last) < kMinSpeechChange)) continue;
         m_words.push_back({word, first / m_frameRate, (last + 1) / m_frameRate});
     }
 }

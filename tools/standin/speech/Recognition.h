@@ -16,7 +16,8 @@ namespace tarrow::standin {
 // decoder's voice detection cuts the speech into utterances, and each is ended as soon as it
 // falls silent, so the end of the recording only has the last one left to finish. Word times count
 // from the first sample fed. A word over which the spectrum barely moved (hiss, hum, a tone, a
-// chord, a held note: see SpectralChange) is dropped, so steady sounds give no words. A recording
+// chord, a held note: see SpectralChange) is dropped, so steady sounds give no words, and so are
+// the words of an utterance whose level did not come and go at syllable rates. A recording
 // that opens over steady noise is decoded through a noise suppressor (the model knows clean speech
 // only; on clean speech the suppressor costs words, so it is left out there); the spectral change is
 // measured on what came in. Used from one thread at a time.
@@ -28,6 +29,11 @@ public:
     // 2.3 to 4.5, about 1.9 at 10 dB signal-to-noise, also from an 8 kHz source; white, pink and
     // brown noise at any level 1.3 to 1.4, tones, chords and plucked notes below 1.
     static constexpr double kMinSpeechChange = 1.7;
+    // The least share of an utterance's level modulation at syllable rates (SpectralChange). Speech
+    // keeps most of it there (0.65 to 0.8, a held-out diphone voice's even delivery down to 0.44;
+    // at 0.3 that voice lost a tenth of its words), an arpeggio of a dozen notes a second and more
+    // 0 to 0.15.
+    static constexpr double kMinSyllabicShare = 0.15;
 
     explicit Recognition(SpeechRecognizer::Lease decoder);
     ~Recognition();
@@ -40,6 +46,7 @@ public:
 
 private:
     void decode(const std::int16_t* samples, std::size_t count);
+    void decodePiece(const std::int16_t* samples, std::size_t count);
     void decideNoise();
     void passOn();
     void suppressWholeBlocks();
@@ -62,6 +69,7 @@ private:
     std::vector<double> m_openingLevels; // mean square per block
     std::vector<std::int16_t> m_suppressed;
     std::vector<std::int16_t> m_folded;
+    std::vector<std::int16_t> m_piece; // less than a piece, waiting for the rest of it
     std::uint64_t m_decodedSamples = 0;
     std::vector<RecognisedWord> m_words;
 };

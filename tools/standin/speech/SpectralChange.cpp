@@ -102,6 +102,9 @@ void SpectralChange::analyse(const std::int16_t* window)
             highs += double(std::norm(spectrum[std::size_t(bin)]));
         ++m_loudFrames;
         if (highs > lows * kHighsUnder) ++m_loudFramesWithHighs;
+        // Whichever is heard first decides, however much audio came at once.
+        if (!m_bandHeard && m_loudFramesWithHighs >= kLoudFramesWithHighsForWide) m_bandHeard = false;
+        if (!m_bandHeard && m_loudFrames >= kLoudFramesToDecide) m_bandHeard = true;
     }
     // Bands far under the loudest hold only the window's leakage from it, which wobbles with the
     // phase of a tone: they count as that far under, no further.
@@ -134,12 +137,12 @@ void SpectralChange::analyse(const std::int16_t* window)
         change /= kBands;
     }
     m_change.push_back(change);
+    m_level.push_back(float(10 * std::log10(lows + 1)));
 }
 
 std::optional<bool> SpectralChange::narrowBand(bool now) const
 {
-    if (m_loudFramesWithHighs >= kLoudFramesWithHighsForWide) return false;
-    if (m_loudFrames >= kLoudFramesToDecide) return true;
+    if (m_bandHeard) return m_bandHeard;
     if (!now) return std::nullopt;
     // A fifth of a second of loud sound at least, and as few highs as a narrow band's.
     return m_loudFrames >= kLoudFramesToDecide / 5 && m_loudFramesWithHighs * 10 < m_loudFrames;
@@ -155,6 +158,38 @@ double SpectralChange::typicalChange(int first, int last) const
     auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
+}
+
+} // namespace tarrow::standin
+
+namespace tarrow::standin {
+
+double SpectralChange::syllabicShare(int first, int last) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, int(m_level.size()) - 1);
+    const int n = last - first + 1;
+    if (n < 2) return 1;
+    // The level's course in dB, its mean taken out and tapered at both ends, then its power at each
+    // modulation rate from 1 to 25 Hz (frames are 100 a second).
+    double mean = 0;
+    for (int t = first; t <= last; ++t)
+        mean += m_level[std::size_t(t)];
+    mean /= n;
+    std::vector<double> course(static_cast<std::size_t>(n));
+    for (int t = 0; t < n; ++t)
+        course[std::size_t(t)] =
+            (m_level[std::size_t(first + t)] - mean) * (0.5 - 0.5 * std::cos(2 * M_PI * (t + 0.5) / n));
+    double syllabic = 0, all = 0;
+    for (double rate = 1; rate <= 25; rate += 0.5) {
+        std::complex<double> sum = 0;
+        for (int t = 0; t < n; ++t)
+            sum += course[std::size_t(t)] * std::polar(1.0, -2 * M_PI * rate * t / 100.0);
+        const double power = std::norm(sum);
+        all += power;
+        if (rate >= kFirstSyllabicRate && rate <= kLastSyllabicRate) syllabic += power;
+    }
+    return all > 0 ? syllabic / all : 1;
 }
 
 } // namespace tarrow::standin

@@ -24,6 +24,12 @@ public:
     // far); 0 when none is.
     double typicalChange(int first, int last) const;
     int frames() const { return int(m_change.size()); }
+    // Syllables come two to eight a second: the share of the level's modulation (1 to 25 Hz) that
+    // is at those rates over frames [first, last]. Speech rises and falls with its syllables;
+    // breathing swells slower, a fast arpeggio's notes come faster and steady sounds hardly move.
+    double syllabicShare(int first, int last) const;
+    static constexpr double kFirstSyllabicRate = 2;
+    static constexpr double kLastSyllabicRate = 8;
     // Whether the source was narrow-band (8 kHz, a headset's): its loud frames keep next to nothing
     // above 5 kHz. Unknown until a second of loud sound was heard, or sooner a wide band's
     // sibilants; `now` decides on what there is (wide-band when too little).
@@ -34,9 +40,11 @@ private:
 
     std::vector<std::int16_t> m_pending;      // samples not yet a whole frame's window
     std::vector<float> m_change;              // per frame, 0 for the first few
+    std::vector<float> m_level;               // per frame, dB at 125 Hz to 3.9 kHz
     std::vector<std::vector<float>> m_recent; // the last few frames' shapes
     int m_loudFrames = 0;
     int m_loudFramesWithHighs = 0;
+    std::optional<bool> m_bandHeard; // narrow-band, once the loud frames told
 };
 
 } // namespace tarrow::standin

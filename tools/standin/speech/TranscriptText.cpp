@@ -10,11 +10,11 @@
 namespace tarrow::standin {
 
 namespace {
-// Proper nouns the dictionary writes in lower case. "may" and "march" are left out: as verbs they
-// are far more common (a date still gets them: "march fifth" is "March 5").
-constexpr std::array<std::string_view, 17> kNames = {
-    "monday", "tuesday", "wednesday", "thursday", "friday",    "saturday", "sunday",   "january", "february",
-    "april",  "june",    "july",      "august",   "september", "october",  "november", "december"};
+// Proper nouns the dictionary writes in lower case (and the wake phrase's name). "may" and "march" are left
+// out: as verbs they are far more common (a date still gets them: "march fifth" is "March 5").
+constexpr std::array<std::string_view, 18> kNames = {
+    "monday", "tuesday", "wednesday", "thursday", "friday",    "saturday", "sunday",   "january",  "february",
+    "april",  "june",    "july",      "august",   "september", "october",  "november", "december", "tarrow"};
 constexpr std::array<std::string_view, 12> kMonths = {"january",   "february", "march",    "april",
                                                       "may",       "june",     "july",     "august",
                                                       "september", "october",  "november", "december"};
