@@ -61,9 +61,12 @@ void spinUntil(const std::function<bool()>& done)
 
 void uploadRoundTrip60s(benchmark::State& state)
 {
-    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] {
-        return Json{{"audio_language", "auto"}};
-    });
+    ASR asr(
+        predictUrl(), QStringLiteral("standin-speech-key"),
+        [] {
+            return Json{{"audio_language", "auto"}};
+        },
+        BackendKind::hosted);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -83,9 +86,12 @@ void uploadRoundTrip60s(benchmark::State& state)
 }
 void uploadArrival60s(benchmark::State& state)
 {
-    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] {
-        return Json{{"audio_language", "auto"}};
-    });
+    ASR asr(
+        predictUrl(), QStringLiteral("standin-speech-key"),
+        [] {
+            return Json{{"audio_language", "auto"}};
+        },
+        BackendKind::hosted);
     for (auto _ : state) {
         const qint64 startUs = std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
@@ -114,9 +120,12 @@ BENCHMARK(uploadRoundTrip60s)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 void uploadPrepare60s(benchmark::State& state)
 {
-    ASR asr(predictUrl(), QStringLiteral("standin-speech-key"), [] {
-        return Json{{"audio_language", "auto"}};
-    });
+    ASR asr(
+        predictUrl(), QStringLiteral("standin-speech-key"),
+        [] {
+            return Json{{"audio_language", "auto"}};
+        },
+        BackendKind::hosted);
     for (auto _ : state) {
         QFile f(g_recording);
         f.open(QIODevice::ReadOnly);
@@ -140,7 +149,7 @@ void streamFlushToCompletion(benchmark::State& state)
             [] {
                 return Json{{"audio_language", "auto"}};
             },
-            clock);
+            clock, BackendKind::hosted);
         streamer.startStreaming();
         streamer.sendAudio(second);
         QElapsedTimer settle;

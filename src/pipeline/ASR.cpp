@@ -41,9 +41,9 @@ void appendBig(QByteArray& out, quint64 value, int bytes)
 }
 } // namespace
 
-ASR::ASR(QUrl endpoint, QString apiKey, std::function<Json()> languageParameters)
+ASR::ASR(QUrl endpoint, QString apiKey, std::function<Json()> languageParameters, BackendKind backend)
     : m_endpoint(std::move(endpoint)), m_apiKey(std::move(apiKey)),
-      m_languageParameters(std::move(languageParameters))
+      m_languageParameters(std::move(languageParameters)), m_backend(backend)
 {
 }
 
@@ -167,12 +167,15 @@ QCoro::Task<QString> ASR::transcribe(std::optional<QString> filePath, std::optio
         {"Authorization", "Api-Key " + m_apiKey.toUtf8()},
         {"Content-Type", "application/octet-stream"},
     };
-    // The service says nothing while it recognises: the silence it may keep grows with the audio.
-    const double seconds = filePath ? oggOpusDurationSeconds(*filePath) : 0.0;
-    client().setTransferTimeout(int(kTransferTimeoutMs + 2000 * std::max(0.0, seconds)));
+    // The embedded backend says nothing while it recognises on this machine: the silence it may
+    // keep grows with the audio. The bound goes with this request, not the shared client.
+    int transferTimeoutMs = kTransferTimeoutMs;
+    if (m_backend == BackendKind::embedded && filePath)
+        transferTimeoutMs += int(2000 * std::max(0.0, oggOpusDurationSeconds(*filePath)));
     QElapsedTimer started;
     started.start();
-    auto posting = client().post(m_endpoint, std::move(headers), std::move(packed), cancel);
+    auto posting =
+        client().post(m_endpoint, std::move(headers), std::move(packed), cancel, transferTimeoutMs);
     const UploadClient::Reply reply = co_await std::move(posting);
 
     if (cancel.isCancelled()) throw CancellationError();

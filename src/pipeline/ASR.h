@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/Cancellation.h"
+#include "pipeline/BackendKind.h"
 #include "platform/foundation/Json.h"
 
 #include <QByteArray>
@@ -23,12 +24,13 @@ class ASR
 public:
     // Replies larger than this are refused as unreadable instead of being buffered.
     static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
-    // No progress for this long, and twice the recording's length more, ends an upload.
+    // No progress for this long ends an upload; on the embedded backend, twice the recording's
+    // length more.
     static constexpr int kTransferTimeoutMs = 60000;
 
     // endpoint: the full predict URL; apiKey: sent as "Api-Key <key>"; languageParameters: the
     // "whisper_params" map, read at each upload.
-    ASR(QUrl endpoint, QString apiKey, std::function<Json()> languageParameters);
+    ASR(QUrl endpoint, QString apiKey, std::function<Json()> languageParameters, BackendKind backend);
     ~ASR();
 
     // Throws PipelineError for the known failures, the transport's error as it is, and a decoding
@@ -52,6 +54,7 @@ private:
     QUrl m_endpoint;
     QString m_apiKey;
     std::function<Json()> m_languageParameters;
+    BackendKind m_backend;
     std::unique_ptr<UploadClient> m_client;
 };
 

@@ -11,9 +11,9 @@
 namespace tarrow {
 
 CommandProcessor::CommandProcessor(UserPreferences& preferences, SessionManager& session, Clock& clock,
-                                   QUrl assistantEndpoint, ToastFunction toast)
+                                   QUrl assistantEndpoint, ToastFunction toast, BackendKind backend)
     : m_preferences(preferences), m_session(session), m_clock(clock),
-      m_endpoint(std::move(assistantEndpoint)), m_toast(std::move(toast))
+      m_endpoint(std::move(assistantEndpoint)), m_toast(std::move(toast)), m_backend(backend)
 {
 }
 
@@ -29,7 +29,8 @@ QString CommandProcessor::userContext(const std::optional<UserModel>& user)
            QStringLiteral("\nReferral Code: ") + orNone(user->referralCode);
 }
 
-QCoro::Task<LLMResult> CommandProcessor::requestAutopilot(SessionManager& session, QUrl endpoint, Json body)
+QCoro::Task<LLMResult> CommandProcessor::requestAutopilot(SessionManager& session, QUrl endpoint, Json body,
+                                                          BackendKind backend)
 {
     std::optional<CloudflareStandardResponse> reply;
     std::optional<DomainError> failure;
@@ -37,7 +38,8 @@ QCoro::Task<LLMResult> CommandProcessor::requestAutopilot(SessionManager& sessio
     try {
         reply = co_await OpenAIAutopilot::sendWithTokenRetry(session, endpoint, true, body);
     } catch (const NetworkError& e) {
-        if (e.kind() == NetworkError::Kind::serverError && e.status() == kNotServed)
+        if (backend == BackendKind::embedded && e.kind() == NetworkError::Kind::serverError &&
+            e.status() == kNotServed)
             unavailable = e.text();
         else
             failure.emplace(QStringLiteral("AutoPilot.Cloudflare.API"), 0,
@@ -73,11 +75,13 @@ QCoro::Task<LLMResult> CommandProcessor::process(QString transcript, std::option
     }
     SessionManager& session = m_session;
     const QUrl endpoint = m_endpoint;
-    // A service without an assistant says so once and for all: no further attempt, and its reason
-    // ends the call.
+    // The embedded backend, which has no assistant, says so once and for all: no further attempt,
+    // and its reason ends the call.
     auto refusal = std::make_shared<std::optional<PipelineError>>();
-    std::function<QCoro::Task<LLMResult>()> attempt = [&session, endpoint, transcript, screenText, context,
-                                                       selectedText, refusal]() -> QCoro::Task<LLMResult> {
+    const BackendKind backend = m_backend;
+    std::function<QCoro::Task<LLMResult>()> attempt = [&session, endpoint, backend, transcript, screenText,
+                                                       context, selectedText,
+                                                       refusal]() -> QCoro::Task<LLMResult> {
         CloudflareOpenAIRequestBody body;
         body.transcript = transcript;
         body.windowContext = context && context->windowTitle ? *context->windowTitle : QString();
@@ -87,7 +91,7 @@ QCoro::Task<LLMResult> CommandProcessor::process(QString transcript, std::option
         body.selectedText = selectedText;
         Json payload = body.toJson();
         try {
-            LLMResult result = co_await requestAutopilot(session, endpoint, payload);
+            LLMResult result = co_await requestAutopilot(session, endpoint, payload, backend);
             co_return result;
         } catch (const PipelineError& e) {
             *refusal = e;

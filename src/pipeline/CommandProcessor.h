@@ -2,6 +2,7 @@
 
 #include "account/ToastFunction.h"
 #include "models/AppInfo.h"
+#include "pipeline/BackendKind.h"
 #include "platform/foundation/Errors.h"
 #include "platform/foundation/Json.h"
 
@@ -29,21 +30,22 @@ class CommandProcessor
 {
 public:
     CommandProcessor(UserPreferences& preferences, SessionManager& session, Clock& clock,
-                     QUrl assistantEndpoint, ToastFunction toast);
+                     QUrl assistantEndpoint, ToastFunction toast, BackendKind backend);
 
     // Switch off: an info toast and {transcript, ""} without a request. Switch on: a success toast
-    // and up to three attempts (2 s, then 4 s apart); the last failure is thrown (a refusal for
-    // good at once).
+    // and up to three attempts (2 s, then 4 s apart); the last failure is thrown (the embedded
+    // backend's refusal for good at once).
     QCoro::Task<LLMResult> process(QString transcript, std::optional<QString> screenText,
                                    std::optional<AppInfo> context, QString selectedText);
 
     static QString userContext(const std::optional<UserModel>& user);
     // One request; NetworkError becomes "AutoPilot.Cloudflare.API" 0, anything else
-    // "AutoPilot.Cloudflare.Request" 6. A service that has no assistant at all (the offline backend)
-    // answers kNotServed with its reason: a PipelineError with that reason, which process() does
-    // not retry.
+    // "AutoPilot.Cloudflare.Request" 6. The embedded backend has no assistant at all and answers
+    // kNotServed with its reason: from it, a PipelineError with that reason, which process() does
+    // not retry. From a hosted service a 501 is a failure like any other.
     static constexpr int kNotServed = 501;
-    static QCoro::Task<LLMResult> requestAutopilot(SessionManager& session, QUrl endpoint, Json body);
+    static QCoro::Task<LLMResult> requestAutopilot(SessionManager& session, QUrl endpoint, Json body,
+                                                   BackendKind backend);
 
 private:
     UserPreferences& m_preferences;
@@ -51,6 +53,7 @@ private:
     Clock& m_clock;
     QUrl m_endpoint;
     ToastFunction m_toast;
+    BackendKind m_backend;
 };
 
 } // namespace tarrow

@@ -10,9 +10,11 @@
 namespace tarrow {
 
 PipelineServices::PipelineServices(Dependencies deps)
-    : m_deps(std::move(deps)), m_asr(m_deps.config.speechPredictUrl, m_deps.config.speechApiKey,
-                                     [prefs = &m_deps.preferences] { return prefs->languageParameters(); }),
-      m_aiPipeline(m_asr), m_transcriptionProcessor(m_aiPipeline)
+    : m_deps(std::move(deps)), m_backend(m_deps.config.offline ? BackendKind::embedded : BackendKind::hosted),
+      m_asr(
+          m_deps.config.speechPredictUrl, m_deps.config.speechApiKey,
+          [prefs = &m_deps.preferences] { return prefs->languageParameters(); }, m_backend),
+      m_aiPipeline(m_asr), m_transcriptionProcessor(m_aiPipeline, m_backend)
 {
     const MiddlewareEndpoints endpoints{m_deps.config.middlewareBaseUrl, m_deps.config.webApiBaseUrl};
     SessionManager* session = &m_deps.session;
@@ -27,7 +29,8 @@ PipelineServices::PipelineServices(Dependencies deps)
                                            m_deps.errorLogger, m_deps.clock, styler, m_deps.cursorAction);
     m_commandProcessor = std::make_unique<CommandProcessor>(
         m_deps.preferences, m_deps.session, m_deps.clock,
-        appendPath(m_deps.config.middlewareBaseUrl, QStringLiteral("/llm/autopilot")), m_deps.toast);
+        appendPath(m_deps.config.middlewareBaseUrl, QStringLiteral("/llm/autopilot")), m_deps.toast,
+        m_backend);
 }
 
 std::unique_ptr<WhisperStreamer> PipelineServices::makeStreamer(QObject* parent) const
@@ -35,7 +38,7 @@ std::unique_ptr<WhisperStreamer> PipelineServices::makeStreamer(QObject* parent)
     UserPreferences* prefs = &m_deps.preferences;
     return std::make_unique<WhisperStreamer>(
         m_deps.config.speechStreamUrl, m_deps.config.speechApiKey,
-        [prefs] { return prefs->languageParameters(); }, m_deps.clock, parent);
+        [prefs] { return prefs->languageParameters(); }, m_deps.clock, m_backend, parent);
 }
 
 std::shared_ptr<LiveTranscriber> PipelineServices::makeLiveTranscriber() const

@@ -25,7 +25,9 @@ class UserPreferences;
 // The dictation's recognition and processing services, wired once from the service configuration:
 // the upload recogniser behind the transcription front, the default (styling) processor, the
 // command assistant, and a maker of streaming recognisers. The dictation controller takes them
-// from here.
+// from here. Whether the services are the embedded backend is the configuration's `offline`, which
+// only the component that started that backend sets; each service that bounds or judges an
+// answer differently there is told at its making.
 class PipelineServices
 {
 public:
@@ -57,6 +59,7 @@ public:
 
 private:
     Dependencies m_deps;
+    BackendKind m_backend;
     ASR m_asr;
     AIPipeline m_aiPipeline;
     TranscriptionProcessor m_transcriptionProcessor;

@@ -6,7 +6,6 @@
 #include "pipeline/PipelineError.h"
 #include "pipeline/ResultManager.h"
 #include "pipeline/TranscriptPredicates.h"
-#include "pipeline/TranscriptionPipeline.h"
 #include "pipeline/TranscriptionProcessor.h"
 #include "platform/foundation/Logger.h"
 
@@ -40,7 +39,7 @@ QCoro::Task<> retranscribeSavedTranscript(RetranscriptionServices services, std:
     const QString operation = QStringLiteral("transcribeAudio");
     // Each call is made apart from its co_await: arguments built inside that expression can be
     // destroyed twice by this compiler.
-    const double limit = TranscriptionPipeline::uploadLimitSeconds(transcript.recordingDuration.value_or(0));
+    const double limit = processor.uploadLimitSeconds(transcript.recordingDuration.value_or(0));
     auto bounded = withTimeout(limit, operation, upload, services.clock);
     const PipelineResult recognised = co_await std::move(bounded);
     // The same tests as a dictation: an empty or junk answer ("you") never replaces the saved text.

@@ -141,13 +141,6 @@ public:
 
     static constexpr qint64 kWarningMs = 450'000;
     static constexpr qint64 kTimeoutMs = 480'000;
-    static constexpr double kUploadLimitSeconds = 15.0;
-    // The upload's bound for a recording of this length: 15 s, and twice its length more, as a
-    // recogniser on the user's own (loaded) machine may need.
-    static double uploadLimitSeconds(double recordingSeconds)
-    {
-        return kUploadLimitSeconds + 2.0 * std::max(0.0, recordingSeconds);
-    }
     // How long a cancelled dictation's recording is kept for its undo: the undo toast's 5 s, with
     // room for a pointer resting on the toast (which pauses it). Then it is deleted.
     static constexpr qint64 kUndoWindowMs = 30'000;

@@ -45,9 +45,9 @@ QCoro::Task<> TranscriptionPipeline::processRecording(RecordingResult result, st
         BoundedOperation upload = [processor = &services.transcriptionProcessor, file](CancelToken token) {
             return processor->transcribe(file, token);
         };
+        const double limit = services.transcriptionProcessor.uploadLimitSeconds(result.recordingDuration);
         auto bounded =
-            withTimeout(uploadLimitSeconds(result.recordingDuration), QStringLiteral("transcribeAudio"),
-                        std::move(upload), services.clock, cancel);
+            withTimeout(limit, QStringLiteral("transcribeAudio"), std::move(upload), services.clock, cancel);
         transcription = co_await std::move(bounded);
     }
     QPointer<TranscriptionPipeline> self(this);

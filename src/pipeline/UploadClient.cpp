@@ -263,7 +263,8 @@ void UploadClient::disconnect()
 
 QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url,
                                                     QList<std::pair<QByteArray, QByteArray>> headers,
-                                                    QByteArray body, CancelToken cancel)
+                                                    QByteArray body, CancelToken cancel,
+                                                    int transferTimeoutMs)
 {
     const QString origin = originOf(url);
     // One buffer: the kernel gets the whole request in one write.
@@ -287,7 +288,7 @@ QCoro::Task<UploadClient::Reply> UploadClient::post(QUrl url,
         run->promise.start();
         run->timer.reset(new QTimer);
         run->timer->setSingleShot(true);
-        run->timer->setInterval(m_transferTimeoutMs);
+        run->timer->setInterval(transferTimeoutMs);
 
         auto fail = [run, raw](const QString& error, const QString& description) {
             if (run->finished) return;

@@ -38,14 +38,16 @@ public:
     UploadClient(const UploadClient&) = delete;
     UploadClient& operator=(const UploadClient&) = delete;
 
-    // No progress in either direction for this long ends the request with an error.
-    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    static constexpr int kDefaultTransferTimeoutMs = 60000;
+
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
-    // headers: besides Host, Content-Length and Connection, which are set here. A cancelled token
-    // aborts the request (the reply then carries an error).
+    // headers: besides Host, Content-Length and Connection, which are set here. No progress in
+    // either direction for transferTimeoutMs ends this request with an error; each request keeps its
+    // own bound, also while another runs. A cancelled token aborts the request (the reply then
+    // carries an error).
     QCoro::Task<Reply> post(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers, QByteArray body,
-                            CancelToken cancel = {});
+                            CancelToken cancel = {}, int transferTimeoutMs = kDefaultTransferTimeoutMs);
 
     // Drops the kept connection.
     void disconnect();
@@ -53,7 +55,6 @@ public:
 private:
     struct Kept;
     std::unique_ptr<Kept> m_kept;
-    int m_transferTimeoutMs = 60000;
     qint64 m_maxReplyBytes = 8 * 1024 * 1024;
 };
 

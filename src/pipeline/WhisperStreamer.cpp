@@ -38,9 +38,9 @@ const QByteArray kFlushMessage = QByteArrayLiteral("{\"flush\": true}");
 } // namespace
 
 WhisperStreamer::WhisperStreamer(QUrl url, QString apiKey, std::function<Json()> languageParameters,
-                                 Clock& clock, QObject* parent)
+                                 Clock& clock, BackendKind backend, QObject* parent)
     : QObject(parent), m_url(std::move(url)), m_apiKey(std::move(apiKey)),
-      m_languageParameters(std::move(languageParameters)), m_clock(clock)
+      m_languageParameters(std::move(languageParameters)), m_clock(clock), m_backend(backend)
 {
 }
 
@@ -314,6 +314,7 @@ void WhisperStreamer::onTimeout()
         const qint64 now = m_clock.elapsedMs();
         const qint64 quietMs = now - m_lastHeardMs;
         const qint64 leftMs = m_flushAskedAtMs + flushLimitMs() - now;
+        // Only the embedded backend is waited for past the first bound (flushLimitMs).
         if (m_lastHeardMs >= m_flushAskedAtMs && quietMs < kFlushTimeoutMs && leftMs > 0) {
             wlog(QStringLiteral("the flush's answer is still coming, waiting on"));
             m_clock.singleShot(std::min(kFlushTimeoutMs - quietMs, leftMs), this, [this] { onTimeout(); });

@@ -2,6 +2,7 @@
 
 #include "audio/processing/AudioBuffer.h"
 #include "audio/processing/AudioConverter.h"
+#include "pipeline/BackendKind.h"
 #include "platform/foundation/Json.h"
 
 #include <QObject>
@@ -22,9 +23,10 @@ class Clock;
 // Streams one dictation's live audio to the speech service over a WebSocket and collects the final
 // transcripts. The metadata goes first, then 1024-byte chunks of 16 kHz mono 16-bit audio, then, at
 // the stop, the flush; the completion gets the joined finals, or none when anything went wrong on
-// the stream. The flush's answer is waited for kFlushTimeoutMs, and longer while the service keeps
-// talking (a partial at least every kFlushTimeoutMs says it is still at work), up to the limit a
-// recording of this length has: a slow answer is still the cheapest one. Everything but sendAudio
+// the stream. The flush's answer is waited for kFlushTimeoutMs. The embedded backend, which
+// recognises on this machine, is waited for longer while it keeps talking (a partial at least
+// every kFlushTimeoutMs says it is still at work), up to the limit a recording of this length has:
+// there a slow answer is still the cheapest one. Everything but sendAudio
 // runs on the main thread; sendAudio runs on the recorder's encoding queue. Log lines never carry
 // the transcript, only its length.
 class WhisperStreamer : public QObject
@@ -37,13 +39,18 @@ public:
     static constexpr int kSampleRate = 16000;
     static constexpr int kSamplesPerChunk = 512;
     static constexpr qint64 kFlushTimeoutMs = 5000;
-    // The longest wait for a flush's answer while the service still talks: the audio sent, twice.
-    qint64 flushLimitMs() const { return kFlushTimeoutMs + 2 * m_samplesSent * 1000 / kSampleRate; }
+    // The longest wait for a flush's answer while the embedded backend still talks: the audio sent,
+    // twice, more. A hosted service gets kFlushTimeoutMs.
+    qint64 flushLimitMs() const
+    {
+        if (m_backend == BackendKind::hosted) return kFlushTimeoutMs;
+        return kFlushTimeoutMs + 2 * m_samplesSent * 1000 / kSampleRate;
+    }
 
     // url: the streaming endpoint; apiKey: sent as "Api-Key <key>"; languageParameters: the
     // "whisper_params" map, or null to leave the key out.
     WhisperStreamer(QUrl url, QString apiKey, std::function<Json()> languageParameters, Clock& clock,
-                    QObject* parent = nullptr);
+                    BackendKind backend, QObject* parent = nullptr);
     ~WhisperStreamer() override;
 
     void startStreaming();
@@ -78,6 +85,7 @@ private:
     QString m_apiKey;
     std::function<Json()> m_languageParameters;
     Clock& m_clock;
+    BackendKind m_backend;
 
     std::unique_ptr<QWebSocket> m_socket;
     bool m_connected = false;

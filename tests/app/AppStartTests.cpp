@@ -34,11 +34,11 @@ TEST(AppStart, CreatesThePrivateLayoutAndTheSettingsFile)
     QProcess app;
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(TARROW_APP_BINARY), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(app.waitForStarted(test::kProgramStartMs));
 
     const QString root = home.filePath("data/TarrowMac");
     const QString prefs = root + "/Preferences/preferences.json";
-    const bool written = test::waitUntil([&] { return QFileInfo(prefs).size() > 0; }, 20000);
+    const bool written = test::waitUntil([&] { return QFileInfo(prefs).size() > 0; }, test::kProgramStartMs);
     // Give the window a moment, then check the program is still up (no crash after start-up).
     test::waitUntil([] { return false; }, 500);
     const bool stillRunning = app.state() == QProcess::Running;
@@ -90,9 +90,10 @@ TEST(AppStart, AFreshLinuxStartRegistersTheLoginItemAndAnEntryTheUserRemovedStay
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(TARROW_APP_BINARY), {});
-        if (!app.waitForStarted(10000)) return "did not start";
+        if (!app.waitForStarted(test::kProgramStartMs)) return "did not start";
         QByteArray output;
-        const bool done = test::waitUntil([&] { return settled(output += app.readAll()); }, 20000);
+        const bool done =
+            test::waitUntil([&] { return settled(output += app.readAll()); }, test::kProgramStartMs);
         app.kill();
         app.waitForFinished();
         return done ? std::string() : QByteArray(output + app.readAll()).toStdString();
@@ -161,14 +162,14 @@ public:
     bool start()
     {
         app.start(QStringLiteral(TARROW_APP_BINARY), {});
-        return app.waitForStarted(10000);
+        return app.waitForStarted(test::kProgramStartMs);
     }
     QString log()
     {
         output += QString::fromUtf8(app.readAll());
         return output;
     }
-    bool waitForLog(const QString& text, int timeoutMs = 20000)
+    bool waitForLog(const QString& text, int timeoutMs = test::kProgramStartMs)
     {
         return test::waitUntil([&] { return log().contains(text); }, timeoutMs);
     }
@@ -203,7 +204,7 @@ TEST(AppStart, RunsOfflineByDefaultAndStopsItsBackendOnSigterm)
         SCOPED_TRACE(moment.name);
         OfflineProgram program;
         ASSERT_TRUE(program.start());
-        ASSERT_TRUE(test::waitUntil([&] { return program.backendPort() > 0; }, 20000))
+        ASSERT_TRUE(test::waitUntil([&] { return program.backendPort() > 0; }, test::kProgramStartMs))
             << program.log().toStdString();
         const int port = program.backendPort();
         if (moment.afterAnnouncementMs < 0) {
@@ -248,7 +249,7 @@ TEST(AppStart, AnUnusableDataFileLeavesTheOfflineBackendInMemoryNeverTheHostedOn
     const QString dataFile = program.home.filePath("data/TarrowMac/Database/offline-backend.sqlite");
     ASSERT_TRUE(QDir().mkpath(dataFile));
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 40000))
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth")))
         << program.log().toStdString();
     EXPECT_GT(program.backendPort(), 0) << program.log().toStdString();
     EXPECT_TRUE(program.log().contains(QStringLiteral("[Offline] The data file cannot be used")))
@@ -330,7 +331,7 @@ TEST(AppStart, TheOfflineBackendsSettingsNeverReachAProgramItStarts)
 {
     OfflineProgram program;
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(test::waitUntil([&] { return program.backendPort() > 0; }, 20000))
+    ASSERT_TRUE(test::waitUntil([&] { return program.backendPort() > 0; }, test::kProgramStartMs))
         << program.log().toStdString();
     const QList<qint64> first = childrenOf(program.app.processId(), "tarrow_standin");
     ASSERT_EQ(first.size(), 1) << program.log().toStdString();
@@ -392,7 +393,7 @@ TEST(AppStart, ATermDuringStartUpEndsTheProgramAtOnce)
         program.app.setArguments(moment.arguments);
         program.app.setProgram(QStringLiteral(TARROW_APP_BINARY));
         program.app.start();
-        ASSERT_TRUE(program.app.waitForStarted(10000));
+        ASSERT_TRUE(program.app.waitForStarted(test::kProgramStartMs));
         ASSERT_TRUE(test::waitUntil([&] { return catchesSigterm(program.app.processId()); }, 20000));
         program.app.terminate();
         ASSERT_TRUE(program.app.waitForFinished(20000));
@@ -440,7 +441,7 @@ TEST(AppStart, AKeptSessionTheBackendRefusesEndsOnTheSignInPage)
 
         OfflineProgram program(bus.address());
         ASSERT_TRUE(program.start());
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth"), 20000))
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("[Shell] Showing the page: auth")))
             << program.log().toStdString();
         EXPECT_FALSE(program.log().contains(QStringLiteral("User lookup failed, retrying")))
             << program.log().toStdString();

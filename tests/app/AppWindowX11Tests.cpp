@@ -54,7 +54,7 @@ TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(QStringLiteral(TARROW_APP_BINARY), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForStarted(kProgramStartMs));
     QByteArray output;
     const auto dashboardWindow = [&]() -> QByteArray {
         output += first.readAll();
@@ -63,7 +63,7 @@ TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
         return found ? found->trimmed().split('\n').value(0) : QByteArray();
     };
     QByteArray window;
-    const bool shown = waitUntil([&] { return !(window = dashboardWindow()).isEmpty(); }, 30000);
+    const bool shown = waitUntil([&] { return !(window = dashboardWindow()).isEmpty(); }, kProgramStartMs);
     if (!shown) first.kill();
     ASSERT_TRUE(shown) << output.toStdString();
 
@@ -94,7 +94,8 @@ TEST(AppWindowX11, FixedSizeHintsAndAWindowDestroyedFromOutsideComesBack)
     second.setProcessEnvironment(env);
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QStringLiteral(TARROW_APP_BINARY), {});
-    const bool handedOver = waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000);
+    const bool handedOver =
+        waitUntil([&] { return second.state() == QProcess::NotRunning; }, kProgramStartMs);
     if (!handedOver) second.kill();
     second.waitForFinished();
     EXPECT_TRUE(handedOver && second.exitCode() == 0) << second.readAll().toStdString();
@@ -123,10 +124,11 @@ TEST(AppHotkeyX11, TheHotkeyDoesNothingBeforeSignIn)
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(TARROW_APP_BINARY), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(app.waitForStarted(kProgramStartMs));
     QByteArray output;
-    const bool signInShown = waitUntil(
-        [&] { return (output += app.readAll()).contains("[Shell] Showing the page: auth"); }, 30000);
+    const bool signInShown =
+        waitUntil([&] { return (output += app.readAll()).contains("[Shell] Showing the page: auth"); },
+                  kProgramStartMs);
     if (!signInShown) app.kill();
     ASSERT_TRUE(signInShown) << output.toStdString();
 

@@ -40,14 +40,14 @@ TEST(LinkProcesses, ASecondInstanceHandsItsLinkToTheFirstAndExits)
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(QStringLiteral(TARROW_APP_BINARY), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForStarted(test::kProgramStartMs));
     const QString socket = home.filePath(QStringLiteral("runtime/TarrowMac-%1.socket").arg(::geteuid()));
     QByteArray output;
     const auto readFirst = [&] {
         output += first.readAll();
         return output;
     };
-    const bool listening = test::waitUntil([&] { return QFileInfo::exists(socket); }, 20000);
+    const bool listening = test::waitUntil([&] { return QFileInfo::exists(socket); }, test::kProgramStartMs);
     if (!listening) first.kill();
     ASSERT_TRUE(listening) << readFirst().toStdString();
 
@@ -56,7 +56,8 @@ TEST(LinkProcesses, ASecondInstanceHandsItsLinkToTheFirstAndExits)
         second.setProcessEnvironment(env);
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(QStringLiteral(TARROW_APP_BINARY), arguments);
-        const bool finished = test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000);
+        const bool finished =
+            test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, test::kProgramStartMs);
         if (!finished) second.kill();
         second.waitForFinished();
         return std::pair{finished && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1,

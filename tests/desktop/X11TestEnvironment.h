@@ -41,10 +41,10 @@ inline bool turnDesktopAccessibilityOff()
     return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
 }
 
-// How long a helper program may take to show its window, or to answer: bounds for a wait that has
-// failed, never the expected time. On a loaded machine the GTK field's start (under a second of CPU
-// for Python and GTK, plus the accessibility bus the session bus starts for it) took over 15 s.
-constexpr int kProgramStartMs = 60000;
+// How long a helper program may take to answer, once started (kProgramStartMs bounds its start): a
+// bound for a wait that has failed, never the expected time. On a loaded machine the GTK field's
+// start (under a second of CPU for Python and GTK, plus the accessibility bus the session bus
+// starts for it) took over 15 s.
 constexpr int kProgramAnswerMs = 30000;
 
 // A helper program driven over stdin/stdout: it says "ready <window> ..." once its window is shown,

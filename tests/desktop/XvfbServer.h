@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestHelpers.h"
+
 #include <QByteArray>
 #include <csignal>
 #include <fcntl.h>
@@ -38,7 +40,7 @@ inline std::string spawnReportingLine(std::vector<std::string> args, pid_t& pid)
     if (rc == 0) {
         pollfd p{fds[0], POLLIN, 0};
         char c;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (poll(&p, 1, kProgramStartMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
             line += c;
     } else {
         pid = 0;

@@ -14,9 +14,13 @@ protected:
     void SetUp() override
     {
         MiddlewareTest::SetUp();
-        processor = std::make_unique<CommandProcessor>(*preferences, *session, clock,
-                                                       appendPath(base(), QStringLiteral("/llm/autopilot")),
-                                                       [this](const ToastRequest& t) { shown.push_back(t); });
+        make(BackendKind::hosted);
+    }
+    void make(BackendKind backend)
+    {
+        processor = std::make_unique<CommandProcessor>(
+            *preferences, *session, clock, appendPath(base(), QStringLiteral("/llm/autopilot")),
+            [this](const ToastRequest& t) { shown.push_back(t); }, backend);
     }
     void enableAssistant()
     {
@@ -118,19 +122,22 @@ TEST_F(AssistantTest, SignedOutFailsWithoutSending)
     EXPECT_EQ(requestCount("/llm/autopilot"), 0);
 }
 
-// A service without an assistant (the offline backend has no language model) refuses for good with
-// 501 and a reason: one request, no waits, and the reason is what the user is shown.
-TEST_F(AssistantTest, AServiceWithoutAnAssistantIsAskedOnceAndItsReasonEndsTheCall)
+// The embedded backend has no language model: it refuses for good with 501 and a reason, so it is
+// asked once, with no waits, and the reason is what the user is shown. From a configured service a
+// 501 is a failure like any other: three attempts, then the wrapped error.
+TEST_F(AssistantTest, A501EndsTheCallOnlyFromTheEmbeddedBackend)
 {
     signIn();
     enableAssistant();
     StandinProcess::Fault refused = fault("/llm/autopilot", "POST", 501);
     refused.body = Json{{"error", "Tarrow Assistant needs the hosted service."}};
     standin.setFault(refused);
-    const qint64 start = clock.elapsedMs();
+
+    make(BackendKind::embedded);
+    qint64 start = clock.elapsedMs();
     try {
         ask("hey tarrow write a note");
-        FAIL() << "expected the assistant to be refused";
+        ADD_FAILURE() << "expected the assistant to be refused";
     } catch (const PipelineError& e) {
         EXPECT_EQ(e.title(), "Tarrow Assistant unavailable");
         EXPECT_EQ(e.description(), "Tarrow Assistant needs the hosted service.");
@@ -138,4 +145,16 @@ TEST_F(AssistantTest, AServiceWithoutAnAssistantIsAskedOnceAndItsReasonEndsTheCa
     }
     EXPECT_EQ(requestCount("/llm/autopilot"), 1);
     EXPECT_LT(clock.elapsedMs() - start, 2000) << "no wait for a retry";
+
+    make(BackendKind::hosted);
+    start = clock.elapsedMs();
+    try {
+        ask("hey tarrow write a note");
+        ADD_FAILURE() << "expected the assistant to fail";
+    } catch (const DomainError& e) {
+        EXPECT_EQ(e.domain(), "AutoPilot.Cloudflare.API");
+        EXPECT_EQ(e.code(), 0);
+    }
+    EXPECT_EQ(requestCount("/llm/autopilot"), 4) << "three attempts at a configured service";
+    EXPECT_GE(clock.elapsedMs() - start, 6000) << "2 s and then 4 s between the attempts";
 }

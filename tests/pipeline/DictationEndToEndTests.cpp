@@ -192,7 +192,17 @@ TEST_F(DictationTest, CommandKeySendsTheTranscriptToTheAssistantWithoutWakePhras
 
 // Offline there is no assistant: the backend refuses the command with its reason, which the toast
 // shows; nothing is pasted, never the command echoed back.
-TEST_F(DictationTest, AnAssistantTheServiceDoesNotHavePastesNothingAndSaysWhy)
+namespace {
+// The services are the program's own offline backend.
+class EmbeddedDictationTest : public DictationTest
+{
+protected:
+    EmbeddedDictationTest() { embeddedBackend = true; }
+};
+} // namespace
+
+// The offline backend has no assistant and says why once: nothing is pasted and its reason shows.
+TEST_F(EmbeddedDictationTest, AnAssistantTheBackendDoesNotHavePastesNothingAndSaysWhy)
 {
     preferences->update([](Preferences& p) { p.ocrEnabled = true; });
     StandinProcess::Fault refused = fault(QStringLiteral("/llm/autopilot"), "POST", 501);

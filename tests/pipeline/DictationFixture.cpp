@@ -85,6 +85,7 @@ void DictationTest::SetUp()
     config.speechApiKey = SpeechStandin::apiKey();
     config.middlewareBaseUrl = standin.baseUrl();
     config.webApiBaseUrl = standin.baseUrl();
+    config.offline = embeddedBackend;
     services = std::make_unique<PipelineServices>(PipelineServices::Dependencies{
         config, *preferences, *session, terms, *errorLogger, analytics, clock, toast});
     capture->setTranscriberFactory([this] { return services->makeLiveTranscriber(); });

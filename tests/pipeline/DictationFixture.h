@@ -78,6 +78,9 @@ protected:
 
     static QString recordingsDirOf(const QString& root) { return root + QStringLiteral("/Recordings"); }
 
+    // The services are the program's own offline backend rather than a configured one; set before
+    // SetUp.
+    bool embeddedBackend = false;
     std::unique_ptr<SpeechStandin> speech;
     SimAudioHardware sim{SimAudioHardware::Mode::Pump};
     AudioDeviceID mic = 0;

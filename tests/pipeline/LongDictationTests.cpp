@@ -21,6 +21,7 @@ protected:
     {
         standin.setExtraArguments({QStringLiteral("--recognize")});
         // What the program sets when it runs its own offline backend.
+        embeddedBackend = true;
         Preferences::setFastTranscriptionDefault(true);
     }
     ~LongDictation() override { Preferences::setFastTranscriptionDefault(false); }
@@ -91,7 +92,8 @@ TEST_P(LongDictation, TwoMinutesArePasted)
 
     hold(Fn, qint64(speechSamples.size()) * 1000 / 16000);
     // The recogniser may need the length of the recording again on a loaded machine.
-    ASSERT_TRUE(settleInRealTime(300000)) << "status " << pipeline->status().description().toStdString();
+    ASSERT_TRUE(settleInRealTime(kSpeechModelLoadMs))
+        << "status " << pipeline->status().description().toStdString();
 
     EXPECT_TRUE(log.contains(streamed ? QStringLiteral("using whisper") : QStringLiteral("using opus")));
     EXPECT_FALSE(log.contains(QStringLiteral("WhisperStream flush timed out")));

@@ -72,6 +72,9 @@ TEST_F(NotchDictationTest, EscapeOffersTheUndoToastAndUndoProcessesTheRecording)
     EXPECT_TRUE(field.text.isEmpty());
     keys->release(Fn);
     pipeline->undoCancel();
+    // The undo's processing may not have begun when it returns: wait for its paste, not for a
+    // pipeline that looks idle.
+    ASSERT_TRUE(pump([&] { return !field.text.isEmpty(); }, 100, 2000));
     ASSERT_TRUE(settle());
     EXPECT_EQ(field.text.toStdString(), "Hello world. ");
 }

@@ -73,7 +73,9 @@ protected:
         }
         QString error;
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-        asr = std::make_unique<ASR>(speech.predictUrl(), key, [this] { return language; });
+        // Both are the offline backend's recogniser, on this machine.
+        asr = std::make_unique<ASR>(
+            speech.predictUrl(), key, [this] { return language; }, BackendKind::embedded);
     }
 
     std::vector<std::int16_t> said(const QString& text)
@@ -112,7 +114,7 @@ protected:
         url.setPort(standin.speechSocketPort());
         url.setPath(QStringLiteral("/environments/production/websocket"));
         WhisperStreamer streamer(
-            url, key, [this] { return language; }, clock);
+            url, key, [this] { return language; }, clock, BackendKind::embedded);
         std::optional<std::optional<QString>> result;
         streamer.startStreaming();
         // Captured buffers of 10 ms, as the microphone gives them.
@@ -121,7 +123,8 @@ protected:
         QCoreApplication::processEvents();
         streamer.stopStreamingWithFlush([&](std::optional<QString> r) { result = r; });
         // The flush's own time-out runs on the virtual clock: only the backend's answer ends this.
-        if (!waitUntil([&] { return result.has_value(); }, 60000)) return QStringLiteral("<late>");
+        if (!waitUntil([&] { return result.has_value(); }, kSpeechModelLoadMs))
+            return QStringLiteral("<late>");
         return result->value_or(QStringLiteral("<failed>"));
     }
 

@@ -47,11 +47,14 @@ protected:
         QDir().mkpath(folders.recordings);
         store = std::make_unique<LocalTranscriptSaver>(
             folders, clock, [this](const ToastRequest& t) { storeToasts.push_back(t); });
-        asr = std::make_unique<ASR>(speech.predictUrl(), SpeechStandin::apiKey(), [] {
-            return Json{{"audio_language", "auto"}};
-        });
+        asr = std::make_unique<ASR>(
+            speech.predictUrl(), SpeechStandin::apiKey(),
+            [] {
+                return Json{{"audio_language", "auto"}};
+            },
+            BackendKind::hosted);
         aiPipeline = std::make_unique<AIPipeline>(*asr);
-        processor = std::make_unique<TranscriptionProcessor>(*aiPipeline);
+        processor = std::make_unique<TranscriptionProcessor>(*aiPipeline, BackendKind::hosted);
         DefaultProcessor::Styler styler = [this](QString prepared, bool,
                                                  CancelToken) -> QCoro::Task<QString> {
             styledInputs << prepared;
@@ -74,11 +77,11 @@ protected:
         ASSERT_FALSE(audio.isEmpty());
     }
 
-    static QString makeRecording(const QString& path)
+    static QString makeRecording(const QString& path, double seconds = 0.5)
     {
         OpusRecorder recorder(nullptr);
         if (!recorder.startRecording(path)) return {};
-        for (int start = 0; start < 24000; start += 480) {
+        for (int start = 0; start < int(seconds * 48000); start += 480) {
             AudioBuffer b;
             b.format = {48000, 1};
             for (int i = 0; i < 480; ++i)
@@ -88,11 +91,11 @@ protected:
         return recorder.stopRecording().success ? path : QString();
     }
 
-    TranscriptItem saveFailed(bool withAudio = true)
+    TranscriptItem saveFailed(bool withAudio = true, double seconds = 4.25)
     {
         TranscriptItem item{kId, kPlaceholder,
                             withAudio ? std::optional<QUrl>(QUrl::fromLocalFile(audio)) : std::nullopt,
-                            QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC), 4.25};
+                            QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC), seconds};
         runTask(store->saveTranscript(SavedTranscript::from(item), item));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
@@ -196,25 +199,45 @@ TEST_F(RetranscriptionTest, AFaultChangesNothingAndSucceedsOnceCleared)
     EXPECT_EQ(store->transcripts().front().text, "Hello from the stand-in, styled.");
 }
 
-// The bound is a dictation's of its length: 15 s and twice the 4.25 s recording.
-TEST_F(RetranscriptionTest, AStalledUploadTimesOutAtTheBoundOfItsLengthAndChangesNothing)
+// A configured service gets 15 s from the upload's start, whatever the recording's length; the
+// embedded backend, recognising on this machine, also twice the recording's length.
+TEST_F(RetranscriptionTest, AStalledUploadTimesOutAtItsBoundAndChangesNothing)
 {
-    const TranscriptItem saved = saveFailed();
-    speech.script(Json{{"predict_delay_ms", 40000}});
-    auto task = retranscribe(saved);
-    ASSERT_TRUE(waitUntil([&] { return speech.status()["predictions"].size() == 1; }, 30000));
-    clock.advance(23400);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(task.isReady());
-    clock.advance(100);
-    ASSERT_TRUE(waitUntil([&] { return task.isReady(); }, 30000));
-    try {
-        runTask(std::move(task));
-        FAIL() << "expected a time-out";
-    } catch (const TimeoutError& e) {
-        EXPECT_EQ(e.operation(), "transcribeAudio");
+    const struct
+    {
+        BackendKind backend;
+        double seconds;
+        qint64 boundMs;
+    } cases[] = {{BackendKind::hosted, 0.7, 15000},
+                 {BackendKind::hosted, 3.0, 15000},
+                 {BackendKind::hosted, 10.0, 15000},
+                 {BackendKind::embedded, 4.25, 23500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.backend == BackendKind::hosted ? "hosted " : "embedded ") << c.seconds << " s");
+        processor = std::make_unique<TranscriptionProcessor>(*aiPipeline, c.backend);
+        audio = makeRecording(QDir(folders.recordings).filePath(QStringLiteral("recording_failed.opus")),
+                              c.seconds);
+        ASSERT_FALSE(audio.isEmpty());
+        const TranscriptItem saved = saveFailed(true, c.seconds);
+        speech.script(Json{{"predict_delay_ms", 60000}});
+        const int before = int(speech.status()["predictions"].size());
+        auto task = retranscribe(saved);
+        ASSERT_TRUE(
+            waitUntil([&] { return int(speech.status()["predictions"].size()) == before + 1; }, 30000));
+        clock.advance(c.boundMs - 100);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(task.isReady()) << "ended before its bound";
+        clock.advance(100);
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }, 30000)) << "still waiting at its bound";
+        try {
+            runTask(std::move(task));
+            ADD_FAILURE() << "expected a time-out";
+        } catch (const TimeoutError& e) {
+            EXPECT_EQ(e.operation(), "transcribeAudio");
+        }
+        EXPECT_EQ(store->transcripts().front().text, kPlaceholder);
     }
-    EXPECT_EQ(store->transcripts().front().text, kPlaceholder);
 }
 
 TEST_F(RetranscriptionTest, WithoutARecordingNothingHappens)

@@ -65,8 +65,8 @@ protected:
         ASSERT_FALSE(recordingPath.isEmpty());
         QString error;
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-        asr =
-            std::make_unique<ASR>(speech.predictUrl(), SpeechStandin::apiKey(), [this] { return language; });
+        asr = std::make_unique<ASR>(
+            speech.predictUrl(), SpeechStandin::apiKey(), [this] { return language; }, BackendKind::hosted);
     }
 
     QString transcribe(ASR& recognizer, std::optional<QString> path)
@@ -140,7 +140,9 @@ TEST(SpeechBody, PackedBodyIsTheMessagePackOfTheJsonBody)
         Json{{"audio_language", "de"}, {"language_options", Json::array({"de", "en", "fr"})}},
     };
     for (const Json& p : params) {
-        ASR asr(QUrl(QStringLiteral("http://127.0.0.1:9/predict")), QStringLiteral("key"), [p] { return p; });
+        ASR asr(
+            QUrl(QStringLiteral("http://127.0.0.1:9/predict")), QStringLiteral("key"), [p] { return p; },
+            BackendKind::hosted);
         for (const qsizetype size : {0, 1, 255, 256, 65535, 65536, 210352}) {
             SCOPED_TRACE(size);
             QByteArray audio(size, Qt::Uninitialized);
@@ -217,9 +219,12 @@ TEST_F(SpeechUploadTest, EveryBadAnswerEndsInItsFailureText)
 
 TEST_F(SpeechUploadTest, WrongKeyAndDroppedConnectionFail)
 {
-    ASR wrongKey(speech.predictUrl(), QStringLiteral("not-the-key"), [] {
-        return Json{{"audio_language", "auto"}};
-    });
+    ASR wrongKey(
+        speech.predictUrl(), QStringLiteral("not-the-key"),
+        [] {
+            return Json{{"audio_language", "auto"}};
+        },
+        BackendKind::hosted);
     EXPECT_EQ(failureOf(wrongKey, recordingPath),
               std::make_pair(QStringLiteral("Transcription Error"),
                              QStringLiteral("Invalid API key or unauthorized access.")));
@@ -250,7 +255,12 @@ TEST_F(SpeechUploadTest, ARequestThatFailsBeforeAnyReplyIsLoggedWithItsHostPathA
         {speech.predictUrl(), QStringLiteral("The network connection was lost.")}};
     for (const auto& [url, told] : cases) {
         LogCapture log;
-        ASR recognizer(url, SpeechStandin::apiKey(), [] { return Json{{"audio_language", "auto"}}; });
+        ASR recognizer(
+            url, SpeechStandin::apiKey(),
+            [] {
+                return Json{{"audio_language", "auto"}};
+            },
+            BackendKind::hosted);
         const auto [title, description] = failureOf(recognizer, recordingPath);
         EXPECT_EQ(description, told) << url.toString().toStdString();
         const QStringList failed = log.lines().filter(QStringLiteral("Speech request to"));
@@ -279,7 +289,7 @@ TEST_F(SpeechUploadTest, MissingAudioFailsBeforeAnyTraffic)
 TEST_F(SpeechUploadTest, FrontTimesTheWholeUpload)
 {
     AIPipeline pipeline(*asr);
-    TranscriptionProcessor processor(pipeline);
+    TranscriptionProcessor processor(pipeline, BackendKind::hosted);
     const PipelineResult r = runTask(processor.transcribe(recordingPath));
     EXPECT_EQ(r.text, "Hello from the stand-in.");
     EXPECT_GT(r.time, 0.0);
@@ -293,7 +303,7 @@ TEST_F(SpeechUploadTest, BoundCutsOffAStalledUploadAndTheConnectionIsDropped)
     speech.script(Json{{"predict_delay_ms", 20000}});
     VirtualClock clock;
     AIPipeline pipeline(*asr);
-    TranscriptionProcessor processor(pipeline);
+    TranscriptionProcessor processor(pipeline, BackendKind::hosted);
     const QString path = recordingPath;
     BoundedOperation upload = [&processor, path](CancelToken token) {
         return processor.transcribe(path, token);

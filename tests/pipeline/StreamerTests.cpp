@@ -35,10 +35,35 @@ protected:
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
     }
 
-    std::unique_ptr<WhisperStreamer> make(const QString& key = SpeechStandin::apiKey())
+    std::unique_ptr<WhisperStreamer> make(const QString& key = SpeechStandin::apiKey(),
+                                          BackendKind backend = BackendKind::hosted)
     {
         return std::make_unique<WhisperStreamer>(
-            speech.streamUrl(), key, [this] { return language; }, clock);
+            speech.streamUrl(), key, [this] { return language; }, clock, backend);
+    }
+    // Five seconds of audio.
+    static std::vector<AudioBuffer> fiveSeconds()
+    {
+        std::vector<AudioBuffer> audio;
+        for (int i = 0; i < 50; ++i)
+            audio.push_back(tone(4800));
+        return audio;
+    }
+    // Until the completion has run, moving virtual time with real time (the stand-in's answer and
+    // its progress come in real time); the virtual time since the flush when it ran, or -1.
+    qint64 completionAfterFlush(int timeoutMs)
+    {
+        QElapsedTimer real;
+        real.start();
+        qint64 advanced = 0;
+        const bool done = waitUntil(
+            [&] {
+                clock.advance(real.elapsed() - advanced);
+                advanced = real.elapsed();
+                return calls > 0;
+            },
+            timeoutMs);
+        return done ? completedAtMs - flushedAtMs : -1;
     }
 
     // Starts, waits for the metadata to arrive, streams buffers, and flushes; the completion's
@@ -55,8 +80,10 @@ protected:
         for (const auto& b : buffers)
             s.sendAudio(b);
         QCoreApplication::processEvents();
+        flushedAtMs = clock.elapsedMs();
         s.stopStreamingWithFlush([this](std::optional<QString> r) {
             result = r;
+            completedAtMs = clock.elapsedMs();
             ++calls;
         });
     }
@@ -73,6 +100,7 @@ protected:
     Json language = Json{{"audio_language", "de"}};
     std::optional<QString> result;
     int calls = 0;
+    qint64 flushedAtMs = 0, completedAtMs = 0;
 };
 } // namespace
 
@@ -148,29 +176,35 @@ TEST_F(StreamerTest, UnansweredFlushEndsAfterFiveSecondsWithWhatArrived)
     }
 }
 
-// A service that is slow to answer the flush but says it is still at work (an empty partial every
-// second) is waited for, rather than given up after 5 s and the recording recognised again.
-TEST_F(StreamerTest, AFlushStillBeingAnsweredIsWaitedFor)
+// A configured service that keeps sending empty partials after the flush but no answer is given
+// up 5 s after the flush, with what it had said before.
+TEST_F(StreamerTest, AConfiguredServiceStillTalkingIsCutOffFiveSecondsAfterTheFlush)
+{
+    speech.script(Json{
+        {"stream", Json{{"finals", Json::array({"Late words."})}, {"delay_ms", 20000}, {"progress", true}}}});
+    auto s = make();
+    streamAndFlush(*s, fiveSeconds());
+    const qint64 waited = completionAfterFlush(30000);
+    ASSERT_GE(waited, 0) << "never completed";
+    EXPECT_GE(waited, 5000);
+    // Well short of the 15 s the embedded backend would be given for five seconds of audio.
+    EXPECT_LT(waited, 10000);
+    EXPECT_EQ(result.value_or("<none>"), "");
+    EXPECT_TRUE(log.contains("WhisperStream flush timed out"));
+    EXPECT_FALSE(log.contains("still coming"));
+}
+
+// The embedded backend, slow to answer the flush on this machine but saying it is still at work
+// (an empty partial every second), is waited for, rather than given up after 5 s and the recording
+// recognised again.
+TEST_F(StreamerTest, TheEmbeddedBackendStillAnsweringTheFlushIsWaitedFor)
 {
     speech.script(Json{
         {"stream", Json{{"finals", Json::array({"Late words."})}, {"delay_ms", 7000}, {"progress", true}}}});
-    auto s = make();
+    auto s = make(SpeechStandin::apiKey(), BackendKind::embedded);
     // Five seconds of audio: the wait may last up to 15 s.
-    std::vector<AudioBuffer> audio;
-    for (int i = 0; i < 50; ++i)
-        audio.push_back(tone(4800));
-    streamAndFlush(*s, audio);
-    // Virtual time follows real time here: the answer and its progress come in real time.
-    QElapsedTimer real;
-    real.start();
-    qint64 advanced = 0;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            clock.advance(real.elapsed() - advanced);
-            advanced = real.elapsed();
-            return calls > 0;
-        },
-        30000));
+    streamAndFlush(*s, fiveSeconds());
+    ASSERT_GE(completionAfterFlush(30000), 0) << "never completed";
     EXPECT_EQ(result.value_or("<none>"), "Late words.");
     EXPECT_FALSE(log.contains("WhisperStream flush timed out"));
 }
@@ -272,13 +306,13 @@ TEST_F(StreamerTest, MessageShapes)
         {"not json", true, {}},
     };
     for (const auto& c : cases) {
-        WhisperStreamer s(QUrl(), QString(), {}, clock);
+        WhisperStreamer s(QUrl(), QString(), {}, clock, BackendKind::hosted);
         s.handleMessage(QString::fromUtf8(c.message));
         EXPECT_EQ(s.encounteredErrors(), c.failed) << c.message;
         EXPECT_EQ(s.finalTranscripts(), c.finals) << c.message;
     }
     // A post-flush final while still streaming completes nothing.
-    WhisperStreamer s(QUrl(), QString(), {}, clock);
+    WhisperStreamer s(QUrl(), QString(), {}, clock, BackendKind::hosted);
     s.handleMessage(R"({"is_final": true, "segments": [{"text": "x"}], "post_flush": true})");
     QCoreApplication::processEvents();
     EXPECT_EQ(s.state(), WhisperStreamer::State::streaming);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ProgramStart.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -37,7 +39,7 @@ public:
     StandinProcess& operator=(const StandinProcess&) = delete;
 
     // How long a start may take before it counts as failed.
-    static constexpr int kStartBoundMs = 60000;
+    static constexpr int kStartBoundMs = kProgramStartMs;
     // Launches and waits until the program listens; false (with a reason) when it does not.
     bool start(QString* error = nullptr);
     // Further program options for the next start (for example "--no-control").

@@ -98,7 +98,7 @@ public:
                       QStringLiteral("--realtime=false"), QStringLiteral("--high-priority=false"),
                       QStringLiteral("--disable-shm=true"), QStringLiteral("--log-target=stderr"),
                       QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
-        m_ready = server.waitForStarted(5000) && answers();
+        m_ready = server.waitForStarted(kProgramStartMs) && answers();
         return m_ready;
     }
 
@@ -182,7 +182,7 @@ private:
     bool answers()
     {
         return waitUntil([&] { return QFile::exists(socket()) && pactl({QStringLiteral("info")}) == 0; },
-                         10000);
+                         kProgramStartMs);
     }
 
     bool startPipeWire()
@@ -205,7 +205,9 @@ private:
         QProcess& bus = newProcess();
         bus.start(QStringLiteral("dbus-daemon"),
                   {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!bus.waitForStarted(5000) || !waitUntil([&] { return bus.canReadLine(); }, 5000)) return false;
+        if (!bus.waitForStarted(kProgramStartMs) ||
+            !waitUntil([&] { return bus.canReadLine(); }, kProgramStartMs))
+            return false;
         m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                      QString::fromLatin1(bus.readLine().trimmed()));
         // Their warnings about the missing session services go to a file, not the test's output.
@@ -216,10 +218,10 @@ private:
             process.setStandardErrorFile(path("home") + QStringLiteral("/%1.log").arg(QLatin1String(program)),
                                          QIODevice::Append);
             process.start(QString::fromLatin1(program), {});
-            if (!process.waitForStarted(5000)) return false;
+            if (!process.waitForStarted(kProgramStartMs)) return false;
             if (QByteArray(program) == "pipewire" &&
                 !waitUntil([&] { return QFile::exists(path("runtime") + QStringLiteral("/pipewire-0")); },
-                           10000))
+                           kProgramStartMs))
                 return false;
         }
         // Streams are linked only once WirePlumber runs: it is a client of the server by then.
@@ -228,7 +230,7 @@ private:
                                   return pactlOutput({QStringLiteral("list"), QStringLiteral("clients")})
                                       .contains(QStringLiteral("WirePlumber"));
                               },
-                              10000))
+                              kProgramStartMs))
             return false;
         for (const QString& line : m_modules.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (pactl(line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) != 0) return false;

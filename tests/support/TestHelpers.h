@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ProgramStart.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestHelpers.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -21,10 +23,10 @@ public:
                                 QStringLiteral("0"), screen});
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
-        if (!m_process.waitForStarted(5000)) return false;
+        if (!m_process.waitForStarted(kProgramStartMs)) return false;
         QByteArray out;
         while (!out.contains('\n')) {
-            if (!m_process.waitForReadyRead(10000)) return false;
+            if (!m_process.waitForReadyRead(kProgramStartMs)) return false;
             out += m_process.readAllStandardOutput();
         }
         m_display = ':' + out.trimmed();
