@@ -4,10 +4,10 @@
 // Escape while recording cancels the recording and leaves the panel open; Escape afterwards closes
 // the panel and gives focus back to "Change Bindings". Runs only where Qt draws on X (under Xvfb).
 #include "app/DashboardPagesFixture.h"
-#include "support/FocusRingCheck.h"
 #include "desktop/hotkeys/HotkeyRecorderHub.h"
 #include "desktop/hotkeys/HotkeyRecorderModel.h"
 #include "platform/input/linux/X11InputPlatform.h"
+#include "support/FocusRingCheck.h"
 #include "support/GalleryShots.h"
 
 #include <QGuiApplication>
