@@ -17,6 +17,7 @@
 #include "audio/processing/OpusRecorder.h"
 #include "audio/processing/TarrowAudioProcessor.h"
 #include "platform/foundation/Logger.h"
+#include "support/OggOpusRecording.h"
 #include "support/SpokenSentences.h"
 
 #include <QCoreApplication>
@@ -164,19 +165,8 @@ std::vector<std::int16_t> throughOpus(const std::vector<std::int16_t>& audio, co
 {
     const QString path = dir + QStringLiteral("/sent.opus");
     QFile::remove(path);
-    OpusRecorder recorder(nullptr);
-    if (!recorder.startRecording(path)) return {};
-    for (std::size_t at = 0; at < audio.size(); at += 480) {
-        AudioBuffer b;
-        b.format = {16000, 1};
-        for (std::size_t i = at; i < std::min(audio.size(), at + 480); ++i)
-            b.samples.push_back(float(audio[i]) / 32768.0f);
-        recorder.append(std::move(b));
-    }
-    if (!recorder.stopRecording().success) return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = tarrow::test::oggOpusRecording(audio, path);
+    if (bytes.isEmpty()) return {};
     std::vector<std::int16_t> out;
     standin::decodeOggOpus(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                            std::size_t(bytes.size()), 120,

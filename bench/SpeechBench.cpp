@@ -13,6 +13,7 @@
 #include "SpeechRecognizer.h"
 #include "StandinProcess.h"
 #include "audio/processing/OpusRecorder.h"
+#include "support/OggOpusRecording.h"
 #include "support/SpokenSentences.h"
 
 #include <QCoreApplication>
@@ -155,22 +156,6 @@ double uploadToText(int port, const QByteArray& recording, std::string* text)
     return ms;
 }
 
-QByteArray oggOpus(const std::vector<std::int16_t>& samples, const QString& path)
-{
-    OpusRecorder recorder(nullptr);
-    if (!recorder.startRecording(path)) return {};
-    for (std::size_t at = 0; at < samples.size(); at += 480) {
-        AudioBuffer b;
-        b.format = {16000, 1};
-        for (std::size_t i = at; i < std::min(samples.size(), at + 480); ++i)
-            b.samples.push_back(samples[i] / 32768.0f);
-        recorder.append(std::move(b));
-    }
-    if (!recorder.stopRecording().success) return {};
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -196,7 +181,8 @@ int main(int argc, char** argv)
     dictation.resize(std::max<std::size_t>(dictation.size(), 16000 * 5), 0);
     std::printf("dictation: %.2f s\n", double(dictation.size()) / 16000);
     QTemporaryDir dir;
-    const QByteArray recording = oggOpus(dictation, dir.filePath(QStringLiteral("dictation.opus")));
+    const QByteArray recording =
+        tarrow::test::oggOpusRecording(dictation, dir.filePath(QStringLiteral("dictation.opus")));
 
     test::StandinProcess standin;
     standin.setExtraArguments({QStringLiteral("--recognize")});

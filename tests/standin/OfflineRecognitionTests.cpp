@@ -11,6 +11,7 @@
 #include "support/HeldSounds.h"
 #include "support/MachineLoad.h"
 #include "support/MissingTool.h"
+#include "support/OggOpusRecording.h"
 #include "support/SpokenSentences.h"
 #include "support/TestHelpers.h"
 
@@ -84,19 +85,8 @@ std::vector<std::int16_t> throughNarrowBand(const std::vector<std::int16_t>& aud
 QByteArray recordingOf(const std::vector<std::int16_t>& samples, bool processed = true)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("recording.opus"));
-    OpusRecorder recorder(processed ? OpusRecorder::makeDefaultProcessor() : nullptr);
-    if (!recorder.startRecording(path)) return {};
-    for (std::size_t at = 0; at < samples.size(); at += 480) {
-        AudioBuffer b;
-        b.format = {16000, 1};
-        for (std::size_t i = at; i < std::min(samples.size(), at + 480); ++i)
-            b.samples.push_back(samples[i] / 32768.0f);
-        recorder.append(std::move(b));
-    }
-    if (!recorder.stopRecording().success) return {};
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return test::oggOpusRecording(samples, dir.filePath(QStringLiteral("recording.opus")),
+                                  processed ? OpusRecorder::makeDefaultProcessor() : nullptr);
 }
 
 // A recording's 16 kHz samples, as the upload reads them.
