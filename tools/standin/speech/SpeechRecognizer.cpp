@@ -116,7 +116,6 @@ struct SpeechRecognizer::Load
     bool running = false; // a thread carries the load on; unset while it is handed over
     bool lowPriority = false;
     pid_t runner = 0;
-    bool warmUp = false;
     const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
 };
 
@@ -268,8 +267,9 @@ ps_decoder_s* SpeechRecognizer::loaded()
         m_initialMeans.resize(std::size_t(feat_cepsize(feat)));
         cmn_live_get(feat->cmn_struct, m_initialMeans.data());
     }
-    if (m_load->warmUp) {
-        // Says when a dictation's words no longer wait for the model (after a restart, say).
+    if (m_all.size() == 1) {
+        // Says when a dictation's words no longer wait for the model (after a restart, say),
+        // whether the warm-up or a dictation that came first began the load.
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - m_load->began);
         std::fprintf(stderr, "tarrow_standin: the speech model is loaded (%lld ms)\n",
@@ -287,7 +287,6 @@ void SpeechRecognizer::warmUp()
     std::unique_lock lock(m_mutex);
     if (m_load || !m_all.empty()) return;
     m_load = newLoad();
-    m_load->warmUp = true;
     ++m_loadsBegun;
     const int failedBefore = m_loadsFailed;
     if (ps_decoder_t* decoder = carryOnLoading(lock, true)) {
