@@ -36,8 +36,15 @@ QCoro::Task<> TranscriptionPipeline::processRecording(RecordingResult result, st
     const QString file = *result.opusURL;
     tlog(QStringLiteral("Processing audio url: ") + QUrl::fromLocalFile(file).toString());
 
+    // A stream that failed or was late leaves it to the upload, as does a configured service's empty
+    // one. The embedded backend's stream and upload are the same recogniser: its stream's answer that
+    // nothing was said is the verdict (the upload of the re-encoded file only gave noise a second
+    // chance to become words).
+    const bool streamDecides = result.useWhisper && result.whisperTranscription &&
+                               (!result.whisperTranscription->isEmpty() ||
+                                services.transcriptionProcessor.backend() == BackendKind::embedded);
     PipelineResult transcription;
-    if (result.useWhisper && result.whisperTranscription && !result.whisperTranscription->isEmpty()) {
+    if (streamDecides) {
         tlog(QStringLiteral("using whisper"));
         transcription = PipelineResult{*result.whisperTranscription, -1.0};
     } else {

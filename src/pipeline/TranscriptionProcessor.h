@@ -25,6 +25,8 @@ public:
 
     QCoro::Task<PipelineResult> transcribe(QString filePath, CancelToken cancel = {});
 
+    BackendKind backend() const { return m_backend; }
+
     static constexpr double kUploadLimitSeconds = 15.0;
     // How long the upload of a recording of this length may take: 15 s for a hosted service. The
     // embedded backend's recogniser runs on the user's own (maybe loaded) machine and may need

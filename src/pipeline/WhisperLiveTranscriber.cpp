@@ -25,7 +25,14 @@ void WhisperLiveTranscriber::sendAudio(const AudioBuffer& buffer)
 void WhisperLiveTranscriber::finish(bool waitForTranscript, Completion completion)
 {
     if (waitForTranscript && m_streamer->state() == WhisperStreamer::State::streaming) {
-        m_streamer->stopStreamingWithFlush(std::move(completion));
+        WhisperStreamer* streamer = m_streamer;
+        m_streamer->stopStreamingWithFlush(
+            [streamer, completion = std::move(completion)](std::optional<QString> text) {
+                // Only the service's own answer to the flush says that nothing was said: a wait that ran
+                // out before any words came is no answer at all.
+                if (text && text->isEmpty() && !streamer->flushAnswered()) text.reset();
+                completion(std::move(text));
+            });
         return;
     }
     m_streamer->stopStreamingNoFlush();

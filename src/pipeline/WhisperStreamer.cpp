@@ -99,7 +99,7 @@ void WhisperStreamer::startStreaming()
     m_socket = std::make_unique<QWebSocket>();
     // A transcript message is small; anything huge ends the stream (and so its transcript).
     m_socket->setMaxAllowedIncomingMessageSize(1024 * 1024);
-    m_connected = m_receiving = m_socketGone = m_metadataSent = false;
+    m_connected = m_receiving = m_socketGone = m_metadataSent = m_flushAnswered = false;
     m_pending.clear();
     QWebSocket* socket = m_socket.get();
     connect(socket, &QWebSocket::connected, this, &WhisperStreamer::onConnected);
@@ -279,9 +279,11 @@ void WhisperStreamer::handleMessage(const QString& text)
     if (!isFinal) return;
     m_finalTranscripts.append(messageText);
     wlog(QStringLiteral("whisper: %1").arg(Logger::redacted(messageText)));
-    if (completesFlush)
+    if (completesFlush) {
+        m_flushAnswered = true;
         QMetaObject::invokeMethod(
             this, [this] { stopCompleted(); }, Qt::QueuedConnection);
+    }
 }
 
 void WhisperStreamer::stopStreamingWithFlush(Completion completion)

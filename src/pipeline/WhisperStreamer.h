@@ -67,6 +67,9 @@ public:
     State state() const { return m_state; }
     QStringList finalTranscripts() const { return m_finalTranscripts; }
     bool encounteredErrors() const { return m_encounteredErrors.load(); }
+    // The service answered the flush (its final marked post_flush came), rather than the wait
+    // ending first.
+    bool flushAnswered() const { return m_flushAnswered; }
     Json makeMetadata() const;
 
     // One server message (also what a UTF-8 binary message is turned into).
@@ -110,6 +113,7 @@ private:
     qint64 m_flushAskedAtMs = 0;
     qint64 m_lastHeardMs = -1; // when the service last said anything
     qint64 m_samplesSent = 0;  // main thread
+    bool m_flushAnswered = false;
     std::atomic_bool m_encounteredErrors{false};
 };
 

@@ -245,6 +245,71 @@ TEST_F(DictationTest, FastTranscriptionUsesTheStreamedTextWithoutUpload)
     EXPECT_EQ(field.text.toStdString(), kPasted.toStdString());
 }
 
+// With fast transcription on, the stream's end decides whether the recording is uploaded. Offline
+// the stream and the upload are one recogniser: a flush answered with nothing is the verdict, as
+// when nothing was said (the upload of the same sounds pasted stray words). A stream that breaks or
+// leaves its flush unanswered is uploaded on either backend, and so is a configured service's
+// empty answer.
+namespace {
+class StreamVerdictTest : public DictationTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    StreamVerdictTest() { embeddedBackend = GetParam(); }
+};
+} // namespace
+
+TEST_P(StreamVerdictTest, AnEmptyStreamedAnswerIsFinalOnlyOffline)
+{
+    const bool offline = GetParam();
+    struct Case
+    {
+        const char* name;
+        Json stream;
+        bool uploads;
+    };
+    const Case cases[] = {
+        {"flush answered with nothing", Json{{"finals", Json::array({""})}}, !offline},
+        {"stream broken", Json{{"mode", "early_close"}}, true},
+        {"flush left unanswered", Json{{"mode", "ignore_flush"}}, true},
+    };
+    preferences->update([](Preferences& p) { p.fastTranscriptionEnabled = true; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        speech->script(
+            Json{{"segments", Json::array({Json{{"text", "Hello world."}}})}, {"stream", c.stream}});
+        shown.clear();
+        field.text.clear();
+        const int before = predictions();
+        const int styled = requestCount("/llm/normal");
+
+        hold(Fn, 1000);
+        if (c.stream.contains("finals")) {
+            // The answer comes in real time: no virtual time passes until the dictation has ended,
+            // so the flush's 5 s wait cannot run out first on a busy machine.
+            ASSERT_TRUE(pump(
+                [this] {
+                    return pipeline->status() == TranscriptionStatus::Kind::completed &&
+                           !pipeline->isProcessing();
+                },
+                0, 6000));
+        }
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(predictions() - before, c.uploads ? 1 : 0);
+        EXPECT_EQ(field.text.toStdString(), c.uploads ? kPasted.toStdString() : "");
+        EXPECT_EQ(board.string().value_or("").toStdString(), kUserCopy.toStdString());
+        if (!c.uploads) {
+            // What a dictation where nothing was said gives: no toast, nothing styled.
+            EXPECT_TRUE(toastTitles().isEmpty()) << toastTitles().join(", ").toStdString();
+            EXPECT_EQ(requestCount("/llm/normal"), styled);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StreamVerdictTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Embedded" : "Configured";
+                         });
+
 // Every failure of the stand-in: nothing is pasted, the failure's own toast shows, the clipboard
 // stays the user's, and the recording is kept as an "ERROR_TRANSCRIBING" transcript.
 TEST_F(DictationTest, EachServiceFaultKeepsTheRecordingForAnotherTry)

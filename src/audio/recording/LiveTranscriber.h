@@ -21,8 +21,9 @@ public:
     // The recorder's encoding queue, one buffer at a time.
     virtual void sendAudio(const AudioBuffer& buffer) = 0;
     // Main thread. With waitForTranscript the completion gets the final transcript (or none when
-    // the stream failed); without, the stream is closed and the completion gets none. The
-    // completion runs exactly once, on the main thread.
+    // the stream failed, or gave up waiting before it had heard any words; empty only when the
+    // recogniser itself answered that nothing was said); without, the stream is closed and the
+    // completion gets none. The completion runs exactly once, on the main thread.
     virtual void finish(bool waitForTranscript, Completion completion) = 0;
 };
 
