@@ -2,7 +2,8 @@
 // application's own upload and streaming clients, as the application's embedded backend runs and
 // as tests ask for it: word errors over a set of dictated sentences, the text's form, silence,
 // another language and audio that is no recording; the first upload on a busy machine while the
-// model still loads, and an upload beside streams that send no audio.
+// model still loads, and an upload beside streams that send no audio, beside a stream holding the
+// only decoder loaded and beside streams that trickle their audio.
 #include "SpeechStandin.h"
 #include "audio/processing/OpusRecorder.h"
 #include "pipeline/ASR.h"
@@ -19,9 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -303,4 +307,135 @@ TEST_F(OfflineSpeech, HoldsOverSoundsThatAreNoSpeechGiveNoWordsOnEitherRoad)
     const int words = int(wordsOf(sentence).size());
     EXPECT_LE(wordErrors(wordsOf(sentence), wordsOf(uploaded(quiet, true))) * 5, words * 2);
     EXPECT_LE(wordErrors(wordsOf(sentence), wordsOf(streamed(quiet))) * 5, words * 2);
+}
+
+namespace {
+// A client of the speech socket that sends silence in the application's 1024-byte messages:
+// `first` of them at once, then one every `everyMs` of wall time (32: in real time, as the
+// application sends a pause while the key is held, catching up after a late turn).
+struct SilenceSender
+{
+    int first = 1;
+    int everyMs = 32;
+    QWebSocket socket;
+    QTimer tick;
+    QElapsedTimer clock;
+    qint64 sent = 0;
+    int pongs = 0;
+    bool answered = false;
+    bool closed = false;
+
+    bool open(int port, const QString& key, const Json& language)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            const Json m = Json::parse(text.toStdString(), nullptr, false);
+            if (m.is_object() && m.value("is_final", false) && m.value("post_flush", false)) answered = true;
+        });
+        QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
+        QObject::connect(&socket, &QWebSocket::pong, [this] { ++pongs; });
+        QNetworkRequest request(
+            QUrl(QStringLiteral("ws://127.0.0.1:%1/environments/production/websocket").arg(port)));
+        request.setRawHeader("Authorization", "Api-Key " + key.toUtf8());
+        socket.open(request);
+        if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 20000))
+            return false;
+        socket.sendTextMessage(QString::fromStdString(Json{
+            {"streaming_params", {{"encoding", "pcm_s16le"}, {"sample_rate", 16000}}},
+            {"whisper_params", language}}.dump()));
+        clock.start();
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            for (const qint64 due = first + clock.elapsed() / everyMs; sent < due && !closed; ++sent)
+                socket.sendBinaryMessage(QByteArray(1024, '\0'));
+        });
+        tick.start(10);
+        return true;
+    }
+    // Whether the backend has taken what was sent so far (its pong comes after it).
+    bool taken()
+    {
+        const int before = pongs;
+        socket.ping();
+        return waitUntil([&] { return pongs > before || closed; }, 20000) && !closed;
+    }
+    void flush()
+    {
+        tick.stop();
+        socket.sendTextMessage(QStringLiteral("{\"flush\": true}"));
+    }
+};
+} // namespace
+
+// A dictation streaming in real time holds the only decoder loaded (the pool may have three) when
+// an upload comes beside it, as when a row is re-transcribed during a long dictation or two
+// dictations overlap: the upload loads a decoder of its own and is transcribed (it was refused,
+// "every decoder is busy", after waiting 10 s for the stream's to come back), and the stream is
+// answered at its flush.
+TEST_F(OfflineSpeech, AnUploadBesideAStreamHoldingTheOnlyDecoderIsTranscribed)
+{
+    ASSERT_NO_FATAL_FAILURE(startBackend(true));
+    const QString sentence = dictatedSentences()[1];
+    const QString path = recording(said(sentence));
+    ASSERT_FALSE(path.isEmpty());
+    // One decoder in and free again: the stream's first audio takes it.
+    ASSERT_EQ(uploaded(std::vector<std::int16_t>(16000, 0)), QString());
+    SilenceSender dictation;
+    ASSERT_TRUE(dictation.open(standin.speechSocketPort(), key, language));
+    // A second and a half of its audio taken: its decoding thread has long had the decoder.
+    waitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(dictation.taken());
+    QString text;
+    try {
+        text = runTask(asr->transcribe(path, std::nullopt));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_LE(wordErrors(wordsOf(sentence), wordsOf(text)), 1) << text.toStdString();
+    EXPECT_FALSE(dictation.closed) << dictation.socket.closeReason().toStdString();
+    dictation.flush();
+    EXPECT_TRUE(waitUntil([&] { return dictation.answered || dictation.closed; }, kSpeechModelLoadMs));
+    EXPECT_TRUE(dictation.answered) << dictation.socket.closeReason().toStdString();
+}
+
+// Streams that send a second of audio and then a message every 5 s (never silent for the silence
+// bound) held all three decoders for as long as they went on, and every upload beside them was
+// refused. Once a stream's audio is 30 s behind the time since its first audio came it is closed
+// and its decoder given back, and an upload is transcribed; a dictation beside them that sends
+// its audio in real time, a pause as long as theirs included, is kept and answered.
+TEST_F(OfflineSpeech, StreamsThatTrickleTheirAudioAreClosedAndAnUploadBesideThemIsTranscribed)
+{
+    ASSERT_NO_FATAL_FAILURE(startBackend(true));
+    const QString sentence = dictatedSentences()[1];
+    const QString path = recording(said(sentence));
+    ASSERT_FALSE(path.isEmpty());
+    std::array<SilenceSender, 3> trickling;
+    for (SilenceSender& stream : trickling) {
+        stream.first = 32;
+        stream.everyMs = 5000;
+        ASSERT_TRUE(stream.open(standin.speechSocketPort(), key, language));
+    }
+    SilenceSender paused;
+    ASSERT_TRUE(paused.open(standin.speechSocketPort(), key, language));
+    // 30 s of the backend's clock; a busy machine may take a while longer to act on it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(trickling.begin(), trickling.end(), [](const auto& t) { return t.closed; });
+        },
+        180000))
+        << "the trickling streams were kept";
+    for (const SilenceSender& stream : trickling) {
+        EXPECT_EQ(int(stream.socket.closeCode()), int(QWebSocketProtocol::CloseCodePolicyViolated));
+        EXPECT_EQ(stream.socket.closeReason().toStdString(), "The stream's audio fell 30 s behind the clock");
+    }
+    EXPECT_FALSE(paused.closed) << paused.socket.closeReason().toStdString();
+
+    QString text;
+    try {
+        text = runTask(asr->transcribe(path, std::nullopt));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_LE(wordErrors(wordsOf(sentence), wordsOf(text)), 1) << text.toStdString();
+    paused.flush();
+    EXPECT_TRUE(waitUntil([&] { return paused.answered || paused.closed; }, kSpeechModelLoadMs));
+    EXPECT_TRUE(paused.answered) << paused.socket.closeReason().toStdString();
 }

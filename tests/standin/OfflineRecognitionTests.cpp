@@ -261,6 +261,25 @@ TEST(SpeechRecognizerPool, APoolOfOneLendsItsDecoderInTurnAndAMissingModelIsSaid
     EXPECT_NE(missing.error().find("/nonexistent/model/en-us"), std::string::npos) << missing.error();
 }
 
+// An upload asks the pool in short slices, to see between them whether its client is still there.
+// With the only decoder out and room for another, the grace for one coming back counts from its
+// first slice, and a slice past it loads another (each slice waited the whole grace anew, past its
+// own deadline, so none ever loaded one and the upload was refused).
+TEST(SpeechRecognizerPool, ARequestAskingInShortSlicesLoadsAnotherDecoderWhileThePoolHasRoom)
+{
+    SpeechRecognizer pool(SpeechRecognizer::defaultModelDir(), 2);
+    const SpeechRecognizer::Lease held = pool.lease();
+    ASSERT_TRUE(held) << pool.error();
+    const auto began = std::chrono::steady_clock::now();
+    SpeechRecognizer::Lease another;
+    while (!another && std::chrono::steady_clock::now() - began < std::chrono::seconds(60))
+        another =
+            pool.lease(nullptr, std::chrono::steady_clock::now() + std::chrono::milliseconds(500), began);
+    ASSERT_TRUE(another) << pool.error();
+    EXPECT_NE(another.decoder(), held.decoder());
+    EXPECT_EQ(pool.loadsBegun(), 2);
+}
+
 // Whether the calling thread may raise a priority, or leaves it with an ordinary user's say over
 // priorities: it may lower one, never raise one.
 bool priorityPrivilege(bool drop = false)

@@ -123,14 +123,17 @@ struct Recognised
 
 // A decoder for an upload, waiting only while its client is there: at most kDecoderWait for one to
 // come back, and past that while one is still being loaded (on a busy machine the first load
-// alone takes longer, and a load always ends with a decoder for a waiting request).
+// alone takes longer, and a load always ends with a decoder for a waiting request). The pool's
+// grace for a decoder coming back counts from the upload's start, not from each short call, so
+// an upload loads another decoder while the pool has room.
 SpeechRecognizer::Lease leaseForUpload(SpeechRecognizer& recognizer)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kDecoderWait;
+    const auto began = std::chrono::steady_clock::now();
+    const auto deadline = began + kDecoderWait;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         const auto until = now < deadline ? std::min(deadline, now + kClientCheck) : now + kClientCheck;
-        SpeechRecognizer::Lease decoder = recognizer.lease(nullptr, until);
+        SpeechRecognizer::Lease decoder = recognizer.lease(nullptr, until, began);
         if (decoder || !recognizer.error().empty() || ConnectionGate::clientGone() ||
             (now >= deadline && !recognizer.loading()))
             return decoder;

@@ -5,12 +5,14 @@
 // every second says the answer is still being worked on. It takes 16 kHz 16-bit little-endian
 // audio only, and closes a stream whose audio comes faster than it can be recognised or runs
 // longer than any recording. A stream holds a decoder only from its first audio to its flush, and
-// one whose client stays silent past kSilenceLimitMs is closed: an idle or vanished client holds
-// nothing from the dictations of others.
+// one whose client stays silent past kSilenceLimitMs, or whose audio falls kBehindLimitMs behind
+// the clock, is closed: an idle, vanished or trickling client holds nothing from the dictations of
+// others.
 #include "SpeechService.h"
 #include "StreamingRecognition.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTimer>
 #include <QWebSocket>
@@ -37,6 +39,11 @@ constexpr int kProgressMs = 1000;
 // speech is still audio), and it gives up on an answer it waits for after 5 s of quiet: a client
 // silent for this long is gone (a stopped process, a suspended machine) or never meant to talk.
 constexpr int kSilenceLimitMs = 30000;
+// How far a recognised stream's audio may fall behind the time since its first audio came. The
+// application sends what it records as it records it, pauses included, and what it captured before
+// the socket opened all at once, so it falls behind only while its machine stalls; a client that
+// sends a frame now and then, never silent for long, would keep its decoder from everyone else.
+constexpr int kBehindLimitMs = 30000;
 
 // What in the metadata's audio description this endpoint cannot take; empty when it can. A field
 // left out means the only format there is.
@@ -72,6 +79,9 @@ struct Connection : std::enable_shared_from_this<Connection>
     bool recognising = false; // the audio is recognised, from its first sample on
     std::unique_ptr<StreamingRecognition> recognition;
     QTimer* silence = nullptr; // runs while the stream waits for its client
+    QTimer* behind = nullptr;  // runs while a decoder is taken for the stream's audio
+    QElapsedTimer audioClock;  // from the first audio recognised
+    long long audioSamples = 0;
 
     // Only the record this connection made: after a reset it has none.
     template <typename F> void record(F change)
@@ -87,6 +97,7 @@ struct Connection : std::enable_shared_from_this<Connection>
         recognition.reset();
         answered = true;
         silence->stop();
+        if (behind) behind->stop();
         socket->close(code, reason);
     }
 
@@ -108,6 +119,29 @@ struct Connection : std::enable_shared_from_this<Connection>
                                QStringLiteral("The stream was silent for %1 s").arg(kSilenceLimitMs / 1000));
         });
         silence->start();
+    }
+
+    // Closes the stream once its audio is past kBehindLimitMs behind the clock; otherwise looks
+    // again when it would be, unless more comes.
+    void keepPace()
+    {
+        if (!recognition || flushed || answered) return;
+        const long long due =
+            audioSamples * 1000 / Recognition::kSampleRate + kBehindLimitMs - audioClock.elapsed();
+        if (due > 0) return behind->start(int(due));
+        refuse(QWebSocketProtocol::CloseCodePolicyViolated,
+               QStringLiteral("The stream's audio fell %1 s behind the clock").arg(kBehindLimitMs / 1000));
+    }
+
+    void startPaceWatch()
+    {
+        audioClock.start();
+        behind = new QTimer(socket);
+        behind->setSingleShot(true);
+        std::weak_ptr<Connection> self = weak_from_this();
+        QObject::connect(behind, &QTimer::timeout, behind, [self] {
+            if (auto connection = self.lock()) connection->keepPace();
+        });
     }
 
     // An empty partial every second until the flush is answered, so a client can tell a slow
@@ -225,6 +259,7 @@ struct Connection : std::enable_shared_from_this<Connection>
         record([&](Json& r) { r["texts"].push_back(text.toStdString()); });
         if (text == QLatin1String("{\"flush\": true}")) {
             flushed = true;
+            if (behind) behind->stop();
             record([&](Json& r) { r["flush_received"] = true; });
             if (recognising) {
                 if (answered) return; // refused already
@@ -244,14 +279,18 @@ struct Connection : std::enable_shared_from_this<Connection>
     {
         heard();
         // The decoder is taken with the first audio: a stream that sends none holds none.
-        if (recognising && !flushed && !answered && !recognition)
+        if (recognising && !flushed && !answered && !recognition) {
             recognition = std::make_unique<StreamingRecognition>(*speech->recognizer);
+            startPaceWatch();
+        }
         if (recognition && !flushed) {
             // 16-bit little-endian samples, as on this machine; an odd last byte is dropped.
             std::vector<std::int16_t> samples(std::size_t(data.size()) / 2);
             std::memcpy(samples.data(), data.constData(), samples.size() * 2);
             switch (recognition->feed(std::move(samples))) {
             case StreamingRecognition::Fed::taken:
+                audioSamples += data.size() / 2;
+                keepPace();
                 break;
             case StreamingRecognition::Fed::backlogged:
                 refuse(QWebSocketProtocol::CloseCodePolicyViolated,

@@ -167,13 +167,15 @@ std::shared_ptr<SpeechRecognizer::Load> SpeechRecognizer::newLoad() const
         std::make_unique<DecoderLoad>(m_modelDir, std::move(args), std::move(dict), std::move(lm)));
 }
 
-SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancelled,
-                                                std::optional<std::chrono::steady_clock::time_point> deadline)
+SpeechRecognizer::Lease
+SpeechRecognizer::lease(const std::atomic<bool>* cancelled,
+                        std::optional<std::chrono::steady_clock::time_point> deadline,
+                        std::optional<std::chrono::steady_clock::time_point> waitingSince)
 {
+    const auto graceEnds = waitingSince.value_or(std::chrono::steady_clock::now()) + kReturnGrace;
     std::unique_lock lock(m_mutex);
     Waiting waiting(*this);
     const int failedBefore = m_loadsFailed;
-    bool waitedForAReturn = false;
     for (;;) {
         if (cancelled && *cancelled) return {};
         if (deadline && std::chrono::steady_clock::now() >= *deadline) return {};
@@ -198,9 +200,8 @@ SpeechRecognizer::Lease SpeechRecognizer::lease(const std::atomic<bool>* cancell
         if (int(m_all.size()) < m_maxDecoders) {
             // One that comes back soon (from a stream that just ended) is cheaper than another
             // (about 100 MB and seconds to load).
-            if (!m_all.empty() && !waitedForAReturn) {
-                waitedForAReturn = true;
-                m_returned.wait_for(lock, kReturnGrace);
+            if (!m_all.empty() && std::chrono::steady_clock::now() < graceEnds) {
+                m_returned.wait_until(lock, deadline ? std::min(graceEnds, *deadline) : graceEnds);
                 continue;
             }
             m_load = newLoad();

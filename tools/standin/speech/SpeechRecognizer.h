@@ -79,12 +79,15 @@ public:
     // Where the system's PocketSphinx keeps its models.
     static std::string defaultModelDir();
 
-    // A free decoder, the one being loaded, or a new one while fewer than maxDecoders exist;
+    // A free decoder, the one being loaded, or a new one while fewer than maxDecoders exist (once
+    // none has come back for a short grace counted from `waitingSince`, this call's start when
+    // unset: a request that asks again and again with short deadlines passes its first call's);
     // otherwise waits until one comes back, `cancelled` is set or the deadline passes. A load this
     // call has taken over runs to its end whatever the deadline. Empty when cancelled, past the
     // deadline (error() is then unchanged) or when the model cannot be loaded (error() says why).
     Lease lease(const std::atomic<bool>* cancelled = nullptr,
-                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
+                std::optional<std::chrono::steady_clock::time_point> waitingSince = std::nullopt);
     // Loads the first decoder ahead of the first request, at the lowest priority of the machine,
     // so the load never competes with the program being started. Once a request waits for it, the
     // load goes on at that request's priority: the loading thread is raised where the system allows
