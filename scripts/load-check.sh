@@ -33,7 +33,7 @@ if [ ! -f "$build/CTestTestfile.cmake" ]; then
 fi
 
 # Test names, as GoogleTest and the CTest entries spell them.
-groups='StandinAttackTest\.|StandinStorageTest\.|OfflineRecognition\.|RecognisedText\.|SpeechRecognizerPool\.'
+groups='StandinAttackTest\.|StandinStorageTest\.|StandinConsistencyTest\.|OfflineRecognition\.|RecognisedText\.|SpeechRecognizerPool\.'
 groups+='|OfflineSpeech|RetranscriptionTest\.|X11|x11|Xvfb|PipeWire'
 cd "$build"
 # The X11 programs' tests carry the label "x11"; their names need not say so.

@@ -7,9 +7,9 @@
 namespace tarrow::standin {
 
 // A mutex that lets its waiters in in the order they came (a ticket lock). std::mutex lets a thread
-// that gives it back and asks again at once win over one that has waited: requests that take the
-// state's lock many times in a row (a large table read a part at a time) would starve a sign-in
-// that needs it once. Here every waiter waits for at most those that came before it.
+// that gives it back and asks again at once win over one that has waited: clients that take the
+// state's lock again and again (writers in a loop) would starve a sign-in that needs it once. Here every
+// waiter waits for at most those that came before it.
 class FairMutex
 {
 public:

@@ -7,6 +7,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace tarrow::standin {
 
 namespace {
@@ -96,16 +99,17 @@ void handleSelect(Standin& s, const httplib::Request& req, httplib::Response& re
 {
     TableRequest t;
     Json teams = Json::array();
-    {
-        std::lock_guard lock(s.mutex);
-        if (!prepare(s, req, res, t)) return;
-        if (t.table == "teams") teams = TablePolicy::activeTeams(s, t.caller);
-    }
-    // The stored text is read a part at a time under the lock; parsing, filtering and writing the
-    // reply happen outside it, so a large table or reply holds up no other request. Nobody reads a
-    // write-only log: its rows are not even loaded.
+    std::unique_lock lock(s.mutex);
+    if (!prepare(s, req, res, t)) return;
+    if (t.table == "teams") teams = TablePolicy::activeTeams(s, t.caller);
+    // The stored text is read as at one moment (TableScan); parsing, filtering and writing the
+    // reply happen outside the lock, so a large table or reply holds up no other request. Nobody
+    // reads a write-only log: its rows are not even loaded.
     std::vector<StoredText> stored;
-    if (!TablePolicy::isWriteOnly(t.table)) stored = TableScan::texts(s, t.table);
+    if (!TablePolicy::isWriteOnly(t.table))
+        stored = TableScan::texts(s, lock, t.table);
+    else
+        lock.unlock();
     std::size_t storedBytes = 0;
     for (const StoredText& row : stored)
         storedBytes += row.text.size();
@@ -162,61 +166,85 @@ bool unknownColumn(Standin& s, const std::string& table, const Json& values, std
     return false;
 }
 
-// With an eq or in filter on a uuid primary key, the rows it names (found by the key's index).
-std::optional<std::vector<StoredRow>> namedRows(Standin& s, const TableRequest& t)
+// An eq or in filter on a uuid primary key: the rows it names are found by the key's index.
+const PostgrestQuery::Filter* keyFilter(Standin& s, const TableRequest& t)
 {
     const std::string pk = s.schema[t.table].value("primary_key", "id");
-    if (!t.query.uuidColumns.count(pk)) return std::nullopt;
-    for (const auto& f : t.query.filters) {
-        if (f.column != pk || f.negate || (f.op != "eq" && f.op != "in")) continue;
-        std::vector<StoredRow> named;
-        for (const std::string& value : f.op == "in" ? f.list : std::vector<std::string>{f.value}) {
-            auto row = s.store.rowByKey(t.table, s.rowKey(t.table, Json{{pk, value}}));
-            if (row && std::none_of(named.begin(), named.end(),
-                                    [&](const StoredRow& r) { return r.rid == row->rid; }))
-                named.push_back(std::move(*row));
-        }
-        return named;
-    }
-    return std::nullopt;
+    if (!t.query.uuidColumns.count(pk)) return nullptr;
+    for (const auto& f : t.query.filters)
+        if (f.column == pk && !f.negate && (f.op == "eq" || f.op == "in")) return &f;
+    return nullptr;
 }
 
-// The rows of a table the query and the read rule may let a write touch, read a part at a time
-// without the lock (taken and given back here).
-std::vector<long long> candidateRows(Standin& s, std::unique_lock<FairMutex>& lock, const TableRequest& t)
+std::vector<StoredRow> namedRows(Standin& s, const TableRequest& t, const PostgrestQuery::Filter& f)
 {
-    const Json teams = t.table == "teams" ? TablePolicy::activeTeams(s, t.caller) : Json::array();
-    for (int attempt = 0;; ++attempt) {
-        const auto version = s.store.rowsVersion();
-        lock.unlock();
-        std::vector<long long> out;
-        for (StoredText& stored : TableScan::texts(s, t.table)) {
-            const Json row = Json::parse(stored.text, nullptr, false);
-            if (row.is_object() && TablePolicy::canRead(t.table, t.caller, row, teams) &&
-                t.query.matches(row))
-                out.push_back(stored.rid);
-        }
-        lock.lock();
-        // Rows written during the read: read again, a few times at most. Either way each candidate
-        // is checked again, as it is now, before it is written.
-        if (s.store.rowsVersion() == version || attempt == 2) return out;
+    const std::string pk = s.schema[t.table].value("primary_key", "id");
+    std::vector<StoredRow> named;
+    for (const std::string& value : f.op == "in" ? f.list : std::vector<std::string>{f.value}) {
+        auto row = s.store.rowByKey(t.table, s.rowKey(t.table, Json{{pk, value}}));
+        if (row &&
+            std::none_of(named.begin(), named.end(), [&](const StoredRow& r) { return r.rid == row->rid; }))
+            named.push_back(std::move(*row));
     }
+    return named;
+}
+
+// Whether the query and the read rule may let a write touch a row.
+struct Candidate
+{
+    const TableRequest& t;
+    Json teams;
+    bool operator()(const Json& row) const
+    {
+        return row.is_object() && TablePolicy::canRead(t.table, t.caller, row, teams) && t.query.matches(row);
+    }
+};
+
+// The rows a write by anything but its key may touch, as they are when it takes effect: those a
+// read of the table at one moment found (scanned), and those written since the mark, as they are
+// now. Inside the write's transaction, so that no other process writes in between.
+std::vector<StoredRow> candidateRows(Standin& s, const Candidate& candidate, std::vector<long long> rids,
+                                     const Store::WriteMark& mark)
+{
+    std::vector<StoredRow> out;
+    auto written = s.store.rowsWrittenSince(mark);
+    if (!written) {
+        // Another process wrote the file meanwhile: the table is read again as it is now.
+        for (StoredRow& row : s.store.rows(candidate.t.table))
+            if (candidate(row.doc)) out.push_back(std::move(row));
+        return out;
+    }
+    rids.insert(rids.end(), written->begin(), written->end());
+    std::sort(rids.begin(), rids.end());
+    rids.erase(std::unique(rids.begin(), rids.end()), rids.end());
+    for (const long long rid : rids)
+        if (auto row = s.store.rowByRid(candidate.t.table, rid); row && candidate(row->doc))
+            out.push_back(std::move(*row));
+    return out;
 }
 
 // Runs write on each row the request may touch, as the row is now, in one transaction (committed
 // when every write returned true). The lock is held on entry and on return; a write by anything
-// but its key reads the table without it. False after a write refused.
+// but its key reads the table without it (TableScan), then brings what it found up to the moment
+// it writes. False after a write refused.
 bool writeRows(Standin& s, std::unique_lock<FairMutex>& lock, const TableRequest& t,
                const std::function<bool(StoredRow&)>& write)
 {
-    std::vector<StoredRow> rows;
-    if (auto named = namedRows(s, t)) {
-        rows = std::move(*named);
-    } else {
-        for (const long long rid : candidateRows(s, lock, t))
-            if (auto row = s.store.rowByRid(t.table, rid)) rows.push_back(std::move(*row));
+    const PostgrestQuery::Filter* byKey = keyFilter(s, t);
+    std::optional<Store::WriteMark> mark;
+    std::optional<Candidate> candidate;
+    std::vector<long long> scanned;
+    if (!byKey) {
+        candidate.emplace(
+            Candidate{t, t.table == "teams" ? TablePolicy::activeTeams(s, t.caller) : Json::array()});
+        mark.emplace(s.store);
+        for (const StoredText& stored : TableScan::texts(s, lock, t.table))
+            if ((*candidate)(Json::parse(stored.text, nullptr, false))) scanned.push_back(stored.rid);
+        lock.lock();
     }
     Store::Transaction tx(s.store);
+    std::vector<StoredRow> rows =
+        byKey ? namedRows(s, t, *byKey) : candidateRows(s, *candidate, std::move(scanned), *mark);
     for (StoredRow& row : rows)
         if (!write(row)) return false;
     tx.commit();

@@ -2,21 +2,23 @@
 
 #include "Standin.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace tarrow::standin {
 
-// A table's rows read a part at a time, the state's lock taken for each part only: a large table
-// holds up no other request while it is read. A row written meanwhile may be seen as it was or as
-// it is (Store::rowsVersion tells whether any was).
+// A table's rows as they were at one moment. With a file they are read on a snapshot of the store
+// (a connection of its own) without the state's lock: a large table holds up no other request
+// while it is read, and no write made meanwhile shows in part. In memory no second connection sees
+// the store, so they are read under the lock, in one go.
 class TableScan
 {
 public:
-    static constexpr std::size_t kPartBytes = 64 * 1024;
-
-    // Every stored row's text, in write order. Called without the lock.
-    static std::vector<StoredText> texts(Standin& s, const std::string& table);
+    // Every stored row's text, in write order, as at the moment of the call. The lock is held on
+    // entry and given back by the time it returns.
+    static std::vector<StoredText> texts(Standin& s, std::unique_lock<FairMutex>& lock,
+                                         const std::string& table);
 };
 
 } // namespace tarrow::standin

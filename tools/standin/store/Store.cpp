@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -91,6 +92,11 @@ Store::~Store()
 void Store::close()
 {
     if (!m_connection) return;
+    {
+        std::lock_guard lock(m_sideMutex);
+        m_closed = true;
+        m_idleReaders.clear();
+    }
     // Everything the log holds goes into the main file, and the log is emptied: a copy of the
     // file alone is whole. Another process still on the file keeps its own log going.
     sqlite3_exec(db(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
@@ -122,6 +128,7 @@ void Store::openFile(const std::string& path)
     ::fchmod(fd, 0600);
     ::close(fd);
     m_connection = SqliteConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+    m_path = path;
     // Another process on the same file (an instance that is still quitting) is waited for.
     sqlite3_busy_timeout(db(), 10000);
 }
@@ -129,6 +136,7 @@ void Store::openFile(const std::string& path)
 void Store::openMemory(const std::function<void()>& seed)
 {
     m_connection = SqliteConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+    m_path.clear();
     createSchema(seed);
     exec(kRowOrderIndex);
 }
@@ -314,18 +322,123 @@ Json Store::rowDocs(const std::string& table)
     return out;
 }
 
-std::vector<StoredText> Store::rowTextsAfter(const std::string& table, long long afterRid,
-                                             std::size_t maxBytes)
+namespace {
+std::vector<StoredText> readRowTexts(sqlite3* db, const std::string& table)
 {
     std::vector<StoredText> out;
-    // Along the (tbl, rid) index: a part costs what it reads, whatever the other tables hold.
-    Statement s(db(), "SELECT rid, doc FROM table_rows WHERE tbl = ? AND rid > ? ORDER BY rid");
-    s.bind(table).bind(afterRid);
-    for (std::size_t bytes = 0; bytes < maxBytes && s.step();) {
+    // Along the (tbl, rid) index: it costs what it reads, whatever the other tables hold.
+    Statement s(db, "SELECT rid, doc FROM table_rows WHERE tbl = ? ORDER BY rid");
+    s.bind(table);
+    while (s.step())
         out.push_back({s.integer(0), s.text(1)});
-        bytes += out.back().text.size() + 64;
-    }
     return out;
+}
+
+void execOn(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw StoreError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+} // namespace
+
+std::vector<StoredText> Store::rowTexts(const std::string& table)
+{
+    return readRowTexts(db(), table);
+}
+
+std::optional<Store::Snapshot> Store::snapshot()
+{
+    if (m_path.empty()) return std::nullopt;
+    SqliteConnection connection;
+    {
+        std::lock_guard lock(m_sideMutex);
+        if (!m_idleReaders.empty()) {
+            connection = std::move(m_idleReaders.back());
+            m_idleReaders.pop_back();
+        }
+    }
+    if (!connection) {
+        connection = SqliteConnection(m_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        sqlite3_busy_timeout(connection.get(), 10000);
+        execOn(connection.get(), "PRAGMA query_only = ON");
+    }
+    // The log's moment is taken at the transaction's first read, here, not at the caller's first.
+    execOn(connection.get(), "BEGIN");
+    Statement(connection.get(), "SELECT 1 FROM table_rows LIMIT 1").run();
+    return Snapshot(*this, std::move(connection));
+}
+
+Store::Snapshot::Snapshot(Store& store, SqliteConnection connection)
+    : m_store(&store), m_connection(std::move(connection))
+{
+}
+
+Store::Snapshot::~Snapshot()
+{
+    if (!m_connection) return;
+    sqlite3_exec(m_connection.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // A few are kept for the next reads, without the pages they cached (memory goes back after a
+    // burst of large reads); past them, or once the store is closed, it is closed.
+    sqlite3_db_release_memory(m_connection.get());
+    constexpr std::size_t kIdleReaders = 4;
+    std::lock_guard lock(m_store->m_sideMutex);
+    if (!m_store->m_closed && m_store->m_idleReaders.size() < kIdleReaders &&
+        sqlite3_get_autocommit(m_connection.get()))
+        m_store->m_idleReaders.push_back(std::move(m_connection));
+}
+
+std::vector<StoredText> Store::Snapshot::rowTexts(const std::string& table)
+{
+    return readRowTexts(m_connection.get(), table);
+}
+
+long long Store::dataVersion()
+{
+    Statement s(db(), "PRAGMA data_version");
+    return s.step() ? s.integer(0) : 0;
+}
+
+Store::WriteMark::WriteMark(Store& store)
+    : m_store(store), m_write(store.m_rowWrites), m_dataVersion(store.dataVersion())
+{
+    std::lock_guard lock(store.m_sideMutex);
+    store.m_marks.insert(m_write);
+}
+
+Store::WriteMark::~WriteMark()
+{
+    std::lock_guard lock(m_store.m_sideMutex);
+    auto& marks = m_store.m_marks;
+    marks.erase(marks.find(m_write));
+    auto& written = m_store.m_written;
+    if (marks.empty()) {
+        std::deque<std::pair<long long, long long>>().swap(written);
+        return;
+    }
+    while (!written.empty() && written.front().first <= *marks.begin())
+        written.pop_front();
+}
+
+std::optional<std::vector<long long>> Store::rowsWrittenSince(const WriteMark& mark)
+{
+    if (dataVersion() != mark.m_dataVersion) return std::nullopt;
+    std::vector<long long> out;
+    {
+        std::lock_guard lock(m_sideMutex);
+        for (const auto& [write, rid] : m_written)
+            if (write > mark.m_write) out.push_back(rid);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Rows deleted need no note: a rid is never used again, so a write looking for one finds nothing.
+void Store::rowWritten(long long rid)
+{
+    ++m_rowWrites;
+    std::lock_guard lock(m_sideMutex);
+    if (!m_marks.empty()) m_written.emplace_back(m_rowWrites, rid);
 }
 
 std::optional<StoredRow> Store::rowByRid(const std::string& table, long long rid)
@@ -336,12 +449,6 @@ std::optional<StoredRow> Store::rowByRid(const std::string& table, long long rid
     auto doc = readDoc(s.text(0));
     if (!doc) return std::nullopt;
     return StoredRow{rid, std::move(*doc)};
-}
-
-std::pair<long long, long long> Store::rowsVersion()
-{
-    Statement s(db(), "PRAGMA data_version");
-    return {m_rowWrites, s.step() ? s.integer(0) : 0};
 }
 
 std::optional<StoredRow> Store::rowByKey(const std::string& table, const std::string& key)
@@ -356,18 +463,19 @@ std::optional<StoredRow> Store::rowByKey(const std::string& table, const std::st
 
 long long Store::insertRow(const std::string& table, const std::string& key, const Json& doc)
 {
-    ++m_rowWrites;
     Statement(db(), "INSERT INTO table_rows(tbl, key, doc) VALUES (?, ?, ?)")
         .bind(table)
         .bind(key)
         .bind(doc.dump(-1, ' ', false, Json::error_handler_t::replace))
         .run();
-    return sqlite3_last_insert_rowid(db());
+    const long long rid = sqlite3_last_insert_rowid(db());
+    rowWritten(rid);
+    return rid;
 }
 
 void Store::updateRow(long long rid, const std::string& key, const Json& doc)
 {
-    ++m_rowWrites;
+    rowWritten(rid);
     Statement(db(), "UPDATE table_rows SET key = ?, doc = ? WHERE rid = ?")
         .bind(key)
         .bind(doc.dump(-1, ' ', false, Json::error_handler_t::replace))
@@ -377,19 +485,16 @@ void Store::updateRow(long long rid, const std::string& key, const Json& doc)
 
 void Store::deleteRow(long long rid)
 {
-    ++m_rowWrites;
     Statement(db(), "DELETE FROM table_rows WHERE rid = ?").bind(rid).run();
 }
 
 void Store::clearRows(const std::string& table)
 {
-    ++m_rowWrites;
     Statement(db(), "DELETE FROM table_rows WHERE tbl = ?").bind(table).run();
 }
 
 void Store::trimRows(const std::string& table, int keep)
 {
-    ++m_rowWrites;
     Statement(db(), "DELETE FROM table_rows WHERE tbl = ?1 AND rid <= (SELECT rid FROM table_rows WHERE "
                     "tbl = ?1 ORDER BY rid DESC LIMIT 1 OFFSET ?2)")
         .bind(table)
@@ -399,7 +504,6 @@ void Store::trimRows(const std::string& table, int keep)
 
 void Store::clearAll()
 {
-    ++m_rowWrites;
     exec("DELETE FROM table_rows; DELETE FROM accounts; DELETE FROM auth_sessions; "
          "DELETE FROM access_tokens; DELETE FROM refresh_tokens; DELETE FROM set_aside_rows;");
 }

@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -135,15 +138,54 @@ public:
         bool m_done = false;
     };
 
+    // The tables as they are when it is taken, read on a connection of its own while writers go on
+    // (a read transaction of the write-ahead log): nothing written afterwards is seen. Its calls
+    // need not be serialised with the store's. Move-only.
+    class Snapshot
+    {
+    public:
+        Snapshot(Snapshot&& other) noexcept = default;
+        Snapshot& operator=(Snapshot&&) = delete;
+        ~Snapshot();
+        // The table's rows as stored, in write order, parsed by the caller.
+        std::vector<StoredText> rowTexts(const std::string& table);
+
+    private:
+        friend class Store;
+        Snapshot(Store& store, SqliteConnection connection);
+        Store* m_store;
+        SqliteConnection m_connection;
+    };
+    // nullopt in memory: no second connection sees that store, so its readers read under the lock
+    // the callers serialise with.
+    std::optional<Snapshot> snapshot();
+
+    // Remembers which rows are written (inserted or updated) from now on, until it is destroyed
+    // (which needs no serialising): a write that found its rows in an earlier snapshot reads again
+    // those written since (rowsWrittenSince).
+    class WriteMark
+    {
+    public:
+        explicit WriteMark(Store& store);
+        ~WriteMark();
+        WriteMark(const WriteMark&) = delete;
+        WriteMark& operator=(const WriteMark&) = delete;
+
+    private:
+        friend class Store;
+        Store& m_store;
+        long long m_write;
+        long long m_dataVersion;
+    };
+    // The rows written since the mark, by rid, each once; nullopt when that cannot be told
+    // (another process wrote the file meanwhile). Inside a Transaction it holds until its commit.
+    std::optional<std::vector<long long>> rowsWrittenSince(const WriteMark& mark);
+
     std::vector<StoredRow> rows(const std::string& table);
     Json rowDocs(const std::string& table);
-    // The rows after afterRid as stored, in write order, up to about maxBytes of text (one row at
-    // least): a large table is read a part at a time, parsed by the caller.
-    std::vector<StoredText> rowTextsAfter(const std::string& table, long long afterRid, std::size_t maxBytes);
+    // The table's rows as stored, in write order, parsed by the caller.
+    std::vector<StoredText> rowTexts(const std::string& table);
     std::optional<StoredRow> rowByRid(const std::string& table, long long rid);
-    // Changes with every write to the tables' rows, by this store or by another process on its
-    // file: equal before and after a read in parts, no row changed in between.
-    std::pair<long long, long long> rowsVersion();
     std::optional<StoredRow> rowByKey(const std::string& table, const std::string& key);
     long long insertRow(const std::string& table, const std::string& key, const Json& doc); // its rid
     void updateRow(long long rid, const std::string& key, const Json& doc);
@@ -203,9 +245,19 @@ private:
     std::optional<Json> readDoc(const std::string& text);
 
     sqlite3* db() const { return m_connection.get(); }
+    long long dataVersion();
+    void rowWritten(long long rid);
 
     SqliteConnection m_connection;
+    std::string m_path; // empty in memory
     long long m_rowWrites = 0;
+    // Its own lock: a snapshot ends, and a mark goes, without the callers' one.
+    std::mutex m_sideMutex;
+    std::vector<SqliteConnection> m_idleReaders;
+    bool m_closed = false;
+    // (write, rid) of each row written while a mark is kept, from the oldest mark's on.
+    std::deque<std::pair<long long, long long>> m_written;
+    std::multiset<long long> m_marks;
 };
 
 } // namespace tarrow::standin
