@@ -113,6 +113,11 @@ AppShell::AppShell(QQmlApplicationEngine& engine, QObject* parent) : QObject(par
 
 AppShell::~AppShell() = default;
 
+QQuickWindow& AppShell::window()
+{
+    return *m_window;
+}
+
 void AppShell::setRecordingNotchStarter(std::function<void()> starter)
 {
     notchStarter() = std::move(starter);

@@ -44,6 +44,8 @@ public:
     AppViewModel& viewModel() { return *m_viewModel; }
     UpdaterService& updaterService() { return *m_updaterService; }
     AppDelegate& delegate() { return *m_delegate; }
+    // The dashboard window, once show() has made it.
+    QQuickWindow& window();
 
     // What brings the recording notch controller up with the dictation services (the pipeline's
     // wiring sets it).

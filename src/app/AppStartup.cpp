@@ -29,6 +29,7 @@
 
 #include <QDateTime>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <memory>
@@ -94,8 +95,6 @@ void AppStartup::prepareOverlaysOnceShown(QQmlEngine& engine, AppViewModel& root
         *connection = {};
         applicationOverlayQml().prepare(shared<Clock>());
         DynamicNotch::prepare(engine, shared<CompositingWatch>());
-        // Warnings found during start-up show now that the user can see them.
-        releaseHeldWarnings();
     };
     *connection =
         QObject::connect(&rootView, &AppViewModel::stateChanged, &engine, [&rootView, &engine, prepare] {
@@ -103,6 +102,23 @@ void AppStartup::prepareOverlaysOnceShown(QQmlEngine& engine, AppViewModel& root
         });
     // A sign-in state that does not settle (no backend answering) delays them no further than this.
     QTimer::singleShot(overlayWarmUpLatestMs, &engine, prepare);
+}
+
+void AppStartup::releaseWarningsOncePageShown(QQuickWindow& window)
+{
+    // Counted from the start, a warning's time ran out while a slow start-up still drew the loader,
+    // or before the window was there at all: its time begins with the first frame on screen that
+    // holds the page.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&window, connection] {
+            if (!*connection || !window.isExposed() || !window.property("pageShown").toBool()) return;
+            QObject::disconnect(*connection);
+            *connection = {};
+            releaseHeldWarnings();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppStartup::restoreSession()

@@ -3,6 +3,7 @@
 #include <functional>
 
 class QQmlEngine;
+class QQuickWindow;
 
 namespace tarrow {
 
@@ -18,6 +19,9 @@ public:
     // Warms the toast and notch views up once the root view has shown its first page.
     static void prepareOverlaysOnceShown(QQmlEngine& engine, AppViewModel& rootView);
     static constexpr int overlayWarmUpLatestMs = 3000;
+    // The warnings found during start-up (showWarningToast) show once the window has drawn its page
+    // on screen (Main.qml's pageShown), however long the start-up took.
+    static void releaseWarningsOncePageShown(QQuickWindow& window);
     // Restores a kept session; its auth events reach whoever listens by then.
     static void restoreSession();
 };

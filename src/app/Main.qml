@@ -35,7 +35,12 @@ FittedWindow {
     readonly property Component dashboardTypes: appView.hasCompletedOnboarding
         ? Qt.createComponent("qrc:/Tarrow/App/AppDashboard.qml", Component.Asynchronous) : null
 
+    // The page the sign-in state asks for is made and the loader has left it (start-up warnings
+    // wait for it).
+    readonly property bool pageShown: shownView.pageShown
+
     AppView {
+        id: shownView
         anchors.fill: parent
         viewModel: root.appView
         authPage: Component {

@@ -50,14 +50,25 @@ void showStorageToast(const EmbeddedStandin& standin)
 void showSetAsideToast(const EmbeddedStandin& standin)
 {
     if (standin.setAsideRows() <= 0) return;
-    showWarningToast(
-        {QStringLiteral("Some offline data could not be read"),
-         QStringLiteral("Tarrow set aside %1 damaged entries of its offline data and kept them in the data "
-                        "file; everything else is as before.")
-             .arg(standin.setAsideRows()),
-         ToastKind::error, 8.0});
+    showWarningToast({QStringLiteral("Some offline data could not be read"),
+                      setAsideDescription(standin.setAsideRows(), standin.setAsideFrom()), ToastKind::error,
+                      8.0});
 }
 } // namespace
+
+QString setAsideDescription(int rows, const QMap<QString, int>& from)
+{
+    QString text = rows == 1
+                       ? QStringLiteral("Tarrow set aside 1 damaged entry of its offline data and kept it "
+                                        "in the data file.")
+                       : QStringLiteral("Tarrow set aside %1 damaged entries of its offline data and kept "
+                                        "them in the data file.")
+                             .arg(rows);
+    // A user's own row goes with everything kept in it; the backend made a new, empty one.
+    if (from.value(QStringLiteral("users")) > 0)
+        return text + QStringLiteral(" Your profile, its word count and dictionary were reset.");
+    return text + QStringLiteral(" Everything else is as before.");
+}
 
 void connectOfflineBackend(EmbeddedStandin& standin)
 {

@@ -101,6 +101,7 @@ int main(int argc, char* argv[])
               QVariant::fromValue(tarrow::makeOnboardingServices(engine))},
              {QStringLiteral("personalizationIntro"), QVariant::fromValue(&tarrow::personalizationIntro())}}))
         return 1;
+    tarrow::AppStartup::releaseWarningsOncePageShown(shell.window());
     // A second start without links asks for the window, also when it was closed to the tray.
     QObject::connect(&handOff, &tarrow::LinkHandOff::activationRequested, &shell.delegate(),
                      &tarrow::AppDelegate::reopen);

@@ -26,14 +26,15 @@ public:
     void showToast(const QString& title, const QString& description, NewBarToastType type, double duration,
                    ToastButtonView buttonView = {});
     void showInfoToast(const QString& title, const QString& description, double duration);
-    // As showToast, for a warning the user must read: a later toast lies over it as over any other,
-    // but its time stands still meanwhile, so it still shows for its whole duration once the later
-    // ones have left (NewToastPanel::setLasting).
+    // As showToast, for a warning the user must read: a later toast goes below it rather than over
+    // it; where there is no room below, the later one lies over it and its time stands still
+    // meanwhile, so it still shows for its whole duration (NewToastPanel::setLasting).
     void showLastingToast(const QString& title, const QString& description, NewBarToastType type,
                           double duration);
 
     // Main thread only: builds, shows and (a turn later) places one toast. Every call makes a new,
-    // independent toast, in front of those open; the panel releases itself after its exit.
+    // independent toast, in front of those open and below the lasting ones; the panel releases
+    // itself after its exit.
     NewToastPanel* presentToast(const QString& title, const QString& description, NewBarToastType type,
                                 double duration, ToastButtonView buttonView = {}, bool lasting = false);
 

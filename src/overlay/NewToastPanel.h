@@ -48,11 +48,12 @@ public:
     void close();
     bool isClosing() const { return m_closing; }
 
-    // A lasting toast is one the user must read: while a later toast lies over it, its time stands
-    // still, and once every later one has left it comes to the front again with the time it had.
+    // A lasting toast is one the user must read: later toasts are placed below it; while one still
+    // lies over it (no room below), its time stands still, and once every such one has left it
+    // comes to the front again with the time it had.
     void setLasting(bool lasting) { m_lasting = lasting; }
     bool isLasting() const { return m_lasting; }
-    // newer was shown after this one, at the same place.
+    // newer was shown after this one and lies over it.
     void coverWith(NewToastPanel& newer);
 
 private:

@@ -105,6 +105,30 @@ TEST_F(AppViewQml, ShowsTheLoaderThenThePageOfTheSignInState)
     EXPECT_EQ(shownText(), "Dashboard");
 }
 
+// pageShown (start-up warnings wait for it) holds only once the loader has left and the slot's page
+// is made: a slot that makes its page late, as LazyPage does, counts from then.
+TEST_F(AppViewQml, ThePageCountsAsShownOnceTheLoaderHasLeftAndThePageIsMade)
+{
+    QQmlComponent late(&engine);
+    late.setData("import QtQuick\nComponent { Loader { objectName: \"latePage\"; active: false\n"
+                 "sourceComponent: Rectangle {} } }",
+                 QUrl());
+    QObject* slot = late.create();
+    ASSERT_TRUE(slot) << late.errorString().toStdString();
+    slot->setParent(&engine); // outlives the view
+    view->setProperty("authPage", QVariant::fromValue(slot));
+    EXPECT_FALSE(view->property("pageShown").toBool());
+    model->handleAuthEvent(AuthChangeEvent::InitialSession, std::nullopt);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(model->isLoading());
+    EXPECT_FALSE(view->property("pageShown").toBool()) << "under the loader";
+    settle();
+    ASSERT_FALSE(model->isLoading());
+    EXPECT_FALSE(view->property("pageShown").toBool()) << "the page is not made yet";
+    child("latePage")->setProperty("active", true);
+    EXPECT_TRUE(view->property("pageShown").toBool());
+}
+
 TEST_F(AppViewQml, AnOpenAlertDimsTheWindow)
 {
     QObject* dim = child("alertDim");

@@ -249,7 +249,7 @@ TEST(EmbeddedStandin, ASlowChildIsNotStartedAgainWithoutItsDataFile)
     EXPECT_TRUE(lines.first().contains("--data"));
 }
 
-// Rows the child set aside at its start are counted and reported.
+// Rows the child set aside at its start are counted and reported, with the tables they came from.
 TEST(EmbeddedStandin, RowsSetAsideAtTheStartAreReported)
 {
     QTemporaryDir home;
@@ -276,5 +276,7 @@ TEST(EmbeddedStandin, RowsSetAsideAtTheStartAreReported)
     ASSERT_TRUE(standin.start()) << standin.error().toStdString();
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(standin.setAsideRows(), damaged);
+    EXPECT_EQ(standin.setAsideFrom(), (QMap<QString, int>{{QStringLiteral("app_versions"), damaged}}))
+        << "where they came from, told before their count";
     EXPECT_EQ(standin.storage(), EmbeddedStandin::Storage::usable);
 }

@@ -1,6 +1,7 @@
 // The offline data's warnings as the program raises them at its start: found by the real offline
-// backend before the window is up, they must still be on screen, for their whole time, once it is,
-// also when the announcement's toast comes right after.
+// backend before the window is up, they must be on screen for their whole time from when the window
+// shows its page (however slow the start-up), and not under the announcement's toast that comes
+// right after.
 #include "StandinProcess.h"
 #include "account/SessionManager.h"
 #include "app/AppStartup.h"
@@ -9,10 +10,13 @@
 #include "app/shell/AppViewModel.h"
 #include "app/shell/AppViewServices.h"
 #include "app/shell/EmbeddedStandin.h"
+#include "app/shell/ShellQml.h"
 #include "app/shell/ToastBridge.h"
 #include "models/Announcement.h"
+#include "overlay/AlertController.h"
 #include "overlay/NewToastPanel.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/screen/CompositingWatch.h"
 #include "platform/screen/ScreenService.h"
 #include "preferences/OnboardingPreferences.h"
@@ -20,10 +24,13 @@
 #include "preferences/UserPreferences.h"
 #include "support/TestHelpers.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -54,6 +61,31 @@ std::string describe(const QHash<QString, qint64>& shown)
     return parts.join(QStringLiteral("; ")).toStdString();
 }
 
+// The window as Main.qml makes it: the root view with the page it shows, made late (the sign-in
+// page's types still compiling on a busy machine) until pageMade.
+constexpr char windowQml[] = R"(
+import QtQuick
+import QtQuick.Window
+import Tarrow.Shell
+Window {
+    id: window
+    required property AppViewModel appView
+    property bool pageMade: false
+    readonly property bool pageShown: view.pageShown
+    width: 964
+    height: 651
+    visible: true
+    AppView {
+        id: view
+        anchors.fill: parent
+        viewModel: window.appView
+        authPage: Component {
+            Loader { active: window.pageMade; sourceComponent: Rectangle { color: "white" } }
+        }
+    }
+}
+)";
+
 class OfflineStartWarnings : public StoreFixture
 {
 protected:
@@ -63,84 +95,126 @@ protected:
         // ctest runs each test.
         static bool started = false;
         if (std::exchange(started, true)) GTEST_SKIP() << "one start per process";
+        sinceStart.start();
         StoreFixture::SetUp();
         dataFile = EmbeddedStandin::defaultDataFile(dir->filePath("app"));
         createApplicationToasts(engine, shared<CompositingWatch>(), clock, shared<ScreenService>());
         shared<SessionManager>().setToastFunction(overlayToast());
+        registerShellQmlTypes();
+        AlertController::install(engine, alerts);
         user = std::make_unique<UserPreferences>(*files);
         onboarding = std::make_unique<OnboardingPreferences>(*files, *user);
         rootView = std::make_unique<AppViewModel>(services, *onboarding, clock);
     }
+    void TearDown() override { window.reset(); }
 
     // As main() runs it: the backend starts on the data file, its warnings are wired before the
-    // window is up, the start-up takes a while, then the root view settles on the sign-in page and
-    // the announcement's toast comes.
+    // window is up, the window comes, the start-up takes a while (past the overlays' latest
+    // warm-up), the root view settles on the sign-in page while that page is still being made; then
+    // the page shows and the announcement's toast comes.
     void startTheProgram()
     {
         ASSERT_TRUE(standin.start()) << standin.error().toStdString();
         connectOfflineBackend(standin);
         AppStartup::prepareOverlaysOnceShown(engine, *rootView);
+        QQmlComponent component(&engine);
+        component.setData(windowQml, QUrl(QStringLiteral("qrc:/OfflineStartWarningsWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+            {{QStringLiteral("appView"), QVariant::fromValue(rootView.get())}})));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        AppStartup::releaseWarningsOncePageShown(*window);
         advance(10000);
-        EXPECT_TRUE(seen.isEmpty()) << "a toast while the window is not up yet is a toast nobody sees";
+        EXPECT_TRUE(seen.isEmpty()) << "a toast while the window shows no page is a toast nobody sees";
         rootView->handleAuthEvent(AuthChangeEvent::InitialSession, std::nullopt);
         ASSERT_TRUE(waitUntil([this] {
             advance(stepMs);
             return !rootView->isLoading();
         }));
+        while (sinceStart.elapsed() < AppStartup::overlayWarmUpLatestMs + 1000)
+            advance(stepMs);
+        EXPECT_TRUE(seen.isEmpty()) << "the sign-in page is not made yet";
+        window->setProperty("pageMade", true);
+        ASSERT_TRUE(waitUntil(
+            [this] {
+                advance(0);
+                return !seen.isEmpty();
+            },
+            30000))
+            << "no warning once the page shows";
         shared<SessionManager>().applyAnnouncement(QStringLiteral("Scheduled maintenance tonight"),
                                                    AnnouncementSeverity::warning, 2);
         advance(stepMs);
     }
 
-    // How long, in virtual milliseconds over the next 25 s, each toast is on screen.
-    QHash<QString, qint64> timeOnScreen()
+    struct Shown
     {
-        QHash<QString, qint64> shown;
+        QHash<QString, qint64> inSight; // shown, not leaving, and no later card over its own
+        QHash<QString, qint64> covered;
+        QHash<QString, QString> description;
+    };
+    // How long, in virtual milliseconds over the next 25 s, each toast is on screen.
+    Shown timeOnScreen()
+    {
+        Shown shown;
         for (qint64 at = 0; at < 25000; at += stepMs) {
             advance(stepMs);
-            if (NewToastPanel* front = frontToast()) shown[front->viewModel()->title()] += stepMs;
+            for (qsizetype i = 0; i < seen.size(); ++i) {
+                NewToastPanel* panel = seen[i];
+                if (!isUp(panel)) continue;
+                const QString title = panel->viewModel()->title();
+                shown.description[title] = panel->viewModel()->description();
+                bool under = false;
+                for (qsizetype later = i + 1; later < seen.size(); ++later)
+                    under |= isUp(seen[later]) && card(seen[later]).intersects(card(panel));
+                (under ? shown.covered : shown.inSight)[title] += stepMs;
+            }
         }
         return shown;
     }
 
-    // The card in front: of those shown and not leaving, the one that came last.
-    NewToastPanel* frontToast() const
+    static bool isUp(NewToastPanel* panel)
     {
-        for (auto at = seen.rbegin(); at != seen.rend(); ++at)
-            if (NewToastPanel* panel = *at;
-                panel && panel->isVisible() && !panel->isClosing() && !panel->viewModel()->isDismissing())
-                return panel;
-        return nullptr;
+        return panel && panel->isVisible() && !panel->isClosing() && !panel->viewModel()->isDismissing();
+    }
+    static QRect card(NewToastPanel* panel)
+    {
+        constexpr int m = NewToastPanel::margin;
+        return panel->geometry().marginsRemoved(QMargins(m, m, m, m));
     }
 
     // Moves the virtual clock on in steps, noting the toasts in the order they come.
     void advance(qint64 ms)
     {
-        for (qint64 done = 0; done < ms; done += stepMs) {
+        for (qint64 done = 0; done <= ms; done += stepMs) {
             clock.advance(std::min(stepMs, ms - done));
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             for (QWindow* w : QGuiApplication::topLevelWindows())
                 if (auto* panel = qobject_cast<NewToastPanel*>(w); panel && !seen.contains(panel))
                     seen.append(panel);
+            if (done == ms) break;
         }
     }
 
     static constexpr qint64 stepMs = 250;
     QList<QPointer<NewToastPanel>> seen;
 
+    QElapsedTimer sinceStart;
     QString dataFile;
     VirtualClock clock;
     QQmlEngine engine;
+    NotificationCenter notifications;
+    AlertController alerts{clock, notifications};
     NoSessionServices services;
     std::unique_ptr<UserPreferences> user;
     std::unique_ptr<OnboardingPreferences> onboarding;
     std::unique_ptr<AppViewModel> rootView;
+    std::unique_ptr<QQuickWindow> window;
     EmbeddedStandin standin{StandinProcess::program()};
 };
 
 // The user's own row is damaged: the backend sets it aside and makes a new one.
-TEST_F(OfflineStartWarnings, RowsSetAsideAreOnScreenForTheirTimeOnceTheWindowIsUp)
+TEST_F(OfflineStartWarnings, RowsSetAsideAreOnScreenForTheirTimeOnceThePageShows)
 {
     {
         EmbeddedStandin first(StandinProcess::program());
@@ -161,22 +235,63 @@ TEST_F(OfflineStartWarnings, RowsSetAsideAreOnScreenForTheirTimeOnceTheWindowIsU
 
     startTheProgram();
     ASSERT_EQ(standin.setAsideRows(), 1);
-    const QHash<QString, qint64> shown = timeOnScreen();
-    EXPECT_GE(shown.value(QStringLiteral("Some offline data could not be read")), 7500) << describe(shown);
-    EXPECT_GE(shown.value(QStringLiteral("New Announcement")), 4500) << describe(shown);
+    const Shown shown = timeOnScreen();
+    const QString warning = QStringLiteral("Some offline data could not be read");
+    EXPECT_GE(shown.inSight.value(warning), 7500) << describe(shown.inSight);
+    EXPECT_EQ(shown.covered.value(warning), 0) << describe(shown.covered);
+    EXPECT_GE(shown.inSight.value(QStringLiteral("New Announcement")), 4500) << describe(shown.inSight);
+    // In the right number, and no "everything else is as before": her profile is new and empty.
+    const QString text = shown.description.value(warning);
+    EXPECT_TRUE(text.contains(QStringLiteral(" 1 damaged entry "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Your profile, its word count and dictionary were reset")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("as before"))) << text.toStdString();
 }
 
 // A folder in the data file's place: the backend keeps nothing this run.
-TEST_F(OfflineStartWarnings, AnUnusableDataFileIsOnScreenForItsTimeOnceTheWindowIsUp)
+TEST_F(OfflineStartWarnings, AnUnusableDataFileIsOnScreenForItsTimeOnceThePageShows)
 {
     ASSERT_TRUE(QDir().mkpath(dataFile));
     standin.setDataFile(dataFile);
 
     startTheProgram();
     ASSERT_EQ(standin.storage(), EmbeddedStandin::Storage::unusable);
-    const QHash<QString, qint64> shown = timeOnScreen();
-    EXPECT_GE(shown.value(QStringLiteral("Offline data cannot be saved")), 7500) << describe(shown);
-    EXPECT_GE(shown.value(QStringLiteral("New Announcement")), 4500) << describe(shown);
+    const Shown shown = timeOnScreen();
+    const QString warning = QStringLiteral("Offline data cannot be saved");
+    EXPECT_GE(shown.inSight.value(warning), 7500) << describe(shown.inSight);
+    EXPECT_EQ(shown.covered.value(warning), 0) << describe(shown.covered);
+    EXPECT_GE(shown.inSight.value(QStringLiteral("New Announcement")), 4500) << describe(shown.inSight);
+}
+
+// What the toast says of the rows set aside: their number in words that agree with it, and what
+// went with a user's own row instead of a promise that nothing else changed.
+TEST(OfflineSetAsideText, SaysHowManyAndWhatWentWithThem)
+{
+    const struct
+    {
+        int rows;
+        QMap<QString, int> from;
+        QString text;
+    } cases[] = {
+        {1,
+         {{QStringLiteral("users"), 1}},
+         QStringLiteral("Tarrow set aside 1 damaged entry of its offline data and kept it in the data file. "
+                        "Your profile, its word count and dictionary were reset.")},
+        {3,
+         {{QStringLiteral("users"), 1}, {QStringLiteral("sessions"), 2}},
+         QStringLiteral("Tarrow set aside 3 damaged entries of its offline data and kept them in the data "
+                        "file. Your profile, its word count and dictionary were reset.")},
+        {2,
+         {{QStringLiteral("app_versions"), 2}},
+         QStringLiteral("Tarrow set aside 2 damaged entries of its offline data and kept them in the data "
+                        "file. Everything else is as before.")},
+        {1,
+         {}, // a child that does not say where from
+         QStringLiteral("Tarrow set aside 1 damaged entry of its offline data and kept it in the data file. "
+                        "Everything else is as before.")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(setAsideDescription(c.rows, c.from).toStdString(), c.text.toStdString());
 }
 
 } // namespace

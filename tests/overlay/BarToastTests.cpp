@@ -38,6 +38,20 @@ protected:
             [panel, card] { return panel->inputRegion().boundingRect() == QRect(QPoint(12, 12), card); });
     }
 
+    // A warning the user must read.
+    QPointer<NewToastPanel> warn(double duration)
+    {
+        return toasts.presentToast(QStringLiteral("Offline data cannot be saved"), QStringLiteral("A folder"),
+                                   NewBarToastType::error, duration, {}, true);
+    }
+
+    // The card on screen, without the panel's transparent margin.
+    static QRect card(NewToastPanel* panel)
+    {
+        constexpr int m = NewToastPanel::margin;
+        return panel->geometry().marginsRemoved(QMargins(m, m, m, m));
+    }
+
     static QQuickItem* find(NewToastPanel* panel, const char* name)
     {
         return panel->content()->findChild<QQuickItem*>(QString::fromLatin1(name));
@@ -299,62 +313,86 @@ TEST_F(BarToast, HoverPausesTheBarAndTheToastKeepsItsUnhoveredTime)
     EXPECT_TRUE(panel->isClosing());
 }
 
-// A warning the user must read is not cut short by the toasts raised after it: they lie over it
-// and leave after their own time, as any toast does, while its time stands still under them; it
-// then comes back to the front with the time it had left.
-TEST_F(BarToast, ALastingToastKeepsItsTimeWhileLaterToastsLieOverIt)
+// A warning the user must read is neither covered nor cut short by the toasts raised after it: they
+// go below it, on the screen under the pointer, and its time runs on in sight. Only where the
+// screen has no room below does a later toast lie over it; its time then stands still until that
+// one leaves, and it comes back to the front with the time it had.
+TEST_F(BarToast, LaterToastsGoBelowALastingToastAndLeaveItsTimeAlone)
 {
-    QPointer<NewToastPanel> warning =
-        toasts.presentToast(QStringLiteral("Offline data cannot be saved"), QStringLiteral("A folder"),
-                            NewBarToastType::error, 8, {}, true);
-    turn();
-    NewBarToastViewModel* model = warning->viewModel();
-    advance(1000);
-    QPointer<NewToastPanel> first = present(4);
-    EXPECT_TRUE(model->isPaused()) << "covered";
-    advance(1000);
-    QPointer<NewToastPanel> second = present(2);
-    advance(2000);
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->isClosing()) << "a later toast leaves after its own time";
-    EXPECT_TRUE(model->isPaused()) << "the first later toast still lies over it";
-    advance(1000);
-    ASSERT_TRUE(first);
-    EXPECT_TRUE(first->isClosing()) << "under a later toast a plain one still leaves after its own time";
-    EXPECT_FALSE(model->isPaused());
-    EXPECT_DOUBLE_EQ(model->progress(), 0.875) << "no time ran while covered";
-    advance(6950);
-    ASSERT_TRUE(warning);
-    EXPECT_FALSE(warning->isClosing()) << "seven seconds were left";
-    advance(100);
-    EXPECT_TRUE(warning->isClosing());
+    const struct
+    {
+        const char* what;
+        QList<ScreenInfo> screens;
+        QPointF pointerAtLaterToasts;
+        bool room;
+    } cases[] = {
+        {"one screen",
+         {SimScreenService::plainScreen(QStringLiteral("main"), QRect(0, 0, 1280, 800))},
+         {640, 400},
+         true},
+        {"the pointer on the other screen",
+         {SimScreenService::plainScreen(QStringLiteral("main"), QRect(0, 0, 1280, 800)),
+          SimScreenService::plainScreen(QStringLiteral("side"), QRect(1280, 0, 1280, 800))},
+         {1900, 400},
+         true},
+        {"no room below",
+         {SimScreenService::plainScreen(QStringLiteral("low"), QRect(0, 0, 1280, 150))},
+         {640, 100},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screens.setScreens(c.screens);
+        screens.setPointerPosition({640, 100});
+        QPointer<NewToastPanel> warning = warn(8);
+        turn();
+        NewBarToastViewModel* model = warning->viewModel();
+        advance(1000);
+        screens.setPointerPosition(c.pointerAtLaterToasts);
+        QPointer<NewToastPanel> first = present(3);
+        QPointer<NewToastPanel> second = present(2);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(card(first).intersects(card(warning)), !c.room);
+        EXPECT_EQ(card(second).intersects(card(warning)), !c.room);
+        EXPECT_EQ(model->isPaused(), !c.room);
+        advance(2000);
+        EXPECT_TRUE(second->isClosing()) << "a later toast leaves after its own time";
+        advance(1000);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->isClosing());
+        EXPECT_FALSE(model->isPaused());
+        EXPECT_DOUBLE_EQ(model->progress(), c.room ? 0.5 : 0.875);
+        advance(c.room ? 3950 : 6950);
+        ASSERT_TRUE(warning);
+        EXPECT_FALSE(warning->isClosing());
+        advance(100);
+        EXPECT_TRUE(warning->isClosing());
+        advance(1000);
+    }
 }
 
-// Two warnings at once: the later shows first, then the earlier for its whole time; a plain toast
-// over a warning whose card the user closed changes nothing.
-TEST_F(BarToast, LastingToastsRaisedTogetherShowOneAfterTheOther)
+// Two warnings at once: the later goes below the earlier and both run their time in sight; a plain
+// toast after a warning whose card the user closed goes where it would without it.
+TEST_F(BarToast, LastingToastsRaisedTogetherShowOneBelowTheOther)
 {
-    const auto warn = [this](double seconds) {
-        return QPointer<NewToastPanel>(toasts.presentToast(QStringLiteral("Warning"), QStringLiteral("Text"),
-                                                           NewBarToastType::error, seconds, {}, true));
-    };
     QPointer<NewToastPanel> earlier = warn(8);
     QPointer<NewToastPanel> later = warn(8);
     turn();
-    advance(8000);
     ASSERT_TRUE(later && earlier);
-    EXPECT_TRUE(later->isClosing());
-    EXPECT_FALSE(earlier->isClosing());
-    EXPECT_DOUBLE_EQ(earlier->viewModel()->progress(), 1.0);
+    EXPECT_GT(card(later).top(), card(earlier).bottom());
     advance(7950);
+    EXPECT_FALSE(later->isClosing());
     EXPECT_FALSE(earlier->isClosing());
     advance(100);
+    EXPECT_TRUE(later->isClosing());
     EXPECT_TRUE(earlier->isClosing());
+    advance(1000);
 
     QPointer<NewToastPanel> closedCard = warn(3);
     turn();
     closedCard->viewModel()->dismissCard();
-    present(5);
+    NewToastPanel* plain = present(5);
+    EXPECT_EQ(plain->geometry().topRight(), closedCard->geometry().topRight());
     EXPECT_FALSE(closedCard->viewModel()->isPaused());
     advance(3000 + 700);
     EXPECT_FALSE(closedCard) << "it leaves after its own time";

@@ -442,7 +442,10 @@ TEST_F(StandinStorageTest, ADamagedRowIsSetAsideAndTheUserGoesOn)
 
     StandinProcess second;
     ASSERT_TRUE(start(second, file()));
-    EXPECT_TRUE(second.startOutput().contains("storage set-aside 2")) << second.startOutput().toStdString();
+    // Each table's count first, then the total (the line older readers know).
+    EXPECT_TRUE(second.startOutput().contains(
+        "storage set-aside-from sessions 1\nstorage set-aside-from users 1\nstorage set-aside 2\n"))
+        << second.startOutput().toStdString();
     session = signIn(second.port(), "alice@example.com", "alice-password-1");
     ASSERT_TRUE(session.is_object());
     const std::string token = session["access_token"];

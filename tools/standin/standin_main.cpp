@@ -17,7 +17,8 @@
 // "storage newer FILE" (a newer program's file, left untouched: nothing is kept this run),
 // "storage corrupt ASIDE" (unreadable, moved to ASIDE, a new one made), "storage unusable FILE"
 // (cannot be opened or written, left as it is: nothing is kept this run) or "storage set-aside N"
-// (N rows that could not be read were moved into the file's set_aside_rows). When its input closes
+// (N rows that could not be read were moved into the file's set_aside_rows), that one after a
+// "storage set-aside-from TABLE M" line per table they came from. When its input closes
 // it forgets every spent refresh token's successor and closes the file (the write-ahead log goes
 // into it) before it leaves.
 #include "Admission.h"
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -157,6 +159,12 @@ int main(int argc, char** argv)
     if (!standin.opened.setAside.empty()) {
         std::cerr << "tarrow_standin: " << standin.opened.setAside.size() << " stored rows of " << dataFile
                   << " could not be read; they were set aside in it\n";
+        // Where they came from first, so the count's line finds the whole story told.
+        std::map<std::string, std::size_t> tables;
+        for (const SetAsideRow& row : standin.opened.setAside)
+            ++tables[row.table];
+        for (const auto& [table, rows] : tables)
+            std::printf("storage set-aside-from %s %zu\n", table.c_str(), rows);
         std::printf("storage set-aside %zu\n", standin.opened.setAside.size());
     }
     standin.keepLog = control;

@@ -24,6 +24,11 @@ Item {
         restoreMode: Binding.RestoreNone
     }
 
+    // The page is made and the loader has left it: what the window shows is the page (a slot that
+    // makes its page late, as LazyPage does, counts once that page is made).
+    readonly property bool pageShown: !root.viewModel.isLoading && page.status === Loader.Ready && page.item !== null
+                                      && (page.item.status === undefined || page.item.status === Loader.Ready)
+
     Rectangle {
         anchors.fill: parent
         color: "white"

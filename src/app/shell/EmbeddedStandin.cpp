@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <utility>
+
 namespace tarrow {
 
 namespace {
@@ -87,6 +89,7 @@ void EmbeddedStandin::launch()
         m_process.release()->deleteLater();
     }
     m_process = std::make_unique<QProcess>();
+    m_setAsideFromSoFar.clear();
     m_process->setProgram(m_program);
     m_process->setArguments(arguments());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -141,13 +144,20 @@ void EmbeddedStandin::readOutput()
     }
 }
 
-// "storage newer FILE" / "storage corrupt ASIDE" / "storage unusable FILE" / "storage set-aside N":
-// told once per trouble, not at every restart.
+// "storage newer FILE" / "storage corrupt ASIDE" / "storage unusable FILE" / "storage set-aside N",
+// the last after a "storage set-aside-from TABLE M" per table: told once per trouble, not at every
+// restart.
 void EmbeddedStandin::readStorageLine(const QByteArray& line)
 {
     Storage storage = Storage::usable;
     QString file;
+    if (line.startsWith("storage set-aside-from ")) {
+        const QList<QByteArray> parts = line.mid(23).split(' ');
+        if (parts.size() == 2) m_setAsideFromSoFar[QString::fromUtf8(parts[0])] += parts[1].toInt();
+        return;
+    }
     if (line.startsWith("storage set-aside ")) {
+        m_setAsideFrom = std::exchange(m_setAsideFromSoFar, {});
         m_setAsideRows = line.mid(18).toInt();
         tlog(QStringLiteral(
                  "[Offline] %1 stored entries could not be read; they were set aside in the data file")

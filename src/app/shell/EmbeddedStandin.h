@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -57,6 +58,9 @@ public:
     // Stored rows that could not be read and were set aside in the file at the latest start that
     // found any.
     int setAsideRows() const { return m_setAsideRows; }
+    // How many of those came from each table ("users": a user's own record); empty from a child
+    // that does not say.
+    QMap<QString, int> setAsideFrom() const { return m_setAsideFrom; }
 
     // Starts the child and waits (bounded) until it listens; false with the reason in error().
     // interrupted is asked while waiting (a termination signal): true gives up at once. A child
@@ -107,6 +111,8 @@ private:
     Storage m_storage = Storage::usable;
     QString m_storageFile;
     int m_setAsideRows = 0;
+    QMap<QString, int> m_setAsideFrom;
+    QMap<QString, int> m_setAsideFromSoFar; // the running start's lines before its count
     std::unique_ptr<QProcess> m_process;
     Phase m_phase = Phase::stopped;
     bool m_supervising = false;

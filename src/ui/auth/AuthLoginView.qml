@@ -21,6 +21,14 @@ AuthTwoColumnFrame {
         onFocusRequested: field => (field === "password" ? passwordField : emailField).field.forceActiveFocus()
     }
     Component.onCompleted: model.scheduleFirstFocus()
+    // A provider's notice comes under the form: where the form then has to scroll, it shows its top,
+    // so the page keeps its title in sight (a long error may have scrolled it down).
+    Connections {
+        target: root.coordinator
+        function onProviderNoticeChanged() {
+            if (root.coordinator.providerNotice.length > 0) root.showTop()
+        }
+    }
 
     PageHeader { title: "Welcome back! 👋" }
 

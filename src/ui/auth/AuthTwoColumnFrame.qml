@@ -15,6 +15,9 @@ Item {
     readonly property alias picture: picture
     signal linkClicked()
 
+    // Scrolls the form back to its top (the page's title).
+    function showTop() { formScroll.contentY = formScroll.originY }
+
     Item {
         id: left
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: pictureColumn.left }
@@ -31,9 +34,10 @@ Item {
                 Layout.alignment: Qt.AlignLeft
             }
             Item { id: spaceAbove; Layout.fillHeight: true }
-            // At most 400 by 440 in the layout. Taller content (a log-in form with an error line)
-            // spills evenly into the free space above and below, keeping 12 of it clear; what still
-            // does not fit (a long error) scrolls with its bar always shown, so the title keeps its
+            // At most 400 by 440 in the layout. Taller content (a log-in form with an error line or
+            // a provider's notice) spills evenly into the free space above and below, centred between
+            // the logo and the link row (the layout's spacing keeps it off them); only what still
+            // does not fit (a long error) scrolls, with its bar always shown, so the title keeps its
             // place under the logo, the link row its own, and nothing is cut off unseen. The footer
             // (the provider buttons under their "Or continue with") stays whole under the scrolled
             // part, so the line is never in sight without its buttons.
@@ -44,7 +48,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 400
                 Layout.preferredHeight: Math.min(440, formColumn.implicitHeight + footerExtent)
-                readonly property real spill: Math.max(0, Math.min(spaceAbove.height, spaceBelow.height) - 12)
+                readonly property real spill: Math.max(0, Math.min(spaceAbove.height, spaceBelow.height))
                 readonly property real footerExtent: footer.implicitHeight > 0 ? formColumn.spacing + footer.implicitHeight : 0
                 Flickable {
                     id: formScroll

@@ -5,8 +5,7 @@ import Tarrow.Components
 import Tarrow.Auth
 
 // "By continuing, I accept Tarrow's Terms of Service & Privacy Policy", centred on two lines; the
-// two page names are link buttons (Tab stops) that open the web site in the browser. While a
-// provider's notice shows under a scrolling form, the line stays in sight above it.
+// two page names are link buttons (Tab stops) that open the web site in the browser.
 Column {
     id: root
     required property AuthVisualCoordinator coordinator
@@ -24,17 +23,6 @@ Column {
         font.pixelSize: 12
         font.weight: Font.Bold
         onClicked: root.coordinator.openTermsLink(url)
-    }
-
-    SightKeeper {
-        id: sight
-        target: root
-    }
-    Connections {
-        target: root.coordinator
-        function onProviderNoticeChanged() {
-            root.coordinator.providerNotice.length > 0 ? sight.keep() : sight.release()
-        }
     }
 
     Words {

@@ -1,7 +1,7 @@
 // Pictures of the sign-in pages at the window's two sizes, rendered under a private X server with
-// GL: e-mail page; log-in empty, with each kind of error and loading; registration at each
-// strength, with an error and "Verify your email"; single sign-on with its error; the three reset
-// steps, the first with a long error.
+// GL: e-mail page; log-in empty, with each kind of error, a provider's offline notice and loading;
+// registration at each strength, with an error and "Verify your email"; single sign-on with its
+// error; the three reset steps, the first with a long error.
 #include "AuthHarness.h"
 #include "support/GalleryShots.h"
 
@@ -96,6 +96,12 @@ int main(int argc, char** argv)
             setField(view, "passwordField", QStringLiteral("wrong-password"));
             services.fail(QStringLiteral("signInWithPassword"), QStringLiteral("Invalid login credentials"));
             QMetaObject::invokeMethod(model(view), "signIn");
+        });
+        shoot(QStringLiteral("login-provider-notice"), [&] {
+            services.offline = true;
+            open("loginPage");
+            setField(view, "emailField", QStringLiteral("ada@example.com"));
+            coordinator.signInWithGoogle();
         });
         shoot(QStringLiteral("login-loading"), [&] {
             open("loginPage");

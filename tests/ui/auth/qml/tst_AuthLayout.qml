@@ -155,16 +155,20 @@ Item {
         }
 
         // Offline, a provider button's notice under the log-in form takes the place of the last
-        // sign-in's error line, and the terms line (with the button above it) stays whole in sight.
-        function test_aProviderNoticeReplacesTheErrorAndKeepsTheTermsLineInSight_data() {
+        // sign-in's error line. At the window's size there is room for all of it: the page's title,
+        // the terms line (with the button above it) and the notice stay whole in sight. In a shorter
+        // area the form scrolls, from its top: the title stays in sight.
+        function test_aProviderNoticeReplacesTheErrorAndKeepsTheTitleInSight_data() {
             const rows = []
-            for (const button of ["googleButton", "appleButton", "ssoButton"])
-                for (const error of ["", "Invalid login credentials", longError])
-                    rows.push({ tag: button + (error ? " after " + error.substring(0, 20) : ""),
-                                button: button, error: error })
+            for (const height of [651, 520])
+                for (const button of ["googleButton", "appleButton", "ssoButton"])
+                    for (const error of ["", "Invalid login credentials", longError])
+                        rows.push({ tag: button + (error ? " after " + error.substring(0, 20) : "") + " 964x" + height,
+                                    button: button, error: error, height: height })
             return rows
         }
-        function test_aProviderNoticeReplacesTheErrorAndKeepsTheTermsLineInSight(data) {
+        function test_aProviderNoticeReplacesTheErrorAndKeepsTheTitleInSight(data) {
+            top.height = data.height
             Harness.services.setOffline(true)
             open("loginPage")
             if (data.error) {
@@ -178,9 +182,15 @@ Item {
             tryVerify(() => find("providerNotice").visible, 1000, "no notice")
             waitForRendering(flow)
             verify(!find("errorLine").visible, "the stale error stays beside the notice")
-            for (const name of ["termsLink", "privacyLink", "logInBlock"])
-                verify(shownWhole(find(name)), name + " out of sight under the notice")
+            const title = shownItems(flow.page).find(item => item.text === "Welcome back! 👋")
+            verify(title !== undefined, "no title")
+            const scroll = find("formScroll")
+            const whole = data.height === 651 ? [title, find("termsLink"), find("privacyLink"), find("logInBlock")]
+                                              : [title]
+            for (const item of whole)
+                verify(shownWhole(item), describe(item) + " out of sight under the notice")
             verify(shownWhole(find("providerNotice")), "the notice out of sight")
+            compare(scroll.interactive, data.height !== 651, "the form scrolls only where it must")
         }
 
         // The tops the form can be scrolled to, in 4 px steps; one when it does not scroll.
