@@ -83,6 +83,8 @@ void SqliteConnection::reset()
     m_db = nullptr;
 }
 
+Store::Store() = default;
+
 Store::~Store()
 {
     close();
@@ -90,6 +92,8 @@ Store::~Store()
 
 void Store::close()
 {
+    m_clearSuccessors.reset();
+    m_earliestSuccessor.reset();
     if (!m_connection) return;
     // Everything the log holds goes into the main file, and the log is emptied: a copy of the
     // file alone is whole. Another process still on the file keeps its own log going.
@@ -283,6 +287,7 @@ void Store::Transaction::commit()
     if (!m_owner || m_done) return;
     m_store.exec("COMMIT");
     m_done = true;
+    m_store.flushClearedSuccessors();
 }
 
 // A stored row's document; nullopt for one that cannot be read (damaged since the start): it is

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,10 @@
 struct sqlite3;
 
 namespace tarrow::standin {
+
+namespace storesql {
+class Statement;
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -104,7 +109,7 @@ public:
         std::vector<SetAsideRow> setAside;
     };
 
-    Store() = default;
+    Store();
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -185,8 +190,16 @@ public:
     std::optional<std::string> successorOf(const std::string& token);
     void revokeRefreshToken(const std::string& token, long long at, const std::string& successor);
     // Forgets the successors of tokens spent before then: the spent token alone no longer leads to
-    // the session's live one. The spent hashes stay, so a later reuse is still seen.
+    // the session's live one. The spent hashes stay, so a later reuse is still seen. Once that is
+    // committed the log is emptied (flushClearedSuccessors).
     void clearSuccessors(long long spentBefore);
+    // When the oldest successor still kept was spent; nullopt when none is.
+    std::optional<long long> earliestSuccessor();
+    // After successors were cleared: checkpoints the write-ahead log into the file and truncates
+    // it, so the log keeps no copy of them (secure_delete only overwrites the file's own pages).
+    // False while that cannot be done yet: inside a transaction (its commit does it), or while
+    // another process still reads from the log.
+    bool flushClearedSuccessors();
     // scope: "global" every session of the user, "others" all but sessionId, else sessionId alone.
     void endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope);
 
@@ -204,8 +217,13 @@ private:
 
     sqlite3* db() const { return m_connection.get(); }
 
+    storesql::Statement& kept(std::unique_ptr<storesql::Statement>& slot, const char* sql);
+
     SqliteConnection m_connection;
     long long m_rowWrites = 0;
+    // The sweep's statements, prepared on first use and kept until close.
+    std::unique_ptr<storesql::Statement> m_clearSuccessors, m_earliestSuccessor;
+    bool m_logHoldsCleared = false; // successors were cleared since the log was last emptied
 };
 
 } // namespace tarrow::standin
