@@ -34,7 +34,7 @@ fi
 
 # Test names, as GoogleTest and the CTest entries spell them.
 groups='StandinAttackTest\.|StandinStorageTest\.|StandinConsistencyTest\.|OfflineRecognition\.|RecognisedText\.|SpeechRecognizerPool\.'
-groups+='|OfflineSpeech|RetranscriptionTest\.|X11|x11|Xvfb|PipeWire'
+groups+='|OfflineSpeech|RetranscriptionTest\.|StandinSpentTokenTest\.|ShippedSuccessorTest\.|X11|x11|Xvfb|PipeWire'
 cd "$build"
 # The X11 programs' tests carry the label "x11"; their names need not say so.
 mapfile -t names < <({ ctest -N -R "$groups"; ctest -N -L x11; } |

@@ -34,6 +34,7 @@ public:
     bool prepare(const QString& table, const StandinProcess::Json& rows, QString* error);
 
     int port() const { return process.port(); }
+    const QString& dataFile() const { return m_dataFile; }
     httplib::Headers anonHeaders() const
     {
         return {{"apikey", anonKey}, {"Authorization", "Bearer " + anonKey}};

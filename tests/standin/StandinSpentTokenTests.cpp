@@ -1,17 +1,23 @@
 // A spent refresh token leads to its session's live one only for the retry window: after it, at a
 // clean stop and at the next start, the data file keeps no successor, so an old token (a keyring
-// backup, a file set aside) together with today's file unseals nothing. The seal itself is an AEAD
-// keyed by the spent token alone.
+// backup, a file set aside) together with today's file unseals nothing; nor does its write-ahead
+// log while the backend runs. The seal itself is an AEAD keyed by the spent token alone. With no
+// successor pending the backend sleeps.
+#include "Attacks.h"
 #include "HostileClient.h"
 #include "StandinProcess.h"
 #include "SuccessorSeal.h"
 #include "support/TestHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sqlite3.h>
+
+#include <iostream>
 
 namespace tarrow::test::spent {
 namespace {
@@ -38,6 +44,65 @@ int keptSuccessors(const QString& path)
     return count;
 }
 
+// The sealed successors the file keeps, as stored.
+std::vector<QByteArray> sealedSuccessors(const QString& path)
+{
+    sqlite3* db = nullptr;
+    std::vector<QByteArray> out;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT successor FROM refresh_tokens WHERE successor IS NOT NULL", -1,
+                               &stmt, nullptr) == SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                 sqlite3_column_bytes(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// How many copies of the texts the file and its write-ahead log hold, byte for byte: what a copy
+// of the files would give away, whatever SQLite still counts as live.
+int copiesIn(const QString& path, const std::vector<QByteArray>& texts)
+{
+    int n = 0;
+    for (const QString& name : {path, QString(path + QStringLiteral("-wal"))}) {
+        QFile file(name);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        for (const QByteArray& text : texts)
+            n += int(bytes.count(text));
+    }
+    return n;
+}
+
+// A token grant's {status, body}; {0, null} without an answer.
+std::pair<int, Json> grant(int port, const httplib::Headers& headers, const std::string& type,
+                           const Json& body)
+{
+    httplib::Client http = applicationClient(port);
+    auto r = http.Post("/auth/v1/token?grant_type=" + type, headers, body.dump(), "application/json");
+    return r ? std::make_pair(r->status, Json::parse(r->body, nullptr, false)) : std::make_pair(0, Json());
+}
+
+// Signs Alice in and refreshes three times; the refresh tokens spent on the way.
+std::vector<std::string> threeRefreshes(int port, const httplib::Headers& headers)
+{
+    std::vector<std::string> spent;
+    auto [status, session] = grant(port, headers, "password",
+                                   Json{{"email", "alice@example.com"}, {"password", "alice-password-1"}});
+    EXPECT_EQ(status, 200);
+    for (int i = 0; i < 3 && status == 200; ++i) {
+        spent.push_back(session.value("refresh_token", ""));
+        std::tie(status, session) =
+            grant(port, headers, "refresh_token", Json{{"refresh_token", spent.back()}});
+        EXPECT_EQ(status, 200) << session.dump();
+    }
+    return spent;
+}
+
 class StandinSpentTokenTest : public ::testing::Test
 {
 protected:
@@ -51,30 +116,11 @@ protected:
         return ok;
     }
 
-    // {status, body} of a token grant.
     std::pair<int, Json> grant(const std::string& type, const Json& body)
     {
-        httplib::Client http = applicationClient(standin.port());
-        auto r =
-            http.Post("/auth/v1/token?grant_type=" + type, kAnonHeaders, body.dump(), "application/json");
-        return r ? std::make_pair(r->status, Json::parse(r->body, nullptr, false))
-                 : std::make_pair(0, Json());
+        return spent::grant(standin.port(), kAnonHeaders, type, body);
     }
-
-    // Signs Alice in and refreshes three times; the refresh tokens spent on the way.
-    std::vector<std::string> threeRefreshes()
-    {
-        std::vector<std::string> spent;
-        auto [status, session] =
-            grant("password", Json{{"email", "alice@example.com"}, {"password", "alice-password-1"}});
-        EXPECT_EQ(status, 200);
-        for (int i = 0; i < 3 && status == 200; ++i) {
-            spent.push_back(session.value("refresh_token", ""));
-            std::tie(status, session) = grant("refresh_token", Json{{"refresh_token", spent.back()}});
-            EXPECT_EQ(status, 200) << session.dump();
-        }
-        return spent;
-    }
+    std::vector<std::string> threeRefreshes() { return spent::threeRefreshes(standin.port(), kAnonHeaders); }
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("offline-backend.sqlite"));
@@ -114,6 +160,107 @@ TEST_F(StandinSpentTokenTest, TheApplicationsBackendForgetsThemOnTheRealClockAnd
     EXPECT_TRUE(waitUntil([&] { return keptSuccessors(file) == 0; }, 60000));
     standin.stop();
     EXPECT_EQ(keptSuccessors(file), 0);
+}
+
+// Wake-ups of the process: context switches of all its threads, voluntary or not.
+long wakeupsOf(qint64 pid)
+{
+    long sum = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                sum += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return sum;
+}
+
+// The CPU time the process has used, in clock ticks.
+long cpuTicksOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    // After the name: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+}
+
+// The application's own backend, as it starts it.
+class ShippedSuccessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    }
+
+    std::vector<std::string> threeRefreshes()
+    {
+        return spent::threeRefreshes(standin.port(), standin.anonHeaders());
+    }
+
+    // Wake-ups over a window of kIdleSeconds, opened once the process has done its start-up's
+    // work (the speech model's warm-up) or a request's: no CPU tick used in two seconds. A count of
+    // events, not a time.
+    long idleWakeups()
+    {
+        const qint64 pid = standin.process.pid();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const long before = cpuTicksOf(pid);
+                QThread::msleep(2000);
+                return cpuTicksOf(pid) - before <= 1;
+            },
+            180000))
+            << "the backend never came to rest";
+        const long before = wakeupsOf(pid);
+        QThread::msleep(kIdleSeconds * 1000);
+        return wakeupsOf(pid) - before;
+    }
+
+    static constexpr int kIdleSeconds = 10;
+    ShippedStandin standin;
+};
+
+TEST_F(ShippedSuccessorTest, ClearedSuccessorsLeaveNoCopyInTheFileNorItsLog)
+{
+    const QString file = standin.dataFile();
+    ASSERT_EQ(threeRefreshes().size(), 3u);
+    const std::vector<QByteArray> sealed = sealedSuccessors(file);
+    ASSERT_FALSE(sealed.empty());
+    EXPECT_GT(copiesIn(file, sealed), 0) << "a kept successor is seen in the raw bytes";
+
+    // Once the retry window has passed, neither the file nor its log gives a successor away.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QThread::msleep(200);
+            return keptSuccessors(file) == 0 && copiesIn(file, sealed) == 0;
+        },
+        60000));
+    EXPECT_EQ(keptSuccessors(file), 0);
+    EXPECT_EQ(copiesIn(file, sealed), 0) << "cleared successors are still in the file or its -wal";
+    EXPECT_TRUE(standin.process.isRunning());
+}
+
+TEST_F(ShippedSuccessorTest, TheIdleBackendSleepsWithNoSuccessorPending)
+{
+    ASSERT_TRUE(speechModelLoaded(standin.port(), standin.speechKey));
+    // At most one wake-up in five seconds (it woke every two for the successors' sweep).
+    const long limit = kIdleSeconds / 5;
+    const long atRest = idleWakeups();
+    std::cout << "the idle backend woke " << atRest << " times in " << kIdleSeconds << " s\n";
+    EXPECT_LE(atRest, limit);
+
+    ASSERT_EQ(threeRefreshes().size(), 3u);
+    ASSERT_TRUE(waitUntil([&] { return keptSuccessors(standin.dataFile()) == 0; }, 60000));
+    const long afterClearing = idleWakeups();
+    std::cout << "once its successors were forgotten it woke " << afterClearing << " times in "
+              << kIdleSeconds << " s\n";
+    EXPECT_LE(afterClearing, limit);
 }
 
 TEST(SuccessorSealTest, OpensOnlyWithTheSpentTokenAndUnchanged)

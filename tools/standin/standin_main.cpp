@@ -32,12 +32,14 @@
 #include <QRandomGenerator>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -214,16 +216,22 @@ int main(int argc, char** argv)
         std::_Exit(0);
     });
     watcher.detach();
-    // A successor is kept for its retry window only, also when no refresh comes to sweep it.
+    // A successor is kept for its retry window only, also when no refresh comes to clear it. The
+    // sweep sleeps until the oldest one is due, and for as long as none is kept.
     std::thread([&standin] {
         ::pthread_setname_np(::pthread_self(), "successor-sweep");
+        std::unique_lock lock(standin.mutex);
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            std::lock_guard lock(standin.mutex);
+            std::optional<long long> due;
             try {
-                standin.clearSpentSuccessors();
+                due = standin.sweepSuccessors();
             } catch (const StoreError&) {
+                due = 2; // a file that cannot be written now (a full disk) is tried again
             }
+            if (due)
+                standin.successorsChanged.wait_for(lock, std::chrono::seconds(std::max(*due, 1LL)));
+            else
+                standin.successorsChanged.wait(lock);
         }
     }).detach();
     std::thread http([&] {

@@ -137,6 +137,7 @@ void addControlRoutes(httplib::Server& server, Standin& s)
         if (!body || !body->is_object()) return reply(res, 400, Json{{"error", "object expected"}});
         s.clockOffset += body->value("advance_seconds", 0LL);
         s.clearSpentSuccessors();
+        s.successorsChanged.notify_all();
         reply(res, 200, Json{{"now", s.now()}});
     });
 }

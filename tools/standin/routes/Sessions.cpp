@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace tarrow::standin {
 
 namespace {
@@ -112,6 +114,18 @@ void Standin::clearSpentSuccessors()
     store.clearSuccessors(now() - refreshReuseSeconds);
 }
 
+std::optional<long long> Standin::sweepSuccessors()
+{
+    clearSpentSuccessors();
+    std::optional<long long> due;
+    // Cleared once more than refreshReuseSeconds have passed in whole seconds.
+    if (const auto spent = store.earliestSuccessor()) due = *spent + refreshReuseSeconds + 1 - now();
+    // A log another process kept from being emptied is tried again shortly.
+    constexpr long long retry = 2;
+    if (!store.flushClearedSuccessors()) due = std::min(due.value_or(retry), retry);
+    return due;
+}
+
 std::optional<Json> Standin::rotateRefreshToken(const std::string& token, std::string& errorCode)
 {
     Store::Transaction tx(store);
@@ -144,6 +158,7 @@ std::optional<Json> Standin::rotateRefreshToken(const std::string& token, std::s
     }
     const std::string next = randomToken(16);
     store.revokeRefreshToken(token, now(), next);
+    successorsChanged.notify_all();
     store.addRefreshToken(next, grant->sessionId, account->id);
     Json session = issueTokens(*account, grant->sessionId, next);
     tx.commit();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <map>
@@ -139,8 +140,13 @@ public:
     std::optional<Json> rotateRefreshToken(const std::string& token, std::string& errorCode);
     static constexpr long long refreshReuseSeconds = 10;
     // Forgets the successors whose retry window has passed (at start, on every rotation, when the
-    // clock is moved, and every few seconds of the program's run).
+    // clock is moved, and by the program's sweep when the oldest one's window has passed).
     void clearSpentSuccessors();
+    // The sweep's round: forgets what is due and says in how many seconds the next successor is
+    // (nullopt: none is kept; the sweep waits for successorsChanged).
+    std::optional<long long> sweepSuccessors();
+    // Signalled (with mutex held) when a successor is kept or the clock is moved.
+    std::condition_variable_any successorsChanged;
     void endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope);
 
     // Resolves the bearer: nullopt with a status when it is neither the anon key nor a live token.

@@ -84,6 +84,8 @@ void SqliteConnection::reset()
     m_db = nullptr;
 }
 
+Store::Store() = default;
+
 Store::~Store()
 {
     close();
@@ -91,6 +93,8 @@ Store::~Store()
 
 void Store::close()
 {
+    m_clearSuccessors.reset();
+    m_earliestSuccessor.reset();
     if (!m_connection) return;
     {
         std::lock_guard lock(m_sideMutex);
@@ -130,7 +134,7 @@ void Store::openFile(const std::string& path)
     m_connection = SqliteConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
     m_path = path;
     // Another process on the same file (an instance that is still quitting) is waited for.
-    sqlite3_busy_timeout(db(), 10000);
+    sqlite3_busy_timeout(db(), kBusyTimeoutMs);
 }
 
 void Store::openMemory(const std::function<void()>& seed)
@@ -291,6 +295,7 @@ void Store::Transaction::commit()
     if (!m_owner || m_done) return;
     m_store.exec("COMMIT");
     m_done = true;
+    m_store.flushClearedSuccessors();
 }
 
 // A stored row's document; nullopt for one that cannot be read (damaged since the start): it is
@@ -359,7 +364,7 @@ std::optional<Store::Snapshot> Store::snapshot()
     }
     if (!connection) {
         connection = SqliteConnection(m_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-        sqlite3_busy_timeout(connection.get(), 10000);
+        sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
         execOn(connection.get(), "PRAGMA query_only = ON");
     }
     // The log's moment is taken at the transaction's first read, here, not at the caller's first.

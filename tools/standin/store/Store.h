@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -15,6 +16,13 @@
 struct sqlite3;
 
 namespace tarrow::standin {
+
+// How long a statement waits for another connection (a quitting instance, a reader) to let go.
+inline constexpr int kBusyTimeoutMs = 10000;
+
+namespace storesql {
+class Statement;
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -107,7 +115,7 @@ public:
         std::vector<SetAsideRow> setAside;
     };
 
-    Store() = default;
+    Store();
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -227,8 +235,16 @@ public:
     std::optional<std::string> successorOf(const std::string& token);
     void revokeRefreshToken(const std::string& token, long long at, const std::string& successor);
     // Forgets the successors of tokens spent before then: the spent token alone no longer leads to
-    // the session's live one. The spent hashes stay, so a later reuse is still seen.
+    // the session's live one. The spent hashes stay, so a later reuse is still seen. Once that is
+    // committed the log is emptied (flushClearedSuccessors).
     void clearSuccessors(long long spentBefore);
+    // When the oldest successor still kept was spent; nullopt when none is.
+    std::optional<long long> earliestSuccessor();
+    // After successors were cleared: checkpoints the write-ahead log into the file and truncates
+    // it, so the log keeps no copy of them (secure_delete only overwrites the file's own pages).
+    // False while that cannot be done yet: inside a transaction (its commit does it), or while
+    // another process still reads from the log.
+    bool flushClearedSuccessors();
     // scope: "global" every session of the user, "others" all but sessionId, else sessionId alone.
     void endSessions(const std::string& userId, const std::string& sessionId, const std::string& scope);
 
@@ -248,6 +264,8 @@ private:
     long long dataVersion();
     void rowWritten(long long rid);
 
+    storesql::Statement& kept(std::unique_ptr<storesql::Statement>& slot, const char* sql);
+
     SqliteConnection m_connection;
     std::string m_path; // empty in memory
     long long m_rowWrites = 0;
@@ -258,6 +276,9 @@ private:
     // (write, rid) of each row written while a mark is kept, from the oldest mark's on.
     std::deque<std::pair<long long, long long>> m_written;
     std::multiset<long long> m_marks;
+    // The sweep's statements, prepared on first use and kept until close.
+    std::unique_ptr<storesql::Statement> m_clearSuccessors, m_earliestSuccessor;
+    bool m_logHoldsCleared = false; // successors were cleared since the log was last emptied
 };
 
 } // namespace tarrow::standin

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <memory>
+
 namespace tarrow::standin {
 
 namespace {
@@ -166,12 +168,47 @@ void Store::revokeRefreshToken(const std::string& token, long long at, const std
         .run();
 }
 
+storesql::Statement& Store::kept(std::unique_ptr<Statement>& slot, const char* sql)
+{
+    if (!slot) slot = std::make_unique<Statement>(db(), sql);
+    return *slot;
+}
+
 void Store::clearSuccessors(long long spentBefore)
 {
-    Statement(db(),
-              "UPDATE refresh_tokens SET successor = NULL WHERE successor IS NOT NULL AND revoked_at < ?")
-        .bind(spentBefore)
-        .run();
+    Statement& clear =
+        kept(m_clearSuccessors,
+             "UPDATE refresh_tokens SET successor = NULL WHERE successor IS NOT NULL AND revoked_at < ?");
+    {
+        const storesql::Rewind rewind(clear);
+        clear.bind(spentBefore).run();
+    }
+    if (sqlite3_changes(db()) > 0) m_logHoldsCleared = true;
+    flushClearedSuccessors();
+}
+
+std::optional<long long> Store::earliestSuccessor()
+{
+    Statement& earliest =
+        kept(m_earliestSuccessor, "SELECT min(revoked_at) FROM refresh_tokens WHERE successor IS NOT NULL");
+    const storesql::Rewind rewind(earliest);
+    if (!earliest.step() || earliest.isNull(0)) return std::nullopt;
+    return earliest.integer(0);
+}
+
+bool Store::flushClearedSuccessors()
+{
+    if (!m_logHoldsCleared) return true;
+    if (!sqlite3_get_autocommit(db())) return false;
+    // The cleared rows' earlier versions are frames of the log: copied into the file they are
+    // overwritten by the cleared ones, and the log is cut to nothing. A memory store has no log.
+    // It does not wait for readers (a large select's snapshot, another process): the sweep comes
+    // back for it, and the caller's lock is not held meanwhile.
+    sqlite3_busy_timeout(db(), 0);
+    if (sqlite3_wal_checkpoint_v2(db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+        m_logHoldsCleared = false;
+    sqlite3_busy_timeout(db(), kBusyTimeoutMs);
+    return !m_logHoldsCleared;
 }
 
 void Store::hashStoredRefreshTokens()

@@ -61,6 +61,14 @@ public:
     }
     long long integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    // Ready to run again with new values; a statement kept for reuse is rewound after each use, so
+    // that it holds no read transaction open meanwhile.
+    void rewind()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_index = 0;
+    }
 
 private:
     Statement& check(int rc)
@@ -72,6 +80,19 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     int m_index = 0;
+};
+
+// Rewinds a kept statement when its use ends, also when the use throws.
+class Rewind
+{
+public:
+    explicit Rewind(Statement& statement) : m_statement(statement) {}
+    ~Rewind() { m_statement.rewind(); }
+    Rewind(const Rewind&) = delete;
+    Rewind& operator=(const Rewind&) = delete;
+
+private:
+    Statement& m_statement;
 };
 
 } // namespace tarrow::standin::storesql
