@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/stat.h>
@@ -389,13 +390,28 @@ TEST(AppStart, ATermDuringStartUpEndsTheProgramAtOnce)
           Moment{"while waiting for a previous instance",
                  {QStringLiteral("--wait-for-pid"), QString::number(previous.processId())}}}) {
         SCOPED_TRACE(moment.name);
-        OfflineProgram program;
-        program.app.setArguments(moment.arguments);
-        program.app.setProgram(QStringLiteral(TARROW_APP_BINARY));
-        program.app.start();
-        ASSERT_TRUE(program.app.waitForStarted(test::kProgramStartMs));
-        ASSERT_TRUE(test::waitUntil([&] { return catchesSigterm(program.app.processId()); }, 20000));
+        // The program is held still while the TERM is sent, so what it did before is known; a
+        // busy machine may let it lay out its data folder before this process looks, and such a
+        // run missed the moment and goes again.
+        std::optional<OfflineProgram> tried;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            tried.emplace();
+            tried->app.setArguments(moment.arguments);
+            tried->app.setProgram(QStringLiteral(TARROW_APP_BINARY));
+            tried->app.start();
+            ASSERT_TRUE(tried->app.waitForStarted(test::kProgramStartMs));
+            ASSERT_TRUE(test::waitUntil([&] { return catchesSigterm(tried->app.processId()); }, 20000));
+            ::kill(pid_t(tried->app.processId()), SIGSTOP);
+            if (!QFileInfo::exists(tried->home.filePath("data/TarrowMac"))) break;
+            ::kill(pid_t(tried->app.processId()), SIGKILL);
+            ::kill(pid_t(tried->app.processId()), SIGCONT);
+            tried->app.waitForFinished(20000);
+            tried.reset();
+        }
+        ASSERT_TRUE(tried) << "never reached the program before it laid out its data folder";
+        OfflineProgram& program = *tried;
         program.app.terminate();
+        ::kill(pid_t(program.app.processId()), SIGCONT);
         ASSERT_TRUE(program.app.waitForFinished(20000));
         EXPECT_EQ(program.app.exitStatus(), QProcess::NormalExit) << program.log().toStdString();
         EXPECT_EQ(program.app.exitCode(), 0) << program.log().toStdString();

@@ -20,6 +20,7 @@ int signalPipe[2] = {-1, -1}; // read by the event loop
 int watchPipe[2] = {-1, -1};  // read by the start-up watcher
 volatile std::sig_atomic_t signalled = 0;
 std::atomic<bool> startUpOver{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in the signal handler");
 
 constexpr char signalByte = 1;
 constexpr char handOverByte = 2;
@@ -28,6 +29,13 @@ void onSignal(int)
 {
     const int saved = errno;
     signalled = 1;
+    if (!startUpOver.load()) {
+        // Ended here rather than by the watcher: the interrupted thread would otherwise go on with
+        // start-up until the watcher is scheduled.
+        static const char note[] = "Terminated during start-up\n";
+        [[maybe_unused]] auto written = ::write(STDERR_FILENO, note, sizeof note - 1);
+        ::_exit(0);
+    }
     [[maybe_unused]] auto a = ::write(signalPipe[1], &signalByte, 1);
     [[maybe_unused]] auto b = ::write(watchPipe[1], &signalByte, 1);
     errno = saved;
