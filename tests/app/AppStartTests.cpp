@@ -14,9 +14,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
-#include <optional>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace tarrow;

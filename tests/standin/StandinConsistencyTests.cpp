@@ -74,7 +74,8 @@ protected:
     {
         arguments = {QStringLiteral("--no-control")};
         if (storage.file)
-            arguments << QStringLiteral("--data") << dir.filePath(QStringLiteral("offline-%1.sqlite").arg(++files));
+            arguments << QStringLiteral("--data")
+                      << dir.filePath(QStringLiteral("offline-%1.sqlite").arg(++files));
         beside.reset();
         standin = std::make_unique<StandinProcess>();
         standin->setExtraArguments(arguments);
@@ -164,9 +165,9 @@ TEST_F(StandinConsistencyTest, ASelectBesideAWriteOfEveryRowSeesOneMoment)
             std::map<long long, int> versions;
             for (const Json& row : rows)
                 ++versions[row["transcript_count"].get<long long>()];
-            ASSERT_EQ(versions.size(), 1u) << "select " << selects << " saw " << versions.size()
-                                           << " versions, the first " << versions.begin()->first << " in "
-                                           << versions.begin()->second << " rows";
+            ASSERT_EQ(versions.size(), 1u)
+                << "select " << selects << " saw " << versions.size() << " versions, the first "
+                << versions.begin()->first << " in " << versions.begin()->second << " rows";
             ++selects;
         }
         writer.join();
@@ -187,8 +188,10 @@ TEST_F(StandinConsistencyTest, AWriteByAnotherColumnTakesTheRowsThatCameToMatchW
         Storage storage;
         bool moverBeside = false; // the rows are changed through another backend on the file
     };
-    const Case cases[] = {{"PATCH", kStorages[0]},        {"PATCH", kStorages[1]},
-                          {"DELETE", kStorages[0]},       {"DELETE", kStorages[1]},
+    const Case cases[] = {{"PATCH", kStorages[0]},
+                          {"PATCH", kStorages[1]},
+                          {"DELETE", kStorages[0]},
+                          {"DELETE", kStorages[1]},
                           {"PATCH", kStorages[1], true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.storage.name + (c.moverBeside ? ", moved beside" : ""));
@@ -235,7 +238,8 @@ TEST_F(StandinConsistencyTest, AWriteByAnotherColumnTakesTheRowsThatCameToMatchW
                 if (row["app_version"] != target) left.insert(row["transcript_count"].get<long long>());
             if (!taken.empty() && !left.empty()) {
                 ASSERT_GT(*left.begin(), *taken.rbegin())
-                    << c.method << " round " << round << " took " << taken.size() << " rows, the last made to "
+                    << c.method << " round " << round << " took " << taken.size()
+                    << " rows, the last made to "
                     << "match " << *taken.rbegin() << ", and left " << left.size()
                     << ", the first made to match " << *left.begin();
             }

@@ -11,8 +11,9 @@ class AppDelegate;
 //
 // Start-up builds its window synchronously, for seconds on a busy machine, so until the event loop
 // runs a signal ends the process at once, in the handler itself (a watcher thread stands by for
-// one that came before main): nothing has begun that needs an orderly end (no app session; the embedded backend child leaves when its input closes with this
-// process). From the event loop's first turn on, a signal reaches the one quit path instead.
+// one that came before main): nothing has begun that needs an orderly end (no app session; the embedded
+// backend child leaves when its input closes with this process). From the event loop's first turn on, a
+// signal reaches the one quit path instead.
 void installTerminationSignals();
 // Starts the watcher (first thing in main()); a signal that came before ends the process now.
 void watchTerminationDuringStartUp();
