@@ -699,6 +699,69 @@ TEST_F(OfflineRecognition, BothRoadsGiveOneVerdictOnTheApplicationsRecordings)
         << "the recording's samples give the same words whatever their pieces";
 }
 
+// Digits read one by one, slowly, as people read out a phone number or a code (voices the bench
+// keeps for itself, at 0.65 of their pace, a pause after each digit), and a lone word said slowly:
+// a word a second is under syllable rates, and a slow word's spectrum moves less than a quick
+// one's, so both roads once gave nothing. Most digits come through both (the decoder's language
+// model writes a digit alone as "to" or "for" as readily, and that is its accuracy, not the verdict).
+TEST_F(OfflineRecognition, DigitsReadSlowlyOneByOneComeThroughBothRoads)
+{
+    using test::SpokenSentences;
+    const struct
+    {
+        SpokenSentences::Voice voice;
+        QString digits;
+    } cases[] = {
+        {SpokenSentences::festival(QStringLiteral("kal_diphone"), 0.65),
+         QStringLiteral("Four. Seven. Two. Nine.")},
+        {SpokenSentences::festival(QStringLiteral("kal_diphone"), 0.65), QStringLiteral("Four.")},
+        {SpokenSentences::flite(QStringLiteral("kal16"), 0.65), QStringLiteral("Three. Eight. Five. One.")},
+        {SpokenSentences::flite(QStringLiteral("rms"), 0.65), QStringLiteral("Four.")},
+    };
+    // A digit heard as the word that sounds the same counts.
+    const auto asDigits = [](QStringList words) {
+        for (QString& w : words) {
+            if (w == QStringLiteral("to") || w == QStringLiteral("too")) w = QStringLiteral("two");
+            if (w == QStringLiteral("for")) w = QStringLiteral("four");
+            if (w == QStringLiteral("won")) w = QStringLiteral("one");
+            if (w == QStringLiteral("ate")) w = QStringLiteral("eight");
+        }
+        return words;
+    };
+    for (const auto& c : cases) {
+        if (!SpokenSentences::available(c.voice)) {
+            TARROW_MISSING_TOOL() << "needs " << c.voice.program.toStdString() << "'s "
+                                  << c.voice.name.toStdString() << " voice";
+        }
+        SpokenSentences slowly(QStringLiteral(TARROW_SPOKEN_DIR), c.voice);
+        const auto speech = slowly.samples(c.digits);
+        ASSERT_TRUE(speech) << c.digits.toStdString();
+        std::vector<std::int16_t> audio = silence(0.5);
+        for (std::int16_t s : *speech)
+            audio.push_back(std::int16_t(std::lround(s / 3.0))); // peaks near -10 dBFS
+        append(audio, silence(0.5));
+        const QStringList said = test::wordsOf(c.digits);
+        const QString name = c.voice.name + QLatin1Char(' ') + c.digits;
+        for (const auto& [road, heard] :
+             {std::pair{"streamed", joined(recognised(recognizer, audio))},
+              std::pair{"uploaded", joined(uploaded(recognizer, recordingOf(audio)))}}) {
+            // Digits missed: the words said that are not among those heard, in their order.
+            const QStringList words = asDigits(test::wordsOf(heard));
+            int missed = 0;
+            qsizetype at = 0;
+            for (const QString& digit : said) {
+                const qsizetype found = words.indexOf(digit, at);
+                if (found < 0)
+                    ++missed;
+                else
+                    at = found + 1;
+            }
+            EXPECT_LE(missed * 4, said.size())
+                << name.toStdString() << ", " << road << ": " << heard.toStdString();
+        }
+    }
+}
+
 // "Tarrow" is no English word: the decoder is taught it, so a command opens with the wake phrase
 // rather than "hey tara" or "hey arrow", and the name is written as a name.
 TEST_F(OfflineRecognition, TheWakePhraseIsHeard)

@@ -21,6 +21,7 @@ public:
     {
         return {{"an arpeggio", arpeggio()},
                 {"breathing", breathing()},
+                {"quick breathing", quickBreathing()},
                 {"a fan", fan()},
                 {"key clicks", keyClicks()}};
     }
@@ -48,22 +49,10 @@ public:
 
     // Breaths into the microphone, in and out, each swelling and fading over 1.5 s (twenty a
     // minute): noise, brighter breathing in than out.
-    static std::vector<std::int16_t> breathing()
-    {
-        Noise noise(3);
-        std::vector<double> x(samples(3));
-        double low = 0, lower = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const double t = double(i) / kRate;
-            const double envelope = std::pow(std::sin(M_PI * std::fmod(t, 1.5) / 1.5), 2);
-            const double w = noise.next();
-            low = 0.7 * low + 0.3 * w;
-            lower = 0.9 * lower + 0.1 * w;
-            const bool in = std::fmod(t, 3.0) < 1.5;
-            x[i] = envelope * (in ? w - low : low - 0.5 * lower);
-        }
-        return pcm(x, -30);
-    }
+    static std::vector<std::int16_t> breathing() { return breaths(1.5); }
+
+    // Quicker breaths, 0.8 s each (out of breath): their rhythm is that of words read one by one.
+    static std::vector<std::int16_t> quickBreathing() { return breaths(0.8); }
 
     // A desk fan: broad hiss and rumble with its blades' hum (120 Hz and harmonics), wavering a
     // little twice a second.
@@ -109,6 +98,23 @@ public:
     }
 
 private:
+    static std::vector<std::int16_t> breaths(double seconds)
+    {
+        Noise noise(3);
+        std::vector<double> x(samples(3));
+        double low = 0, lower = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double t = double(i) / kRate;
+            const double envelope = std::pow(std::sin(M_PI * std::fmod(t, seconds) / seconds), 2);
+            const double w = noise.next();
+            low = 0.7 * low + 0.3 * w;
+            lower = 0.9 * lower + 0.1 * w;
+            const bool in = std::fmod(t, 2 * seconds) < seconds;
+            x[i] = envelope * (in ? w - low : low - 0.5 * lower);
+        }
+        return pcm(x, -30);
+    }
+
     struct Noise
     {
         std::uint32_t seed;

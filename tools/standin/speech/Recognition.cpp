@@ -179,18 +179,37 @@ void Recognition::endUtterance()
         lastText = last;
     }
     // Words whose level did not rise and fall as syllables do were some sound the decoder had to
-    // name: a run of notes, breathing.
-    const bool syllabic = firstText < 0 || m_change.syllabicShare(firstText, lastText) >= kMinSyllabicShare;
+    // name (a run of notes, breathing), unless they were voiced as a voice is: words read slowly,
+    // one by one, rise and fall slower than syllables. Unvoiced ones were breath or noise.
+    bool speech = true;
+    const bool voiceLike = firstText >= 0 && voicedAsAVoice(firstText, lastText);
+    if (firstText >= 0) {
+        const double share = m_change.syllabicShare(firstText, lastText);
+        speech = m_change.voicedShare(firstText, lastText, kVoicedPeriodicity) >= kMinUtteranceVoicing &&
+                 (share >= kMinSyllabicShare || (share >= kMinVoicedSyllabicShare && voiceLike));
+    }
     for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
         int first = 0, last = 0;
         ps_seg_frames(seg, &first, &last);
         const char* word = ps_seg_word(seg);
         // Silences and noise entries carry no text; a "word" the spectrum did not move for was
-        // some steady sound the decoder had to name.
+        // some steady sound the decoder had to name, unless a voice said it slowly (the word and
+        // its utterance voiced as a voice is: a run of notes' last one measured like a voice).
         const bool text = word[0] != '<' && word[0] != '[' && word[0] != '+';
-        if (text && (!syllabic || m_change.typicalChange(first, last) < kMinSpeechChange)) continue;
+        if (text) {
+            const double change = m_change.typicalChange(first, last);
+            if (!speech || change < kMinSlowSpeechChange ||
+                (change < kMinSpeechChange && !(voiceLike && voicedAsAVoice(first, last))))
+                continue;
+        }
         m_words.push_back({word, first / m_frameRate, (last + 1) / m_frameRate});
     }
+}
+
+bool Recognition::voicedAsAVoice(int first, int last) const
+{
+    return m_change.voicedShare(first, last, kVoicedPeriodicity) >= kMinVoicedShare &&
+           m_change.voicedShare(first, last, kPurePeriodicity) < kMaxPureShare;
 }
 
 } // namespace tarrow::standin

@@ -17,7 +17,8 @@ namespace tarrow::standin {
 // falls silent, so the end of the recording only has the last one left to finish. Word times count
 // from the first sample fed. A word over which the spectrum barely moved (hiss, hum, a tone, a
 // chord, a held note: see SpectralChange) is dropped, so steady sounds give no words, and so are
-// the words of an utterance whose level did not come and go at syllable rates. A recording
+// the words of an utterance that was hardly voiced (breath) or whose level did not come and go at
+// syllable rates unless its words were voiced as a voice is (digits read one by one). A recording
 // that opens over steady noise is decoded through a noise suppressor (the model knows clean speech
 // only; on clean speech the suppressor costs words, so it is left out there); the spectral change is
 // measured on what came in. Used from one thread at a time.
@@ -34,6 +35,22 @@ public:
     // at 0.3 that voice lost a tenth of its words), an arpeggio of a dozen notes a second and more
     // 0 to 0.15.
     static constexpr double kMinSyllabicShare = 0.15;
+    // Words read one by one with pauses (digits, a code) come at a word a second or slower, under
+    // syllable rates (0.05 to 0.2), and a slowly spoken word's spectrum moves less (1.3 to 1.7).
+    // Such words count when they and their utterance were voiced as a voice is: a vowel's frames
+    // repeat at a pitch (autocorrelation 0.5 and over: a third of the frames or more, breath and
+    // hiss none), but not as purely as an instrument's notes (0.7 and over: slow digits at most
+    // 0.77 of their frames, a run of notes 0.89 and more over its utterance, though its last note
+    // alone may measure as a voice). A fast arpeggio's share stays near 0 (under 0.01).
+    static constexpr double kVoicedPeriodicity = 0.5;
+    static constexpr double kPurePeriodicity = 0.7;
+    static constexpr double kMinVoicedShare = 0.3;
+    static constexpr double kMaxPureShare = 0.85;
+    static constexpr double kMinSlowSpeechChange = 1.2;
+    static constexpr double kMinVoicedSyllabicShare = 0.03;
+    // An utterance as good as unvoiced over its words (breath, hiss, clicks: none of their frames)
+    // was no speech, whatever its rhythm; speech has a vowel in every word (0.45 and more).
+    static constexpr double kMinUtteranceVoicing = 0.1;
 
     explicit Recognition(SpeechRecognizer::Lease decoder);
     ~Recognition();
@@ -51,6 +68,7 @@ private:
     void passOn();
     void suppressWholeBlocks();
     void endUtterance();
+    bool voicedAsAVoice(int first, int last) const;
 
     SpeechRecognizer::Lease m_decoder;
     SpectralChange m_change;

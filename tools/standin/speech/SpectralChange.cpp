@@ -30,6 +30,10 @@ constexpr double kLoudPower = 512.0 * 400 * 0.397 / 2 * (32768.0 * 32768.0 * 1e-
 constexpr double kHighsUnder = 2e-4; // -37 dB
 constexpr int kLoudFramesToDecide = 100;
 constexpr int kLoudFramesWithHighsForWide = kLoudFramesToDecide / 10;
+// Pitch periods looked for: 2.5 to 12.5 ms (400 down to 80 Hz), so that a period fits the window
+// twice at least.
+constexpr int kShortestPeriod = 40;
+constexpr int kLongestPeriod = 200;
 
 int bandOf(int bin)
 {
@@ -82,8 +86,36 @@ void SpectralChange::feed(const std::int16_t* samples, std::size_t count)
     m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(at));
 }
 
+float SpectralChange::periodicity(const std::int16_t* window)
+{
+    double mean = 0;
+    for (int i = 0; i < kWindow; ++i)
+        mean += window[i];
+    mean /= kWindow;
+    m_centred.resize(kWindow);
+    m_energy.resize(kWindow + 1); // m_energy[i]: the energy of the first i samples
+    m_energy[0] = 0;
+    for (int i = 0; i < kWindow; ++i) {
+        const double x = window[i] - mean;
+        m_centred[std::size_t(i)] = x;
+        m_energy[std::size_t(i) + 1] = m_energy[std::size_t(i)] + x * x;
+    }
+    double best = 0;
+    for (int lag = kShortestPeriod; lag <= kLongestPeriod; ++lag) {
+        const int n = kWindow - lag;
+        double product = 0;
+        for (int i = 0; i < n; ++i)
+            product += m_centred[std::size_t(i)] * m_centred[std::size_t(i + lag)];
+        const double early = m_energy[std::size_t(n)];
+        const double late = m_energy[kWindow] - m_energy[std::size_t(lag)];
+        if (early > 0 && late > 0) best = std::max(best, product / std::sqrt(early * late));
+    }
+    return float(best);
+}
+
 void SpectralChange::analyse(const std::int16_t* window)
 {
+    m_periodicity.push_back(periodicity(window));
     std::vector<std::complex<float>> spectrum(kFft);
     const auto& w = hamming();
     for (int i = 0; i < kWindow; ++i)
@@ -146,6 +178,16 @@ std::optional<bool> SpectralChange::narrowBand(bool now) const
     if (!now) return std::nullopt;
     // A fifth of a second of loud sound at least, and as few highs as a narrow band's.
     return m_loudFrames >= kLoudFramesToDecide / 5 && m_loudFramesWithHighs * 10 < m_loudFrames;
+}
+
+double SpectralChange::voicedShare(int first, int last, double least) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, int(m_periodicity.size()) - 1);
+    if (last < first) return 0;
+    const auto voiced = std::count_if(m_periodicity.begin() + first, m_periodicity.begin() + last + 1,
+                                      [least](float p) { return p >= least; });
+    return double(voiced) / (last - first + 1);
 }
 
 double SpectralChange::typicalChange(int first, int last) const

@@ -28,6 +28,10 @@ public:
     // is at those rates over frames [first, last]. Speech rises and falls with its syllables;
     // breathing swells slower, a fast arpeggio's notes come faster and steady sounds hardly move.
     double syllabicShare(int first, int last) const;
+    // The share of frames [first, last] whose waveform repeats at a voice's pitch (80 to 400 Hz) with
+    // a normalised autocorrelation of at least `least`. Vowels are voiced; breath, hiss and clicks
+    // are not, and an instrument's notes repeat more purely than a voice does.
+    double voicedShare(int first, int last, double least) const;
     static constexpr double kFirstSyllabicRate = 2;
     static constexpr double kLastSyllabicRate = 8;
     // Whether the source was narrow-band (8 kHz, a headset's): its loud frames keep next to nothing
@@ -37,10 +41,13 @@ public:
 
 private:
     void analyse(const std::int16_t* window);
+    float periodicity(const std::int16_t* window);
 
     std::vector<std::int16_t> m_pending;      // samples not yet a whole frame's window
     std::vector<float> m_change;              // per frame, 0 for the first few
     std::vector<float> m_level;               // per frame, dB at 125 Hz to 3.9 kHz
+    std::vector<float> m_periodicity;         // per frame, the best normalised autocorrelation
+    std::vector<double> m_centred, m_energy;  // scratch of periodicity()
     std::vector<std::vector<float>> m_recent; // the last few frames' shapes
     int m_loudFrames = 0;
     int m_loudFramesWithHighs = 0;
