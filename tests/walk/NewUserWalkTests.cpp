@@ -725,8 +725,16 @@ TEST_F(NewUserWalk, AReturningUserIsKeptSignedInWithTheDictionaryAcrossRestarts)
     EXPECT_EQ(again.trimmed(), first.trimmed()) << "same settings: the same port";
     // Until the new backend's speech model is loaded a stream's words can come after the flush's
     // wait, and the upload is used; that is right, but this walk is about the stream.
+    // The new backend's own line: on two busy cores the first one may be killed before its
+    // low-priority warm-up has loaded anything.
     const QString modelLoaded = QStringLiteral("tarrow_standin: the speech model is loaded");
-    ASSERT_TRUE(waitUntil([&] { return log().count(modelLoaded) >= 2; }, test::kSpeechModelLoadMs))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return log()
+                .section(QStringLiteral("[Offline] The local backend runs again on "), 1)
+                .contains(modelLoaded);
+        },
+        test::kSpeechModelLoadMs))
         << log().toStdString();
 
     // It knows the session: the next dictation goes through without signing in again.
