@@ -121,6 +121,9 @@ TEST_F(HiddenWindowTrimTest, ComesBackWithItsPageStateAndPicture)
         showAgain();
         EXPECT_EQ(page(), shownPage) << "the page is the same, not rebuilt";
         EXPECT_EQ(field()->property("text").toString(), "half a sentence");
+        // The threaded render loop rebuilds its context after the expose: a busy machine may grab
+        // the frame before the first one is drawn.
+        QTest::qWaitFor([&] { return middlePixel() == before; }, 10000);
         EXPECT_EQ(middlePixel(), before) << "drawn again after round " << round;
     }
 }
