@@ -1,8 +1,8 @@
 // What a table request sees and changes beside writers of the same rows, as the application's own
 // stand-in runs (--no-control), in memory and on a file: a select answers one moment, and a write
 // by another column than the key takes every row that matches when it takes effect.
+#include "HostileClient.h"
 #include "StandinProcess.h"
-#include "platform/backend/BackendConfig.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
@@ -22,21 +22,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
-const std::string kAnon = "standin-anon-key";
 const std::string kBob = "22222222-2222-4222-8222-222222222222";
 // Bob's rows of these tests, beside his fixture row; large enough that a table is read in many
 // parts.
 const std::string kMine = "start_time=eq.consistency";
 constexpr int kRows = 3000;
-
-httplib::Client client(int port)
-{
-    httplib::Client http("127.0.0.1", port);
-    const int bound = BackendConfig().requestTimeoutMs / 1000;
-    http.set_read_timeout(bound, 0);
-    http.set_write_timeout(bound, 0);
-    return http;
-}
 
 struct Storage
 {
@@ -81,7 +71,7 @@ protected:
         standin->setExtraArguments(arguments);
         QString error;
         if (!standin->start(&error)) return ADD_FAILURE() << error.toStdString(), false;
-        httplib::Client http = client(standin->port());
+        httplib::Client http = applicationClient(standin->port());
         auto signIn = http.Post("/auth/v1/token?grant_type=password", headers(kAnon),
                                 Json{{"email", "bob@example.com"}, {"password", "bob-password-1"}}.dump(),
                                 "application/json");
@@ -146,7 +136,7 @@ TEST_F(StandinConsistencyTest, ASelectBesideAWriteOfEveryRowSeesOneMoment)
         std::atomic<int> writes{0};
         std::atomic<bool> writeFailed{false};
         Beside writer([&](const std::atomic<bool>& stop) {
-            httplib::Client http = client(standin->port());
+            httplib::Client http = applicationClient(standin->port());
             for (int version = 1; !stop; ++version) {
                 auto r = http.Patch("/rest/v1/sessions?" + kMine, headers(token),
                                     Json{{"transcript_count", version}}.dump(), "application/json");
@@ -154,7 +144,7 @@ TEST_F(StandinConsistencyTest, ASelectBesideAWriteOfEveryRowSeesOneMoment)
                 ++writes;
             }
         });
-        httplib::Client http = client(standin->port());
+        httplib::Client http = applicationClient(standin->port());
         int selects = 0;
         const auto deadline = Clock::now() + std::chrono::seconds(90);
         // A bounded number of selects, while the writer makes progress beside them.
@@ -207,7 +197,7 @@ TEST_F(StandinConsistencyTest, AWriteByAnotherColumnTakesTheRowsThatCameToMatchW
             std::atomic<int> moved{0};
             std::atomic<bool> moveFailed{false};
             Beside mover([&](const std::atomic<bool>& written) {
-                httplib::Client http = client(moverPort);
+                httplib::Client http = applicationClient(moverPort);
                 for (bool fromLow = true; !written && high - low > 0; fromLow = !fromLow) {
                     const std::string& id = ids[fromLow ? low++ : high--];
                     auto r = http.Patch("/rest/v1/sessions?id=eq." + id, headers(token),
@@ -219,7 +209,7 @@ TEST_F(StandinConsistencyTest, AWriteByAnotherColumnTakesTheRowsThatCameToMatchW
             });
             while (moved < 2 && !moveFailed)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            httplib::Client http = client(standin->port());
+            httplib::Client http = applicationClient(standin->port());
             const std::string path = "/rest/v1/sessions?device_id=eq." + target;
             const Json body{{"app_version", target}};
             auto r = patch ? http.Patch(path, headers(token, true), body.dump(), "application/json")

@@ -5,6 +5,7 @@
 // successor pending the backend sleeps.
 #include "Attacks.h"
 #include "HostileClient.h"
+#include "ProcessWakeups.h"
 #include "StandinProcess.h"
 #include "SuccessorSeal.h"
 #include "support/TestHelpers.h"
@@ -162,21 +163,6 @@ TEST_F(StandinSpentTokenTest, TheApplicationsBackendForgetsThemOnTheRealClockAnd
     EXPECT_EQ(keptSuccessors(file), 0);
 }
 
-// Wake-ups of the process: context switches of all its threads, voluntary or not.
-long wakeupsOf(qint64 pid)
-{
-    long sum = 0;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                sum += line.mid(line.indexOf(':') + 1).trimmed().toLong();
-    }
-    return sum;
-}
-
 // The CPU time the process has used, in clock ticks.
 long cpuTicksOf(qint64 pid)
 {
@@ -217,9 +203,9 @@ protected:
             },
             180000))
             << "the backend never came to rest";
-        const long before = wakeupsOf(pid);
+        const long before = contextSwitchesOf(pid, true);
         QThread::msleep(kIdleSeconds * 1000);
-        return wakeupsOf(pid) - before;
+        return contextSwitchesOf(pid, true) - before;
     }
 
     static constexpr int kIdleSeconds = 10;

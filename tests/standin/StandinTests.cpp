@@ -1,5 +1,6 @@
 // The stand-in's own routes that no platform client covers: the product web API, the
 // language-model middleware and the control endpoints.
+#include "ProcessWakeups.h"
 #include "StandinProcess.h"
 
 #include <QDir>
@@ -49,20 +50,6 @@ protected:
     std::unique_ptr<httplib::Client> http;
 };
 
-// Times a process's threads went to sleep and were woken, all threads together.
-long sleepsOf(qint64 pid)
-{
-    long sum = 0;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:")) sum += line.mid(24).trimmed().toLong();
-    }
-    return sum;
-}
-
 // The application keeps its stand-in for as long as it runs: with no connection open, it sleeps.
 TEST_F(StandinTest, WithNoConnectionOpenNothingWakes)
 {
@@ -70,9 +57,9 @@ TEST_F(StandinTest, WithNoConnectionOpenNothingWakes)
     ASSERT_TRUE(r && r->status == 200);
     http->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the hang-up is seen and closed
-    const long before = sleepsOf(standin.pid());
+    const long before = contextSwitchesOf(standin.pid());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_LE(sleepsOf(standin.pid()) - before, 1);
+    EXPECT_LE(contextSwitchesOf(standin.pid()) - before, 1);
     auto again = http->Get("/rest/v1/app_versions?select=*", bearer(StandinProcess::anonKey().toStdString()));
     EXPECT_TRUE(again && again->status == 200) << "a later connection is still served";
 }
